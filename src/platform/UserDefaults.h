@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+
+// The user's settings: typed values under string keys, kept in one JSON file
+// that is rewritten atomically on every change. Typed reads return nothing both
+// for an absent key and for a value of another type; contains() tells the two
+// apart. valueChanged(key) is emitted on the writing thread after every set or
+// remove. Thread-safe.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // The file "defaults.json" in the application's configuration folder.
+    static UserDefaults& standard();
+
+    explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString& key) const;
+    std::optional<QJsonValue> value(const QString& key) const;
+
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<double> number(const QString& key) const;
+    // Only a list whose members are all strings.
+    std::optional<QStringList> stringList(const QString& key) const;
+    std::optional<QJsonArray> array(const QString& key) const;
+    std::optional<QJsonObject> dictionary(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+
+    // Lenient reads with the usual defaults: absent or unconvertible values give
+    // false, 0 and 0.0; numbers convert to Bool and Bools to numbers.
+    bool boolValue(const QString& key) const;
+    qint64 integerValue(const QString& key) const;
+    double doubleValue(const QString& key) const;
+
+    void set(const QString& key, const QJsonValue& value);
+    void setData(const QString& key, const QByteArray& data);
+    void remove(const QString& key);
+
+signals:
+    void valueChanged(const QString& key);
+
+private:
+    void load();
+    bool save() const; // call with m_mutex held
+
+    const QString m_filePath;
+    mutable std::mutex m_mutex;
+    QJsonObject m_values; // guarded by m_mutex
+};

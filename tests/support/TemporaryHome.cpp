@@ -1,0 +1,34 @@
+#include "TemporaryHome.h"
+
+#include <QDir>
+
+namespace {
+const char* const variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+}
+
+TemporaryHome::TemporaryHome() {
+    for (const char* name : variables)
+        m_saved.append(qgetenv(name));
+    const auto root = m_dir.path();
+    QDir(root).mkpath(QStringLiteral("Documents"));
+    QDir(root).mkpath(QStringLiteral(".config"));
+    QDir(root).mkpath(QStringLiteral(".local/share"));
+    QDir(root).mkpath(QStringLiteral(".cache"));
+    QDir(root).mkpath(QStringLiteral("tmp"));
+    qputenv("HOME", root.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (root + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (root + "/.cache").toUtf8());
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+}
+
+TemporaryHome::~TemporaryHome() {
+    int i = 0;
+    for (const char* name : variables) {
+        const auto& value = m_saved.at(i++);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+}
