@@ -1,5 +1,7 @@
 #include "APIProvider.h"
 
+#include "RawValue.h"
+
 namespace APIProviders {
 
 QString rawValue(APIProvider provider) {
@@ -19,11 +21,7 @@ QString rawValue(APIProvider provider) {
 }
 
 std::optional<APIProvider> parse(const QString& text) {
-    for (const auto provider : allCases) {
-        if (rawValue(provider) == text)
-            return provider;
-    }
-    return std::nullopt;
+    return parseRawValue(allCases, &rawValue, text);
 }
 
 } // namespace APIProviders

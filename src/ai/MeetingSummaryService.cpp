@@ -167,7 +167,7 @@ void MeetingSummaryService::applyHeaders(QNetworkRequest& request,
 
 void MeetingSummaryService::perform(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
                                     std::chrono::seconds timeout, const SummaryProviderConfiguration& configuration,
-                                    QObject* context, Completion<HTTPResponse> completion) {
+                                    QObject* context, Completion<QByteArray> completion) {
     const auto idleTimeout = std::chrono::milliseconds(static_cast<qint64>(
         std::chrono::duration<double, std::milli>(timeout).count() * m_timeoutScale));
     ProviderRequest::send(
@@ -182,8 +182,13 @@ void MeetingSummaryService::perform(const QNetworkRequest& request, const QByteA
             }
             // A server error answer also sets Qt's error: the HTTP status comes first.
             const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid())
-                return completion(HTTPResponse{status.toInt(), reply.readAll()});
+            if (status.isValid()) {
+                const int statusCode = status.toInt();
+                const QByteArray body = reply.readAll();
+                if (statusCode < 200 || statusCode > 299)
+                    return completion(failedRequest(statusCode, body, configuration));
+                return completion(body);
+            }
             switch (reply.error()) {
             case QNetworkReply::NoError:
                 return completion(MeetingSummaryServiceError::invalidResponse());
@@ -230,13 +235,10 @@ void MeetingSummaryService::generate(const std::optional<QString>& systemPrompt,
 
     perform(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
             generationTimeout(configuration.provider), configuration, context,
-            [configuration, completion = std::move(completion)](Result<HTTPResponse> response) {
+            [completion = std::move(completion)](Result<QByteArray> response) {
                 if (!response)
                     return completion(response.error());
-                const auto& [statusCode, responseBody] = response.value();
-                if (statusCode < 200 || statusCode > 299)
-                    return completion(failedRequest(statusCode, responseBody, configuration));
-                auto text = extractCompletionText(responseBody);
+                auto text = extractCompletionText(response.value());
                 if (!text)
                     return completion(text.error());
                 const QString answer = withoutThinkBlocks(text.value());
@@ -306,21 +308,6 @@ std::optional<QUrl> MeetingSummaryService::lmStudioEndpoint(const QString& path,
     return endpoint;
 }
 
-void MeetingSummaryService::fetchList(const QUrl& url, const SummaryProviderConfiguration& configuration,
-                                      QObject* context, Completion<QByteArray> completion) {
-    QNetworkRequest request(url);
-    applyHeaders(request, configuration);
-    perform(request, "GET", {}, 10s, configuration, context,
-            [configuration, completion = std::move(completion)](Result<HTTPResponse> response) {
-                if (!response)
-                    return completion(response.error());
-                const auto& [statusCode, body] = response.value();
-                if (statusCode < 200 || statusCode > 299)
-                    return completion(failedRequest(statusCode, body, configuration));
-                completion(body);
-            });
-}
-
 void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfiguration& configuration, QObject* context,
                                                  Completion<QList<SummaryModelOption>> completion) {
     const auto fail = [&](Error error) { failLater(context, completion, std::move(error)); };
@@ -332,22 +319,21 @@ void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfigurat
     }
     if (auto valid = validateConnection(configuration); !valid)
         return fail(valid.error());
+    std::optional<QUrl> url = appendingPath(*configuration.baseURL, QStringLiteral("models"));
+    auto decode = &ModelListDecoding::openAIModels;
     if (configuration.provider == APIProvider::lmStudio) {
-        const auto endpoint = lmStudioEndpoint(QStringLiteral("/api/v1/models"), *configuration.baseURL);
-        if (!endpoint)
-            return fail(MeetingSummaryServiceError::invalidBaseURL());
-        return fetchList(*endpoint, configuration, context, [completion](Result<QByteArray> body) {
-            if (!body)
-                return completion(body.error());
-            completion(ModelListDecoding::lmStudioModels(body.value()));
-        });
+        url = lmStudioEndpoint(QStringLiteral("/api/v1/models"), *configuration.baseURL);
+        decode = &ModelListDecoding::lmStudioModels;
     }
-    fetchList(appendingPath(*configuration.baseURL, QStringLiteral("models")), configuration, context,
-              [completion](Result<QByteArray> body) {
-                  if (!body)
-                      return completion(body.error());
-                  completion(ModelListDecoding::openAIModels(body.value()));
-              });
+    if (!url)
+        return fail(MeetingSummaryServiceError::invalidBaseURL());
+    QNetworkRequest request(*url);
+    applyHeaders(request, configuration);
+    perform(request, "GET", {}, 10s, configuration, context, [decode, completion](Result<QByteArray> body) {
+        if (!body)
+            return completion(body.error());
+        completion(decode(body.value()));
+    });
 }
 
 void MeetingSummaryService::fetchAvailableModelIDs(const SummaryProviderConfiguration& configuration,
@@ -379,12 +365,9 @@ void MeetingSummaryService::loadLMStudioModel(const SummaryProviderConfiguration
     request.setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("model"), configuration.modelName->trimmed()}};
     perform(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), 180s, configuration, context,
-            [configuration, completion = std::move(completion)](Result<HTTPResponse> response) {
+            [completion = std::move(completion)](Result<QByteArray> response) {
                 if (!response)
                     return completion(response.error());
-                const auto& [statusCode, responseBody] = response.value();
-                if (statusCode < 200 || statusCode > 299)
-                    return completion(failedRequest(statusCode, responseBody, configuration));
                 completion(Result<void>::success());
             });
 }

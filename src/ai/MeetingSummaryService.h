@@ -31,11 +31,6 @@ public:
     template <class T>
     using Completion = std::function<void(Result<T>)>;
 
-    struct HTTPResponse {
-        int statusCode = 0;
-        QByteArray body;
-    };
-
     static MeetingSummaryService& shared();
 
     // `timeoutScale` multiplies every request's idle time-out; only tests shorten it.
@@ -72,14 +67,12 @@ public:
 
 private:
     void applyHeaders(QNetworkRequest& request, const SummaryProviderConfiguration& configuration) const;
-    // Sends the request; completes with the HTTP status and body, or a mapped
-    // transport error. A response without an HTTP status is an invalid response.
+    // Sends the request; completes with the body of a 2xx response, the status
+    // and server message of any other, or a mapped transport error. A response
+    // without an HTTP status is an invalid response.
     void perform(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
                  std::chrono::seconds timeout, const SummaryProviderConfiguration& configuration,
-                 QObject* context, Completion<HTTPResponse> completion);
-    // GET of a model list; completes with the body of a successful response.
-    void fetchList(const QUrl& url, const SummaryProviderConfiguration& configuration, QObject* context,
-                   Completion<QByteArray> completion);
+                 QObject* context, Completion<QByteArray> completion);
 
     OnDeviceLanguageModel& m_onDeviceModel;
     const double m_timeoutScale;

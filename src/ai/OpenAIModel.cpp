@@ -1,5 +1,7 @@
 #include "OpenAIModel.h"
 
+#include "RawValue.h"
+
 namespace OpenAIModels {
 
 QString rawValue(OpenAIModel model) {
@@ -19,11 +21,7 @@ QString rawValue(OpenAIModel model) {
 }
 
 std::optional<OpenAIModel> parse(const QString& text) {
-    for (const auto model : allCases) {
-        if (rawValue(model) == text)
-            return model;
-    }
-    return std::nullopt;
+    return parseRawValue(allCases, &rawValue, text);
 }
 
 } // namespace OpenAIModels

@@ -2,6 +2,8 @@
 
 #include "FakeOnDeviceLanguageModel.h"
 
+#include "StoredCredentials.h"
+
 #include "ai/KeychainManager.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
@@ -37,10 +39,7 @@ private:
 
 private slots:
     void init() {
-        for (const auto provider : APIProviders::allCases) {
-            if (const auto account = KeychainManager::account(provider))
-                QVERIFY(KeychainManager::remove(*account));
-        }
+        QVERIFY(removeStoredCredentials());
         QFile::remove(m_home.filePath("defaults.json"));
         m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;

@@ -1,5 +1,7 @@
 #include "ai/OpenAIManager.h"
 
+#include "StoredCredentials.h"
+
 #include "ai/KeychainManager.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/UserDefaults.h"
@@ -18,10 +20,7 @@ private:
 
 private slots:
     void init() {
-        for (const auto provider : APIProviders::allCases) {
-            if (const auto account = KeychainManager::account(provider))
-                QVERIFY(KeychainManager::remove(*account));
-        }
+        QVERIFY(removeStoredCredentials());
         QFile::remove(m_home.filePath("defaults.json"));
         m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, OnDeviceLanguageModel::systemDefault(),
