@@ -137,8 +137,9 @@ private slots:
 
     void editBackToTheLoadedKeyIsWritten() {
         storeKey("LMStudioAPIToken", "A");
-        m_defaults->set("selectedProvider", "LM Studio");
         const auto manager = makeManager();
+        // Loaded on selection and changed before the loaded value has come back.
+        manager->selectedProvider = APIProvider::lmStudio;
         QCOMPARE(manager->lmStudioAPIToken(), QStringLiteral("A"));
         manager->lmStudioAPIToken = QStringLiteral("B");
         QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("B"), 10000);

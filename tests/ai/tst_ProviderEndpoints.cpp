@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 Q_DECLARE_METATYPE(APIProvider)
 
 class tst_ProviderEndpoints : public QObject {
@@ -134,6 +137,21 @@ private slots:
         else
             shared.lmStudioAPIToken = key;
         QCOMPARE(OpenAIManager::hasValidAPIKey(provider), valid);
+    }
+
+    void keyCanBeAskedForFromAnotherThread() {
+        // OpenRouter's key has not been read yet: the worker's call triggers the first load.
+        KeychainManager::save(QStringLiteral(" sk-from-worker "), QStringLiteral("OpenRouterAPIKey"));
+        std::optional<QString> key;
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            key = m_manager->apiKey(APIProvider::openRouter);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        worker.join();
+        QCOMPARE(key, std::optional<QString>("sk-from-worker"));
+        QCOMPARE(m_manager->openRouterApiKey(), QStringLiteral(" sk-from-worker "));
     }
 
     void clearedCredentialIsNotReadAgain() {
