@@ -2,6 +2,14 @@
 
 #include "ai/KeychainManager.h"
 
+#include <QtGlobal>
+
+// These tests rewrite the "BrindleQuorum" items, so they only run inside the
+// private session of scripts/with-test-services, never against a user's keyring.
+inline bool inPrivateTestSession() {
+    return qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION");
+}
+
 // Removes every provider credential from the test keyring (and marks it
 // missing in the manager's cache), so each test starts from an empty store.
 inline bool removeStoredCredentials() {

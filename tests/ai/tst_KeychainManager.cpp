@@ -1,3 +1,5 @@
+#include "StoredCredentials.h"
+
 #include "ai/KeychainManager.h"
 
 #include "platform/Keychain.h"
@@ -20,7 +22,8 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "run inside scripts/with-test-services");
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
         Log::setSink([this](Log::Level, const QByteArray&, const QByteArray& line) { m_logged.append(line); });
         for (const auto provider : APIProviders::allCases) {
             if (const auto account = KeychainManager::account(provider))

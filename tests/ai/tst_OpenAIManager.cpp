@@ -38,6 +38,11 @@ private:
     static void storeKey(const QString& account, const QString& value) { QVERIFY(KeychainManager::save(value, account)); }
 
 private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+    }
+
     void init() {
         QVERIFY(removeStoredCredentials());
         QFile::remove(m_home.filePath("defaults.json"));

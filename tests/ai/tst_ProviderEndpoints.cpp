@@ -22,6 +22,11 @@ private:
     std::unique_ptr<OpenAIManager> m_manager;
 
 private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+    }
+
     void init() {
         QVERIFY(removeStoredCredentials());
         QFile::remove(m_home.filePath("defaults.json"));
