@@ -2,7 +2,12 @@
 
 #include "ai/KeychainManager.h"
 
+#include "platform/UserDefaults.h"
+
+#include <QFile>
 #include <QtGlobal>
+
+#include <memory>
 
 // These tests rewrite the "BrindleQuorum" items, so they only run inside the
 // private session of scripts/with-test-services, never against a user's keyring.
@@ -19,4 +24,10 @@ inline bool removeStoredCredentials() {
             return false;
     }
     return true;
+}
+
+// A settings file with nothing stored in it.
+inline std::unique_ptr<UserDefaults> emptySettings(const QString& path) {
+    QFile::remove(path);
+    return std::make_unique<UserDefaults>(path);
 }

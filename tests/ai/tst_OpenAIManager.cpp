@@ -45,8 +45,7 @@ private slots:
 
     void init() {
         QVERIFY(removeStoredCredentials());
-        QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults = emptySettings(m_home.filePath("defaults.json"));
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
     }
 

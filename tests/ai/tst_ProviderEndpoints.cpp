@@ -29,8 +29,7 @@ private slots:
 
     void init() {
         QVERIFY(removeStoredCredentials());
-        QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults = emptySettings(m_home.filePath("defaults.json"));
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, OnDeviceLanguageModel::systemDefault(),
                                                     [] { return std::nullopt; });
     }
