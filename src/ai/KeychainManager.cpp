@@ -1,0 +1,109 @@
+#include "KeychainManager.h"
+
+#include "platform/Keychain.h"
+#include "platform/Log.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <mutex>
+
+namespace {
+
+// Nothing for an item known not to exist.
+using CachedValue = std::optional<QString>;
+
+struct Cache {
+    std::mutex mutex;
+    QHash<QString, CachedValue> entries; // guarded by mutex
+};
+
+Cache& cache() {
+    static Cache instance;
+    return instance;
+}
+
+void store(const QString& account, CachedValue value) {
+    std::lock_guard lock(cache().mutex);
+    cache().entries.insert(account, std::move(value));
+}
+
+const Log& log() {
+    static const Log instance(QStringLiteral("Keychain"));
+    return instance;
+}
+
+} // namespace
+
+std::optional<QString> KeychainManager::account(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::openAI:
+        return QStringLiteral("OpenAIAPIKey");
+    case APIProvider::openRouter:
+        return QStringLiteral("OpenRouterAPIKey");
+    case APIProvider::lmStudio:
+        return QStringLiteral("LMStudioAPIToken");
+    case APIProvider::appleIntelligence:
+    case APIProvider::ollama:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> KeychainManager::read(const QString& account) {
+    {
+        std::lock_guard lock(cache().mutex);
+        const auto cached = cache().entries.constFind(account);
+        if (cached != cache().entries.constEnd())
+            return *cached;
+    }
+    const auto result = Keychain::read(QString::fromLatin1(service), account);
+    if (!result) {
+        log().error("Reading the credential of account %s failed: %s", qUtf8Printable(account),
+                    qUtf8Printable(result.error().description));
+        return std::nullopt;
+    }
+    if (!result.value()) {
+        store(account, std::nullopt);
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(*result.value());
+    if (decoder.hasError()) {
+        log().error("The credential of account %s is not UTF-8 text", qUtf8Printable(account));
+        return std::nullopt;
+    }
+    store(account, text);
+    return text;
+}
+
+bool KeychainManager::save(const QString& value, const QString& account) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const QByteArray data = encoder.encode(value);
+    if (encoder.hasError()) {
+        log().error("The credential for account %s cannot be encoded as UTF-8", qUtf8Printable(account));
+        return false;
+    }
+    // Replace by service and account only, whatever the old item holds.
+    Keychain::remove(QString::fromLatin1(service), account);
+    const auto result = Keychain::add(QString::fromLatin1(service), account, data);
+    if (!result) {
+        log().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
+                    qUtf8Printable(result.error().description));
+        return false;
+    }
+    store(account, value);
+    return true;
+}
+
+bool KeychainManager::remove(const QString& account) {
+    const auto result = Keychain::remove(QString::fromLatin1(service), account);
+    if (!result) {
+        log().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
+                    qUtf8Printable(result.error().description));
+        return false;
+    }
+    store(account, std::nullopt);
+    return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "SummaryModelOption.h"
+#include "SummaryProviderConfiguration.h"
+
+#include "platform/Error.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class OnDeviceLanguageModel;
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// The client for OpenAI-compatible chat-completions servers (OpenAI, OpenRouter,
+// LM Studio, Ollama): notes, titles, model lists and LM Studio's model load.
+//
+// Lives on the main thread. Every operation is asynchronous over Qt Network and
+// completes exactly once on the main thread, unless `context` is destroyed
+// first: then the request is aborted and the completion never runs. A
+// configuration that fails validation sends nothing. Keys and the user
+// information of addresses never reach an error text or the log.
+class MeetingSummaryService : public QObject {
+    Q_OBJECT
+public:
+    template <class T>
+    using Completion = std::function<void(Result<T>)>;
+
+    static MeetingSummaryService& shared();
+
+    // `timeoutScale` multiplies every request's idle time-out; only tests shorten it.
+    explicit MeetingSummaryService(OnDeviceLanguageModel& onDeviceModel, double timeoutScale = 1.0,
+                                   QObject* parent = nullptr);
+    ~MeetingSummaryService() override;
+
+    static const QString summaryOutputPrompt;
+
+    void generate(const std::optional<QString>& systemPrompt, const QString& userPrompt,
+                  std::optional<int> maxTokens, const SummaryProviderConfiguration& configuration,
+                  QObject* context, Completion<QString> completion);
+
+    // A short title for finished notes, without double quotes.
+    void generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
+                       QObject* context, Completion<QString> completion);
+
+    void fetchAvailableModels(const SummaryProviderConfiguration& configuration, QObject* context,
+                              Completion<QList<SummaryModelOption>> completion);
+    void fetchAvailableModelIDs(const SummaryProviderConfiguration& configuration, QObject* context,
+                                Completion<QStringList> completion);
+
+    void loadLMStudioModel(const SummaryProviderConfiguration& configuration, QObject* context,
+                           Completion<void> completion);
+
+    // The base address with its path replaced by `path`, query and fragment dropped.
+    static std::optional<QUrl> lmStudioEndpoint(const QString& path, const QUrl& baseURL);
+
+    Result<void> validateConnection(const SummaryProviderConfiguration& configuration) const;
+    Result<void> validateForGeneration(const SummaryProviderConfiguration& configuration) const;
+
+    static Result<QString> extractCompletionText(const QByteArray& body);
+    static std::optional<QString> extractErrorMessage(const QByteArray& body);
+
+private:
+    void applyHeaders(QNetworkRequest& request, const SummaryProviderConfiguration& configuration) const;
+    // Sends the request; completes with the body of a 2xx response, the status
+    // and server message of any other, or a mapped transport error. A response
+    // without an HTTP status is an invalid response.
+    void perform(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
+                 std::chrono::seconds timeout, const SummaryProviderConfiguration& configuration,
+                 QObject* context, Completion<QByteArray> completion);
+
+    OnDeviceLanguageModel& m_onDeviceModel;
+    const double m_timeoutScale;
+    QNetworkAccessManager* m_session;
+};

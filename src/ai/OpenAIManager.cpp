@@ -1,0 +1,302 @@
+#include "OpenAIManager.h"
+
+#include "AppleIntelligenceService.h"
+#include "Debouncer.h"
+#include "KeychainManager.h"
+
+#include "platform/MainThread.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto savingDelay = 500ms;
+
+const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
+const QString openRouterBaseURL = QStringLiteral("https://openrouter.ai/api/v1");
+const QString lmStudioBundleName = QStringLiteral("LM Studio.app");
+
+bool isLocalServer(APIProvider provider) {
+    return provider == APIProvider::lmStudio || provider == APIProvider::ollama;
+}
+
+bool isServerAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+} // namespace
+
+OpenAIManager& OpenAIManager::shared() {
+    static OpenAIManager* instance = new OpenAIManager(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                                                       [] { return findLMStudioApp(); });
+    return *instance;
+}
+
+OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel& onDeviceModel,
+                             const ApplicationLookup& findLMStudio, QObject* parent)
+    : QObject(parent), m_defaults(defaults) {
+    if (defaults.contains(QStringLiteral("selectedProvider"))) {
+        const auto stored = APIProviders::parse(defaults.string(QStringLiteral("selectedProvider")).value_or(QString()));
+        selectedProvider = stored.value_or(APIProvider::openAI);
+    } else if (findLMStudio()) {
+        selectedProvider = APIProvider::lmStudio;
+    } else if (AppleIntelligenceService::isAvailable(onDeviceModel)) {
+        selectedProvider = APIProvider::appleIntelligence;
+    }
+    if (const auto model = OpenAIModels::parse(defaults.string(QStringLiteral("openAIModel")).value_or(QString())))
+        selectedModel = *model;
+
+    const std::pair<Published<QString>*, QString> texts[] = {
+        {&openRouterModelName, QStringLiteral("openRouterModelName")},
+        {&openRouterSiteUrl, QStringLiteral("openRouterSiteUrl")},
+        {&openRouterSiteName, QStringLiteral("openRouterSiteName")},
+        {&lmStudioBaseURL, QStringLiteral("lmStudioBaseURL")},
+        {&lmStudioModelName, QStringLiteral("lmStudioModelName")},
+        {&ollamaBaseURL, QStringLiteral("ollamaBaseURL")},
+        {&ollamaModelName, QStringLiteral("ollamaModelName")},
+    };
+    for (const auto& [property, key] : texts) {
+        if (const auto stored = defaults.string(key))
+            property->set(*stored);
+    }
+
+    loadCredentialIfNeeded(selectedProvider());
+
+    subscribeCredential(m_apiKey, APIProvider::openAI);
+    subscribeCredential(openRouterApiKey, APIProvider::openRouter);
+    subscribeCredential(lmStudioAPIToken, APIProvider::lmStudio);
+    cancellables.push_back(selectedModel.subscribe([this](OpenAIModel model) {
+        m_defaults.set(QStringLiteral("openAIModel"), OpenAIModels::rawValue(model));
+    }));
+    // Runs before the property holds the new provider: use the delivered value.
+    cancellables.push_back(selectedProvider.subscribe([this](APIProvider provider) {
+        loadCredentialIfNeeded(provider);
+        m_defaults.set(QStringLiteral("selectedProvider"), APIProviders::rawValue(provider));
+    }));
+    for (const auto& [property, key] : texts)
+        subscribeText(*property, key);
+    m_constructed = true;
+}
+
+OpenAIManager::~OpenAIManager() = default;
+
+Published<QString>* OpenAIManager::credentialProperty(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::openAI:
+        return &m_apiKey;
+    case APIProvider::openRouter:
+        return &openRouterApiKey;
+    case APIProvider::lmStudio:
+        return &lmStudioAPIToken;
+    case APIProvider::appleIntelligence:
+    case APIProvider::ollama:
+        break;
+    }
+    return nullptr;
+}
+
+void OpenAIManager::subscribeText(Published<QString>& property, const QString& key) {
+    auto latest = std::make_shared<QString>();
+    auto& debouncer = *m_debouncers.emplace_back(
+        std::make_unique<Debouncer>(savingDelay, this, [this, key, latest] { m_defaults.set(key, *latest); }));
+    cancellables.push_back(property.subscribe([latest, &debouncer](const QString& value) {
+        *latest = value;
+        debouncer.schedule();
+    }));
+}
+
+void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvider provider) {
+    auto latest = std::make_shared<QString>();
+    auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
+        savingDelay, this, [this, provider, latest] { credentialSettled(provider, *latest); }));
+    cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
+        // The value held when construction ends is never written: it is either
+        // what was just read from the store or the empty default.
+        if (!m_constructed) {
+            if (m_pendingLoadedCredentialValues.value(provider) == value)
+                m_pendingLoadedCredentialValues.remove(provider);
+            return;
+        }
+        *latest = value;
+        debouncer.schedule();
+    }));
+}
+
+void OpenAIManager::credentialSettled(APIProvider provider, const QString& value) {
+    // Every delivery consumes the provider's pending entry, so a later edit back
+    // to the loaded value is still written.
+    const auto pending = m_pendingLoadedCredentialValues.find(provider);
+    if (pending != m_pendingLoadedCredentialValues.end()) {
+        const bool cameFromStore = *pending == value;
+        m_pendingLoadedCredentialValues.erase(pending);
+        if (cameFromStore)
+            return;
+    }
+    const QString account = *KeychainManager::account(provider);
+    if (value.trimmed().isEmpty())
+        KeychainManager::remove(account);
+    else
+        KeychainManager::save(value, account);
+}
+
+void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
+    auto* property = credentialProperty(provider);
+    if (!property || m_loadedCredentialProviders.count(provider))
+        return;
+    m_loadedCredentialProviders.insert(provider);
+    const QString stored = KeychainManager::read(*KeychainManager::account(provider)).value_or(QString());
+    m_pendingLoadedCredentialValues.insert(provider, stored);
+    property->set(stored);
+}
+
+std::optional<QString> OpenAIManager::apiKey(APIProvider provider) {
+    if (!MainThread::isCurrent()) {
+        std::optional<QString> key;
+        QMetaObject::invokeMethod(this, [&] { key = apiKey(provider); }, Qt::BlockingQueuedConnection);
+        return key;
+    }
+    loadCredentialIfNeeded(provider);
+    const auto* property = credentialProperty(provider);
+    const QString key = property ? property->value().trimmed() : QString();
+    return key.isEmpty() ? std::nullopt : std::optional(key);
+}
+
+QString OpenAIManager::baseURLString(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::openAI:
+        return openAIBaseURL;
+    case APIProvider::openRouter:
+        return openRouterBaseURL;
+    case APIProvider::lmStudio:
+        return normalizeLocalBaseURL(lmStudioBaseURL(), provider);
+    case APIProvider::ollama:
+        return normalizeLocalBaseURL(ollamaBaseURL(), provider);
+    case APIProvider::appleIntelligence:
+        break;
+    }
+    return {};
+}
+
+QString OpenAIManager::modelName(APIProvider provider) const {
+    switch (provider) {
+    case APIProvider::openAI:
+        return OpenAIModels::rawValue(selectedModel());
+    case APIProvider::openRouter:
+        return openRouterModelName();
+    case APIProvider::lmStudio:
+        return lmStudioModelName();
+    case APIProvider::ollama:
+        return ollamaModelName();
+    case APIProvider::appleIntelligence:
+        break;
+    }
+    return {};
+}
+
+std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(std::optional<APIProvider> provider) {
+    const APIProvider p = provider.value_or(selectedProvider());
+    if (p == APIProvider::appleIntelligence)
+        return SummaryProviderConfiguration{p, std::nullopt, std::nullopt, std::nullopt, {}};
+    const QUrl url(baseURLString(p).trimmed(), QUrl::StrictMode);
+    // A relative or host-less address would only fail later with an obscure text.
+    if (!isServerAddress(url))
+        return std::nullopt;
+    return SummaryProviderConfiguration{p, url, std::nullopt, apiKey(p), {}};
+}
+
+std::optional<SummaryProviderConfiguration> OpenAIManager::summaryConfiguration(std::optional<APIProvider> provider) {
+    const APIProvider p = provider.value_or(selectedProvider());
+    if (p == APIProvider::appleIntelligence)
+        return defaultConfiguration(p);
+    const QString model = modelName(p).trimmed();
+    if (model.isEmpty())
+        return std::nullopt;
+    auto configuration = defaultConfiguration(p);
+    if (!configuration)
+        return std::nullopt;
+    configuration->modelName = model;
+    if (p == APIProvider::openRouter) {
+        configuration->extraHeaders.insert(QStringLiteral("HTTP-Referer"), openRouterSiteUrl().trimmed());
+        configuration->extraHeaders.insert(QStringLiteral("X-Title"), openRouterSiteName().trimmed());
+    }
+    return configuration;
+}
+
+void OpenAIManager::clearCredential(APIProvider provider) {
+    auto* property = credentialProperty(provider);
+    if (!property)
+        return;
+    property->set(QString());
+    m_loadedCredentialProviders.insert(provider);
+    KeychainManager::remove(*KeychainManager::account(provider));
+}
+
+bool OpenAIManager::hasValidAPIKey(APIProvider provider) {
+    if (provider != APIProvider::openAI && provider != APIProvider::openRouter)
+        return false;
+    const auto key = shared().apiKey(provider);
+    return key && key->startsWith(QLatin1String("sk-")) && key->size() >= 20;
+}
+
+QString OpenAIManager::normalizeLocalBaseURL(const QString& text, APIProvider provider) {
+    const QString trimmed = text.trimmed();
+    if (!isLocalServer(provider))
+        return trimmed;
+    // An empty text is a valid empty reference; QUrl calls it invalid.
+    QUrl url(trimmed, QUrl::StrictMode);
+    if (!trimmed.isEmpty() && !url.isValid())
+        return trimmed;
+    QString path = url.path();
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        url.setPath(QStringLiteral("/v1"));
+    else if (path == QLatin1String("v1") || path.startsWith(QLatin1String("v1/")))
+        url.setPath(QLatin1Char('/') + path);
+    const QString rebuilt = url.toString();
+    return rebuilt.isEmpty() ? trimmed : rebuilt;
+}
+
+std::optional<QString> OpenAIManager::findLMStudioApp(const QList<RunningApplication>& runningApplications,
+                                                      const QStringList& applicationFolders) {
+    const RunningApplication* match = nullptr;
+    for (const auto& application : runningApplications) {
+        const bool bundleMatches =
+            application.bundlePath && QFileInfo(*application.bundlePath).fileName() == lmStudioBundleName;
+        if (bundleMatches || application.localizedName == QLatin1String("LM Studio")) {
+            match = &application;
+            break;
+        }
+    }
+    if (match && match->bundlePath)
+        return match->bundlePath;
+    for (const auto& folder : applicationFolders) {
+        const QString candidate = QDir(folder).filePath(lmStudioBundleName);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OpenAIManager::findLMStudioApp() {
+    QList<RunningApplication> running;
+    const auto processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto& pid : processes) {
+        const QFileInfo executable(QStringLiteral("/proc/%1/exe").arg(pid));
+        const QString target = executable.symLinkTarget();
+        if (target.isEmpty())
+            continue;
+        running.append({QFileInfo(target).fileName(), QFileInfo(target).absolutePath()});
+    }
+    return findLMStudioApp(running, {QStringLiteral("/opt"), Paths::homeDirectory() + QStringLiteral("/Applications")});
+}

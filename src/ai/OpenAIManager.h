@@ -1,0 +1,111 @@
+#pragma once
+
+#include "APIProvider.h"
+#include "OpenAIModel.h"
+#include "SummaryProviderConfiguration.h"
+
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Debouncer;
+class OnDeviceLanguageModel;
+class UserDefaults;
+
+// The user's AI settings: the provider for notes and titles, the models, the
+// local servers' addresses and the three credentials. The provider and the
+// OpenAI model are stored at once; texts and credentials 0.5 s after the last
+// change, texts in the user defaults and credentials in the keychain, which is
+// read lazily, one provider at a time.
+//
+// Published properties and the credential bookkeeping belong to the main
+// thread. apiKey(APIProvider) and hasValidAPIKey() may be called from any
+// thread: off the main thread they run on it and wait, so the main thread must
+// be running its event loop and not be waiting for the caller.
+class OpenAIManager : public QObject, public ObservableObject {
+    Q_OBJECT
+public:
+    struct RunningApplication {
+        QString localizedName;
+        std::optional<QString> bundlePath;
+    };
+    using ApplicationLookup = std::function<std::optional<QString>()>;
+
+    static OpenAIManager& shared();
+
+    OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel& onDeviceModel,
+                  const ApplicationLookup& findLMStudio, QObject* parent = nullptr);
+    ~OpenAIManager() override;
+
+    // The OpenAI key as typed. Named with a prefix because apiKey(APIProvider) takes the plain name.
+    Published<QString> m_apiKey{*this};
+    Published<QString> openRouterApiKey{*this};
+    Published<OpenAIModel> selectedModel{*this, OpenAIModel::gpt4o};
+    Published<APIProvider> selectedProvider{*this, APIProvider::openAI};
+    Published<QString> openRouterModelName{*this};
+    // The product has no web site, so OpenRouter is not sent a referer by default.
+    Published<QString> openRouterSiteUrl{*this};
+    Published<QString> openRouterSiteName{*this, QStringLiteral("BrindleQuorum")};
+    Published<QString> lmStudioBaseURL{*this, QStringLiteral("http://127.0.0.1:1234/v1")};
+    Published<QString> lmStudioModelName{*this};
+    Published<QString> lmStudioAPIToken{*this};
+    Published<std::optional<QString>> lmStudioStartupIssue{*this};
+    Published<QString> ollamaBaseURL{*this, QStringLiteral("http://127.0.0.1:11434/v1")};
+    Published<QString> ollamaModelName{*this};
+
+    bool didPrepareLMStudioAtLaunch = false;
+
+    // Providers whose credential was read from the store, or cleared, in this run.
+    const std::set<APIProvider>& loadedCredentialProviders() const { return m_loadedCredentialProviders; }
+
+    // Reads the provider's credential into its key property once per run.
+    void loadCredentialIfNeeded(APIProvider provider);
+
+    // The provider's key trimmed, or nothing when it is empty or the provider has none.
+    std::optional<QString> apiKey(APIProvider provider);
+    QString baseURLString(APIProvider provider);
+    QString modelName(APIProvider provider) const;
+    // Enough to list models, check a connection or prepare a local server;
+    // nothing when the provider's address is not an absolute http(s) address.
+    std::optional<SummaryProviderConfiguration> defaultConfiguration(std::optional<APIProvider> provider = {});
+    // What generation needs; nothing when the provider is not set up for it.
+    std::optional<SummaryProviderConfiguration> summaryConfiguration(std::optional<APIProvider> provider = {});
+    // Forgets the provider's key, here and in the keychain.
+    void clearCredential(APIProvider provider);
+
+    // Whether the shared manager's OpenAI or OpenRouter key looks usable.
+    static bool hasValidAPIKey(APIProvider provider);
+    static QString normalizeLocalBaseURL(const QString& text, APIProvider provider);
+
+    // A running LM Studio (by bundle name "LM Studio.app" or name "LM Studio"),
+    // else "LM Studio.app" in one of the application folders.
+    static std::optional<QString> findLMStudioApp(const QList<RunningApplication>& runningApplications,
+                                                  const QStringList& applicationFolders);
+    // The same on this system: its processes, /opt and ~/Applications.
+    static std::optional<QString> findLMStudioApp();
+
+private:
+    Published<QString>* credentialProperty(APIProvider provider);
+    void subscribeCredential(Published<QString>& property, APIProvider provider);
+    void subscribeText(Published<QString>& property, const QString& key);
+    void credentialSettled(APIProvider provider, const QString& value);
+
+    UserDefaults& m_defaults;
+    bool m_constructed = false;
+    std::set<APIProvider> m_loadedCredentialProviders;
+    // Per provider, the value last read from the store that has not yet come back
+    // through the provider's delayed credential delivery.
+    QMap<APIProvider, QString> m_pendingLoadedCredentialValues;
+    std::vector<std::unique_ptr<Debouncer>> m_debouncers;
+    std::vector<Subscription> cancellables;
+};

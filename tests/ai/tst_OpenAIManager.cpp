@@ -1,0 +1,187 @@
+#include "ai/OpenAIManager.h"
+
+#include "FakeOnDeviceLanguageModel.h"
+
+#include "StoredCredentials.h"
+
+#include "ai/KeychainManager.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryHome.h"
+
+#include <QDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(APIProvider)
+
+// Settings persistence against a real defaults file and the test keyring. What
+// the keyring really holds is read with the raw Keychain calls.
+class tst_OpenAIManager : public QObject {
+    Q_OBJECT
+private:
+    TemporaryHome m_home;
+    FakeOnDeviceLanguageModel m_model;
+    std::unique_ptr<UserDefaults> m_defaults;
+
+    std::unique_ptr<OpenAIManager> makeManager(std::optional<QString> lmStudio = std::nullopt,
+                                               int* lookups = nullptr) {
+        return std::make_unique<OpenAIManager>(*m_defaults, m_model, [lmStudio, lookups] {
+            if (lookups)
+                ++*lookups;
+            return lmStudio;
+        });
+    }
+    static std::optional<QByteArray> stored(const QString& account) {
+        const auto result = Keychain::read(QStringLiteral("BrindleQuorum"), account);
+        return result ? result.value() : std::optional<QByteArray>("<read failed>");
+    }
+    static void storeKey(const QString& account, const QString& value) { QVERIFY(KeychainManager::save(value, account)); }
+
+private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+    }
+
+    void init() {
+        QVERIFY(removeStoredCredentials());
+        m_defaults = emptySettings(m_home.filePath("defaults.json"));
+        m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
+    }
+
+    void firstStartChoosesAndStoresTheProvider_data() {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<std::optional<QString>>("lmStudio");
+        QTest::addColumn<OnDeviceLanguageModel::Availability>("onDevice");
+        QTest::addColumn<APIProvider>("expected");
+        QTest::addColumn<int>("lookups");
+        using A = OnDeviceLanguageModel::Availability;
+        const std::optional<QString> none;
+        const std::optional<QString> installed("/opt/LM Studio.app");
+        QTest::newRow("LM Studio installed") << none << installed << A::available << APIProvider::lmStudio << 1;
+        QTest::newRow("on-device model") << none << none << A::available << APIProvider::appleIntelligence << 1;
+        QTest::newRow("nothing") << none << none << A::unsupportedSystem << APIProvider::openAI << 1;
+        QTest::newRow("stored provider") << std::optional<QString>("Ollama") << installed << A::available
+                                         << APIProvider::ollama << 0;
+        QTest::newRow("wrong letter case") << std::optional<QString>("lm studio") << installed << A::available
+                                           << APIProvider::openAI << 0;
+    }
+    void firstStartChoosesAndStoresTheProvider() {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(std::optional<QString>, lmStudio);
+        QFETCH(OnDeviceLanguageModel::Availability, onDevice);
+        QFETCH(APIProvider, expected);
+        QFETCH(int, lookups);
+        if (stored)
+            m_defaults->set("selectedProvider", *stored);
+        m_model.currentAvailability = onDevice;
+        int calls = 0;
+        const auto manager = makeManager(lmStudio, &calls);
+        QCOMPARE(manager->selectedProvider(), expected);
+        QCOMPARE(m_defaults->string("selectedProvider"), std::optional(APIProviders::rawValue(expected)));
+        QCOMPARE(m_defaults->string("openAIModel"), std::optional<QString>("gpt-4o"));
+        QCOMPARE(calls, lookups);
+    }
+
+    void storedSettingsAreReadAndDefaultsPersistedLater() {
+        m_defaults->set("openAIModel", "o1-mini");
+        m_defaults->set("lmStudioBaseURL", "http://127.0.0.1:1234");
+        m_defaults->set("openRouterSiteName", "  Mine ");
+        const auto manager = makeManager();
+        QCOMPARE(manager->selectedModel(), OpenAIModel::o1Mini);
+        QCOMPARE(manager->lmStudioBaseURL(), QStringLiteral("http://127.0.0.1:1234"));
+        QCOMPARE(manager->openRouterSiteName(), QStringLiteral("  Mine "));
+        QVERIFY(!m_defaults->contains("ollamaBaseURL"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaBaseURL"),
+                                  std::optional<QString>("http://127.0.0.1:11434/v1"), 10000);
+        QCOMPARE(m_defaults->string("openRouterSiteUrl"), std::optional<QString>(""));
+        QCOMPARE(m_defaults->string("lmStudioBaseURL"), std::optional<QString>("http://127.0.0.1:1234"));
+
+        manager->selectedModel = OpenAIModel::o1;
+        QCOMPARE(m_defaults->string("openAIModel"), std::optional<QString>("o1"));
+        manager->ollamaModelName = QStringLiteral("a");
+        manager->ollamaModelName = QStringLiteral("ab");
+        QCOMPARE(m_defaults->string("ollamaModelName"), std::optional<QString>(""));
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("ab"), 10000);
+    }
+
+    void typedKeyIsSavedOnceTypingStops() {
+        const auto manager = makeManager();
+        manager->m_apiKey = QStringLiteral("s");
+        manager->m_apiKey = QStringLiteral("sk");
+        manager->m_apiKey = QStringLiteral(" sk-typed ");
+        QTRY_COMPARE_WITH_TIMEOUT(stored("OpenAIAPIKey"), std::optional<QByteArray>(" sk-typed "), 10000);
+        manager->m_apiKey = QStringLiteral(" \n ");
+        QTRY_COMPARE_WITH_TIMEOUT(stored("OpenAIAPIKey"), std::optional<QByteArray>(), 10000);
+    }
+
+    void selectingAProviderLoadsItsKeyWithoutWritingIt() {
+        storeKey("OpenAIAPIKey", "sk-openai-stored");
+        storeKey("OpenRouterAPIKey", "sk-or-stored");
+        {
+            const auto manager = makeManager();
+            QCOMPARE(manager->m_apiKey(), QStringLiteral("sk-openai-stored"));
+            QCOMPARE(manager->openRouterApiKey(), QString()); // read lazily
+            manager->selectedProvider = APIProvider::openRouter;
+            QCOMPARE(manager->openRouterApiKey(), QStringLiteral("sk-or-stored"));
+            QVERIFY(Keychain::add("BrindleQuorum", "OpenRouterAPIKey", "changed-elsewhere"));
+            // The text delay starts after the credential delay, so it settles later.
+            manager->ollamaModelName = QStringLiteral("marker");
+            QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("marker"), 10000);
+            QCOMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
+        }
+        // A restart with OpenAI selected leaves the other provider's item alone.
+        m_defaults->set("selectedProvider", "OpenAI");
+        const auto manager = makeManager();
+        manager->ollamaModelName = QStringLiteral("marker 2");
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("marker 2"), 10000);
+        QCOMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
+        QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>("sk-openai-stored"));
+    }
+
+    void editBackToTheLoadedKeyIsWritten() {
+        storeKey("LMStudioAPIToken", "A");
+        const auto manager = makeManager();
+        // Loaded on selection and changed before the loaded value has come back.
+        manager->selectedProvider = APIProvider::lmStudio;
+        QCOMPARE(manager->lmStudioAPIToken(), QStringLiteral("A"));
+        manager->lmStudioAPIToken = QStringLiteral("B");
+        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("B"), 10000);
+        manager->lmStudioAPIToken = QStringLiteral("A");
+        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("A"), 10000);
+    }
+
+    void lmStudioIsFoundRunningOrInstalled_data() {
+        QTest::addColumn<QList<OpenAIManager::RunningApplication>>("running");
+        QTest::addColumn<bool>("installedInSystemFolder");
+        QTest::addColumn<QString>("expected");
+        using R = OpenAIManager::RunningApplication;
+        QTest::newRow("running by bundle name")
+            << QList<R>{{"Editor", "/x/Editor"}, {"Studio", "/elsewhere/LM Studio.app"}} << false
+            << "/elsewhere/LM Studio.app";
+        QTest::newRow("running by name") << QList<R>{{"LM Studio", "/tmp/.mount/lm"}} << true << "/tmp/.mount/lm";
+        QTest::newRow("running without bundle, installed") << QList<R>{{"LM Studio", std::nullopt}} << true
+                                                            << "system/LM Studio.app";
+        QTest::newRow("installed") << QList<R>{} << true << "system/LM Studio.app";
+        QTest::newRow("nowhere") << QList<R>{{"LM Studio", std::nullopt}} << false << QString();
+    }
+    void lmStudioIsFoundRunningOrInstalled() {
+        QFETCH(QList<OpenAIManager::RunningApplication>, running);
+        QFETCH(bool, installedInSystemFolder);
+        QFETCH(QString, expected);
+        QDir home(m_home.path());
+        home.mkpath("system");
+        home.mkpath("user");
+        if (installedInSystemFolder)
+            home.mkpath("system/LM Studio.app");
+        else
+            QDir(home.filePath("system/LM Studio.app")).removeRecursively();
+        const auto found =
+            OpenAIManager::findLMStudioApp(running, {home.filePath("user"), home.filePath("system")});
+        QCOMPARE(found.value_or(QString()),
+                 expected.startsWith("system/") ? home.filePath(expected) : expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_OpenAIManager)
+#include "tst_OpenAIManager.moc"

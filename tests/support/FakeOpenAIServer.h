@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// An OpenAI-compatible server on 127.0.0.1 inside the test process. It answers
+// each request path from a script and records every request it receives. Paths
+// without a script get a 404 with an OpenAI error body. Main thread only.
+class FakeOpenAIServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QString path; // without the query
+        QUrl target;  // path and query as sent
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        // The first header of that name (case-insensitive), or nothing.
+        std::optional<QByteArray> header(const QByteArray& name) const;
+        int headerCount(const QByteArray& name) const;
+        QJsonObject json() const;
+    };
+
+    struct Reply {
+        enum class Mode { answer, neverAnswer, dropConnection };
+        Mode mode = Mode::answer;
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+    };
+
+    explicit FakeOpenAIServer(QObject* parent = nullptr);
+    ~FakeOpenAIServer() override;
+
+    quint16 port() const;
+    // http://127.0.0.1:<port> followed by `path`.
+    QUrl url(const QString& path = QStringLiteral("/v1")) const;
+
+    void script(const QString& path, Reply reply);
+    const QList<Request>& requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+    // Helpers for common answers.
+    static Reply json(const QByteArray& body, int status = 200);
+    static Reply chatAnswer(const QJsonObject& message);
+    static Reply chatContent(const QString& content);
+    static Reply text(const QByteArray& body, int status, const QByteArray& contentType = "text/plain");
+    static Reply neverAnswers();
+    static Reply dropsConnection();
+
+signals:
+    void requestReceived();
+
+private:
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+
+    QTcpServer* m_server;
+    QHash<QString, Reply> m_script;
+    QList<Request> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
