@@ -77,7 +77,7 @@ QStringList column(const QString& path, const QString& sql) {
 QString fullTextIntegrity(const QString& path) {
     Connection connection(path);
     char* message = nullptr;
-    if (sqlite3_exec(connection.db, "INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');", nullptr, nullptr,
+    if (sqlite3_exec(connection.db, "INSERT INTO notes_fts(notes_fts, rank) VALUES('integrity-check', 1);", nullptr, nullptr,
                      &message) == SQLITE_OK)
         return QStringLiteral("ok");
     const auto text = QString::fromUtf8(message);
