@@ -87,17 +87,24 @@ QString matchExpression(const QString& query, const QList<SearchResult::SearchTe
     return QStringLiteral("title:%1 OR formatted_notes:%1 OR user_notes:%1").arg(phrase(whole));
 }
 
-const QString searchStatement = QStringLiteral(
-    "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
-    "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at,\n"
-    "       snippet(notes_fts, 1, '<b>', '</b>', '...', 30) as title_snippet,\n"
-    "       snippet(notes_fts, 2, '<b>', '</b>', '...', 30) as transcript_snippet,\n"
-    "       snippet(notes_fts, 3, '<b>', '</b>', '...', 30) as formatted_notes_snippet,\n"
-    "       snippet(notes_fts, 4, '<b>', '</b>', '...', 30) as user_notes_snippet\n"
-    "FROM notes n\n"
-    "JOIN notes_fts fts ON n.id = fts.id\n"
-    "WHERE notes_fts MATCH ?\n"
-    "ORDER BY n.created_at DESC;");
+// Full-text rows share the notes rowid, so the join follows it directly. A
+// transcript that the expression does not search cannot carry a highlight, so
+// its snippet, the costly one on long meetings, is then not made.
+QString searchStatement(bool transcriptSearched) {
+    return QStringLiteral(
+               "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
+               "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at,\n"
+               "       snippet(notes_fts, 1, '<b>', '</b>', '...', 30) as title_snippet,\n"
+               "       %1 as transcript_snippet,\n"
+               "       snippet(notes_fts, 3, '<b>', '</b>', '...', 30) as formatted_notes_snippet,\n"
+               "       snippet(notes_fts, 4, '<b>', '</b>', '...', 30) as user_notes_snippet\n"
+               "FROM notes n\n"
+               "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+               "WHERE notes_fts MATCH ?\n"
+               "ORDER BY n.created_at DESC;")
+        .arg(transcriptSearched ? QStringLiteral("snippet(notes_fts, 2, '<b>', '</b>', '...', 30)")
+                                : QStringLiteral("NULL"));
+}
 
 } // namespace
 
@@ -362,7 +369,11 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
             return term.modifier == SearchResult::SearchModifier::transcript;
         }));
 
-    auto statement = db->prepare(searchStatement);
+    const bool transcriptSearched =
+        transcript || std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
+            return term.modifier == SearchResult::SearchModifier::transcript && !term.text.isEmpty();
+        });
+    auto statement = db->prepare(searchStatement(transcriptSearched));
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing search statement"));
     statement.bind(1, matchExpression(query, terms, transcript));
