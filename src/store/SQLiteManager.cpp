@@ -18,6 +18,15 @@ const QString selectColumns = QStringLiteral(
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
+// Binds title, transcript, AI notes, user notes, structured transcript and
+// recording path, in that order, from parameter `first` on; both writes list
+// these columns together.
+void bindContent(SQLiteStatement& statement, int first, const Note& note) {
+    for (const auto* text : {&note.title, &note.rawTranscript, &note.formattedNotes, &note.userNotes,
+                             &note.structuredTranscript, &note.recordingPath})
+        statement.bind(first++, *text);
+}
+
 // Reads the first nine columns in the order of selectColumns; the search selects
 // no more than these.
 Note readNoteHead(const SQLiteStatement& row) {
@@ -216,12 +225,7 @@ Result<void> SQLiteManager::saveNote(const Note& note) {
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing save statement"));
     statement.bind(1, idText(note.id));
-    statement.bind(2, note.title);
-    statement.bind(3, note.rawTranscript);
-    statement.bind(4, note.formattedNotes);
-    statement.bind(5, note.userNotes);
-    statement.bind(6, note.structuredTranscript);
-    statement.bind(7, note.recordingPath);
+    bindContent(statement, 2, note);
     statement.bind(8, IsoDate::format(note.createdAt));
     statement.bind(9, IsoDate::format(note.updatedAt));
     statement.bind(10, note.totalMeetingTime);
@@ -245,12 +249,7 @@ Result<void> SQLiteManager::updateNote(const Note& note) {
         if (!statement.isValid()) {
             failure = makeError(QStringLiteral("preparing main update statement"));
         } else {
-            statement.bind(1, note.title);
-            statement.bind(2, note.rawTranscript);
-            statement.bind(3, note.formattedNotes);
-            statement.bind(4, note.userNotes);
-            statement.bind(5, note.structuredTranscript);
-            statement.bind(6, note.recordingPath);
+            bindContent(statement, 1, note);
             statement.bind(7, IsoDate::format(note.updatedAt));
             statement.bind(8, note.totalMeetingTime);
             statement.bind(9, note.aiConversation);

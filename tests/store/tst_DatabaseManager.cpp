@@ -2,11 +2,11 @@
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
+#include "TestStore.h"
 #include "platform/MainThread.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -36,28 +36,15 @@ class tst_DatabaseManager : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SQLiteManager> m_sqlite;
-    std::unique_ptr<DatabaseManager> m_manager;
+    std::unique_ptr<TestStore> m_store;
     QObject m_context;
 
-    QString path() const { return m_dir->filePath("notes.sqlite"); }
-    void open() {
-        m_manager.reset();
-        m_sqlite = std::make_unique<SQLiteManager>(path());
-        m_manager = std::make_unique<DatabaseManager>(*m_sqlite, *m_defaults);
-    }
+    QString path() const { return m_store->path(); }
+    void open() { m_store->open(); }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-    }
-    void cleanup() {
-        m_manager.reset();
-        m_sqlite.reset();
-    }
+    void init() { m_store = std::make_unique<TestStore>(); }
+    void cleanup() { m_store.reset(); }
 
     void startUpSetsTheFlagRepairsAndLoads() {
         {
@@ -67,45 +54,45 @@ private slots:
             shifted.recordingPath = QStringLiteral("/rec/1");
             QVERIFY(seed.saveNote(shifted).ok());
         }
-        QVERIFY(!m_defaults->contains("SQLiteMigrationCompleted"));
+        QVERIFY(!m_store->defaults().contains("SQLiteMigrationCompleted"));
         open();
-        QCOMPARE(m_defaults->boolean("SQLiteMigrationCompleted"), std::optional(true));
+        QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
         QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{""});
         open();
-        QCOMPARE(m_defaults->boolean("SQLiteMigrationCompleted"), std::optional(true));
+        QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
     }
 
     void sqliteIsOnlyReachedThroughTheQueue() {
         open();
-        QVERIFY(m_manager->saveNote(makeNote("queued")).ok());
-        QCOMPARE(m_manager->loadNotes().value().size(), 1);
-        QCOMPARE(m_manager->checkIntegrity(), QStringLiteral("ok"));
+        QVERIFY(m_store->manager().saveNote(makeNote("queued")).ok());
+        QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
+        QCOMPARE(m_store->manager().checkIntegrity(), QStringLiteral("ok"));
 
         // A call that bypasses the queue is refused instead of racing it.
-        const auto bypass = m_sqlite->loadAllNotes();
+        const auto bypass = m_store->sqlite().loadAllNotes();
         QVERIFY(!bypass.ok());
         QCOMPARE(bypass.error(), (Error{"SQLiteManager", SQLITE_MISUSE,
                                         "SQLite error during preparing select statement: called outside the "
                                         "database queue"}));
-        QVERIFY(m_sqlite->checkIntegrity().startsWith("Error preparing integrity_check: "));
+        QVERIFY(m_store->sqlite().checkIntegrity().startsWith("Error preparing integrity_check: "));
     }
 
     void writesKeepTheListAndTheFileInStep() {
         open();
         const auto older = makeNote("older", {}, {}, {}, QDateTime::currentDateTimeUtc().addDays(-1));
         auto newer = makeNote("newer");
-        QVERIFY(m_manager->saveNote(newer).ok());
-        QVERIFY(m_manager->saveNote(older).ok());
+        QVERIFY(m_store->manager().saveNote(newer).ok());
+        QVERIFY(m_store->manager().saveNote(older).ok());
         newer.title = QStringLiteral("newer, renamed");
-        QVERIFY(m_manager->updateNote(newer).ok());
-        const auto loaded = m_manager->loadNotes();
+        QVERIFY(m_store->manager().updateNote(newer).ok());
+        const auto loaded = m_store->manager().loadNotes();
         QCOMPARE(loaded.value().size(), 2);
         QCOMPARE(loaded.value().first().title, QStringLiteral("newer, renamed"));
 
-        QVERIFY(m_manager->deleteNote(older.id).ok());
-        const auto missing = m_manager->deleteNote(older.id);
+        QVERIFY(m_store->manager().deleteNote(older.id).ok());
+        const auto missing = m_store->manager().deleteNote(older.id);
         QCOMPARE(missing.error().domain, QStringLiteral("SQLiteManager"));
-        QCOMPARE(m_manager->loadNotes().value().size(), 1);
+        QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
     }
 
     void updateOfARowMissingFromTheListReportsNotFound() {
@@ -116,7 +103,7 @@ private slots:
             QVERIFY(other.saveNote(outsider).ok());
         }
         outsider.title = QStringLiteral("rewritten");
-        const auto updated = m_manager->updateNote(outsider);
+        const auto updated = m_store->manager().updateNote(outsider);
         QCOMPARE(updated.error(), (Error{"DatabaseManager", 1, "Note not found"}));
         QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"rewritten"});
     }
@@ -129,8 +116,8 @@ private slots:
             QVERIFY(other.saveNote(outsider).ok());
         }
         Outcome<std::optional<Note>> found, none;
-        m_manager->getNote(outsider.id, &m_context, found.completion());
-        m_manager->getNote(QUuid::createUuid(), &m_context, none.completion());
+        m_store->manager().getNote(outsider.id, &m_context, found.completion());
+        m_store->manager().getNote(QUuid::createUuid(), &m_context, none.completion());
         QTRY_COMPARE(none.calls, 1);
         QCOMPARE(found.calls, 1);
         QVERIFY(found.onMainThread);
@@ -143,17 +130,17 @@ private slots:
         open();
         auto note = makeNote("chat", "transcript", "ai", "mine", QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
         note.totalMeetingTime = 42;
-        QVERIFY(m_manager->saveNote(note).ok());
+        QVERIFY(m_store->manager().saveNote(note).ok());
 
         Outcome<void> stored, unknown;
-        m_manager->updateAIConversation(note.id, "[{\"text\":\"hi\"}]", &m_context, stored.completion());
-        m_manager->updateAIConversation(QUuid::createUuid(), "[]", &m_context, unknown.completion());
+        m_store->manager().updateAIConversation(note.id, "[{\"text\":\"hi\"}]", &m_context, stored.completion());
+        m_store->manager().updateAIConversation(QUuid::createUuid(), "[]", &m_context, unknown.completion());
         QTRY_COMPARE(unknown.calls, 1);
         QCOMPARE(stored.calls, 1);
         QVERIFY(stored.result->ok());
         QCOMPARE(unknown.result->error(), (Error{"DatabaseManager", 1, "Note not found"}));
 
-        const Note changed = m_manager->loadNotes().value().first();
+        const Note changed = m_store->manager().loadNotes().value().first();
         QCOMPARE(changed.aiConversation, QStringLiteral("[{\"text\":\"hi\"}]"));
         QVERIFY(changed.updatedAt > note.updatedAt);
         QCOMPARE(changed.title, note.title);
@@ -164,9 +151,9 @@ private slots:
 
     void searchSeesEarlierSaves() {
         open();
-        QVERIFY(m_manager->saveNote(makeNote("Quarterly budget")).ok());
+        QVERIFY(m_store->manager().saveNote(makeNote("Quarterly budget")).ok());
         Outcome<QList<SearchResult>> found;
-        m_manager->searchNotesWithSnippets("budget", std::nullopt, false, &m_context, found.completion());
+        m_store->manager().searchNotesWithSnippets("budget", std::nullopt, false, &m_context, found.completion());
         QTRY_COMPARE(found.calls, 1);
         QVERIFY(found.onMainThread);
         QCOMPARE(found.result->value().size(), 1);
@@ -176,9 +163,9 @@ private slots:
         open();
         Outcome<QList<SearchResult>> late, kept;
         auto context = std::make_unique<QObject>();
-        m_manager->searchNotesWithSnippets("x", std::nullopt, false, context.get(), late.completion());
+        m_store->manager().searchNotesWithSnippets("x", std::nullopt, false, context.get(), late.completion());
         context.reset();
-        m_manager->searchNotesWithSnippets("x", std::nullopt, false, &m_context, kept.completion());
+        m_store->manager().searchNotesWithSnippets("x", std::nullopt, false, &m_context, kept.completion());
         QTRY_COMPARE(kept.calls, 1);
         QCoreApplication::processEvents();
         QCOMPARE(late.calls, 0);

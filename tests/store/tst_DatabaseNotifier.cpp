@@ -3,10 +3,10 @@
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
+#include "TestStore.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace StoreFixtures;
@@ -33,38 +33,31 @@ class tst_DatabaseNotifier : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SQLiteManager> m_sqlite;
-    std::unique_ptr<DatabaseManager> m_manager;
-    std::unique_ptr<DatabaseNotifier> m_notifier;
+    std::unique_ptr<TestStore> m_store;
+    std::unique_ptr<DatabaseNotifier> m_secondNotifier;
     QDateTime m_now = QDateTime::currentDateTimeUtc();
 
-    QString path() const { return m_dir->filePath("notes.sqlite"); }
-    DatabaseNotifier& notifier() { return *m_notifier; }
+    QString path() const { return m_store->path(); }
+    DatabaseNotifier& notifier() { return m_secondNotifier ? *m_secondNotifier : m_store->notifier(); }
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<TestStore>();
         {
             SQLiteManager seed(path());
             QVERIFY(seed.saveNote(makeNote("Alpha kickoff", {}, {}, {}, m_now.addDays(-2))).ok());
             QVERIFY(seed.saveNote(makeNote("Beta review", {}, {}, {}, m_now.addDays(-1))).ok());
         }
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-        m_sqlite = std::make_unique<SQLiteManager>(path());
-        m_manager = std::make_unique<DatabaseManager>(*m_sqlite, *m_defaults);
-        m_notifier = std::make_unique<DatabaseNotifier>(*m_manager);
+        m_store->openWithNotifier();
         QTRY_VERIFY(notifier().hasLoadedData.value());
     }
     void cleanup() {
-        m_notifier.reset();
-        m_manager.reset();
-        m_sqlite.reset();
+        m_secondNotifier.reset();
+        m_store.reset();
     }
 
     void firstLoadPublishesNotesBeforeTheFlags() {
-        m_notifier = std::make_unique<DatabaseNotifier>(*m_manager);
+        m_secondNotifier = std::make_unique<DatabaseNotifier>(m_store->manager());
         QStringList events;
         auto notes = notifier().notes.subscribe([&](const QList<Note>& v) { events << "notes " + titlesOf(v).join(','); });
         auto loaded = notifier().hasLoadedData.subscribe([&](bool v) { events << QStringLiteral("loaded %1").arg(v); });

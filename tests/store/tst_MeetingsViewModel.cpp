@@ -4,10 +4,10 @@
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
+#include "TestStore.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace StoreFixtures;
@@ -17,11 +17,8 @@ class tst_MeetingsViewModel : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SQLiteManager> m_sqlite;
-    std::unique_ptr<DatabaseManager> m_manager;
-    std::unique_ptr<DatabaseNotifier> m_notifier;
+    std::unique_ptr<TestStore> m_store;
+    DatabaseNotifier* m_notifier = nullptr;
     std::unique_ptr<MeetingsViewModel> m_model;
     QMap<QString, QUuid> m_ids;
 
@@ -44,10 +41,10 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<TestStore>();
         m_ids.clear();
         {
-            SQLiteManager seed(m_dir->filePath("notes.sqlite"));
+            SQLiteManager seed(m_store->path());
             const auto now = QDateTime::currentDateTimeUtc();
             int age = 0;
             for (const char* name : {"a", "b", "c", "d", "e"}) {
@@ -56,19 +53,15 @@ private slots:
                 QVERIFY(seed.saveNote(note).ok());
             }
         }
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("defaults.json"));
-        m_sqlite = std::make_unique<SQLiteManager>(m_dir->filePath("notes.sqlite"));
-        m_manager = std::make_unique<DatabaseManager>(*m_sqlite, *m_defaults);
-        m_notifier = std::make_unique<DatabaseNotifier>(*m_manager);
+        m_store->openWithNotifier();
+        m_notifier = &m_store->notifier();
         m_model = std::make_unique<MeetingsViewModel>(*m_notifier);
         QTRY_VERIFY(model().hasLoadedInitialData.value());
         QCoreApplication::processEvents();
     }
     void cleanup() {
         m_model.reset();
-        m_notifier.reset();
-        m_manager.reset();
-        m_sqlite.reset();
+        m_store.reset();
     }
 
     void mirrorsTheNotifier() {
