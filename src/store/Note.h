@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IsoDate.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
@@ -19,7 +21,8 @@ struct Note {
     double totalMeetingTime = 0.0;
     QString recordingPath;
     QString aiConversation = QStringLiteral("[]");
-    QDateTime createdAt = QDateTime::currentDateTimeUtc();
+    // Whole seconds, as the database keeps them.
+    QDateTime createdAt = IsoDate::now();
     QDateTime updatedAt = createdAt;
 
     // The AI notes' level-one heading when their first non-empty line is one,

@@ -260,6 +260,18 @@ private slots:
         QCOMPARE(fileHash(path()), before);
     }
 
+    void fileThatCannotBeOpenedFailsEveryOperation() {
+        QFile blocker(m_dir->filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        SQLiteManager manager(m_dir->filePath("not-a-folder/notes.sqlite"));
+        const auto loaded = manager.loadAllNotes();
+        QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_CANTOPEN,
+                                        "SQLite error during preparing select statement: unable to open database file"}));
+        QCOMPARE(manager.deleteNote(QUuid::createUuid()).error().description,
+                 QStringLiteral("SQLite error during preparing delete statement: unable to open database file"));
+        QVERIFY(manager.checkIntegrity().startsWith("Error preparing integrity_check: "));
+    }
+
     void repairShiftedColumns_data() {
         QTest::addColumn<QString>("userNotes");
         QTest::addColumn<QString>("recordingPath");
