@@ -1,0 +1,191 @@
+// Builds 10,000 notes with transcripts of about 6,000 words in a temporary
+// file and prints how long the store takes to open, load, search and write.
+
+#include "store/DatabaseManager.h"
+#include "store/IsoDate.h"
+#include "store/SQLiteManager.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int noteCount = 10000;
+constexpr int transcriptWords = 6000;
+constexpr int vocabularySize = 20000;
+
+// Deterministic pseudo-text: distinct made-up words drawn with a Zipf-like
+// frequency, so some words are everywhere and most are rare, as in speech.
+class TextGenerator {
+public:
+    explicit TextGenerator(unsigned seed) : m_random(seed) {
+        const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da", "fi", "go",
+                                   "hu", "je", "pa", "qui", "ro", "su", "ta", "wen", "xi", "yo", "ze", "mar"};
+        const int count = int(std::size(syllables));
+        for (int i = 0; m_words.size() < vocabularySize; ++i) {
+            QString word;
+            for (int n = i + 1; n > 0; n /= count)
+                word += QLatin1String(syllables[n % count]);
+            m_words.push_back(word);
+        }
+        double sum = 0;
+        for (int rank = 1; rank <= vocabularySize; ++rank)
+            m_cumulative.push_back(sum += 1.0 / rank);
+    }
+
+    const QString& word(int rank) const { return m_words.at(rank); }
+
+    QString words(int count) {
+        QString text;
+        text.reserve(count * 7);
+        std::uniform_real_distribution<double> pick(0, m_cumulative.back());
+        for (int i = 0; i < count; ++i) {
+            const auto rank = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), pick(m_random)) -
+                              m_cumulative.begin();
+            text += m_words[rank];
+            text += (i % 14 == 13) ? QLatin1String(". ") : QLatin1String(" ");
+        }
+        return text;
+    }
+
+    QString title() {
+        std::uniform_int_distribution<int> rank(200, 8000);
+        return word(rank(m_random)) + ' ' + word(rank(m_random)) + ' ' + word(rank(m_random));
+    }
+
+private:
+    std::mt19937 m_random;
+    std::vector<QString> m_words;
+    std::vector<double> m_cumulative;
+};
+
+Note makeNote(TextGenerator& text, int index) {
+    Note note;
+    note.title = text.title();
+    note.rawTranscript = text.words(transcriptWords);
+    note.formattedNotes = QStringLiteral("# ") + note.title + QLatin1Char('\n') + text.words(150);
+    note.userNotes = text.words(40);
+    note.totalMeetingTime = 1800 + index % 1800;
+    note.createdAt = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(index) * 3600);
+    note.updatedAt = note.createdAt;
+    return note;
+}
+
+void fill(const QString& path, TextGenerator& text) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, "
+                       "structured_transcript, recording_path, created_at, updated_at, total_meeting_time, "
+                       "ai_conversation) VALUES (?, ?, ?, ?, ?, '[]', '', ?, ?, ?, '[]');",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < noteCount; ++i) {
+        const auto note = makeNote(text, i);
+        const QByteArray values[] = {note.id.toString(QUuid::WithoutBraces).toUpper().toUtf8(), note.title.toUtf8(),
+                                     note.rawTranscript.toUtf8(), note.formattedNotes.toUtf8(),
+                                     note.userNotes.toUtf8(), IsoDate::format(note.createdAt).toUtf8(),
+                                     IsoDate::format(note.updatedAt).toUtf8()};
+        for (int column = 0; column < int(std::size(values)); ++column)
+            sqlite3_bind_text(insert, column + 1, values[column].constData(), int(values[column].size()),
+                              SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 8, note.totalMeetingTime);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * values.size())) - 1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const auto path = dir.filePath("notes.sqlite");
+    TextGenerator text(20240501);
+
+    QElapsedTimer timer;
+    timer.start();
+    { SQLiteManager create(path); }
+    fill(path, text);
+    std::printf("setup: %d notes of about %d words written in %.1f s (file %.0f MB)\n", noteCount, transcriptWords,
+                timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6);
+
+    UserDefaults defaults(dir.filePath("defaults.json"));
+    timer.restart();
+    SQLiteManager sqlite(path);
+    DatabaseManager manager(sqlite, defaults);
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    const auto loaded = manager.loadNotes();
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    std::printf("open with start-up pass and first load: %.0f ms\n", openMs);
+    std::printf("load all notes (%lld): %.0f ms\n", loaded ? qlonglong(loaded.value().size()) : -1LL, loadMs);
+
+    // Queries a user would type: words that single out a few meetings.
+    const Note& phraseNote = loaded.value().at(123);
+    const Note& fieldsNote = loaded.value().at(77);
+    auto userWords = fieldsNote.userNotes.split(QRegularExpression("[ .]+"), Qt::SkipEmptyParts);
+    std::sort(userWords.begin(), userWords.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const QString queries[][2] = {
+        {"plain word", text.word(2500)},
+        {"field-prefixed word", "transcript:" + text.word(19000)},
+        {"phrase", "ainotes:\"" + phraseNote.title.section(' ', 0, 1) + '"'},
+        {"two prefixes", "title:" + fieldsNote.title.section(' ', 0, 0) + " mynotes:" + userWords.first()},
+    };
+    QObject context;
+    for (const auto& [label, query] : queries) {
+        std::vector<double> times;
+        qlonglong count = 0;
+        for (int run = 0; run < 40; ++run) {
+            QEventLoop loop;
+            timer.restart();
+            manager.searchNotesWithSnippets(query, SearchResult::parseSearchQuery(query), false, &context,
+                                            [&](Result<QList<SearchResult>> results) {
+                                                times.push_back(timer.nsecsElapsed() / 1e6);
+                                                count = results ? results.value().size() : -1;
+                                                loop.quit();
+                                            });
+            loop.exec();
+        }
+        std::printf("search %-20s %-34s results %5lld  p50 %7.1f ms  p95 %7.1f ms\n", qPrintable(label),
+                    qPrintable(query.left(34)), count, percentile(times, 0.5), percentile(times, 0.95));
+    }
+
+    std::vector<double> saves, updates;
+    for (int i = 0; i < 30; ++i) {
+        auto note = makeNote(text, noteCount + i);
+        timer.restart();
+        manager.saveNote(note);
+        saves.push_back(timer.nsecsElapsed() / 1e6);
+        note.title += QStringLiteral(" renamed");
+        note.rawTranscript += QStringLiteral(" closing words");
+        timer.restart();
+        manager.updateNote(note);
+        updates.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("save p50 %.1f ms, update p50 %.1f ms\n", percentile(saves, 0.5), percentile(updates, 0.5));
+    return 0;
+}

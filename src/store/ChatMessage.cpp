@@ -1,0 +1,63 @@
+#include "ChatMessage.h"
+
+#include "IsoDate.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+Error decodingError(const QString& description) {
+    return Error{QStringLiteral("ChatMessage"), 1, description};
+}
+} // namespace
+
+ChatMessage::ChatMessage(QString text, bool isFromUser)
+    : id(QUuid::createUuid()), text(std::move(text)), isFromUser(isFromUser), timestamp(IsoDate::now()) {}
+
+QJsonObject ChatMessage::toJson() const {
+    return QJsonObject{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("isFromUser"), isFromUser},
+                       {QStringLiteral("timestamp"), IsoDate::format(timestamp)}};
+}
+
+Result<ChatMessage> ChatMessage::fromJson(const QJsonObject& object) {
+    const auto text = object.value(QStringLiteral("text"));
+    const auto isFromUser = object.value(QStringLiteral("isFromUser"));
+    const auto timestamp = object.value(QStringLiteral("timestamp"));
+    if (!text.isString())
+        return decodingError(QStringLiteral("\"text\" is missing or not a string"));
+    if (!isFromUser.isBool())
+        return decodingError(QStringLiteral("\"isFromUser\" is missing or not a boolean"));
+    const auto time = timestamp.isString() ? IsoDate::parse(timestamp.toString()) : std::nullopt;
+    if (!time)
+        return decodingError(QStringLiteral("\"timestamp\" is missing or not an ISO 8601 time"));
+    ChatMessage message(text.toString(), isFromUser.toBool());
+    message.timestamp = *time;
+    return message;
+}
+
+QString ChatMessage::encodeConversation(const QList<ChatMessage>& messages) {
+    QJsonArray array;
+    for (const auto& message : messages)
+        array.append(message.toJson());
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+Result<QList<ChatMessage>> ChatMessage::decodeConversation(const QString& text) {
+    const auto document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray())
+        return decodingError(QStringLiteral("A conversation is not a JSON array"));
+    QList<ChatMessage> messages;
+    for (const auto& element : document.array()) {
+        auto message = fromJson(element.toObject());
+        if (!message)
+            return message.error();
+        messages.append(std::move(message).value());
+    }
+    return messages;
+}
+
+size_t qHash(const ChatMessage& message, size_t seed) {
+    return qHashMulti(seed, message.id, message.text, message.isFromUser, message.timestamp);
+}

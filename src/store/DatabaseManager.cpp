@@ -1,0 +1,136 @@
+#include "DatabaseManager.h"
+
+#include "IsoDate.h"
+#include "SQLiteManager.h"
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+DatabaseManager& DatabaseManager::shared() {
+    static DatabaseManager instance(SQLiteManager::shared(), UserDefaults::standard());
+    return instance;
+}
+
+DatabaseManager::DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults)
+    : sqliteManager(sqliteManager), userDefaults(userDefaults),
+      dbQueue(std::make_unique<SerialQueue>("com.app.database.queue")) {
+    sqliteManager.confineTo(*dbQueue);
+    dbQueue->sync([this] { startUp(); });
+}
+
+DatabaseManager::~DatabaseManager() = default;
+
+Error DatabaseManager::noteNotFoundError() {
+    return Error{QStringLiteral("DatabaseManager"), 1, QStringLiteral("Note not found")};
+}
+
+void DatabaseManager::startUp() {
+    migrateToSQLiteIfNeeded();
+    sqliteManager.repairShiftedColumns();
+    auto loaded = sqliteManager.loadAllNotes();
+    if (loaded)
+        notes = std::move(loaded).value();
+}
+
+void DatabaseManager::migrateToSQLiteIfNeeded() {
+    if (!userDefaults.boolean(migrationKey).value_or(false))
+        userDefaults.set(migrationKey, true);
+}
+
+Result<void> DatabaseManager::saveNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<void> {
+        auto saved = sqliteManager.saveNote(note);
+        if (saved)
+            notes.append(note);
+        return saved;
+    });
+}
+
+Result<void> DatabaseManager::updateNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<void> {
+        auto updated = sqliteManager.updateNote(note);
+        if (!updated)
+            return updated;
+        const auto entry = std::find(notes.begin(), notes.end(), note);
+        if (entry == notes.end())
+            return noteNotFoundError();
+        *entry = note;
+        return {};
+    });
+}
+
+Result<QList<Note>> DatabaseManager::loadNotes() {
+    return dbQueue->sync([&]() -> Result<QList<Note>> {
+        auto loaded = sqliteManager.loadAllNotes();
+        if (!loaded)
+            return loaded.error();
+        notes = std::move(loaded).value();
+        return notes;
+    });
+}
+
+Result<void> DatabaseManager::deleteNote(const QUuid& id) {
+    return dbQueue->sync([&]() -> Result<void> {
+        auto deleted = sqliteManager.deleteNote(id);
+        if (deleted)
+            notes.removeIf([&id](const Note& note) { return note.id == id; });
+        return deleted;
+    });
+}
+
+QString DatabaseManager::checkIntegrity() {
+    return dbQueue->sync([this] { return sqliteManager.checkIntegrity(); });
+}
+
+template <class T>
+void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion) {
+    // The guard is made here, on the main thread, and only read there.
+    dbQueue->async([body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
+        MainThread::post([result = body(), completion, guard] {
+            if (guard)
+                completion(result);
+        });
+    });
+}
+
+void DatabaseManager::getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion) {
+    runAsync<std::optional<Note>>(context, [this, id] { return sqliteManager.getNote(id); }, std::move(completion));
+}
+
+void DatabaseManager::updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
+                                           Completion<void> completion) {
+    runAsync<void>(
+        context,
+        [this, id, conversation]() -> Result<void> {
+            auto found = sqliteManager.getNote(id);
+            if (!found)
+                return found.error();
+            if (!found.value())
+                return noteNotFoundError();
+            auto note = *found.value();
+            note.aiConversation = conversation;
+            note.updatedAt = IsoDate::now();
+            auto updated = sqliteManager.updateNote(note);
+            if (!updated)
+                return updated;
+            const auto entry = std::find(notes.begin(), notes.end(), note);
+            if (entry != notes.end())
+                *entry = note;
+            return {};
+        },
+        std::move(completion));
+}
+
+void DatabaseManager::searchNotesWithSnippets(const QString& query,
+                                              const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                              bool includeTranscript, QObject* context,
+                                              Completion<QList<SearchResult>> completion) {
+    runAsync<QList<SearchResult>>(
+        context,
+        [this, query, parsedTerms, includeTranscript] {
+            return sqliteManager.searchNotes(query, parsedTerms, includeTranscript);
+        },
+        std::move(completion));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Note.h"
+#include "SearchResult.h"
+#include "platform/Error.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+class SerialQueue;
+class SQLiteManager;
+class UserDefaults;
+
+// The road to the notes database: every SQLiteManager call runs on the serial
+// queue "com.app.database.queue", which also guards the in-memory `notes`.
+//
+// The synchronous operations block the caller until the queue has run them and
+// must not be called from the queue itself. The asynchronous ones return at
+// once and call their completion exactly once on the main thread, unless
+// `context` (a main-thread object) has been destroyed by then.
+class DatabaseManager {
+public:
+    template <class T>
+    using Completion = std::function<void(Result<T>)>;
+
+    static DatabaseManager& shared();
+
+    // `sqliteManager` has opened and migrated its file; from here on it is
+    // confined to the database queue. Runs the start-up pass before returning.
+    DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults);
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    Result<void> saveNote(const Note& note);
+    // Reports "Note not found" when the row was written but `notes` lacks it.
+    Result<void> updateNote(const Note& note);
+    Result<QList<Note>> loadNotes();
+    Result<void> deleteNote(const QUuid& id);
+    QString checkIntegrity();
+
+    // Reads the file, not `notes`; no such row gives none.
+    void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
+    void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
+                              Completion<void> completion);
+    void searchNotesWithSnippets(const QString& query,
+                                 const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                 bool includeTranscript, QObject* context, Completion<QList<SearchResult>> completion);
+
+    static Error noteNotFoundError();
+
+private:
+    void startUp();
+    void migrateToSQLiteIfNeeded();
+    // Runs `body` on the queue and hands its result to `completion` on the main thread.
+    template <class T>
+    void runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion);
+
+    QList<Note> notes; // guarded by dbQueue
+    SQLiteManager& sqliteManager;
+    UserDefaults& userDefaults;
+    const QString migrationKey = QStringLiteral("SQLiteMigrationCompleted");
+    // Last, so it drains and stops before the members its work uses go away.
+    std::unique_ptr<SerialQueue> dbQueue;
+};

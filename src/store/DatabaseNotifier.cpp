@@ -1,0 +1,123 @@
+#include "DatabaseNotifier.h"
+
+#include "DatabaseManager.h"
+#include "platform/MainThread.h"
+
+#include <algorithm>
+
+namespace {
+
+QList<Note> newestFirst(QList<Note> notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; });
+    return notes;
+}
+
+} // namespace
+
+DatabaseNotifier& DatabaseNotifier::shared() {
+    static DatabaseNotifier instance(DatabaseManager::shared());
+    return instance;
+}
+
+DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager) : databaseManager(databaseManager) {
+    MainThread::post(&m_context, [this] { loadNotes(); });
+}
+
+void DatabaseNotifier::loadNotes(bool force) {
+    if (isLoading.value() && !force)
+        return;
+    if (!force)
+        isLoading = true;
+    error = std::nullopt;
+    auto loaded = databaseManager.loadNotes();
+    if (loaded) {
+        notes = newestFirst(std::move(loaded).value());
+        hasLoadedData = true;
+    } else {
+        error = loaded.error();
+    }
+    if (!force)
+        isLoading = false;
+}
+
+void DatabaseNotifier::saveNote(const Note& note, bool reload) {
+    auto saved = databaseManager.saveNote(note);
+    if (!saved) {
+        error = saved.error();
+        return;
+    }
+    QList<Note> updated{note};
+    for (const auto& existing : notes.value()) {
+        if (existing.id != note.id)
+            updated.append(existing);
+    }
+    notes = newestFirst(std::move(updated));
+    hasLoadedData = true;
+    if (reload)
+        loadNotes(true);
+}
+
+bool DatabaseNotifier::updateNote(const Note& note) {
+    auto updated = databaseManager.updateNote(note);
+    if (!updated) {
+        error = updated.error();
+        return false;
+    }
+    loadNotes(true);
+    return true;
+}
+
+void DatabaseNotifier::deleteNote(const QUuid& id) {
+    auto deleted = databaseManager.deleteNote(id);
+    if (!deleted) {
+        error = deleted.error();
+        return;
+    }
+    loadNotes(true);
+}
+
+void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids) {
+    if (ids.isEmpty())
+        return;
+    std::optional<Error> firstFailure;
+    for (const auto& id : ids) {
+        auto deleted = databaseManager.deleteNote(id);
+        if (!deleted && !firstFailure)
+            firstFailure = deleted.error();
+    }
+    loadNotes(true);
+    if (firstFailure)
+        error = firstFailure;
+}
+
+void DatabaseNotifier::publishAllNotesAsResults() {
+    QList<SearchResult> all;
+    for (const auto& note : notes.value())
+        all.append(SearchResult::unfiltered(note));
+    searchResults = std::move(all);
+}
+
+void DatabaseNotifier::search(const QString& query) {
+    const auto searchNumber = ++m_latestSearch;
+    if (query.isEmpty()) {
+        publishAllNotesAsResults();
+        isSearching = false;
+        return;
+    }
+    isSearching = true;
+    databaseManager.searchNotesWithSnippets(
+        query, SearchResult::parseSearchQuery(query), false, &m_context,
+        [this, searchNumber](Result<QList<SearchResult>> results) {
+            // A slower, older search must not replace what a newer query shows.
+            if (searchNumber != m_latestSearch)
+                return;
+            if (results) {
+                searchResults = std::move(results).value();
+            } else {
+                error = results.error();
+                publishAllNotesAsResults();
+            }
+            isSearching = false;
+        });
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "IsoDate.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QString>
+#include <QUuid>
+
+class UserDefaults;
+
+// One meeting. A plain value; equality and hashing look at `id` alone, so an
+// edited note is still the same element of a list or set.
+struct Note {
+    QUuid id = QUuid::createUuid();
+    QString title;
+    QString rawTranscript;
+    QString formattedNotes;
+    QString userNotes;
+    QString structuredTranscript = QStringLiteral("[]");
+    double totalMeetingTime = 0.0;
+    QString recordingPath;
+    QString aiConversation = QStringLiteral("[]");
+    // Whole seconds, as the database keeps them.
+    QDateTime createdAt = IsoDate::now();
+    QDateTime updatedAt = createdAt;
+
+    // The AI notes' level-one heading when their first non-empty line is one,
+    // otherwise `title`.
+    QString displayTitle() const;
+
+    friend bool operator==(const Note& a, const Note& b) { return a.id == b.id; }
+};
+
+inline size_t qHash(const Note& note, size_t seed = 0) { return qHash(note.id, seed); }
+
+// "45s", "5m 07s" or "1h 05m"; the duration is cut to whole seconds first.
+QString formatMeetingDuration(double seconds);
+
+// The built-in summary prompt with its five placeholders.
+extern const QString defaultSummaryPromptTemplate;
+
+// The user's stored template ("defaultSystemPrompt") unless it is blank, else
+// the built-in one. Read at every call.
+QString resolvedSummaryPromptTemplate(const UserDefaults& defaults);
+QString resolvedSummaryPromptTemplate();

@@ -1,0 +1,108 @@
+#include "NotesSchema.h"
+
+#include "SQLiteConnection.h"
+
+#include <sqlite3.h>
+
+namespace NotesSchema {
+
+const QString createNotesTable = QStringLiteral(
+    "    CREATE TABLE IF NOT EXISTS notes(\n"
+    "        id TEXT PRIMARY KEY,\n"
+    "        title TEXT,\n"
+    "        raw_transcript TEXT,\n"
+    "        formatted_notes TEXT,\n"
+    "        user_notes TEXT,\n"
+    "        structured_transcript TEXT,\n"
+    "        recording_path TEXT,\n"
+    "        created_at TEXT,\n"
+    "        updated_at TEXT,\n"
+    "        total_meeting_time REAL DEFAULT 0.0,\n"
+    "        ai_conversation TEXT DEFAULT '[]'\n"
+    "    );");
+
+const QString createFullTextTable = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(\n"
+    "  id UNINDEXED,\n"
+    "  title,\n"
+    "  raw_transcript,\n"
+    "  formatted_notes,\n"
+    "  user_notes,\n"
+    "  content='notes',\n"
+    "  content_rowid='rowid',\n"
+    "  tokenize='porter unicode61 remove_diacritics 1'\n"
+    ");");
+
+const QString fillFullTextTable = QStringLiteral("INSERT INTO notes_fts(notes_fts) VALUES('rebuild');");
+
+const QString createInsertTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
+    "  INSERT INTO notes_fts(rowid, id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "  VALUES (new.rowid, new.id, new.title, new.raw_transcript, new.formatted_notes, new.user_notes);\n"
+    "END;");
+
+const QString createUpdateTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
+    "  INSERT INTO notes_fts(notes_fts, rowid, id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "  VALUES ('delete', old.rowid, old.id, old.title, old.raw_transcript, old.formatted_notes, old.user_notes);\n"
+    "  INSERT INTO notes_fts(rowid, id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "  VALUES (new.rowid, new.id, new.title, new.raw_transcript, new.formatted_notes, new.user_notes);\n"
+    "END;");
+
+const QString createDeleteTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
+    "  INSERT INTO notes_fts(notes_fts, rowid, id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "  VALUES ('delete', old.rowid, old.id, old.title, old.raw_transcript, old.formatted_notes, old.user_notes);\n"
+    "END;");
+
+namespace {
+
+// The text each current trigger carries and the earlier ones lack.
+bool isCurrent(const QString& name, const QString& sql) {
+    if (name == QLatin1String("notes_ai"))
+        return sql.contains(QLatin1String("new.rowid"));
+    return sql.contains(QLatin1String("'delete'")) && sql.contains(QLatin1String("old.rowid"));
+}
+
+} // namespace
+
+bool hasOutdatedFullTextTriggers(SQLiteConnection& connection) {
+    auto table = connection.prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='notes_fts';"));
+    if (!table.isValid() || table.step() != SQLITE_ROW)
+        return false;
+    auto triggers = connection.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type='trigger' AND name IN ('notes_ai', 'notes_au', 'notes_ad');"));
+    if (!triggers.isValid())
+        return false;
+    int current = 0;
+    while (triggers.step() == SQLITE_ROW) {
+        if (isCurrent(triggers.text(0), triggers.text(1)))
+            ++current;
+    }
+    return current != 3;
+}
+
+bool replaceFullTextTriggers(SQLiteConnection& connection) {
+    if (!connection.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return false;
+    const QString statements[] = {
+        QStringLiteral("DROP TRIGGER IF EXISTS notes_ai;"),
+        QStringLiteral("DROP TRIGGER IF EXISTS notes_au;"),
+        QStringLiteral("DROP TRIGGER IF EXISTS notes_ad;"),
+        createInsertTrigger,
+        createUpdateTrigger,
+        createDeleteTrigger,
+        fillFullTextTable,
+        QStringLiteral("COMMIT"),
+    };
+    for (const auto& statement : statements) {
+        if (!connection.execute(statement)) {
+            connection.execute(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace NotesSchema

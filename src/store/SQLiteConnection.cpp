@@ -1,0 +1,55 @@
+#include "SQLiteConnection.h"
+
+#include "platform/SerialQueue.h"
+
+#include <sqlite3.h>
+
+SQLiteConnection::SQLiteConnection(const QString& path) {
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open(path.toUtf8().constData(), &db);
+    if (result == SQLITE_OK) {
+        m_db = db;
+        return;
+    }
+    m_openErrorCode = db ? sqlite3_errcode(db) : result;
+    m_openErrorMessage = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(result));
+    sqlite3_close(db);
+}
+
+SQLiteConnection::~SQLiteConnection() { sqlite3_close(m_db); }
+
+SQLiteStatement SQLiteConnection::prepare(const QString& sql) {
+    m_refused = m_queue && !m_queue->isCurrent();
+    if (m_refused || !m_db)
+        return {};
+    const auto utf8 = sql.toUtf8();
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &handle, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(handle);
+        return {};
+    }
+    return SQLiteStatement(handle);
+}
+
+bool SQLiteConnection::execute(const QString& sql) {
+    auto statement = prepare(sql);
+    return statement.isValid() && statement.run();
+}
+
+int SQLiteConnection::errorCode() const {
+    if (m_refused)
+        return SQLITE_MISUSE;
+    if (!m_db)
+        return m_openErrorCode;
+    return sqlite3_errcode(m_db) & 0xff;
+}
+
+QString SQLiteConnection::errorMessage() const {
+    if (m_refused)
+        return QStringLiteral("called outside the database queue");
+    if (!m_db)
+        return m_openErrorMessage;
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+int SQLiteConnection::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "SQLiteStatement.h"
+
+#include <QString>
+
+struct sqlite3;
+class SerialQueue;
+
+// Our one handle on a SQLite file, closed when the object goes away.
+//
+// Not thread-safe. Once confined to a queue, every prepare from any other
+// thread is refused with SQLITE_MISUSE, so a call that bypasses the database
+// queue shows up as an error instead of racing the queue.
+class SQLiteConnection {
+public:
+    // Opens (and creates when absent) the file read-write with default settings.
+    explicit SQLiteConnection(const QString& path);
+    ~SQLiteConnection();
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+
+    void confineTo(const SerialQueue& queue) { m_queue = &queue; }
+
+    // An invalid statement when preparing fails; errorCode() tells why.
+    SQLiteStatement prepare(const QString& sql);
+    // Prepares and runs one statement to its end; false on any failure.
+    bool execute(const QString& sql);
+
+    // The connection's most recent primary result code and message.
+    int errorCode() const;
+    QString errorMessage() const;
+    // Rows changed by the most recent statement.
+    int changes() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    const SerialQueue* m_queue = nullptr;
+    bool m_refused = false;
+    int m_openErrorCode = 0;
+    QString m_openErrorMessage;
+};

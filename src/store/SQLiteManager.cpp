@@ -1,0 +1,405 @@
+#include "SQLiteManager.h"
+
+#include "IsoDate.h"
+#include "NotesSchema.h"
+#include "SQLiteConnection.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString selectColumns = QStringLiteral(
+    "SELECT id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, recording_path, "
+    "created_at, updated_at, total_meeting_time, ai_conversation FROM notes");
+
+QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// Binds title, transcript, AI notes, user notes, structured transcript and
+// recording path, in that order, from parameter `first` on; both writes list
+// these columns together.
+void bindContent(SQLiteStatement& statement, int first, const Note& note) {
+    for (const auto* text : {&note.title, &note.rawTranscript, &note.formattedNotes, &note.userNotes,
+                             &note.structuredTranscript, &note.recordingPath})
+        statement.bind(first++, *text);
+}
+
+// Reads the first nine columns in the order of selectColumns; the search selects
+// no more than these.
+Note readNoteHead(const SQLiteStatement& row) {
+    Note note;
+    const auto id = QUuid::fromString(row.text(0));
+    note.id = id.isNull() ? QUuid::createUuid() : id;
+    note.title = row.text(1);
+    note.rawTranscript = row.text(2);
+    note.formattedNotes = row.text(3);
+    note.userNotes = row.isNull(4) ? QString() : row.text(4);
+    note.structuredTranscript = row.isNull(5) ? QStringLiteral("{}") : row.text(5);
+    note.recordingPath = row.text(6);
+    note.createdAt = IsoDate::parseOrNow(row.text(7));
+    note.updatedAt = IsoDate::parseOrNow(row.text(8));
+    note.totalMeetingTime = 0.0;
+    note.aiConversation = QStringLiteral("[]");
+    return note;
+}
+
+Note readNote(const SQLiteStatement& row) {
+    auto note = readNoteHead(row);
+    note.totalMeetingTime = row.isNull(9) ? 0.0 : row.real(9);
+    note.aiConversation = row.isNull(10) ? QStringLiteral("[]") : row.text(10);
+    return note;
+}
+
+QString columnOf(SearchResult::SearchModifier modifier) {
+    switch (modifier) {
+    case SearchResult::SearchModifier::title:
+        return QStringLiteral("title");
+    case SearchResult::SearchModifier::transcript:
+        return QStringLiteral("raw_transcript");
+    case SearchResult::SearchModifier::aiNotes:
+        return QStringLiteral("formatted_notes");
+    case SearchResult::SearchModifier::userNotes:
+        return QStringLiteral("user_notes");
+    }
+    return {};
+}
+
+// An FTS5 string: a double quote inside it is doubled, so no typed text can end
+// the phrase early and turn the rest into query syntax.
+QString phrase(const QString& text) {
+    auto escaped = text;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString matchExpression(const QString& query, const QList<SearchResult::SearchTerm>& terms, bool includeTranscript) {
+    QStringList clauses;
+    for (const auto& term : terms) {
+        if (term.text.isEmpty())
+            continue;
+        const auto quoted = phrase(term.text.toLower());
+        if (term.modifier)
+            clauses.append(columnOf(*term.modifier) + QLatin1Char(':') + quoted);
+        else if (includeTranscript)
+            clauses.append(quoted);
+        else
+            clauses.append(QStringLiteral("(title:%1 OR formatted_notes:%1 OR user_notes:%1)").arg(quoted));
+    }
+    if (!clauses.isEmpty())
+        return clauses.join(QLatin1String(" AND "));
+    const auto whole = query.toLower();
+    if (includeTranscript)
+        return whole;
+    return QStringLiteral("title:%1 OR formatted_notes:%1 OR user_notes:%1").arg(phrase(whole));
+}
+
+// Full-text rows share the notes rowid, so the join follows it directly. A
+// transcript that the expression does not search cannot carry a highlight, so
+// its snippet, the costly one on long meetings, is then not made.
+QString searchStatement(bool transcriptSearched) {
+    return QStringLiteral(
+               "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
+               "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at,\n"
+               "       snippet(notes_fts, 1, '<b>', '</b>', '...', 30) as title_snippet,\n"
+               "       %1 as transcript_snippet,\n"
+               "       snippet(notes_fts, 3, '<b>', '</b>', '...', 30) as formatted_notes_snippet,\n"
+               "       snippet(notes_fts, 4, '<b>', '</b>', '...', 30) as user_notes_snippet\n"
+               "FROM notes n\n"
+               "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+               "WHERE notes_fts MATCH ?\n"
+               "ORDER BY n.created_at DESC;")
+        .arg(transcriptSearched ? QStringLiteral("snippet(notes_fts, 2, '<b>', '</b>', '...', 30)")
+                                : QStringLiteral("NULL"));
+}
+
+} // namespace
+
+SQLiteManager& SQLiteManager::shared() {
+    static SQLiteManager instance(defaultDatabasePath());
+    return instance;
+}
+
+QString SQLiteManager::defaultDatabasePath() {
+    QString folder = QDir(Paths::homeDocumentsDirectory()).filePath(QStringLiteral("BrindleQuorum"));
+    if (!QDir().mkpath(folder)) {
+        folder = QDir(Paths::userDocumentsDirectory()).filePath(QStringLiteral("BrindleQuorum"));
+        QDir().mkpath(folder);
+    }
+    return QDir(folder).filePath(QStringLiteral("notes.sqlite"));
+}
+
+SQLiteManager::SQLiteManager(QString dbPath) : db(std::make_unique<SQLiteConnection>(dbPath)), m_dbPath(std::move(dbPath)) {
+    if (!db->isOpen()) {
+        Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
+        return;
+    }
+    const auto version = getSchemaVersion();
+    if (!version) {
+        // Creating tables here could overwrite a file that belongs to someone else.
+        Log("SQLiteManager").error("The notes database cannot be read: %s", qPrintable(db->errorMessage()));
+        return;
+    }
+    if (*version == 0)
+        createSchema();
+    else if (*version < schemaVersion)
+        migrateSchema(*version, schemaVersion);
+    if (*version <= schemaVersion && NotesSchema::hasOutdatedFullTextTriggers(*db)) {
+        // Files written before the index was keyed by rowid carry triggers that
+        // break it; replace them and rebuild the index once.
+        if (!NotesSchema::replaceFullTextTriggers(*db))
+            Log("SQLiteManager").error("Could not rebuild the search index: %s", qPrintable(db->errorMessage()));
+    }
+}
+
+SQLiteManager::~SQLiteManager() = default;
+
+void SQLiteManager::confineTo(const SerialQueue& queue) { db->confineTo(queue); }
+
+Error SQLiteManager::makeError(const QString& operation) const {
+    return Error{QStringLiteral("SQLiteManager"), db->errorCode(),
+                 QStringLiteral("SQLite error during %1: %2").arg(operation, db->errorMessage())};
+}
+
+std::optional<int> SQLiteManager::getSchemaVersion() {
+    auto pragma = db->prepare(QStringLiteral("PRAGMA user_version;"));
+    if (!pragma.isValid())
+        return std::nullopt;
+    if (pragma.step() == SQLITE_ROW && pragma.integer(0) != 0)
+        return int(pragma.integer(0));
+    auto table = db->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?;"));
+    if (!table.isValid())
+        return 0;
+    table.bind(1, QStringLiteral("notes"));
+    return table.step() == SQLITE_ROW ? 1 : 0;
+}
+
+void SQLiteManager::setSchemaVersion(int version) {
+    runIgnoringFailure(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+void SQLiteManager::runIgnoringFailure(const QString& sql) {
+    if (!db->execute(sql))
+        Log("SQLiteManager").error("Schema statement failed: %s", qPrintable(db->errorMessage()));
+}
+
+void SQLiteManager::createSchema() {
+    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
+                                  &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
+                                  &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger})
+        runIgnoringFailure(*statement);
+    setSchemaVersion(schemaVersion);
+    runIgnoringFailure(QStringLiteral("COMMIT"));
+}
+
+void SQLiteManager::migrateSchema(int from, int to) {
+    // One transaction, so a file is never left half migrated with a version that
+    // claims otherwise.
+    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    if (from == 1 && to >= 2)
+        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN user_notes TEXT DEFAULT '';"));
+    if (from < 3 && to >= 3) {
+        for (const auto* statement : {&NotesSchema::createFullTextTable, &NotesSchema::fillFullTextTable,
+                                      &NotesSchema::createInsertTrigger, &NotesSchema::createUpdateTrigger,
+                                      &NotesSchema::createDeleteTrigger})
+            runIgnoringFailure(*statement);
+    }
+    if (from < 4 && to >= 4)
+        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN structured_transcript TEXT DEFAULT '{}';"));
+    if (from < 5 && to >= 5)
+        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN total_meeting_time REAL DEFAULT 0.0;"));
+    if (from <= 5 && to >= 6)
+        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
+    setSchemaVersion(to);
+    runIgnoringFailure(QStringLiteral("COMMIT"));
+}
+
+Result<void> SQLiteManager::saveNote(const Note& note) {
+    auto statement = db->prepare(QStringLiteral(
+        "    INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, "
+        "recording_path, created_at, updated_at, total_meeting_time, ai_conversation)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing save statement"));
+    statement.bind(1, idText(note.id));
+    bindContent(statement, 2, note);
+    statement.bind(8, IsoDate::format(note.createdAt));
+    statement.bind(9, IsoDate::format(note.updatedAt));
+    statement.bind(10, note.totalMeetingTime);
+    statement.bind(11, note.aiConversation);
+    if (statement.step() != SQLITE_DONE)
+        return makeError(QStringLiteral("saving note"));
+    return {};
+}
+
+Result<void> SQLiteManager::updateNote(const Note& note) {
+    if (!db->execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return makeError(QStringLiteral("starting transaction"));
+    std::optional<Error> failure;
+    {
+        // The update trigger keeps the search index in step within this statement.
+        auto statement = db->prepare(QStringLiteral(
+            "    UPDATE notes\n"
+            "    SET title = ?, raw_transcript = ?, formatted_notes = ?, user_notes = ?, structured_transcript = ?, "
+            "recording_path = ?, updated_at = ?, total_meeting_time = ?, ai_conversation = ?\n"
+            "    WHERE id = ?;"));
+        if (!statement.isValid()) {
+            failure = makeError(QStringLiteral("preparing main update statement"));
+        } else {
+            bindContent(statement, 1, note);
+            statement.bind(7, IsoDate::format(note.updatedAt));
+            statement.bind(8, note.totalMeetingTime);
+            statement.bind(9, note.aiConversation);
+            statement.bind(10, idText(note.id));
+            if (statement.step() != SQLITE_DONE)
+                failure = makeError(QStringLiteral("updating note (main table)"));
+        }
+    }
+    if (!failure && !db->execute(QStringLiteral("COMMIT")))
+        failure = makeError(QStringLiteral("committing transaction"));
+    if (failure) {
+        db->execute(QStringLiteral("ROLLBACK"));
+        return *failure;
+    }
+    return {};
+}
+
+Result<QList<Note>> SQLiteManager::loadAllNotes() {
+    auto statement = db->prepare(selectColumns + QStringLiteral(" ORDER BY created_at DESC;"));
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing select statement"));
+    QList<Note> notes;
+    while (statement.step() == SQLITE_ROW)
+        notes.append(readNote(statement));
+    return notes;
+}
+
+Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) {
+    auto statement = db->prepare(selectColumns + QStringLiteral(" WHERE id = ?;"));
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing select statement"));
+    statement.bind(1, idText(id));
+    if (statement.step() != SQLITE_ROW)
+        return std::optional<Note>();
+    return std::optional<Note>(readNote(statement));
+}
+
+Result<void> SQLiteManager::deleteNote(const QUuid& id) {
+    auto statement = db->prepare(QStringLiteral("DELETE FROM notes WHERE id = ?;"));
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing delete statement"));
+    statement.bind(1, idText(id));
+    if (statement.step() != SQLITE_DONE)
+        return makeError(QStringLiteral("deleting note"));
+    if (db->changes() == 0)
+        return makeError(QStringLiteral("note not found"));
+    return {};
+}
+
+QString SQLiteManager::checkIntegrity() {
+    auto statement = db->prepare(QStringLiteral("PRAGMA integrity_check;"));
+    if (!statement.isValid())
+        return QStringLiteral("Error preparing integrity_check: ") + db->errorMessage();
+    if (statement.step() != SQLITE_ROW)
+        return QStringLiteral("Error executing integrity_check step");
+    if (statement.isNull(0))
+        return QStringLiteral("Error retrieving check result");
+    return statement.text(0);
+}
+
+void SQLiteManager::repairShiftedColumns() {
+    auto rows = db->prepare(QStringLiteral("SELECT id, user_notes, recording_path FROM notes;"));
+    if (!rows.isValid())
+        return;
+    while (rows.step() == SQLITE_ROW) {
+        const auto id = rows.text(0);
+        const auto userNotes = rows.isNull(1) ? QString() : rows.text(1);
+        const auto recordingPath = rows.isNull(2) ? QString() : rows.text(2);
+        const bool userNotesHoldContainerPath =
+            userNotes.contains(QLatin1String("/Users")) && userNotes.contains(QLatin1String("Containers"));
+        const bool recordingPathHoldsTime = recordingPath.contains(QLatin1Char('T')) &&
+                                            recordingPath.contains(QLatin1Char('Z')) && recordingPath.size() < 30;
+        SQLiteStatement update;
+        if (recordingPathHoldsTime && userNotesHoldContainerPath) {
+            update = db->prepare(QStringLiteral("  UPDATE notes \n  SET user_notes = '', \n      recording_path = ?, \n"
+                                                "      updated_at = ? \n  WHERE id = ?"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, userNotes);
+            update.bind(2, IsoDate::format(IsoDate::now()));
+            update.bind(3, id);
+        } else if (userNotes == recordingPath && userNotes.contains(QLatin1Char('/'))) {
+            update = db->prepare(QStringLiteral("UPDATE notes SET user_notes = '' WHERE id = ?;"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, id);
+        } else if (recordingPathHoldsTime && userNotes.isEmpty()) {
+            // A time is no recording folder, and no folder on this machine is
+            // known for the row: leave the path empty.
+            update = db->prepare(QStringLiteral("UPDATE notes SET recording_path = '' WHERE id = ?;"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, id);
+        } else {
+            continue;
+        }
+        update.step();
+    }
+}
+
+Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
+                                                       const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                                       std::optional<bool> includeTranscript) {
+    if (query.isEmpty()) {
+        auto notes = loadAllNotes();
+        if (!notes)
+            return notes.error();
+        QList<SearchResult> results;
+        for (const auto& note : notes.value())
+            results.append(SearchResult::unfiltered(note));
+        return results;
+    }
+    const auto terms = parsedTerms ? *parsedTerms : SearchResult::parseSearchQuery(query);
+    const bool transcript = includeTranscript.value_or(
+        std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
+            return term.modifier == SearchResult::SearchModifier::transcript;
+        }));
+
+    const bool transcriptSearched =
+        transcript || std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
+            return term.modifier == SearchResult::SearchModifier::transcript && !term.text.isEmpty();
+        });
+    auto statement = db->prepare(searchStatement(transcriptSearched));
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing search statement"));
+    statement.bind(1, matchExpression(query, terms, transcript));
+
+    using Source = SearchResult::MatchSnippet::SnippetSource;
+    const Source sources[] = {Source::title, Source::transcript, Source::formattedNotes, Source::userNotes};
+    QList<SearchResult> results;
+    int step;
+    while ((step = statement.step()) == SQLITE_ROW) {
+        SearchResult result;
+        result.note = readNoteHead(statement);
+        result.id = result.note.id;
+        for (int i = 0; i < 4; ++i) {
+            const int column = 9 + i;
+            if (statement.isNull(column))
+                continue;
+            auto text = statement.text(column);
+            if (!text.contains(QLatin1String("<b>")))
+                continue;
+            text.remove(QLatin1String("<b>"));
+            text.remove(QLatin1String("</b>"));
+            result.matchingSnippets.append({QUuid::createUuid(), text, sources[i]});
+        }
+        results.append(std::move(result));
+    }
+    // A query FTS5 rejects must not look like a search that found nothing.
+    if (step != SQLITE_DONE)
+        return makeError(QStringLiteral("searching notes"));
+    return results;
+}

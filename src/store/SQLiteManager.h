@@ -1,0 +1,66 @@
+#pragma once
+
+#include "SearchResult.h"
+#include "platform/Error.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class SQLiteConnection;
+class SQLiteStatement;
+class SerialQueue;
+
+// The one connection to the notes database and every statement run on it.
+//
+// Not thread-safe: construction opens, creates or migrates the file on the
+// calling thread; afterwards the owner confines it to one queue (see
+// confineTo()), and calls from any other thread fail with SQLITE_MISUSE.
+// Errors are domain "SQLiteManager", SQLite's primary result code and
+// "SQLite error during <operation>: <message>".
+class SQLiteManager {
+public:
+    static constexpr int schemaVersion = 6;
+
+    // "notes.sqlite" in Documents/BrindleQuorum of the user's home folder.
+    static SQLiteManager& shared();
+    static QString defaultDatabasePath();
+
+    explicit SQLiteManager(QString dbPath);
+    ~SQLiteManager();
+    SQLiteManager(const SQLiteManager&) = delete;
+    SQLiteManager& operator=(const SQLiteManager&) = delete;
+
+    const QString& dbPath() const { return m_dbPath; }
+    void confineTo(const SerialQueue& queue);
+
+    Result<void> saveNote(const Note& note);
+    // One transaction; an id that matches no row changes nothing and succeeds.
+    Result<void> updateNote(const Note& note);
+    // Newest created_at first.
+    Result<QList<Note>> loadAllNotes();
+    Result<std::optional<Note>> getNote(const QUuid& id);
+    Result<void> deleteNote(const QUuid& id);
+    // "ok" for a sound file, otherwise the first problem found.
+    QString checkIntegrity();
+    // Puts back values that earlier versions wrote into the wrong path column.
+    void repairShiftedColumns();
+    Result<QList<SearchResult>> searchNotes(const QString& query,
+                                            const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                            std::optional<bool> includeTranscript);
+
+private:
+    Error makeError(const QString& operation) const;
+    // None when the file cannot be read at all (not a database, say).
+    std::optional<int> getSchemaVersion();
+    void setSchemaVersion(int version);
+    void createSchema();
+    void migrateSchema(int from, int to);
+    void runIgnoringFailure(const QString& sql);
+
+    std::unique_ptr<SQLiteConnection> db;
+    QString m_dbPath;
+};

@@ -1,0 +1,118 @@
+#include "StoreFixtures.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace StoreFixtures {
+
+namespace {
+
+struct Connection {
+    explicit Connection(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    ~Connection() { sqlite3_close(db); }
+    sqlite3* db = nullptr;
+};
+
+const QString oldFullTextFill = QStringLiteral(
+    "INSERT INTO notes_fts(id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "SELECT id, title, raw_transcript, formatted_notes, user_notes FROM notes;");
+const QString oldInsertTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
+    "  INSERT INTO notes_fts(id, title, raw_transcript, formatted_notes, user_notes)\n"
+    "  VALUES (new.id, new.title, new.raw_transcript, new.formatted_notes, new.user_notes);\nEND;");
+const QString oldUpdateTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
+    "  UPDATE notes_fts SET\n    title = new.title,\n    raw_transcript = new.raw_transcript,\n"
+    "    formatted_notes = new.formatted_notes,\n    user_notes = new.user_notes\n  WHERE id = new.id;\nEND;");
+const QString oldDeleteTrigger = QStringLiteral(
+    "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
+    "  DELETE FROM notes_fts WHERE id = old.id;\nEND;");
+const QString fullTextTable = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(\n  id UNINDEXED,\n  title,\n  raw_transcript,\n"
+    "  formatted_notes,\n  user_notes,\n  content='notes',\n  content_rowid='rowid',\n"
+    "  tokenize='porter unicode61 remove_diacritics 1'\n);");
+
+} // namespace
+
+Note makeNote(const QString& title, const QString& transcript, const QString& aiNotes, const QString& userNotes,
+              const QDateTime& createdAt) {
+    Note note;
+    note.title = title;
+    note.rawTranscript = transcript;
+    note.formattedNotes = aiNotes;
+    note.userNotes = userNotes;
+    note.createdAt = createdAt.toUTC().addMSecs(-createdAt.time().msec());
+    note.updatedAt = note.createdAt;
+    return note;
+}
+
+void execute(const QString& path, const QStringList& statements) {
+    Connection connection(path);
+    for (const auto& statement : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(connection.db, statement.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const auto text = QString::fromUtf8(message);
+            sqlite3_free(message);
+            QFAIL(qPrintable(QStringLiteral("%1 -> %2").arg(statement, text)));
+        }
+    }
+}
+
+QStringList column(const QString& path, const QString& sql) {
+    Connection connection(path);
+    sqlite3_stmt* statement = nullptr;
+    QStringList values;
+    if (sqlite3_prepare_v2(connection.db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return {QStringLiteral("prepare failed: ") + QString::fromUtf8(sqlite3_errmsg(connection.db))};
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        values.append(sqlite3_column_type(statement, 0) == SQLITE_NULL
+                          ? QStringLiteral("NULL")
+                          : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+QString fullTextIntegrity(const QString& path) {
+    Connection connection(path);
+    char* message = nullptr;
+    if (sqlite3_exec(connection.db, "INSERT INTO notes_fts(notes_fts, rank) VALUES('integrity-check', 1);", nullptr, nullptr,
+                     &message) == SQLITE_OK)
+        return QStringLiteral("ok");
+    const auto text = QString::fromUtf8(message);
+    sqlite3_free(message);
+    return text;
+}
+
+void createHistoricalDatabase(const QString& path, int version) {
+    QStringList statements{
+        QStringLiteral("CREATE TABLE notes(id TEXT PRIMARY KEY, title TEXT, raw_transcript TEXT, formatted_notes TEXT, "
+                       "recording_path TEXT, created_at TEXT, updated_at TEXT);"),
+        QStringLiteral("INSERT INTO notes VALUES ('11111111-1111-1111-1111-111111111111', 'Alpha planning', "
+                       "'we planned the alpha launch', '# Alpha\nnotes', '/tmp/rec-a', '2023-01-02T10:00:00Z', "
+                       "'2023-01-02T11:00:00Z');"),
+        QStringLiteral("INSERT INTO notes VALUES ('22222222-2222-2222-2222-222222222222', 'Beta review', "
+                       "'the beta review went well', '', '', '2023-01-03T10:00:00Z', '2023-01-03T10:30:00Z');"),
+    };
+    if (version >= 2)
+        statements << QStringLiteral("ALTER TABLE notes ADD COLUMN user_notes TEXT DEFAULT '';");
+    if (version >= 3)
+        statements << fullTextTable << oldFullTextFill << oldInsertTrigger << oldUpdateTrigger << oldDeleteTrigger;
+    if (version >= 4)
+        statements << QStringLiteral("ALTER TABLE notes ADD COLUMN structured_transcript TEXT DEFAULT '{}';");
+    if (version >= 5)
+        statements << QStringLiteral("ALTER TABLE notes ADD COLUMN total_meeting_time REAL DEFAULT 0.0;");
+    if (version >= 6)
+        statements << QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';");
+    if (version >= 3)
+        statements << QStringLiteral(
+            "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, recording_path, created_at, "
+            "updated_at) VALUES ('33333333-3333-3333-3333-333333333333', 'Gamma retro', 'gamma retro transcript', "
+            "'', 'my gamma notes', '', '2023-01-04T10:00:00Z', '2023-01-04T10:00:00Z');");
+    // Earlier releases left user_version at 0 before they started counting.
+    statements << QStringLiteral("PRAGMA user_version = %1;").arg(version == 1 ? 0 : version);
+    execute(path, statements);
+}
+
+} // namespace StoreFixtures

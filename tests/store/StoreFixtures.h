@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/Note.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Direct access to a notes file beside the code under test, for building old
+// files and checking what was really written.
+namespace StoreFixtures {
+
+Note makeNote(const QString& title, const QString& transcript = {}, const QString& aiNotes = {},
+              const QString& userNotes = {}, const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
+
+// Runs each statement on its own connection; fails the test on an error.
+void execute(const QString& path, const QStringList& statements);
+// The first column of every row, as text ("NULL" for NULL).
+QStringList column(const QString& path, const QString& sql);
+// "ok", or the reason FTS5 gives for an index out of step with `notes`.
+QString fullTextIntegrity(const QString& path);
+
+// A file as an earlier release left it at `version` (1 to 6), with the old
+// full-text triggers from version 3 on. Holds two notes written at version 1
+// ("Alpha planning", "Beta review") and, from version 3 on, one written at the
+// file's own version ("Gamma retro") through the old triggers.
+void createHistoricalDatabase(const QString& path, int version);
+
+} // namespace StoreFixtures

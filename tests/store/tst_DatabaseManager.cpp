@@ -1,0 +1,176 @@
+#include "store/DatabaseManager.h"
+#include "store/SQLiteManager.h"
+
+#include "StoreFixtures.h"
+#include "TestStore.h"
+#include "platform/MainThread.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryHome.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace StoreFixtures;
+
+namespace {
+
+// Captures the one completion of an asynchronous call.
+template <class T>
+struct Outcome {
+    std::optional<Result<T>> result;
+    int calls = 0;
+    bool onMainThread = false;
+    DatabaseManager::Completion<T> completion() {
+        return [this](Result<T> value) {
+            ++calls;
+            onMainThread = MainThread::isCurrent();
+            result = std::move(value);
+        };
+    }
+};
+
+} // namespace
+
+class tst_DatabaseManager : public QObject {
+    Q_OBJECT
+private:
+    TemporaryHome m_home;
+    std::unique_ptr<TestStore> m_store;
+    QObject m_context;
+
+    QString path() const { return m_store->path(); }
+    void open() { m_store->open(); }
+
+private slots:
+    void init() { m_store = std::make_unique<TestStore>(); }
+    void cleanup() { m_store.reset(); }
+
+    void startUpSetsTheFlagRepairsAndLoads() {
+        {
+            SQLiteManager seed(path());
+            auto shifted = makeNote("Shifted");
+            shifted.userNotes = QStringLiteral("/rec/1");
+            shifted.recordingPath = QStringLiteral("/rec/1");
+            QVERIFY(seed.saveNote(shifted).ok());
+        }
+        QVERIFY(!m_store->defaults().contains("SQLiteMigrationCompleted"));
+        open();
+        QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
+        QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{""});
+        open();
+        QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
+    }
+
+    void sqliteIsOnlyReachedThroughTheQueue() {
+        open();
+        QVERIFY(m_store->manager().saveNote(makeNote("queued")).ok());
+        QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
+        QCOMPARE(m_store->manager().checkIntegrity(), QStringLiteral("ok"));
+
+        // A call that bypasses the queue is refused instead of racing it.
+        const auto bypass = m_store->sqlite().loadAllNotes();
+        QVERIFY(!bypass.ok());
+        QCOMPARE(bypass.error(), (Error{"SQLiteManager", SQLITE_MISUSE,
+                                        "SQLite error during preparing select statement: called outside the "
+                                        "database queue"}));
+        QVERIFY(m_store->sqlite().checkIntegrity().startsWith("Error preparing integrity_check: "));
+    }
+
+    void writesKeepTheListAndTheFileInStep() {
+        open();
+        const auto older = makeNote("older", {}, {}, {}, QDateTime::currentDateTimeUtc().addDays(-1));
+        auto newer = makeNote("newer");
+        QVERIFY(m_store->manager().saveNote(newer).ok());
+        QVERIFY(m_store->manager().saveNote(older).ok());
+        newer.title = QStringLiteral("newer, renamed");
+        QVERIFY(m_store->manager().updateNote(newer).ok());
+        const auto loaded = m_store->manager().loadNotes();
+        QCOMPARE(loaded.value().size(), 2);
+        QCOMPARE(loaded.value().first().title, QStringLiteral("newer, renamed"));
+
+        QVERIFY(m_store->manager().deleteNote(older.id).ok());
+        const auto missing = m_store->manager().deleteNote(older.id);
+        QCOMPARE(missing.error().domain, QStringLiteral("SQLiteManager"));
+        QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
+    }
+
+    void updateOfARowMissingFromTheListReportsNotFound() {
+        open();
+        auto outsider = makeNote("written elsewhere");
+        {
+            SQLiteManager other(path());
+            QVERIFY(other.saveNote(outsider).ok());
+        }
+        outsider.title = QStringLiteral("rewritten");
+        const auto updated = m_store->manager().updateNote(outsider);
+        QCOMPARE(updated.error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"rewritten"});
+    }
+
+    void getNoteReadsTheFile() {
+        open();
+        const auto outsider = makeNote("only in the file");
+        {
+            SQLiteManager other(path());
+            QVERIFY(other.saveNote(outsider).ok());
+        }
+        Outcome<std::optional<Note>> found, none;
+        m_store->manager().getNote(outsider.id, &m_context, found.completion());
+        m_store->manager().getNote(QUuid::createUuid(), &m_context, none.completion());
+        QTRY_COMPARE(none.calls, 1);
+        QCOMPARE(found.calls, 1);
+        QVERIFY(found.onMainThread);
+        QCOMPARE(found.result->value()->title, QStringLiteral("only in the file"));
+        QVERIFY(none.result->ok());
+        QVERIFY(!none.result->value().has_value());
+    }
+
+    void updateAIConversationRewritesConversationAndTime() {
+        open();
+        auto note = makeNote("chat", "transcript", "ai", "mine", QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+        note.totalMeetingTime = 42;
+        QVERIFY(m_store->manager().saveNote(note).ok());
+
+        Outcome<void> stored, unknown;
+        m_store->manager().updateAIConversation(note.id, "[{\"text\":\"hi\"}]", &m_context, stored.completion());
+        m_store->manager().updateAIConversation(QUuid::createUuid(), "[]", &m_context, unknown.completion());
+        QTRY_COMPARE(unknown.calls, 1);
+        QCOMPARE(stored.calls, 1);
+        QVERIFY(stored.result->ok());
+        QCOMPARE(unknown.result->error(), (Error{"DatabaseManager", 1, "Note not found"}));
+
+        const Note changed = m_store->manager().loadNotes().value().first();
+        QCOMPARE(changed.aiConversation, QStringLiteral("[{\"text\":\"hi\"}]"));
+        QVERIFY(changed.updatedAt > note.updatedAt);
+        QCOMPARE(changed.title, note.title);
+        QCOMPARE(changed.rawTranscript, note.rawTranscript);
+        QCOMPARE(changed.totalMeetingTime, 42.0);
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"1"});
+    }
+
+    void searchSeesEarlierSaves() {
+        open();
+        QVERIFY(m_store->manager().saveNote(makeNote("Quarterly budget")).ok());
+        Outcome<QList<SearchResult>> found;
+        m_store->manager().searchNotesWithSnippets("budget", std::nullopt, false, &m_context, found.completion());
+        QTRY_COMPARE(found.calls, 1);
+        QVERIFY(found.onMainThread);
+        QCOMPARE(found.result->value().size(), 1);
+    }
+
+    void completionIsDroppedWhenItsContextIsGone() {
+        open();
+        Outcome<QList<SearchResult>> late, kept;
+        auto context = std::make_unique<QObject>();
+        m_store->manager().searchNotesWithSnippets("x", std::nullopt, false, context.get(), late.completion());
+        context.reset();
+        m_store->manager().searchNotesWithSnippets("x", std::nullopt, false, &m_context, kept.completion());
+        QTRY_COMPARE(kept.calls, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(late.calls, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DatabaseManager)
+#include "tst_DatabaseManager.moc"

@@ -1,0 +1,174 @@
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/SQLiteManager.h"
+
+#include "StoreFixtures.h"
+#include "TestStore.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryHome.h"
+
+#include <QTest>
+
+using namespace StoreFixtures;
+
+namespace {
+
+QStringList titlesOf(const QList<Note>& notes) {
+    QStringList titles;
+    for (const auto& note : notes)
+        titles.append(note.title);
+    return titles;
+}
+
+QStringList titlesOf(const QList<SearchResult>& results) {
+    QStringList titles;
+    for (const auto& result : results)
+        titles.append(result.note.title);
+    return titles;
+}
+
+} // namespace
+
+class tst_DatabaseNotifier : public QObject {
+    Q_OBJECT
+private:
+    TemporaryHome m_home;
+    std::unique_ptr<TestStore> m_store;
+    std::unique_ptr<DatabaseNotifier> m_secondNotifier;
+    QDateTime m_now = QDateTime::currentDateTimeUtc();
+
+    QString path() const { return m_store->path(); }
+    DatabaseNotifier& notifier() { return m_secondNotifier ? *m_secondNotifier : m_store->notifier(); }
+
+private slots:
+    void init() {
+        m_store = std::make_unique<TestStore>();
+        {
+            SQLiteManager seed(path());
+            QVERIFY(seed.saveNote(makeNote("Alpha kickoff", {}, {}, {}, m_now.addDays(-2))).ok());
+            QVERIFY(seed.saveNote(makeNote("Beta review", {}, {}, {}, m_now.addDays(-1))).ok());
+        }
+        m_store->openWithNotifier();
+        QTRY_VERIFY(notifier().hasLoadedData.value());
+    }
+    void cleanup() {
+        m_secondNotifier.reset();
+        m_store.reset();
+    }
+
+    void firstLoadPublishesNotesBeforeTheFlags() {
+        m_secondNotifier = std::make_unique<DatabaseNotifier>(m_store->manager());
+        QStringList events;
+        auto notes = notifier().notes.subscribe([&](const QList<Note>& v) { events << "notes " + titlesOf(v).join(','); });
+        auto loaded = notifier().hasLoadedData.subscribe([&](bool v) { events << QStringLiteral("loaded %1").arg(v); });
+        auto loading = notifier().isLoading.subscribe([&](bool v) { events << QStringLiteral("loading %1").arg(v); });
+        QTRY_VERIFY(notifier().hasLoadedData.value());
+        QCOMPARE(events, (QStringList{"notes ", "loaded 0", "loading 0", "loading 1", "notes Beta review,Alpha kickoff",
+                                      "loaded 1", "loading 0"}));
+    }
+
+    void loadDuringALoadOnlyRunsWhenForced() {
+        int deliveries = 0;
+        bool reentered = false;
+        auto notes = notifier().notes.subscribe([&](const QList<Note>&) {
+            ++deliveries;
+            if (deliveries != 2 || reentered)
+                return;
+            // Delivered from inside a non-forced load, while isLoading holds true.
+            reentered = true;
+            notifier().loadNotes(false);
+            QCOMPARE(deliveries, 2);
+            notifier().loadNotes(true);
+            QCOMPARE(deliveries, 3);
+            QVERIFY(notifier().isLoading.value());
+        });
+        notifier().loadNotes(false);
+        QVERIFY(reentered);
+        QVERIFY(!notifier().isLoading.value());
+    }
+
+    void saveKeepsOneNotePerIdNewestFirst() {
+        auto first = makeNote("Same time A", {}, {}, {}, m_now);
+        auto second = makeNote("Same time B", {}, {}, {}, m_now);
+        notifier().saveNote(first, false);
+        notifier().saveNote(second, false);
+        QCOMPARE(titlesOf(notifier().notes.value()).mid(0, 2), (QStringList{"Same time B", "Same time A"}));
+
+        notifier().saveNote(second, false); // the database refuses a second row with this id
+        QCOMPARE(notifier().error.value()->code, 19);
+        QCOMPARE(notifier().notes.value().size(), 4);
+    }
+
+    void updateOfANoteTheManagerDoesNotHoldFails() {
+        auto outsider = makeNote("Outsider");
+        {
+            SQLiteManager other(path());
+            QVERIFY(other.saveNote(outsider).ok());
+        }
+        outsider.title = QStringLiteral("Outsider renamed");
+        QVERIFY(!notifier().updateNote(outsider));
+        QCOMPARE(*notifier().error.value(), (Error{"DatabaseManager", 1, "Note not found"}));
+
+        auto beta = notifier().notes.value().first();
+        beta.title = QStringLiteral("Beta renamed");
+        QVERIFY(notifier().updateNote(beta));
+        QVERIFY(!notifier().error.value());
+        QVERIFY(titlesOf(notifier().notes.value()).contains("Beta renamed"));
+    }
+
+    void deleteNotesRemembersTheFirstFailure() {
+        int loads = 0;
+        auto notes = notifier().notes.subscribe([&](const QList<Note>&) { ++loads; });
+        notifier().deleteNotes({});
+        QCOMPARE(loads, 1);
+
+        const auto beta = notifier().notes.value().first();
+        const auto missingA = QUuid::createUuid();
+        notifier().deleteNotes({missingA, beta.id, QUuid::createUuid()});
+        QCOMPARE(loads, 2);
+        QCOMPARE(titlesOf(notifier().notes.value()), QStringList{"Alpha kickoff"});
+        QCOMPARE(notifier().error.value()->domain, QStringLiteral("SQLiteManager"));
+        QVERIFY(notifier().error.value()->description.contains("note not found"));
+    }
+
+    void emptySearchListsEveryNote() {
+        notifier().search(QString());
+        QCOMPARE(titlesOf(notifier().searchResults.value()), (QStringList{"Beta review", "Alpha kickoff"}));
+        QVERIFY(!notifier().isSearching.value());
+
+        notifier().search("   ");
+        QVERIFY(notifier().isSearching.value());
+        QTRY_VERIFY(!notifier().isSearching.value());
+        QCOMPARE(notifier().searchResults.value().size(), 0);
+    }
+
+    void onlyTheLatestSearchIsPublished() {
+        QList<QStringList> published;
+        QList<bool> searching;
+        auto results = notifier().searchResults.subscribe([&](const QList<SearchResult>& v) { published << titlesOf(v); });
+        auto flag = notifier().isSearching.subscribe([&](bool v) { searching << v; });
+        notifier().search("alpha");
+        notifier().search("beta");
+        QTRY_COMPARE(searching.size(), 4);
+        QCoreApplication::processEvents();
+        QCOMPARE(searching, (QList<bool>{false, true, true, false}));
+        QCOMPARE(published, (QList<QStringList>{{}, {"Beta review"}}));
+    }
+
+    void failedSearchListsEveryNoteAndKeepsTheError() {
+        execute(path(), {"DROP TABLE notes_fts;"});
+        QStringList order;
+        auto error = notifier().error.subscribe([&](const std::optional<Error>& v) { if (v) order << "error"; });
+        auto results = notifier().searchResults.subscribe([&](const QList<SearchResult>&) { order << "results"; });
+        auto flag = notifier().isSearching.subscribe([&](bool v) { if (!v) order << "done"; });
+        order.clear();
+        notifier().search("alpha");
+        QTRY_VERIFY(!notifier().isSearching.value());
+        QCOMPARE(order, (QStringList{"error", "results", "done"}));
+        QVERIFY(notifier().error.value()->description.startsWith("SQLite error during preparing search statement: "));
+        QCOMPARE(titlesOf(notifier().searchResults.value()), (QStringList{"Beta review", "Alpha kickoff"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DatabaseNotifier)
+#include "tst_DatabaseNotifier.moc"

@@ -1,0 +1,314 @@
+#include "store/SQLiteManager.h"
+
+#include "StoreFixtures.h"
+#include "support/TemporaryHome.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace StoreFixtures;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList titlesFound(SQLiteManager& manager, const QString& query) {
+    const auto results = manager.searchNotes(query, std::nullopt, true);
+    if (!results)
+        return {QStringLiteral("error: ") + results.error().description};
+    QStringList titles;
+    for (const auto& result : results.value())
+        titles.append(result.note.title);
+    return titles;
+}
+
+} // namespace
+
+class tst_SQLiteManager : public QObject {
+    Q_OBJECT
+private:
+    TemporaryHome m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path() const { return m_dir->filePath("notes.sqlite"); }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void defaultPathIsInDocuments() {
+        QCOMPARE(SQLiteManager::defaultDatabasePath(), m_home.filePath("Documents/BrindleQuorum/notes.sqlite"));
+        QVERIFY(QFileInfo(m_home.filePath("Documents/BrindleQuorum")).isDir());
+    }
+
+    void newFileGetsTheCurrentSchema() {
+        { SQLiteManager manager(path()); }
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table','trigger') AND name NOT LIKE "
+                                "'notes_fts_%' ORDER BY name;"),
+                 (QStringList{"notes", "notes_ad", "notes_ai", "notes_au", "notes_fts"}));
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+    }
+
+    void savedNoteReadsBackWithItsStoredForm() {
+        SQLiteManager manager(path());
+        auto note = makeNote("Design review", "we talked", "# Review\nok", "my notes");
+        note.structuredTranscript = QStringLiteral("[{\"text\":\"we talked\"}]");
+        note.totalMeetingTime = 754.5;
+        note.recordingPath = QStringLiteral("/home/u/Documents/Recording_1");
+        note.aiConversation = QStringLiteral("[]");
+        note.createdAt = QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 999), Qt::UTC);
+        note.updatedAt = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::OffsetFromUTC, 3600);
+        QVERIFY(manager.saveNote(note).ok());
+
+        QCOMPARE(column(path(), "SELECT id || ' ' || created_at || ' ' || updated_at FROM notes;"),
+                 QStringList{note.id.toString(QUuid::WithoutBraces).toUpper() +
+                             " 2024-05-01T09:30:00Z 2024-05-01T09:00:00Z"});
+        const auto read = manager.getNote(note.id);
+        QVERIFY(read.ok() && read.value().has_value());
+        const Note& loaded = *read.value();
+        QCOMPARE(loaded.title, note.title);
+        QCOMPARE(loaded.rawTranscript, note.rawTranscript);
+        QCOMPARE(loaded.formattedNotes, note.formattedNotes);
+        QCOMPARE(loaded.userNotes, note.userNotes);
+        QCOMPARE(loaded.structuredTranscript, note.structuredTranscript);
+        QCOMPARE(loaded.totalMeetingTime, 754.5);
+        QCOMPARE(loaded.recordingPath, note.recordingPath);
+        QCOMPARE(loaded.createdAt, QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC));
+        QCOMPARE(loaded.updatedAt, QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
+        QCOMPARE(manager.getNote(QUuid::createUuid()).value(), std::nullopt);
+    }
+
+    void loadsNewestFirstAndReadsOddRows() {
+        SQLiteManager manager(path());
+        QVERIFY(manager.saveNote(makeNote("old", {}, {}, {}, QDateTime::currentDateTimeUtc().addDays(-2))).ok());
+        QVERIFY(manager.saveNote(makeNote("new")).ok());
+        execute(path(), {"INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, "
+                         "structured_transcript, recording_path, created_at, updated_at, total_meeting_time, "
+                         "ai_conversation) VALUES ('not-a-uuid', 'odd', '', '', NULL, NULL, '', "
+                         "'2020-01-01T00:00:00.500Z', '2020-01-01T00:00:00', NULL, NULL);"});
+        const auto first = manager.loadAllNotes();
+        QVERIFY(first.ok());
+        QCOMPARE(first.value().size(), 3);
+        QCOMPARE(first.value().at(0).title, QStringLiteral("new"));
+        QCOMPARE(first.value().at(1).title, QStringLiteral("old"));
+        const Note odd = first.value().at(2);
+        QCOMPARE(odd.userNotes, QString());
+        QCOMPARE(odd.structuredTranscript, QStringLiteral("{}"));
+        QCOMPARE(odd.totalMeetingTime, 0.0);
+        QCOMPARE(odd.aiConversation, QStringLiteral("[]"));
+        QVERIFY(odd.createdAt.secsTo(QDateTime::currentDateTimeUtc()) < 60);
+        QVERIFY(odd.updatedAt.secsTo(QDateTime::currentDateTimeUtc()) < 60);
+        QVERIFY(!odd.id.isNull());
+        QVERIFY(odd.id != manager.loadAllNotes().value().at(2).id);
+    }
+
+    void lowerCaseIdLoadsButIsNotAddressable() {
+        SQLiteManager manager(path());
+        const auto id = QUuid::createUuid();
+        execute(path(), {QStringLiteral("INSERT INTO notes (id, title, created_at, updated_at) VALUES ('%1', 'lower', "
+                                        "'2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z');")
+                             .arg(id.toString(QUuid::WithoutBraces).toLower())});
+        QCOMPARE(manager.loadAllNotes().value().first().id, id);
+        const auto deleted = manager.deleteNote(id);
+        QVERIFY(!deleted.ok());
+        QVERIFY(deleted.error().description.startsWith("SQLite error during note not found: "));
+    }
+
+    void failuresCarryTheirOperation() {
+        SQLiteManager manager(path());
+        const auto note = makeNote("once");
+        QVERIFY(manager.saveNote(note).ok());
+        const auto duplicate = manager.saveNote(note);
+        QVERIFY(!duplicate.ok());
+        QCOMPARE(duplicate.error(),
+                 (Error{"SQLiteManager", SQLITE_CONSTRAINT,
+                        "SQLite error during saving note: UNIQUE constraint failed: notes.id"}));
+
+        const auto missing = manager.deleteNote(QUuid::createUuid());
+        QCOMPARE(missing.error().domain, QStringLiteral("SQLiteManager"));
+        QVERIFY(missing.error().description.startsWith("SQLite error during note not found: "));
+
+        auto stranger = makeNote("never saved");
+        QVERIFY(manager.updateNote(stranger).ok());
+        QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"once"});
+    }
+
+    void updateFailsAtOnceWhileAnotherWriterHoldsTheFile() {
+        SQLiteManager manager(path());
+        auto note = makeNote("before");
+        QVERIFY(manager.saveNote(note).ok());
+        sqlite3* other = nullptr;
+        sqlite3_open(path().toUtf8().constData(), &other);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr), SQLITE_OK);
+        note.title = QStringLiteral("after");
+        const auto blocked = manager.updateNote(note);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY(!blocked.ok());
+        QCOMPARE(blocked.error().code, SQLITE_BUSY);
+        QVERIFY(blocked.error().description.startsWith("SQLite error during starting transaction: "));
+        QVERIFY(manager.updateNote(note).ok());
+        QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"after"});
+    }
+
+    void historicalFilesMigrateWithEveryRow_data() {
+        QTest::addColumn<int>("version");
+        for (int version = 1; version <= 6; ++version)
+            QTest::addRow("version %d", version) << version;
+    }
+    void historicalFilesMigrateWithEveryRow() {
+        QFETCH(int, version);
+        createHistoricalDatabase(path(), version);
+        SQLiteManager manager(path());
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+
+        const auto loaded = manager.loadAllNotes();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value().size(), version >= 3 ? 3 : 2);
+        const Note alpha = *manager.getNote(QUuid("11111111-1111-1111-1111-111111111111")).value();
+        QCOMPARE(alpha.title, QStringLiteral("Alpha planning"));
+        QCOMPARE(alpha.rawTranscript, QStringLiteral("we planned the alpha launch"));
+        QCOMPARE(alpha.formattedNotes, QStringLiteral("# Alpha\nnotes"));
+        QCOMPARE(alpha.recordingPath, QStringLiteral("/tmp/rec-a"));
+        QCOMPARE(alpha.createdAt, QDateTime(QDate(2023, 1, 2), QTime(10, 0), Qt::UTC));
+        QCOMPARE(alpha.updatedAt, QDateTime(QDate(2023, 1, 2), QTime(11, 0), Qt::UTC));
+        QCOMPARE(column(path(), "SELECT quote(user_notes) || quote(structured_transcript) || "
+                                "quote(total_meeting_time) || quote(ai_conversation) FROM notes WHERE title = "
+                                "'Alpha planning';"),
+                 QStringList{"'''{}'0.0'[]'"});
+
+        // The index follows every later change.
+        QCOMPARE(titlesFound(manager, "alpha"), QStringList{"Alpha planning"});
+        auto added = makeNote("Delta kickoff", "delta words");
+        QVERIFY(manager.saveNote(added).ok());
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+        auto beta = *manager.getNote(QUuid("22222222-2222-2222-2222-222222222222")).value();
+        beta.title = QStringLiteral("Renamed sync");
+        QVERIFY(manager.updateNote(beta).ok());
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+        QCOMPARE(titlesFound(manager, "title:beta"), QStringList{});
+        QCOMPARE(titlesFound(manager, "renamed"), QStringList{"Renamed sync"});
+        QVERIFY(manager.deleteNote(alpha.id).ok());
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+        QCOMPARE(titlesFound(manager, "alpha"), QStringList{});
+        QCOMPARE(titlesFound(manager, "delta"), QStringList{"Delta kickoff"});
+        QCOMPARE(manager.checkIntegrity(), QStringLiteral("ok"));
+    }
+
+    void indexBrokenByEarlierReleaseIsRebuiltOnce() {
+        createHistoricalDatabase(path(), 6);
+        // What the earlier triggers did to the index: after this delete every
+        // search failed, and a rename left the old title findable.
+        execute(path(), {"DELETE FROM notes WHERE title = 'Beta review';",
+                         "UPDATE notes SET title = 'Omega planning' WHERE title = 'Gamma retro';"});
+        QVERIFY(fullTextIntegrity(path()) != QStringLiteral("ok"));
+        {
+            SQLiteManager manager(path());
+            QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+            QCOMPARE(titlesFound(manager, "beta"), QStringList{});
+            QCOMPARE(titlesFound(manager, "gamma"), QStringList{"Omega planning"}); // still in its transcript
+            QCOMPARE(titlesFound(manager, "title:gamma"), QStringList{});
+            QCOMPARE(titlesFound(manager, "omega"), QStringList{"Omega planning"});
+        }
+        QVERIFY(column(path(), "SELECT sql FROM sqlite_master WHERE name = 'notes_ai';").first().contains("new.rowid"));
+        // Current triggers are recognised: a second open rebuilds nothing.
+        const auto before = fileHash(path());
+        { SQLiteManager again(path()); }
+        QCOMPARE(fileHash(path()), before);
+    }
+
+    void laterVersionIsLeftUntouched() {
+        createHistoricalDatabase(path(), 6);
+        execute(path(), {"PRAGMA user_version = 7;"});
+        const auto before = fileHash(path());
+        {
+            SQLiteManager manager(path());
+            QCOMPARE(manager.loadAllNotes().value().size(), 3);
+        }
+        QCOMPARE(fileHash(path()), before);
+        QVERIFY(!column(path(), "SELECT sql FROM sqlite_master WHERE name = 'notes_ai';").first().contains("rowid"));
+    }
+
+    void fileThatIsNoDatabaseIsNeverOverwritten() {
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("These are my meeting notes, not a database.\n").repeated(100));
+        }
+        const auto before = fileHash(path());
+        {
+            SQLiteManager manager(path());
+            const auto loaded = manager.loadAllNotes();
+            QVERIFY(!loaded.ok());
+            QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_NOTADB,
+                                            "SQLite error during preparing select statement: file is not a database"}));
+            QCOMPARE(manager.saveNote(makeNote("x")).error().description,
+                     QStringLiteral("SQLite error during preparing save statement: file is not a database"));
+            QCOMPARE(manager.searchNotes("x", std::nullopt, false).error().description,
+                     QStringLiteral("SQLite error during preparing search statement: file is not a database"));
+            QCOMPARE(manager.checkIntegrity(), QStringLiteral("Error preparing integrity_check: file is not a database"));
+            manager.repairShiftedColumns();
+        }
+        QCOMPARE(fileHash(path()), before);
+    }
+
+    void fileThatCannotBeOpenedFailsEveryOperation() {
+        QFile blocker(m_dir->filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        SQLiteManager manager(m_dir->filePath("not-a-folder/notes.sqlite"));
+        const auto loaded = manager.loadAllNotes();
+        QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_CANTOPEN,
+                                        "SQLite error during preparing select statement: unable to open database file"}));
+        QCOMPARE(manager.deleteNote(QUuid::createUuid()).error().description,
+                 QStringLiteral("SQLite error during preparing delete statement: unable to open database file"));
+        QVERIFY(manager.checkIntegrity().startsWith("Error preparing integrity_check: "));
+    }
+
+    void repairShiftedColumns_data() {
+        QTest::addColumn<QString>("userNotes");
+        QTest::addColumn<QString>("recordingPath");
+        QTest::addColumn<QString>("expectedUserNotes");
+        QTest::addColumn<QString>("expectedRecordingPath");
+        QTest::addColumn<bool>("touchesUpdatedAt");
+        const QString container = "/Users/ana/Library/Containers/app/Data/Recording_1";
+        QTest::newRow("path and time swapped") << container << "2024-05-01T09:30:00Z" << "" << container << true;
+        QTest::newRow("same path twice") << "/rec/1" << "/rec/1" << "" << "/rec/1" << false;
+        QTest::newRow("time without notes gets no foreign path") << "" << "2024-05-01T09:30:00Z" << "" << "" << false;
+        QTest::newRow("time beside real notes") << "my notes" << "2024-05-01T09:30:00Z" << "my notes"
+                                                << "2024-05-01T09:30:00Z" << false;
+        QTest::newRow("sound row") << "notes" << "/rec/2" << "notes" << "/rec/2" << false;
+    }
+    void repairShiftedColumns() {
+        QFETCH(QString, userNotes);
+        QFETCH(QString, recordingPath);
+        QFETCH(QString, expectedUserNotes);
+        QFETCH(QString, expectedRecordingPath);
+        QFETCH(bool, touchesUpdatedAt);
+        SQLiteManager manager(path());
+        auto note = makeNote("row", {}, {}, userNotes, QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+        note.recordingPath = recordingPath;
+        QVERIFY(manager.saveNote(note).ok());
+
+        manager.repairShiftedColumns();
+        const Note repaired = *manager.getNote(note.id).value();
+        QCOMPARE(repaired.userNotes, expectedUserNotes);
+        QCOMPARE(repaired.recordingPath, expectedRecordingPath);
+        QCOMPARE(repaired.updatedAt != note.updatedAt, touchesUpdatedAt);
+
+        const auto before = fileHash(path());
+        manager.repairShiftedColumns();
+        QCOMPARE(fileHash(path()), before);
+        QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SQLiteManager)
+#include "tst_SQLiteManager.moc"
