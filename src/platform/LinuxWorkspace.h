@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Workspace.h"
+
+#include <QStringList>
+
+struct xcb_connection_t;
+
+// The workspace of an X11 session (XWayland included): the active window from
+// _NET_ACTIVE_WINDOW with its _NET_WM_PID and WM_CLASS, the running processes
+// from /proc. Without a display there is no frontmost application. Keeps one
+// display connection and reopens it after the server went away.
+class LinuxWorkspace : public Workspace {
+public:
+    LinuxWorkspace() = default;
+    ~LinuxWorkspace() override;
+    LinuxWorkspace(const LinuxWorkspace&) = delete;
+    LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
+
+    std::optional<Application> frontmostApplication() override;
+    QSet<QString> runningBundleIdentifiers() override;
+    bool canOpenNotificationSettings() const override;
+    bool openNotificationSettings() override;
+
+    // How a process presents itself.
+    struct ProcessIdentity {
+        QString sandboxIdentifier; // Flatpak id or Snap name; empty outside a sandbox
+        QString executableName;
+    };
+    static ProcessIdentity processIdentity(qint64 processIdentifier);
+
+private:
+    bool connectDisplay();
+    void disconnectDisplay();
+
+    xcb_connection_t* m_connection = nullptr;
+    unsigned m_root = 0;
+    unsigned m_activeWindowAtom = 0;
+    unsigned m_pidAtom = 0;
+};
