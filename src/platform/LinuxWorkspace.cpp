@@ -65,6 +65,8 @@ Workspace& Workspace::shared() {
     return workspace;
 }
 
+LinuxWorkspace::LinuxWorkspace() : m_running(readRunningBundleIdentifiers()) {}
+
 LinuxWorkspace::~LinuxWorkspace() { disconnectDisplay(); }
 
 bool LinuxWorkspace::connectDisplay() {
@@ -153,6 +155,18 @@ LinuxWorkspace::ProcessIdentity LinuxWorkspace::processIdentity(qint64 processId
 }
 
 QSet<QString> LinuxWorkspace::runningBundleIdentifiers() {
+    if (!m_readingRunning.exchange(true))
+        m_queue.async([this] {
+            auto running = readRunningBundleIdentifiers();
+            std::lock_guard lock(m_runningMutex);
+            m_running = std::move(running);
+            m_readingRunning = false;
+        });
+    std::lock_guard lock(m_runningMutex);
+    return m_running;
+}
+
+QSet<QString> LinuxWorkspace::readRunningBundleIdentifiers() {
     QSet<QString> identifiers;
     const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const auto& entry : entries) {
