@@ -127,6 +127,11 @@ Result<void> RecordingService::openChunkFiles() {
     return {};
 }
 
+std::unique_ptr<AudioFile> RecordingService::detachMicrophoneFile() {
+    std::lock_guard lock(m_micMutex);
+    return std::move(m_currentMicAudioFile);
+}
+
 void RecordingService::startTimers() {
     if (m_chunkTimer)
         return;

@@ -51,10 +51,15 @@ PulseAudioRecordStream::~PulseAudioRecordStream() {
     if (!m_stream)
         return;
     PulseAudioContext::Lock lock(m_context);
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-        pa_stream_disconnect(m_stream);
+    // Leaving on purpose is no failure; waiting for the server to confirm means
+    // the stream is gone once the destructor returns.
+    m_ready = false;
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && pa_stream_disconnect(m_stream) == 0) {
+        while (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && m_context.isGood())
+            pa_threaded_mainloop_wait(m_context.mainloop());
+    }
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_unref(m_stream);
 }
 

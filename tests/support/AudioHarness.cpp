@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <cstring>
@@ -107,6 +108,11 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
                      QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
                      QStringLiteral("--log-target=file:") + m_dir.filePath(QStringLiteral("pulse.log"))});
     qputenv("PULSE_SERVER", serverAddress().toUtf8());
+    m_monitors.clear();
+    if (devices == Devices::speakersAndMicrophone)
+        m_monitors << QStringLiteral("bq_speakers.monitor");
+    if (devices != Devices::none)
+        m_monitors << QStringLiteral("bq_mic_feed.monitor");
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && m_daemon->state() != QProcess::NotRunning) {
         if (!pactl({QStringLiteral("info")}).isNull()) {
@@ -115,9 +121,34 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
         }
         QTest::qWait(50);
     }
+    // An idle null sink renders its first block late (up to its 2 s maximum
+    // latency); a low-latency listener keeps it running the way a real device does.
+    for (const auto& monitor : m_monitors) {
+        auto* listener = new QProcess;
+        QObject::connect(listener, &QProcess::readyReadStandardOutput, listener, [listener] {
+            listener->setProperty("heard", true);
+            listener->readAllStandardOutput();
+        });
+        listener->start(QStringLiteral("parec"), {QStringLiteral("--server=") + serverAddress(),
+                                                   QStringLiteral("--device=") + monitor,
+                                                   QStringLiteral("--latency-msec=20")});
+        m_listeners.append(listener);
+    }
+    const QDeadlineTimer listening(30000);
+    auto allHeard = [this] {
+        return std::all_of(m_listeners.begin(), m_listeners.end(),
+                           [](QProcess* listener) { return listener->property("heard").toBool(); });
+    };
+    while (m_ready && !listening.hasExpired() && !allHeard())
+        QTest::qWait(50);
 }
 
 AudioHarness::~AudioHarness() {
+    for (auto* listener : m_listeners) {
+        listener->kill();
+        listener->waitForFinished(10000);
+        delete listener;
+    }
     if (m_daemon) {
         m_daemon->terminate();
         if (!m_daemon->waitForFinished(10000))
@@ -156,7 +187,11 @@ bool AudioHarness::unloadDevice(const QString& name) const {
 
 int AudioHarness::recordStreamCount() const {
     const QString list = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
-    return int(list.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    // Streams that modules hold (a remapped source's own) have no client.
+    int count = 0;
+    for (const auto& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        count += line.section(QLatin1Char('\t'), 2, 2) != QStringLiteral("-");
+    return count - int(m_listeners.size());
 }
 
 QProcess* AudioHarness::play(const QString& path, const QString& device) const {

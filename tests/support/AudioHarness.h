@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ public:
     QString pactl(const QStringList& arguments) const;
     // Unloads the module that made the named sink or source.
     bool unloadDevice(const QString& name) const;
-    // The record streams clients hold open on this daemon.
+    // The record streams that clients other than the harness hold open on this daemon.
     int recordStreamCount() const;
 
     // Plays a file into a device; the process is owned by the caller.
@@ -61,6 +62,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess* m_daemon = nullptr;
+    QStringList m_monitors;
+    QList<QProcess*> m_listeners;
     QByteArray m_previousServer;
     bool m_ready = false;
     int m_sounds = 0;
