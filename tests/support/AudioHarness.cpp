@@ -86,11 +86,13 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     QString config = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
     if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral("load-module module-null-sink sink_name=bq_speakers rate=48000 channels=2\n");
-    if (devices != Devices::none)
+    if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral(
             "load-module module-null-sink sink_name=bq_mic_feed rate=44100 channels=1\n"
             "load-module module-remap-source source_name=bq_microphone master=bq_mic_feed.monitor\n"
             "set-default-source bq_microphone\n");
+    if (devices == Devices::microphoneOnly)
+        config += QStringLiteral("load-module module-sine-source source_name=bq_microphone rate=44100 frequency=440\n");
     if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral("set-default-sink bq_speakers\n");
     QFile file(m_dir.filePath(QStringLiteral("test.pa")));
@@ -111,7 +113,7 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     m_monitors.clear();
     if (devices == Devices::speakersAndMicrophone)
         m_monitors << QStringLiteral("bq_speakers.monitor");
-    if (devices != Devices::none)
+    if (devices == Devices::speakersAndMicrophone)
         m_monitors << QStringLiteral("bq_mic_feed.monitor");
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && m_daemon->state() != QProcess::NotRunning) {

@@ -31,7 +31,8 @@ struct AudioWav {
 // at it for this process, stopped and removed again on destruction. By default
 // it has the null sink "bq_speakers" (48000 Hz, default sink) and the source
 // "bq_microphone" (44100 Hz mono, default source) fed through the null sink
-// "bq_mic_feed"; play into those with play().
+// "bq_mic_feed"; play into those with play(). With microphoneOnly there is no
+// sink at all and "bq_microphone" is a 440 Hz sine source; with none, no device.
 class AudioHarness {
 public:
     enum class Devices { speakersAndMicrophone, microphoneOnly, none };
