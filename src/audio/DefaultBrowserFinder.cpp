@@ -13,7 +13,7 @@ Result<AudioProcess> DefaultBrowserFinder::findDefaultBrowserAudioProcess() cons
 
     const auto running = RunningApplication::all();
     const auto application = std::find_if(running.begin(), running.end(), [&](const RunningApplication& app) {
-        return !browser->executable.isEmpty() && app.executable == browser->executable;
+        return browser->isRunningAs(app.executablePath, app.localizedName);
     });
     if (application == running.end())
         return Error(BrowserProcessNotFoundError{});

@@ -52,10 +52,19 @@ std::optional<DefaultBrowser> DefaultBrowser::find() {
                     continue;
                 const QString entry = QStringLiteral("Desktop Entry");
                 const QString program = entryValue(path, entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+                const QString found = QStandardPaths::findExecutable(program);
                 return DefaultBrowser{id.trimmed(), path, entryValue(path, entry, QStringLiteral("Name")),
-                                      QFileInfo(program).fileName()};
+                                      QFileInfo(found.isEmpty() ? program : found).canonicalFilePath()};
             }
         }
     }
     return std::nullopt;
+}
+
+bool DefaultBrowser::isRunningAs(const QString& executablePath, const QString& processName) const {
+    if (executable.isEmpty())
+        return false;
+    const QString name = QFileInfo(executable).fileName();
+    return executablePath == executable || QFileInfo(executablePath).fileName() == name ||
+           (!processName.isEmpty() && processName == name.left(15));
 }

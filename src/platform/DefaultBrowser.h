@@ -10,7 +10,11 @@ struct DefaultBrowser {
     QString desktopId;       // "firefox-esr.desktop"
     QString desktopFilePath; // where the entry was found
     QString name;            // the entry's Name
-    QString executable;      // file name of the program its Exec line starts
+    QString executable;      // the program its Exec line starts, as found on PATH with links resolved
+
+    // Whether a running program is this browser: the same file, or a wrapper
+    // script's program started under the same name.
+    bool isRunningAs(const QString& executablePath, const QString& processName) const;
 
     // Reads the settings afresh each call; nothing when no browser is set or its entry is missing.
     static std::optional<DefaultBrowser> find();

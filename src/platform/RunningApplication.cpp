@@ -19,7 +19,7 @@ QList<RunningApplication> RunningApplication::all() {
             continue;
         QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
         const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-        applications.append({pid, QFileInfo(program).fileName(), name});
+        applications.append({pid, program, name});
     }
     std::sort(applications.begin(), applications.end(),
               [](const auto& a, const auto& b) { return a.processIdentifier < b.processIdentifier; });

@@ -104,6 +104,10 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     environment.insert(QStringLiteral("HOME"), m_dir.path());
+    // Off the session bus: a daemon there claims the per-user server name and a
+    // second one (the shared test daemon runs already) would refuse to start.
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("DISPLAY"));
     m_daemon->setProcessEnvironment(environment);
     m_daemon->start(QStringLiteral("pulseaudio"),
                     {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(), QStringLiteral("--exit-idle-time=-1"),
