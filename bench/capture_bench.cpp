@@ -19,8 +19,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -61,12 +61,15 @@ WavLength wavLength(const QString& path) {
     return {};
 }
 
-double wavSeconds(const QString& path) { return wavLength(path).seconds; }
+double wavSeconds(const QString& path) {
+    return wavLength(path).seconds;
+}
 
 QProcess* playLooped(const QString& path, const QString& device) {
     auto* player = new QProcess;
-    player->start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                         QStringLiteral("while paplay --device=%1 '%2'; do :; done").arg(device, path)});
+    player->start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("while paplay --device=%1 '%2'; do :; done").arg(device, path)});
     return player;
 }
 
@@ -81,13 +84,15 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toUtf8());
     const QString noise = home.filePath(QStringLiteral("speakers.wav"));
     const QString tone = home.filePath(QStringLiteral("mic.wav"));
-    if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                                  QStringLiteral("-c"), QStringLiteral("2"), noise,
-                                                  QStringLiteral("synth"), QStringLiteral("20"), QStringLiteral("pinknoise"),
-                                                  QStringLiteral("vol"), QStringLiteral("0.3")}) != 0 ||
-        QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                                  QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
-                                                  QStringLiteral("20"), QStringLiteral("sine"), QStringLiteral("300")}) != 0) {
+    if (QProcess::execute(QStringLiteral("sox"),
+                          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
+                           QStringLiteral("-c"), QStringLiteral("2"), noise, QStringLiteral("synth"),
+                           QStringLiteral("20"), QStringLiteral("pinknoise"), QStringLiteral("vol"),
+                           QStringLiteral("0.3")}) != 0 ||
+        QProcess::execute(QStringLiteral("sox"),
+                          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                           QStringLiteral("-c"), QStringLiteral("1"), tone, QStringLiteral("synth"),
+                           QStringLiteral("20"), QStringLiteral("sine"), QStringLiteral("300")}) != 0) {
         std::fprintf(stderr, "capture_bench: sox could not make the test sounds\n");
         return 1;
     }
@@ -136,26 +141,32 @@ int main(int argc, char** argv) {
     double systemSeconds = 0;
     double micSeconds = 0;
     for (qint64 i = 1; i <= service.currentChunkIndex(); ++i) {
-        systemSeconds += std::max(0.0, wavSeconds(folder.filePath(QStringLiteral("system_audio_%1.wav").arg(i))) - 2.0);
+        systemSeconds +=
+            std::max(0.0, wavSeconds(folder.filePath(QStringLiteral("system_audio_%1.wav").arg(i))) - 2.0);
         micSeconds += wavSeconds(folder.filePath(QStringLiteral("mic_audio_%1.wav").arg(i)));
     }
     std::lock_guard lock(mutex);
-    std::sort(chunks.begin(), chunks.end(), [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
+    std::sort(chunks.begin(), chunks.end(),
+              [](const auto& a, const auto& b) { return a.startTime < b.startTime; });
     const double span = chunks.size() > 1 ? chunks[1].startTime.msecsTo(chunks.last().endTime) / 1000.0 : 0;
-    const double startGap = chunks.isEmpty() ? 0
-                                             : chunks[0].startTime.msecsTo(chunks[0].endTime) / 1000.0 -
-                                                   wavSeconds(folder.filePath(QStringLiteral("system_audio_0.wav")));
+    const double startGap = chunks.isEmpty()
+                                ? 0
+                                : chunks[0].startTime.msecsTo(chunks[0].endTime) / 1000.0 -
+                                      wavSeconds(folder.filePath(QStringLiteral("system_audio_0.wav")));
     const double systemMissing = std::max(0.0, span - systemSeconds);
     const double micMissing = std::max(0.0, span - micSeconds);
-    std::printf("recorded              %.1f s in %lld chunks of %.0f s%s%s\n", elapsed, qlonglong(chunks.size()),
-                chunkDuration, failure.isEmpty() ? "" : ", ended early: ", qPrintable(failure));
+    std::printf("recorded              %.1f s in %lld chunks of %.0f s%s%s\n", elapsed,
+                qlonglong(chunks.size()), chunkDuration,
+                failure.isEmpty() ? "" : ", ended early: ", qPrintable(failure));
     std::printf("CPU time              %.3f s per minute of audio (%.2f%% of one core)\n", cpu * 60 / elapsed,
                 100 * cpu / elapsed);
     std::printf("peak memory           %.1f MB\n", peakKilobytes() / 1024.0);
     std::printf("start-up latency      %.3f s of system audio before the first buffer\n", startGap);
     std::printf("system audio missing  %.3f s over %.1f s after the first chunk (%.0f buffers of 20 ms)\n",
                 systemMissing, span, systemMissing / 0.02);
-    std::printf("microphone missing    %.3f s over %.1f s after the first chunk (%.0f buffers of 1024 frames)\n",
-                micMissing, span, micMissing * wavLength(folder.filePath(QStringLiteral("mic_audio_0.wav"))).byteRate / 4 / 1024);
+    std::printf(
+        "microphone missing    %.3f s over %.1f s after the first chunk (%.0f buffers of 1024 frames)\n",
+        micMissing, span,
+        micMissing * wavLength(folder.filePath(QStringLiteral("mic_audio_0.wav"))).byteRate / 4 / 1024);
     return failure.isEmpty() ? 0 : 1;
 }

@@ -21,7 +21,9 @@ struct AudioSource {
     // The source standing for all applications ("system-audio").
     static const AudioSource& allApplications();
 
-    friend bool operator==(const AudioSource& a, const AudioSource& b) { return a.id == b.id && a.type == b.type; }
+    friend bool operator==(const AudioSource& a, const AudioSource& b) {
+        return a.id == b.id && a.type == b.type;
+    }
 };
 
 // The user's choice: no process means the default browser.

@@ -23,7 +23,9 @@ public:
     const AudioSelections& selections() const { return m_selections; }
     void setSelections(const AudioSelections& selections);
 
-    [[nodiscard]] Subscription subscribe(std::function<void()> onChange) { return m_changed.add(std::move(onChange)); }
+    [[nodiscard]] Subscription subscribe(std::function<void()> onChange) {
+        return m_changed.add(std::move(onChange));
+    }
 
     // The applications now playing through the sound server, one source per
     // playback stream, named after the application and identified by its process id.

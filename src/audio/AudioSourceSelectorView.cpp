@@ -42,9 +42,9 @@ QIcon sourceIcon(const AudioSource& source) {
 
 Q_DECLARE_METATYPE(std::shared_ptr<AudioSourceSelection>)
 
-AudioSourceSelectorView::AudioSourceSelectorView(AudioSourceManager& audioManager,
-                                                 std::function<void(const std::optional<AudioSource>&)> onSelect,
-                                                 QWidget* parent)
+AudioSourceSelectorView::AudioSourceSelectorView(
+    AudioSourceManager& audioManager, std::function<void(const std::optional<AudioSource>&)> onSelect,
+    QWidget* parent)
     : QToolButton(parent), m_audioManager(audioManager), m_onSelect(std::move(onSelect)) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -63,9 +63,9 @@ void AudioSourceSelectorView::updateMenu() {
     const auto& selected = selections.selectedProcess;
 
     QList<AudioSource> sources;
-    const bool hasSafari = std::any_of(m_audioManager.availableProcesses().begin(),
-                                       m_audioManager.availableProcesses().end(),
-                                       [](const AudioSource& s) { return s.name == QStringLiteral("Safari"); });
+    const bool hasSafari =
+        std::any_of(m_audioManager.availableProcesses().begin(), m_audioManager.availableProcesses().end(),
+                    [](const AudioSource& s) { return s.name == QStringLiteral("Safari"); });
     for (const auto& source : m_audioManager.availableProcesses())
         if (!(hasSafari && source.name == safariMediaName))
             sources.append(source);
@@ -82,13 +82,15 @@ void AudioSourceSelectorView::updateMenu() {
     setIcon(face);
 
     sectionHeader(items, QStringLiteral("Applications"));
-    QAction* all = items.addAction(QIcon::fromTheme(QStringLiteral("audio-card")), QStringLiteral("All Applications"));
+    QAction* all =
+        items.addAction(QIcon::fromTheme(QStringLiteral("audio-card")), QStringLiteral("All Applications"));
     all->setToolTip(QStringLiteral("Captures audio from all applications"));
     attach(all, {AudioSourceType::process, AudioSource::allApplications()});
     all->setCheckable(true);
     all->setChecked(selected && selected->id == AudioSource::allApplications().id);
     if (!chrome) {
-        QAction* browser = items.addAction(QIcon::fromTheme(QStringLiteral("web-browser")), QStringLiteral("Default Browser"));
+        QAction* browser = items.addAction(QIcon::fromTheme(QStringLiteral("web-browser")),
+                                           QStringLiteral("Default Browser"));
         attach(browser, {AudioSourceType::process, std::nullopt});
         browser->setCheckable(true);
         browser->setChecked(!selected);
@@ -107,7 +109,8 @@ void AudioSourceSelectorView::updateMenu() {
     items.addSeparator();
     sectionHeader(items, QStringLiteral("Input Devices"));
     for (const auto& device : m_audioManager.availableInputDevices()) {
-        QAction* item = items.addAction(QIcon::fromTheme(QStringLiteral("audio-input-microphone")), device.name);
+        QAction* item =
+            items.addAction(QIcon::fromTheme(QStringLiteral("audio-input-microphone")), device.name);
         attach(item, {AudioSourceType::inputDevice, device});
         item->setCheckable(true);
         item->setChecked(selections.selectedInput && selections.selectedInput->id == device.id);

@@ -20,10 +20,12 @@ Result<AudioProcess> DefaultBrowserFinder::findDefaultBrowserAudioProcess() cons
 
     auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
     if (!context)
-        return Error(CAError{QStringLiteral("Error reading array for process streams: ") + context.error().description});
+        return Error(CAError{QStringLiteral("Error reading array for process streams: ") +
+                             context.error().description});
     auto streams = context.value()->sinkInputs();
     if (!streams)
-        return Error(CAError{QStringLiteral("Error reading array for process streams: ") + streams.error().description});
+        return Error(CAError{QStringLiteral("Error reading array for process streams: ") +
+                             streams.error().description});
     for (const auto& stream : streams.value()) {
         if (stream.processId != application->processIdentifier)
             continue;

@@ -16,24 +16,30 @@ ProcessTap::ProcessTap(AudioProcess process)
     : m_process(std::move(process)),
       m_logger(QStringLiteral("ProcessTap(") + m_process.name + QStringLiteral(")")) {}
 
-ProcessTap::~ProcessTap() { invalidate(); }
+ProcessTap::~ProcessTap() {
+    invalidate();
+}
 
 Result<void> ProcessTap::prepare() {
     auto connection = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
     if (!connection)
-        return Error(CAError{QStringLiteral("Error reading data for default output device: ") + connection.error().description});
+        return Error(CAError{QStringLiteral("Error reading data for default output device: ") +
+                             connection.error().description});
     auto defaults = connection.value()->defaults();
     if (!defaults)
-        return Error(CAError{QStringLiteral("Error reading data for default output device: ") + defaults.error().description});
+        return Error(CAError{QStringLiteral("Error reading data for default output device: ") +
+                             defaults.error().description});
 
     std::optional<uint32_t> sinkInput;
     Result<PulseAudioContext::Device> output = Error{};
     if (m_process.sourceType.kind == ProcessAudioSourceType::Kind::process) {
         auto inputs = connection.value()->sinkInputs();
         if (!inputs)
-            return Error(CAError{QStringLiteral("Error reading data for process streams: ") + inputs.error().description});
-        const auto found = std::find_if(inputs.value().begin(), inputs.value().end(),
-                                        [&](const auto& input) { return input.index == m_process.sourceType.objectID; });
+            return Error(CAError{QStringLiteral("Error reading data for process streams: ") +
+                                 inputs.error().description});
+        const auto found = std::find_if(inputs.value().begin(), inputs.value().end(), [&](const auto& input) {
+            return input.index == m_process.sourceType.objectID;
+        });
         if (found == inputs.value().end()) {
             m_logger.error("Process tap creation failed with error: %d", -1);
             return Error(ProcessTapError{QStringLiteral("Process tap creation failed with error -1")});
@@ -42,11 +48,13 @@ Result<void> ProcessTap::prepare() {
         output = connection.value()->sink(found->sinkIndex);
     } else {
         if (defaults.value().sinkName.isEmpty())
-            return Error(CAError{QStringLiteral("Error reading data for default output device: no default output device")});
+            return Error(CAError{
+                QStringLiteral("Error reading data for default output device: no default output device")});
         output = connection.value()->sink(defaults.value().sinkName);
     }
     if (!output)
-        return Error(CAError{QStringLiteral("Error reading data for output device: ") + output.error().description});
+        return Error(
+            CAError{QStringLiteral("Error reading data for output device: ") + output.error().description});
 
     m_connection = std::move(connection.value());
     const auto& device = output.value();
@@ -80,7 +88,8 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     // The server resamples to the stream's rate, so the frames counted on its
     // sample clock are the time line of the capture.
     auto framesSoFar = std::make_shared<uint64_t>(0);
-    auto forward = [&queue, ioBlock = std::move(ioBlock), format, framesSoFar](const float* samples, size_t frames) {
+    auto forward = [&queue, ioBlock = std::move(ioBlock), format, framesSoFar](const float* samples,
+                                                                               size_t frames) {
         if (!samples || frames == 0)
             return;
         AudioTimeStamp now;
@@ -101,9 +110,11 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     options.sampleRate = format.sampleRate;
     options.channels = format.channelsPerFrame;
     options.fragmentFrames = uint32_t(format.sampleRate / 50);
-    auto stream = PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
+    auto stream =
+        PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
     if (!stream)
-        return Error(ProcessTapError{QStringLiteral("Failed to start audio device: ") + stream.error().description});
+        return Error(
+            ProcessTapError{QStringLiteral("Failed to start audio device: ") + stream.error().description});
     m_stream = std::move(stream.value());
     return {};
 }

@@ -12,8 +12,7 @@
 
 namespace {
 
-template <class T>
-T sampleAt(const uchar* data, size_t index) {
+template <class T> T sampleAt(const uchar* data, size_t index) {
     T value;
     std::memcpy(&value, data + index * sizeof(T), sizeof(T));
     return value;
@@ -25,11 +24,13 @@ int16_t fromFloat(float x) {
     return int16_t(std::max(x, -1.0f) * 32767.0f);
 }
 
-int16_t fromInt32(int64_t x) { return int16_t(x >> 16); }
+int16_t fromInt32(int64_t x) {
+    return int16_t(x >> 16);
+}
 
 // One frame's channels as 16-bit: the picked channel, or the mean of the first two.
-int16_t convertFrame(const uchar* data, size_t frame, uint32_t channels, uint32_t bytesPerSample, bool isFloat,
-                     uint32_t rawChannels, std::optional<uint32_t> pick) {
+int16_t convertFrame(const uchar* data, size_t frame, uint32_t channels, uint32_t bytesPerSample,
+                     bool isFloat, uint32_t rawChannels, std::optional<uint32_t> pick) {
     const size_t first = frame * channels;
     if (bytesPerSample == 2) {
         if (pick)
@@ -67,7 +68,8 @@ Result<void> ProcessTapRecorder::start() {
         if (auto prepared = m_tap.prepare(); !prepared)
             return prepared;
     }
-    const auto format = m_tap.tapStreamDescription ? m_tap.tapStreamDescription : m_tap.aggregateStreamDescription;
+    const auto format =
+        m_tap.tapStreamDescription ? m_tap.tapStreamDescription : m_tap.aggregateStreamDescription;
     if (format) {
         tapSampleRate = format->sampleRate;
         runtimeTapSampleRate = format->sampleRate;
@@ -139,8 +141,9 @@ void ProcessTapRecorder::processBuffer(const AudioTimeStamp& now, const AudioBuf
     if (bytesPerSample != 2 && bytesPerSample != 4) {
         if (!hasLoggedUnsupportedInputFormat) {
             hasLoggedUnsupportedInputFormat = true;
-            m_logger.error("Unsupported tap packing: bytes/sample=%ld, metadataBits=%ld, flags=%u, isFloat=%d",
-                           long(bytesPerSample), long(bits), inputFormatFlags, int(inputIsFloat));
+            m_logger.error(
+                "Unsupported tap packing: bytes/sample=%ld, metadataBits=%ld, flags=%u, isFloat=%d",
+                long(bytesPerSample), long(bits), inputFormatFlags, int(inputIsFloat));
         }
         return;
     }
@@ -164,7 +167,8 @@ void ProcessTapRecorder::processBuffer(const AudioTimeStamp& now, const AudioBuf
 }
 
 std::optional<std::pair<int64_t, uint64_t>>
-ProcessTapRecorder::measureCallbackInterval(const AudioTimeStamp& now, int64_t byteCount, int64_t channelCount) {
+ProcessTapRecorder::measureCallbackInterval(const AudioTimeStamp& now, int64_t byteCount,
+                                            int64_t channelCount) {
     constexpr uint32_t bothValid = AudioTimeStamp::sampleTimeValid | AudioTimeStamp::hostTimeValid;
     if ((now.flags & bothValid) != bothValid) {
         previousCallbackReference.reset();
@@ -192,7 +196,8 @@ void ProcessTapRecorder::inferRuntimeSampleRate(int64_t frames, uint64_t hostTic
     if (measured < 8000 || measured > 192000)
         return;
     const double snapped = snapSampleRate(measured);
-    inferredRuntimeSampleRate = inferredRuntimeSampleRate ? 0.1 * snapped + 0.9 * *inferredRuntimeSampleRate : snapped;
+    inferredRuntimeSampleRate =
+        inferredRuntimeSampleRate ? 0.1 * snapped + 0.9 * *inferredRuntimeSampleRate : snapped;
     if (std::abs(*inferredRuntimeSampleRate - runtimeTapSampleRate) > 100) {
         runtimeTapSampleRate = *inferredRuntimeSampleRate;
         tapSampleRate = runtimeTapSampleRate;

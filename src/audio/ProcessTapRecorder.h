@@ -80,8 +80,8 @@ public:
     double overlapSeconds = 2.0;
 
 private:
-    std::optional<std::pair<int64_t, uint64_t>> measureCallbackInterval(const AudioTimeStamp& now, int64_t byteCount,
-                                                                       int64_t channelCount);
+    std::optional<std::pair<int64_t, uint64_t>>
+    measureCallbackInterval(const AudioTimeStamp& now, int64_t byteCount, int64_t channelCount);
     void inferRuntimeSampleRate(int64_t frames, uint64_t hostTicks);
     void updatePreferredChannel(const uchar* data, size_t frames, uint32_t channels, uint32_t bytesPerSample);
     void updateAmplitude(float level);

@@ -3,8 +3,9 @@
 QString RecordingError::description() const {
     switch (kind) {
     case Case::failedToStartSystemAudioTap:
-        return QStringLiteral("Failed to start system audio tap. Make sure System Audio Recording is allowed for "
-                              "BrindleQuorum in System Settings. Details: ") +
+        return QStringLiteral(
+                   "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
+                   "BrindleQuorum in System Settings. Details: ") +
                detail;
     case Case::failedToFindAudioProcess:
         return QStringLiteral("Failed to find audio process: ") + detail;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
 
 RecordingService::RecordingService(AudioSourceManager& audioManager, QObject* parent)
     : QObject(parent), m_audioManager(audioManager) {
-    const auto folder = RecordingFolder::create(Paths::homeDocumentsDirectory(), QDateTime::currentDateTime());
+    const auto folder =
+        RecordingFolder::create(Paths::homeDocumentsDirectory(), QDateTime::currentDateTime());
     m_sessionTimestamp = folder.sessionTimestamp;
     m_recordingFolderURL = QUrl::fromLocalFile(folder.path);
 }
@@ -76,7 +78,8 @@ Result<void> RecordingService::startRecording() {
     if (auto started = m_systemAudioTap->start(); !started) {
         m_systemAudioTap.reset();
         abandonStart();
-        return Error(RecordingError{RecordingError::Case::failedToStartSystemAudioTap, started.error().description});
+        return Error(
+            RecordingError{RecordingError::Case::failedToStartSystemAudioTap, started.error().description});
     }
     m_currentChunkIndex = 0;
     Result<void> opened = openChunkFiles();
@@ -110,7 +113,8 @@ void RecordingService::abandonStart() {
 Result<std::unique_ptr<AudioFile>> RecordingService::openMicrophoneFile(qint64 index) const {
     if (m_micSampleRate <= 0)
         return Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}});
-    return AudioFile::openForWriting(folderFile(QStringLiteral("mic_audio_%1.wav").arg(index)), m_micSampleRate);
+    return AudioFile::openForWriting(folderFile(QStringLiteral("mic_audio_%1.wav").arg(index)),
+                                     m_micSampleRate);
 }
 
 QUrl RecordingService::systemAudioURL(qint64 index) const {
@@ -213,8 +217,12 @@ Result<void> RecordingService::closeChunk(bool isFinal) {
     if (!finished)
         return {};
     finished->close();
-    const AudioChunk chunk{*m_currentSystemAudioFileURL, QUrl::fromLocalFile(finished->path()),
-                           *m_currentChunkStartTime, QDateTime::currentDateTime(), isFinal, false};
+    const AudioChunk chunk{*m_currentSystemAudioFileURL,
+                           QUrl::fromLocalFile(finished->path()),
+                           *m_currentChunkStartTime,
+                           QDateTime::currentDateTime(),
+                           isFinal,
+                           false};
     if (isFinal || !next) {
         m_currentSystemAudioFileURL.reset();
     } else {
@@ -232,13 +240,15 @@ void RecordingService::emitEagerChunk() {
         return;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     const QString eagerPath =
-        QDir(Paths::temporaryDirectory()).filePath(QStringLiteral("eager_system_%1_%2.wav").arg(m_currentChunkIndex).arg(ms));
+        QDir(Paths::temporaryDirectory())
+            .filePath(QStringLiteral("eager_system_%1_%2.wav").arg(m_currentChunkIndex).arg(ms));
     auto& recorder = *m_systemAudioTap;
     const auto data = recorder.queue().sync([&recorder] { return recorder.peekChunkData(); });
     if (!data || !writeAtomically(eagerPath, *data))
         return;
     handOver({QUrl::fromLocalFile(eagerPath),
-              QUrl::fromLocalFile(QDir(Paths::temporaryDirectory()).filePath(QStringLiteral("eager_mic_placeholder.wav"))),
+              QUrl::fromLocalFile(
+                  QDir(Paths::temporaryDirectory()).filePath(QStringLiteral("eager_mic_placeholder.wav"))),
               *m_currentChunkStartTime, QDateTime::currentDateTime(), false, true});
 }
 
@@ -319,9 +329,10 @@ QMap<QString, QString> RecordingService::audioSourceDescription() {
 void RecordingService::writeRecordingMetadata() {
     QJsonArray chunks;
     for (qint64 i = 0; i <= m_currentChunkIndex; ++i)
-        chunks.append(QJsonObject{{QStringLiteral("index"), i},
-                                  {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
-                                  {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}});
+        chunks.append(
+            QJsonObject{{QStringLiteral("index"), i},
+                        {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
+                        {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}});
     QJsonObject source;
     const auto description = audioSourceDescription();
     for (auto it = description.begin(); it != description.end(); ++it)

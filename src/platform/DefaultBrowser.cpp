@@ -44,14 +44,17 @@ QString entryValue(const QString& path, const QString& group, const QString& key
 
 std::optional<DefaultBrowser> DefaultBrowser::find() {
     const QString group = QStringLiteral("Default Applications");
-    for (const auto& scheme : {QStringLiteral("x-scheme-handler/https"), QStringLiteral("x-scheme-handler/http")}) {
+    for (const auto& scheme :
+         {QStringLiteral("x-scheme-handler/https"), QStringLiteral("x-scheme-handler/http")}) {
         for (const auto& associations : associationFiles()) {
-            for (const auto& id : entryValue(associations, group, scheme).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const auto& id :
+                 entryValue(associations, group, scheme).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
                 const QString path = desktopFile(id.trimmed());
                 if (path.isEmpty())
                     continue;
                 const QString entry = QStringLiteral("Desktop Entry");
-                const QString program = entryValue(path, entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+                const QString program =
+                    entryValue(path, entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
                 const QString found = QStandardPaths::findExecutable(program);
                 return DefaultBrowser{id.trimmed(), path, entryValue(path, entry, QStringLiteral("Name")),
                                       QFileInfo(found.isEmpty() ? program : found).canonicalFilePath()};

@@ -10,7 +10,8 @@ Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
     if (!defaults)
         return defaults.error();
     if (defaults.value().sourceName.isEmpty())
-        return Error{QStringLiteral("PulseAudio"), 0, QStringLiteral("The sound server has no default input")};
+        return Error{QStringLiteral("PulseAudio"), 0,
+                     QStringLiteral("The sound server has no default input")};
     auto source = context.value()->source(defaults.value().sourceName);
     if (!source)
         return source.error();
@@ -21,7 +22,9 @@ Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
     return self;
 }
 
-MicrophoneCapture::~MicrophoneCapture() { stop(); }
+MicrophoneCapture::~MicrophoneCapture() {
+    stop();
+}
 
 Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuffer,
                                       PulseAudioRecordStream::FailureHandler onLost) {
@@ -39,4 +42,6 @@ Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuff
     return {};
 }
 
-void MicrophoneCapture::stop() { m_stream.reset(); }
+void MicrophoneCapture::stop() {
+    m_stream.reset();
+}

@@ -26,7 +26,8 @@ public:
     void setVoiceProcessingEnabled(bool enabled) { m_voiceProcessing = enabled; }
     bool isRunning() const { return m_stream != nullptr; }
 
-    Result<void> start(PulseAudioRecordStream::DataHandler onBuffer, PulseAudioRecordStream::FailureHandler onLost);
+    Result<void> start(PulseAudioRecordStream::DataHandler onBuffer,
+                       PulseAudioRecordStream::FailureHandler onLost);
     void stop();
 
 private:

@@ -6,7 +6,9 @@ namespace {
 
 const QString domain = QStringLiteral("PulseAudio");
 
-void signalLoop(pa_threaded_mainloop* mainloop) { pa_threaded_mainloop_signal(mainloop, 0); }
+void signalLoop(pa_threaded_mainloop* mainloop) {
+    pa_threaded_mainloop_signal(mainloop, 0);
+}
 
 struct ServerQuery {
     pa_threaded_mainloop* mainloop;
@@ -26,10 +28,9 @@ struct SinkInputQuery {
 void receiveSink(pa_context*, const pa_sink_info* info, int, void* data) {
     auto* query = static_cast<DeviceQuery*>(data);
     if (info)
-        query->device = PulseAudioContext::Device{QString::fromUtf8(info->name),
-                                                  QString::fromUtf8(info->monitor_source_name),
-                                                  double(info->sample_spec.rate), info->sample_spec.channels,
-                                                  info->state == PA_SINK_RUNNING};
+        query->device = PulseAudioContext::Device{
+            QString::fromUtf8(info->name), QString::fromUtf8(info->monitor_source_name),
+            double(info->sample_spec.rate), info->sample_spec.channels, info->state == PA_SINK_RUNNING};
     signalLoop(query->mainloop);
 }
 
@@ -44,18 +45,22 @@ PulseAudioContext::Lock::Lock(const PulseAudioContext& context) : m_mainloop(con
     pa_threaded_mainloop_lock(m_mainloop);
 }
 
-PulseAudioContext::Lock::~Lock() { pa_threaded_mainloop_unlock(m_mainloop); }
+PulseAudioContext::Lock::~Lock() {
+    pa_threaded_mainloop_unlock(m_mainloop);
+}
 
 Result<std::unique_ptr<PulseAudioContext>> PulseAudioContext::connect(const QString& clientName) {
     std::unique_ptr<PulseAudioContext> self(new PulseAudioContext);
     self->m_mainloop = pa_threaded_mainloop_new();
     if (!self->m_mainloop)
         return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server loop")};
-    self->m_context = pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), clientName.toUtf8().constData());
+    self->m_context =
+        pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), clientName.toUtf8().constData());
     if (!self->m_context)
         return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context")};
     pa_context_set_state_callback(
-        self->m_context, [](pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
+        self->m_context,
+        [](pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
         self->m_mainloop);
     if (pa_context_connect(self->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return self->lastError(QStringLiteral("Could not connect to the sound server"));
@@ -86,7 +91,9 @@ PulseAudioContext::~PulseAudioContext() {
         pa_threaded_mainloop_free(m_mainloop);
 }
 
-bool PulseAudioContext::isGood() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); }
+bool PulseAudioContext::isGood() const {
+    return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+}
 
 Error PulseAudioContext::lastError(const QString& what) const {
     const int code = pa_context_errno(m_context);
@@ -113,8 +120,9 @@ Result<PulseAudioContext::Defaults> PulseAudioContext::defaults() {
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* query = static_cast<ServerQuery*>(data);
             if (info)
-                query->defaults = {QString::fromUtf8(info->default_sink_name ? info->default_sink_name : ""),
-                                   QString::fromUtf8(info->default_source_name ? info->default_source_name : "")};
+                query->defaults = {
+                    QString::fromUtf8(info->default_sink_name ? info->default_sink_name : ""),
+                    QString::fromUtf8(info->default_source_name ? info->default_source_name : "")};
             signalLoop(query->mainloop);
         },
         &query));
@@ -154,8 +162,9 @@ Result<PulseAudioContext::Device> PulseAudioContext::source(const QString& name)
         [](pa_context*, const pa_source_info* info, int, void* data) {
             auto* query = static_cast<DeviceQuery*>(data);
             if (info)
-                query->device = Device{QString::fromUtf8(info->name), QString(), double(info->sample_spec.rate),
-                                       info->sample_spec.channels, info->state == PA_SOURCE_RUNNING};
+                query->device =
+                    Device{QString::fromUtf8(info->name), QString(), double(info->sample_spec.rate),
+                           info->sample_spec.channels, info->state == PA_SOURCE_RUNNING};
             signalLoop(query->mainloop);
         },
         &query));
@@ -176,9 +185,9 @@ Result<std::vector<PulseAudioContext::SinkInput>> PulseAudioContext::sinkInputs(
             if (info) {
                 bool numeric = false;
                 const int pid = property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt(&numeric);
-                query->inputs.push_back({info->index, info->sink, property(info->proplist, PA_PROP_APPLICATION_NAME),
-                                         property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
-                                         numeric ? pid : -1});
+                query->inputs.push_back(
+                    {info->index, info->sink, property(info->proplist, PA_PROP_APPLICATION_NAME),
+                     property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY), numeric ? pid : -1});
             }
             signalLoop(query->mainloop);
         },

@@ -6,7 +6,8 @@
 
 PulseAudioRecordStream::PulseAudioRecordStream(PulseAudioContext& context, const Options& options,
                                                DataHandler onData, FailureHandler onFailure)
-    : m_context(context), m_options(options), m_onData(std::move(onData)), m_onFailure(std::move(onFailure)) {}
+    : m_context(context), m_options(options), m_onData(std::move(onData)), m_onFailure(std::move(onFailure)) {
+}
 
 Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(PulseAudioContext& context,
                                                                              const Options& options,
@@ -16,19 +17,21 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         new PulseAudioRecordStream(context, options, std::move(onData), std::move(onFailure)));
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(options.sampleRate), uint8_t(options.channels)};
     if (!pa_sample_spec_valid(&spec))
-        return Error{QStringLiteral("PulseAudio"), PA_ERR_INVALID, QStringLiteral("Unsupported sample format")};
+        return Error{QStringLiteral("PulseAudio"), PA_ERR_INVALID,
+                     QStringLiteral("Unsupported sample format")};
 
     PulseAudioContext::Lock lock(context);
     pa_proplist* properties = pa_proplist_new();
     if (options.echoCancel)
         pa_proplist_sets(properties, PA_PROP_FILTER_WANT, "echo-cancel");
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, options.echoCancel ? "phone" : "production");
-    self->m_stream = pa_stream_new_with_proplist(context.context(), options.streamName.toUtf8().constData(), &spec,
-                                                 nullptr, properties);
+    self->m_stream = pa_stream_new_with_proplist(context.context(), options.streamName.toUtf8().constData(),
+                                                 &spec, nullptr, properties);
     pa_proplist_free(properties);
     if (!self->m_stream)
         return context.lastError(QStringLiteral("Could not create a record stream"));
-    if (options.monitoredSinkInput && pa_stream_set_monitor_stream(self->m_stream, *options.monitoredSinkInput) < 0)
+    if (options.monitoredSinkInput &&
+        pa_stream_set_monitor_stream(self->m_stream, *options.monitoredSinkInput) < 0)
         return context.lastError(QStringLiteral("Could not monitor the application's stream"));
     pa_stream_set_state_callback(self->m_stream, stateChanged, self.get());
     pa_stream_set_read_callback(self->m_stream, readable, self.get());
@@ -38,7 +41,8 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
     attributes.fragsize = uint32_t(options.fragmentFrames * pa_frame_size(&spec));
     // A removed device must end the recording with an error, not move it elsewhere unnoticed.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes, flags) < 0)
+    if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes,
+                                 flags) < 0)
         return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
     while (!self->m_ready && !self->m_failed)
         pa_threaded_mainloop_wait(context.mainloop());
@@ -72,10 +76,12 @@ void PulseAudioRecordStream::stateChanged(pa_stream* stream, void* data) {
         self->m_failed = true;
         if (self->m_ready && self->m_onFailure) {
             const int code = pa_context_errno(pa_stream_get_context(stream));
-            const QString reason = code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended");
+            const QString reason =
+                code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended");
             try {
-                self->m_onFailure(Error{QStringLiteral("PulseAudio"), code,
-                                        QStringLiteral("Lost \"%1\": %2").arg(self->m_options.sourceName, reason)});
+                self->m_onFailure(
+                    Error{QStringLiteral("PulseAudio"), code,
+                          QStringLiteral("Lost \"%1\": %2").arg(self->m_options.sourceName, reason)});
             } catch (...) {
             }
         }

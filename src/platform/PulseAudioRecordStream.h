@@ -33,8 +33,8 @@ public:
     using FailureHandler = std::function<void(const Error& error)>;
 
     // Connects and waits until the stream records or fails. `context` must outlive the stream.
-    static Result<std::unique_ptr<PulseAudioRecordStream>> open(PulseAudioContext& context, const Options& options,
-                                                                DataHandler onData, FailureHandler onFailure);
+    static Result<std::unique_ptr<PulseAudioRecordStream>>
+    open(PulseAudioContext& context, const Options& options, DataHandler onData, FailureHandler onFailure);
     ~PulseAudioRecordStream();
     PulseAudioRecordStream(const PulseAudioRecordStream&) = delete;
     PulseAudioRecordStream& operator=(const PulseAudioRecordStream&) = delete;

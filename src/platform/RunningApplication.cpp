@@ -18,7 +18,8 @@ QList<RunningApplication> RunningApplication::all() {
         if (program.isEmpty())
             continue;
         QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
         applications.append({pid, program, name});
     }
     std::sort(applications.begin(), applications.end(),

@@ -19,7 +19,9 @@ AudioSource application(const QString& id, const QString& name, bool supported =
 QStringList titles(const QMenu& menu) {
     QStringList result;
     for (const auto* item : menu.actions())
-        result << (item->isSeparator() ? QStringLiteral("---") : item->text() + (item->isChecked() ? QStringLiteral(" *") : QString()));
+        result << (item->isSeparator()
+                       ? QStringLiteral("---")
+                       : item->text() + (item->isChecked() ? QStringLiteral(" *") : QString()));
     return result;
 }
 
@@ -43,7 +45,8 @@ private:
         QFile list(m_home->filePath(QStringLiteral(".config/mimeapps.list")));
         QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
         list.write("[Default Applications]\nx-scheme-handler/https=" + desktopId + "\n");
-        QFile entry(m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)));
+        QFile entry(
+            m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)));
         QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
         entry.write("[Desktop Entry]\nName=Browser\nExec=/usr/bin/true\n");
     }
@@ -69,10 +72,14 @@ private slots:
             << QByteArray("firefox-esr.desktop")
             << QList<AudioSource>{application(QStringLiteral("1"), QStringLiteral("Zoom")),
                                   application(QStringLiteral("2"), QStringLiteral("Old"), false)}
-            << head + QStringList{QStringLiteral("Default Browser *"), QStringLiteral("Zoom"), QStringLiteral("Old (Unsupported)")} + tail;
+            << head +
+                   QStringList{QStringLiteral("Default Browser *"), QStringLiteral("Zoom"),
+                               QStringLiteral("Old (Unsupported)")} +
+                   tail;
         QTest::newRow("one Safari entry")
             << QByteArray("firefox-esr.desktop")
-            << QList<AudioSource>{application(QStringLiteral("1"), QStringLiteral("Safari Graphics and Media")),
+            << QList<AudioSource>{application(QStringLiteral("1"),
+                                              QStringLiteral("Safari Graphics and Media")),
                                   application(QStringLiteral("2"), QStringLiteral("Safari"))}
             << head + QStringList{QStringLiteral("Default Browser *"), QStringLiteral("Safari")} + tail;
     }
@@ -92,10 +99,12 @@ private slots:
         AudioSourceManager manager;
         manager.setAvailableProcesses({application(QStringLiteral("1"), QStringLiteral("Zoom")),
                                        application(QStringLiteral("2"), QStringLiteral("Old"), false)});
-        manager.setAvailableInputDevices({{QStringLiteral("mic"), QStringLiteral("Headset"), AudioSourceType::inputDevice,
-                                           std::nullopt, 0, true, std::nullopt}});
+        manager.setAvailableInputDevices(
+            {{QStringLiteral("mic"), QStringLiteral("Headset"), AudioSourceType::inputDevice, std::nullopt, 0,
+              true, std::nullopt}});
         QList<std::optional<AudioSource>> chosen;
-        AudioSourceSelectorView view(manager, [&](const std::optional<AudioSource>& source) { chosen << source; });
+        AudioSourceSelectorView view(manager,
+                                     [&](const std::optional<AudioSource>& source) { chosen << source; });
         item(*view.menu(), QStringLiteral("Old (Unsupported)"))->trigger();
         QVERIFY(chosen.isEmpty());
         item(*view.menu(), QStringLiteral("Default Browser"))->trigger();

@@ -58,7 +58,8 @@ private:
         QString inputs;
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
-            inputs = m_audio->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+            inputs = m_audio->pactl(
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
             if (!inputs.trimmed().isEmpty())
                 break;
             QTest::qWait(20);
@@ -70,7 +71,9 @@ private:
     void useBrowser(const QByteArray& desktopId, const QByteArray& entry) {
         writeFile(m_home->filePath(QStringLiteral(".config/mimeapps.list")),
                   "[Default Applications]\nx-scheme-handler/https=" + desktopId + ";\n");
-        writeFile(m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)), entry);
+        writeFile(
+            m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)),
+            entry);
     }
 
 private slots:
@@ -88,7 +91,8 @@ private slots:
         QTest::addColumn<AudioSource>("a");
         QTest::addColumn<AudioSource>("b");
         QTest::addColumn<bool>("equal");
-        AudioSource firefox{QStringLiteral("42"), QStringLiteral("Firefox"), AudioSourceType::process, {}, 1, true, {}};
+        AudioSource firefox{
+            QStringLiteral("42"), QStringLiteral("Firefox"), AudioSourceType::process, {}, 1, true, {}};
         AudioSource renamed = firefox;
         renamed.name = QStringLiteral("Other");
         renamed.bundleURL = QUrl(QStringLiteral("file:///usr/bin/x"));
@@ -96,7 +100,8 @@ private slots:
         device.type = AudioSourceType::inputDevice;
         QTest::newRow("same id and type") << firefox << renamed << true;
         QTest::newRow("other type") << firefox << device << false;
-        QTest::newRow("all applications") << AudioSource::allApplications() << AudioSource::allApplications() << true;
+        QTest::newRow("all applications")
+            << AudioSource::allApplications() << AudioSource::allApplications() << true;
     }
     void sourcesCompareByIdAndType() {
         QFETCH(AudioSource, a);
@@ -110,7 +115,8 @@ private slots:
         QVERIFY(!manager.selections().selectedProcess);
         int changes = 0;
         auto subscription = manager.subscribe([&] { ++changes; });
-        AudioSource source{QStringLiteral("7"), QStringLiteral("A"), AudioSourceType::process, {}, 3, true, {}};
+        AudioSource source{
+            QStringLiteral("7"), QStringLiteral("A"), AudioSourceType::process, {}, 3, true, {}};
         manager.setAvailableProcesses({});
         QCOMPARE(changes, 0);
         manager.setAvailableProcesses({source});
@@ -140,13 +146,14 @@ private slots:
     void tapsOneApplication() {
         uint32_t index = 0;
         auto player = startPlaying(&index);
-        ProcessTapRecorder recorder(
-            {int32_t(player->processId()), QStringLiteral("paplay"), std::nullopt, ProcessAudioSourceType::process(index)});
+        ProcessTapRecorder recorder({int32_t(player->processId()), QStringLiteral("paplay"), std::nullopt,
+                                     ProcessAudioSourceType::process(index)});
         QVERIFY(recorder.start());
         QVERIFY(recorder.isRunning());
         QCOMPARE(recorder.runtimeTapSampleRate, 48000.0);
         QCOMPARE(recorder.tapChannelCount, 2u);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.queue().sync([&] { return recorder.pendingBuffer.size(); }) > 48000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.queue().sync([&] { return recorder.pendingBuffer.size(); }) > 48000,
+                                 30000);
         recorder.stop();
         QVERIFY(!recorder.isRunning());
         const QByteArray pcm = recorder.queue().sync([&] { return recorder.pendingBuffer; });
@@ -161,7 +168,8 @@ private slots:
         SerialQueue queue("test");
         ProcessTap tap(AudioProcess::allSystemAudio());
         auto ignore = [](const AudioTimeStamp&, const AudioBuffer&) {};
-        QCOMPARE(tap.run(queue, ignore, {}, {}).error().description, QStringLiteral("ProcessTapError: Tap not activated!"));
+        QCOMPARE(tap.run(queue, ignore, {}, {}).error().description,
+                 QStringLiteral("ProcessTapError: Tap not activated!"));
         tap.activated = true;
         QVERIFY(tap.prepare());
         QVERIFY(tap.run(queue, ignore, [](ProcessTap&) {}, {}));
@@ -186,7 +194,8 @@ private slots:
         const QString browser = m_home->filePath(QStringLiteral("bin/test-browser"));
         QDir().mkpath(QFileInfo(browser).path());
         QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), browser));
-        useBrowser("test-browser.desktop", "[Desktop Entry]\nName=Test Browser\nExec=" + browser.toUtf8() + " %u\n");
+        useBrowser("test-browser.desktop",
+                   "[Desktop Entry]\nName=Test Browser\nExec=" + browser.toUtf8() + " %u\n");
         QVERIFY(!finder.findDefaultBrowserAudioProcess());
         uint32_t index = 0;
         auto player = startPlaying(&index, browser);
@@ -198,7 +207,8 @@ private slots:
         QVERIFY(!DefaultBrowserFinder::isDefaultBrowserChrome());
         player->kill();
         player->waitForFinished();
-        useBrowser("google-chrome-beta.desktop", "[Desktop Entry]\nName=Chrome\nExec=/opt/google/chrome/chrome %U\n");
+        useBrowser("google-chrome-beta.desktop",
+                   "[Desktop Entry]\nName=Chrome\nExec=/opt/google/chrome/chrome %U\n");
         QVERIFY(DefaultBrowserFinder::isDefaultBrowserChrome());
     }
 };

@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<AudioHarness::Devices>("devices");
         QTest::addColumn<bool>("microphone");
         QTest::addColumn<bool>("systemAudio");
-        QTest::newRow("speakers and microphone") << AudioHarness::Devices::speakersAndMicrophone << true << true;
+        QTest::newRow("speakers and microphone")
+            << AudioHarness::Devices::speakersAndMicrophone << true << true;
         QTest::newRow("microphone only") << AudioHarness::Devices::microphoneOnly << true << false;
         QTest::newRow("nothing") << AudioHarness::Devices::none << false << false;
     }
@@ -32,7 +33,8 @@ private slots:
         QFETCH(bool, systemAudio);
         AudioHarness audio(devices);
         QVERIFY(audio.isReady());
-        UserDefaults defaults(m_home->filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".json")));
+        UserDefaults defaults(
+            m_home->filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".json")));
         PermissionsManager manager(defaults);
 
         std::optional<bool> micAnswer;
@@ -51,8 +53,10 @@ private slots:
         QCOMPARE(*systemAnswer, systemAudio);
         QCOMPARE(*published, systemAudio);
         QCOMPARE(manager.isSystemAudioPermissionDenied(), !systemAudio);
-        QCOMPARE(defaults.boolean(manager.systemAudioPermissionGrantedDefaultsKey), std::optional<bool>(systemAudio));
-        QCOMPARE(defaults.boolean(manager.systemAudioPermissionPreviouslyRequestedDefaultsKey), std::optional<bool>(true));
+        QCOMPARE(defaults.boolean(manager.systemAudioPermissionGrantedDefaultsKey),
+                 std::optional<bool>(systemAudio));
+        QCOMPARE(defaults.boolean(manager.systemAudioPermissionPreviouslyRequestedDefaultsKey),
+                 std::optional<bool>(true));
         QCOMPARE(defaults.boolean(manager.systemAudioPermissionPreviouslyGrantedDefaultsKey),
                  systemAudio ? std::optional<bool>(true) : std::nullopt);
         QCOMPARE(audio.recordStreamCount(), 0);

@@ -11,8 +11,7 @@
 
 namespace {
 
-template <class T>
-AudioBuffer bufferOf(const std::vector<T>& samples, uint32_t channels) {
+template <class T> AudioBuffer bufferOf(const std::vector<T>& samples, uint32_t channels) {
     return {channels, uint32_t(samples.size() * sizeof(T)), samples.data()};
 }
 
@@ -30,7 +29,9 @@ void useFormat(ProcessTapRecorder& recorder, uint32_t channels, uint32_t bytesPe
     recorder.inputIsFloat = isFloat;
 }
 
-quint32 headerRate(const QByteArray& wav) { return qFromLittleEndian<quint32>(wav.constData() + 24); }
+quint32 headerRate(const QByteArray& wav) {
+    return qFromLittleEndian<quint32>(wav.constData() + 24);
+}
 
 } // namespace
 
@@ -43,9 +44,15 @@ private slots:
         QTest::addColumn<int>("bytesPerSample");
         QTest::addColumn<bool>("isFloat");
         QTest::addColumn<int>("expected");
-        auto floats = [](std::vector<float> v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 4)); };
-        auto shorts = [](std::vector<int16_t> v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 2)); };
-        auto ints = [](std::vector<int32_t> v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 4)); };
+        auto floats = [](std::vector<float> v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 4));
+        };
+        auto shorts = [](std::vector<int16_t> v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 2));
+        };
+        auto ints = [](std::vector<int32_t> v) {
+            return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * 4));
+        };
         QTest::newRow("float full scale") << floats({1.0f, 1.0f}) << 2 << 4 << true << 32767;
         QTest::newRow("float negative full scale") << floats({-1.0f, -1.0f}) << 2 << 4 << true << -32767;
         QTest::newRow("float mean truncated") << floats({0.5f, 0.0f}) << 2 << 4 << true << 8191;
@@ -92,7 +99,7 @@ private slots:
         QVERIFY(recorder.hasLoggedChannelCountMismatch);
         QCOMPARE(recorder.preferredChannelIndex, std::optional<int>(2));
         const auto samples = pendingSamples(recorder);
-        QCOMPARE(samples[1], int16_t(0));            // first buffers come from channel 0
+        QCOMPARE(samples[1], int16_t(0));           // first buffers come from channel 0
         QVERIFY(samples[3 * 64 + 1] != int16_t(0)); // the fourth from channel 2
     }
 
@@ -101,7 +108,8 @@ private slots:
         useFormat(recorder, 1, 4, true);
         const std::vector<float> frames(441, 0.25f);
         for (int i = 0; i < 3; ++i) {
-            AudioTimeStamp now{441.0 * i, uint64_t(i) * 10'000'000, AudioTimeStamp::sampleTimeValid | AudioTimeStamp::hostTimeValid};
+            AudioTimeStamp now{441.0 * i, uint64_t(i) * 10'000'000,
+                               AudioTimeStamp::sampleTimeValid | AudioTimeStamp::hostTimeValid};
             recorder.processBuffer(now, bufferOf(frames, 1));
         }
         QCOMPARE(recorder.runtimeTapSampleRate, 44100.0);

@@ -73,7 +73,8 @@ private slots:
     }
 
     void recordsBothSourcesInChunks() {
-        const QString speech = m_audio->speech(QStringLiteral("The quarterly numbers look good. Let us ship the release on Friday."));
+        const QString speech = m_audio->speech(
+            QStringLiteral("The quarterly numbers look good. Let us ship the release on Friday."));
         const QString tone = m_audio->tone(440, 6);
         QVERIFY(!speech.isEmpty() && !tone.isEmpty());
         ChunkLog log;
@@ -85,6 +86,21 @@ private slots:
         std::unique_ptr<QProcess> system(m_audio->play(speech, QStringLiteral("bq_speakers")));
         std::unique_ptr<QProcess> mic(m_audio->play(tone, QStringLiteral("bq_mic_feed")));
         QTRY_VERIFY_WITH_TIMEOUT(log.count(false) >= 3 && log.count(true) >= 1, 60000);
+        // System audio comes from the default sink's monitor; the microphone asks for echo cancellation.
+        const QString streams = m_audio->pactl({QStringLiteral("list"), QStringLiteral("source-outputs")});
+        QString monitorIndex;
+        for (const auto& line :
+             m_audio->pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")})
+                 .split(QLatin1Char('\n')))
+            if (line.section(QLatin1Char('\t'), 1, 1) == QStringLiteral("bq_speakers.monitor"))
+                monitorIndex = line.section(QLatin1Char('\t'), 0, 0);
+        const QStringList blocks = streams.split(QStringLiteral("Source Output #"));
+        const auto tap = std::find_if(blocks.begin(), blocks.end(), [](const QString& block) {
+            return block.contains(QStringLiteral("media.name = \"Tap-0\""));
+        });
+        QVERIFY(!monitorIndex.isEmpty() && tap != blocks.end());
+        QVERIFY(tap->contains(QStringLiteral("Source: ") + monitorIndex + QLatin1Char('\n')));
+        QVERIFY(streams.contains(QStringLiteral("filter.want = \"echo-cancel\"")));
         QTRY_COMPARE_WITH_TIMEOUT(system->state(), QProcess::NotRunning, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(mic->state(), QProcess::NotRunning, 60000);
         const auto folder = service->stopRecording();
@@ -127,7 +143,8 @@ private slots:
 
         // A timer-closed chunk after the first carries the 2 s overlap of the one before.
         const auto middle = AudioWav::read(dir.filePath(QStringLiteral("system_audio_1.wav")));
-        QVERIFY2(qAbs(middle.seconds() - (chunkDuration + 2)) < 0.75, qPrintable(QString::number(middle.seconds())));
+        QVERIFY2(qAbs(middle.seconds() - (chunkDuration + 2)) < 0.75,
+                 qPrintable(QString::number(middle.seconds())));
         const auto last = log.all().constLast().chunk;
         QVERIFY(last.isPartial);
 
@@ -135,7 +152,9 @@ private slots:
                                .entryInfoList({QStringLiteral("eager_system_*_*.wav")}, QDir::Files);
         QVERIFY(!eager.isEmpty());
         for (const auto& file : eager) {
-            QVERIFY(QRegularExpression(QStringLiteral("^eager_system_\\d+_\\d{13}\\.wav$")).match(file.fileName()).hasMatch());
+            QVERIFY(QRegularExpression(QStringLiteral("^eager_system_\\d+_\\d{13}\\.wav$"))
+                        .match(file.fileName())
+                        .hasMatch());
             QCOMPARE(AudioWav::read(file.filePath()).sampleRate, 48000u);
         }
         for (const auto& handed : log.all())
@@ -146,17 +165,21 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject metadata = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(metadata.value(QStringLiteral("sessionTimestamp")).toString(), service->sessionTimestamp());
-        QCOMPARE(metadata.value(QStringLiteral("totalChunks")).toInt(), int(service->currentChunkIndex()) + 1);
+        QCOMPARE(metadata.value(QStringLiteral("totalChunks")).toInt(),
+                 int(service->currentChunkIndex()) + 1);
         QCOMPARE(metadata.value(QStringLiteral("recordingPath")).toString(), folder->toLocalFile());
         QCOMPARE(metadata.value(QStringLiteral("isDirectory")).toBool(), true);
         QCOMPARE(metadata.value(QStringLiteral("chunkDurationSeconds")).toDouble(), chunkDuration);
-        QVERIFY(qAbs(metadata.value(QStringLiteral("recordingDate")).toDouble() - QDateTime::currentSecsSinceEpoch()) < 600);
+        QVERIFY(qAbs(metadata.value(QStringLiteral("recordingDate")).toDouble() -
+                     QDateTime::currentSecsSinceEpoch()) < 600);
         const QJsonArray chunks = metadata.value(QStringLiteral("chunks")).toArray();
         QCOMPARE(chunks.size(), metadata.value(QStringLiteral("totalChunks")).toInt());
         for (int i = 0; i < chunks.size(); ++i)
-            QCOMPARE(chunks[i].toObject(), (QJsonObject{{QStringLiteral("index"), i},
-                                                        {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
-                                                        {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}}));
+            QCOMPARE(
+                chunks[i].toObject(),
+                (QJsonObject{{QStringLiteral("index"), i},
+                             {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
+                             {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}}));
         QCOMPARE(metadata.value(QStringLiteral("audioSource")).toObject(),
                  (QJsonObject{{QStringLiteral("type"), QStringLiteral("default_browser")},
                               {QStringLiteral("id"), QStringLiteral("default_browser")},
@@ -193,14 +216,17 @@ private slots:
         const QString documents = Paths::homeDocumentsDirectory();
         const QDateTime moment(QDate(2025, 3, 4), QTime(5, 6, 7));
         const QString stamp = RecordingFolder::formatTimestamp(moment);
-        QVERIFY(!stamp.contains(QLatin1Char('/')) && !stamp.contains(QLatin1Char(':')) && !stamp.contains(QLatin1Char(',')));
+        QVERIFY(!stamp.contains(QLatin1Char('/')) && !stamp.contains(QLatin1Char(':')) &&
+                !stamp.contains(QLatin1Char(',')));
         QVERIFY(QDir().mkpath(QDir(documents).filePath(QStringLiteral("Recording_") + stamp)));
         const auto first = RecordingFolder::create(documents, moment);
         const auto second = RecordingFolder::create(documents, moment);
         QCOMPARE(first.sessionTimestamp, stamp);
         QCOMPARE(second.sessionTimestamp, stamp);
-        QCOMPARE(QFileInfo(first.path).fileName(), QStringLiteral("Recording_") + stamp + QStringLiteral(" 2"));
-        QCOMPARE(QFileInfo(second.path).fileName(), QStringLiteral("Recording_") + stamp + QStringLiteral(" 3"));
+        QCOMPARE(QFileInfo(first.path).fileName(),
+                 QStringLiteral("Recording_") + stamp + QStringLiteral(" 2"));
+        QCOMPARE(QFileInfo(second.path).fileName(),
+                 QStringLiteral("Recording_") + stamp + QStringLiteral(" 3"));
 
         RecordingService a(AudioSourceManager::shared());
         RecordingService b(AudioSourceManager::shared());

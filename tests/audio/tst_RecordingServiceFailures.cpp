@@ -61,14 +61,15 @@ private slots:
         QTest::addColumn<bool>("serverRuns");
         QTest::addColumn<AudioHarness::Devices>("devices");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no sound server") << false << AudioHarness::Devices::none
-                                         << QStringLiteral("Failed to create audio engine");
+        QTest::newRow("no sound server")
+            << false << AudioHarness::Devices::none << QStringLiteral("Failed to create audio engine");
         QTest::newRow("no devices") << true << AudioHarness::Devices::none
                                     << QStringLiteral("Failed to create audio engine");
         QTest::newRow("no default sink")
             << true << AudioHarness::Devices::microphoneOnly
-            << QStringLiteral("Failed to start system audio tap. Make sure System Audio Recording is allowed for "
-                              "BrindleQuorum in System Settings. Details: CAError: ");
+            << QStringLiteral(
+                   "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
+                   "BrindleQuorum in System Settings. Details: CAError: ");
     }
     void startWithoutWhatItNeeds() {
         QFETCH(bool, serverRuns);
@@ -148,7 +149,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(observed.chunkCount() >= 1, 30000);
         QVERIFY(audio.unloadDevice(device));
         QTRY_COMPARE_WITH_TIMEOUT(observed.errors.size(), 1, 30000);
-        QVERIFY2(observed.errors.first().description.contains(device), qPrintable(observed.errors.first().description));
+        QVERIFY2(observed.errors.first().description.contains(device),
+                 qPrintable(observed.errors.first().description));
         QVERIFY(!service->isRecording());
         QCOMPARE(audio.recordStreamCount(), 0);
         verifyFolderHoldsValidChunks(service->recordingFolderURL().toLocalFile());

@@ -14,8 +14,12 @@ QByteArray pcm(const std::vector<int16_t>& samples) {
     return bytes;
 }
 
-quint32 u32(const QByteArray& bytes, int offset) { return qFromLittleEndian<quint32>(bytes.constData() + offset); }
-quint16 u16(const QByteArray& bytes, int offset) { return qFromLittleEndian<quint16>(bytes.constData() + offset); }
+quint32 u32(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+quint16 u16(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
 
 } // namespace
 
@@ -62,7 +66,8 @@ private slots:
         QTest::newRow("minimum counts as full scale") << pcm({-32768, 0, 0}) << pcm({-32768, 0, 0});
         QTest::newRow("silence untouched") << pcm({0, 0, 0}) << pcm({0, 0, 0});
         QTest::newRow("single byte untouched") << QByteArray(1, '\x05') << QByteArray(1, '\x05');
-        QTest::newRow("odd trailing byte dropped when scaled") << pcm({100}) + QByteArray(1, '\x07') << pcm({29490});
+        QTest::newRow("odd trailing byte dropped when scaled")
+            << pcm({100}) + QByteArray(1, '\x07') << pcm({29490});
     }
     void normalization() {
         QFETCH(QByteArray, input);

@@ -8,15 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return false;
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
@@ -83,16 +84,19 @@ double AudioWav::rms() const {
 
 AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SERVER")) {
     const QString socket = m_dir.filePath(QStringLiteral("native"));
-    QString config = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
+    QString config =
+        QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
     if (devices == Devices::speakersAndMicrophone)
-        config += QStringLiteral("load-module module-null-sink sink_name=bq_speakers rate=48000 channels=2\n");
+        config +=
+            QStringLiteral("load-module module-null-sink sink_name=bq_speakers rate=48000 channels=2\n");
     if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral(
             "load-module module-null-sink sink_name=bq_mic_feed rate=44100 channels=1\n"
             "load-module module-remap-source source_name=bq_microphone master=bq_mic_feed.monitor\n"
             "set-default-source bq_microphone\n");
     if (devices == Devices::microphoneOnly)
-        config += QStringLiteral("load-module module-sine-source source_name=bq_microphone rate=44100 frequency=440\n");
+        config += QStringLiteral(
+            "load-module module-sine-source source_name=bq_microphone rate=44100 frequency=440\n");
     if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral("set-default-sink bq_speakers\n");
     QFile file(m_dir.filePath(QStringLiteral("test.pa")));
@@ -110,8 +114,9 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     environment.remove(QStringLiteral("DISPLAY"));
     m_daemon->setProcessEnvironment(environment);
     m_daemon->start(QStringLiteral("pulseaudio"),
-                    {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(), QStringLiteral("--exit-idle-time=-1"),
-                     QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
+                    {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(),
+                     QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--daemonize=no"),
+                     QStringLiteral("--use-pid-file=no"),
                      QStringLiteral("--log-target=file:") + m_dir.filePath(QStringLiteral("pulse.log"))});
     qputenv("PULSE_SERVER", serverAddress().toUtf8());
     m_monitors.clear();
@@ -135,9 +140,9 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
             listener->setProperty("heard", true);
             listener->readAllStandardOutput();
         });
-        listener->start(QStringLiteral("parec"), {QStringLiteral("--server=") + serverAddress(),
-                                                   QStringLiteral("--device=") + monitor,
-                                                   QStringLiteral("--latency-msec=20")});
+        listener->start(QStringLiteral("parec"),
+                        {QStringLiteral("--server=") + serverAddress(), QStringLiteral("--device=") + monitor,
+                         QStringLiteral("--latency-msec=20")});
         m_listeners.append(listener);
     }
     const QDeadlineTimer listening(30000);
@@ -174,25 +179,29 @@ QString AudioHarness::serverAddress() const {
 
 QString AudioHarness::pactl(const QStringList& arguments) const {
     QString output;
-    if (!runTool(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + serverAddress()} + arguments, &output))
+    if (!runTool(QStringLiteral("pactl"),
+                 QStringList{QStringLiteral("--server=") + serverAddress()} + arguments, &output))
         return {};
     return output.isNull() ? QStringLiteral("") : output;
 }
 
 bool AudioHarness::unloadDevice(const QString& name) const {
-    for (const auto& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const auto& line :
+         pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
+             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const auto fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && (fields[2].contains(QStringLiteral("sink_name=") + name + QLatin1Char(' ')) ||
-                                   fields[2].contains(QStringLiteral("source_name=") + name + QLatin1Char(' ')) ||
-                                   fields[2].endsWith(QStringLiteral("_name=") + name)))
+        if (fields.size() >= 3 &&
+            (fields[2].contains(QStringLiteral("sink_name=") + name + QLatin1Char(' ')) ||
+             fields[2].contains(QStringLiteral("source_name=") + name + QLatin1Char(' ')) ||
+             fields[2].endsWith(QStringLiteral("_name=") + name)))
             return !pactl({QStringLiteral("unload-module"), fields[0]}).isNull();
     }
     return false;
 }
 
 int AudioHarness::recordStreamCount() const {
-    const QString list = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    const QString list =
+        pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
     // Streams that modules hold (a remapped source's own) have no client.
     int count = 0;
     for (const auto& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -202,8 +211,8 @@ int AudioHarness::recordStreamCount() const {
 
 QProcess* AudioHarness::play(const QString& path, const QString& device) const {
     auto* process = new QProcess;
-    process->start(QStringLiteral("paplay"),
-                   {QStringLiteral("--server=") + serverAddress(), QStringLiteral("--device=") + device, path});
+    process->start(QStringLiteral("paplay"), {QStringLiteral("--server=") + serverAddress(),
+                                              QStringLiteral("--device=") + device, path});
     return process;
 }
 
@@ -219,10 +228,11 @@ QString AudioHarness::speech(const QString& text) {
 
 QString AudioHarness::tone(int hertz, double seconds) {
     const QString path = m_dir.filePath(QStringLiteral("sound_%1.wav").arg(++m_sounds));
-    return runTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                           QStringLiteral("-c"), QStringLiteral("1"), path, QStringLiteral("synth"),
-                                           QString::number(seconds), QStringLiteral("sine"), QString::number(hertz),
-                                           QStringLiteral("vol"), QStringLiteral("0.5")})
+    return runTool(QStringLiteral("sox"),
+                   {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                    QStringLiteral("1"), path, QStringLiteral("synth"), QString::number(seconds),
+                    QStringLiteral("sine"), QString::number(hertz), QStringLiteral("vol"),
+                    QStringLiteral("0.5")})
                ? path
                : QString();
 }

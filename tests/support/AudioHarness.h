@@ -12,9 +12,9 @@ class QProcess;
 // A WAV file as a test reads it back: the header fields and the samples, scaled
 // to -1..1 (16-bit PCM and 32-bit float are understood).
 struct AudioWav {
-    bool valid = false;       // RIFF/WAVE with fmt and data chunks whose sizes match the file
-    QByteArray riff;          // the first 44 bytes, for checks of the exact layout
-    quint16 audioFormat = 0;  // 1 PCM, 3 float
+    bool valid = false;      // RIFF/WAVE with fmt and data chunks whose sizes match the file
+    QByteArray riff;         // the first 44 bytes, for checks of the exact layout
+    quint16 audioFormat = 0; // 1 PCM, 3 float
     quint16 channels = 0;
     quint32 sampleRate = 0;
     quint32 byteRate = 0;
