@@ -91,10 +91,12 @@ Result<void> RecordingService::startRecording() {
         // Nothing of a failed start keeps running or stays half-written.
         m_systemAudioTap->stop();
         m_systemAudioTap.reset();
-        detachMicrophoneFile();
+        if (auto file = detachMicrophoneFile()) {
+            file->close();
+            QFile::remove(file->path());
+        }
         m_currentSystemAudioFileURL.reset();
         m_currentChunkStartTime.reset();
-        QFile::remove(folderFile(QStringLiteral("mic_audio_0.wav")));
         abandonStart();
         return opened;
     }
@@ -276,6 +278,7 @@ void RecordingService::handleMicrophoneBuffer(const float* samples, size_t frame
         std::fill_n(m_silenceBuffer.begin(), frames, 0.0f);
         samples = m_silenceBuffer.data();
     }
+    // A failed write loses this buffer only; the next one is written as usual.
     m_currentMicAudioFile->write(samples, frames);
 }
 

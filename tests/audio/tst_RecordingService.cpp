@@ -143,8 +143,16 @@ private slots:
 
         // A timer-closed chunk after the first carries the 2 s overlap of the one before.
         const auto middle = AudioWav::read(dir.filePath(QStringLiteral("system_audio_1.wav")));
-        QVERIFY2(qAbs(middle.seconds() - (chunkDuration + 2)) < 0.75,
-                 qPrintable(QString::number(middle.seconds())));
+        const auto handed = log.all();
+        const auto handedMiddle = std::find_if(handed.begin(), handed.end(), [](const Handed& entry) {
+            return !entry.chunk.isEager &&
+                   entry.chunk.systemAudioURL.fileName() == QStringLiteral("system_audio_1.wav");
+        });
+        QVERIFY(handedMiddle != handed.end());
+        const double span = handedMiddle->chunk.startTime.msecsTo(handedMiddle->chunk.endTime) / 1000.0;
+        QVERIFY(span > chunkDuration - 0.5);
+        QVERIFY2(qAbs(middle.seconds() - (span + 2)) < 0.5,
+                 qPrintable(QStringLiteral("%1 s for a chunk of %2 s").arg(middle.seconds()).arg(span)));
         const auto last = log.all().constLast().chunk;
         QVERIFY(last.isPartial);
 
