@@ -22,9 +22,12 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
 
     PulseAudioContext::Lock lock(context);
     pa_proplist* properties = pa_proplist_new();
-    if (options.echoCancel)
+    if (options.echoCancel) {
+        // Servers that offer echo cancellation apply it to streams that want it
+        // (module-filter-apply, PipeWire's echo-cancel); others record unfiltered.
         pa_proplist_sets(properties, PA_PROP_FILTER_WANT, "echo-cancel");
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, options.echoCancel ? "phone" : "production");
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
+    }
     self->m_stream = pa_stream_new_with_proplist(context.context(), options.streamName.toUtf8().constData(),
                                                  &spec, nullptr, properties);
     pa_proplist_free(properties);

@@ -13,8 +13,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -36,6 +38,14 @@ public:
     QList<Handed> all() const {
         std::lock_guard lock(m_mutex);
         return m_chunks;
+    }
+    // The chunks closed by the timer or a stop, without the eager snapshots.
+    QList<Handed> finals() const {
+        QList<Handed> result;
+        for (const auto& handed : all())
+            if (!handed.chunk.isEager)
+                result.append(handed);
+        return result;
     }
     int count(bool eager) const {
         int n = 0;
@@ -153,7 +163,10 @@ private slots:
         QVERIFY(span > chunkDuration - 0.5);
         QVERIFY2(qAbs(middle.seconds() - (span + 2)) < 0.5,
                  qPrintable(QStringLiteral("%1 s for a chunk of %2 s").arg(middle.seconds()).arg(span)));
-        const auto last = log.all().constLast().chunk;
+        auto finals = log.finals();
+        std::sort(finals.begin(), finals.end(),
+                  [](const Handed& a, const Handed& b) { return a.chunk.startTime < b.chunk.startTime; });
+        const auto last = finals.constLast().chunk;
         QVERIFY(last.isPartial);
 
         const auto eager = QDir(Paths::temporaryDirectory())
@@ -207,7 +220,7 @@ private slots:
         service->finalizeChunk(true);
         QTRY_COMPARE_WITH_TIMEOUT(log.count(false), 1, 10000);
         service->finalizeChunk(true);
-        const auto paused = log.all().constFirst();
+        const auto paused = log.finals().constFirst();
         QVERIFY(paused.chunk.isPartial);
         QVERIFY(paused.micComplete);
         const auto mic = AudioWav::read(paused.chunk.micAudioURL.toLocalFile());
@@ -215,7 +228,7 @@ private slots:
         QCOMPARE(mic.rms(), 0.0);
         // Stopping with no chunk open hands nothing more over.
         QVERIFY(service->stopRecording());
-        QTest::qWait(200);
+        QThreadPool::globalInstance()->waitForDone(30000);
         QCOMPARE(log.count(false), 1);
         QVERIFY(!service->stopRecording());
     }
