@@ -55,16 +55,19 @@ private:
                                     QStringLiteral("--device=bq_speakers"), QStringLiteral("--playback"),
                                     QStringLiteral("--file-format=wav"), m_tone});
         }
-        QString inputs;
+        // The player's own stream, found by its process id (a player killed before may linger briefly).
+        const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(player->processId());
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
-            inputs = m_audio->pactl(
-                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-            if (!inputs.trimmed().isEmpty())
-                break;
+            const QString inputs = m_audio->pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+            for (const auto& block : inputs.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
+                if (block.contains(pid)) {
+                    *index = block.section(QLatin1Char('\n'), 0, 0).toUInt();
+                    return player;
+                }
+            }
             QTest::qWait(20);
         }
-        *index = inputs.section(QLatin1Char('\t'), 0, 0).toUInt();
         return player;
     }
 
@@ -135,10 +138,13 @@ private slots:
         auto player = startPlaying(&index);
         const auto sources = AudioSourceManager::playingApplications();
         QVERIFY(sources);
-        QCOMPARE(sources.value().size(), 1);
-        QCOMPARE(sources.value().first().id, QString::number(player->processId()));
-        QCOMPARE(sources.value().first().objectID, index);
-        QVERIFY(!sources.value().first().name.isEmpty());
+        const auto source =
+            std::find_if(sources.value().begin(), sources.value().end(),
+                         [&](const AudioSource& s) { return s.id == QString::number(player->processId()); });
+        QVERIFY(source != sources.value().end());
+        QCOMPARE(source->objectID, index);
+        QCOMPARE(source->type, AudioSourceType::process);
+        QVERIFY(!source->name.isEmpty());
         player->kill();
         player->waitForFinished();
     }
