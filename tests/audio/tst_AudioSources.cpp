@@ -7,6 +7,7 @@
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -197,7 +198,9 @@ private slots:
         QCOMPARE(finder.findDefaultBrowserAudioProcess().error().description,
                  QStringLiteral("Could not find a running audio process for the default browser."));
         // A copy of the sound server's player stands in for the browser, the desktop's https handler.
-        const QString browser = m_home->filePath(QStringLiteral("bin/test-browser"));
+        // Named after this test process, so parallel runs each find their own.
+        const QString browser =
+            m_home->filePath(QStringLiteral("bin/tb%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(QFileInfo(browser).path());
         QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), browser));
         useBrowser("test-browser.desktop",
