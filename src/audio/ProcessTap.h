@@ -36,7 +36,6 @@ public:
     ProcessTap(const ProcessTap&) = delete;
     ProcessTap& operator=(const ProcessTap&) = delete;
 
-    const AudioProcess& process() const { return m_process; }
     bool activated = false;
 
     // Connects, resolves the monitored source and reads its format.

@@ -109,6 +109,7 @@ void PulseAudioRecordStream::readable(pa_stream* stream, size_t, void* data) {
             } catch (...) {
             }
         }
-        pa_stream_drop(stream);
+        if (pa_stream_drop(stream) < 0)
+            return;
     }
 }
