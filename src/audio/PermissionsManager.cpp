@@ -6,6 +6,7 @@
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace {
@@ -29,7 +30,15 @@ QString systemAudioProblem() {
 } // namespace
 
 PermissionsManager::PermissionsManager(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {}
+    : QObject(parent), m_defaults(defaults) {
+    // A device plugged in or a server restarted while the user was elsewhere
+    // shows when the application comes back to the front.
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                refreshPermissions();
+        });
+}
 
 void PermissionsManager::probe(std::function<QString()> check, std::function<void(const QString&)> done) {
     QPointer<PermissionsManager> self(this);

@@ -16,8 +16,8 @@ class UserDefaults;
 // audio) can be opened for recording, denied with the reason otherwise. There is
 // no accessibility trust to ask for, so that is always granted.
 //
-// Main thread only. Checks run on the utility pool; completions run on the main
-// thread after the published flag has been set.
+// Every activation of the application re-checks all three. Main thread only. Checks run on the utility pool;
+// completions run on the main thread after the published flag has been set.
 class PermissionsManager : public QObject, public ObservableObject {
     Q_OBJECT
 public:

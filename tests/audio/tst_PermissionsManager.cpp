@@ -3,6 +3,7 @@
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
@@ -61,7 +62,29 @@ private slots:
                  systemAudio ? std::optional<bool>(true) : std::nullopt);
         QCOMPARE(audio.recordStreamCount(), 0);
     }
+
+    void activationRechecksEverything() {
+        auto audio = std::make_unique<AudioHarness>();
+        QVERIFY(audio->isReady());
+        UserDefaults defaults(m_home->filePath(QStringLiteral("activation.json")));
+        PermissionsManager manager(defaults);
+        manager.refreshPermissions();
+        QTRY_VERIFY_WITH_TIMEOUT(manager.microphonePermissionGranted.value() &&
+                                     manager.systemAudioPermissionGranted.value() &&
+                                     manager.accessibilityPermissionGranted.value(),
+                                 30000);
+        // The devices go away while the application is in the background.
+        for (const auto& device :
+             {QStringLiteral("bq_microphone"), QStringLiteral("bq_mic_feed"), QStringLiteral("bq_speakers")})
+            QVERIFY(audio->unloadDevice(device));
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.microphonePermissionGranted.value() &&
+                                     !manager.systemAudioPermissionGranted.value(),
+                                 30000);
+        QVERIFY(manager.isSystemAudioPermissionDenied());
+        QVERIFY(!manager.microphoneDenialReason().isEmpty());
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_PermissionsManager)
+QTEST_MAIN(tst_PermissionsManager)
 #include "tst_PermissionsManager.moc"
