@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AudioProcess.h"
+#include "platform/AudioStreamDescription.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PulseAudioContext;
+class PulseAudioRecordStream;
+class SerialQueue;
+struct AudioBuffer;
+struct AudioTimeStamp;
+
+// One capture of system audio on the sound server, owning its three parts in
+// strict pairs: the server connection (the tap), the resolved monitor source
+// whose format the capture takes (the device), and the record stream that hands
+// every buffer to the owner's queue (the IO procedure). All system audio is the
+// default sink's monitor, resolved when the tap is prepared; one application is
+// its sink input, monitored alone.
+//
+// Not thread-safe: prepare, run and invalidate on the owner's thread. The IO
+// block runs on the queue given to run(); the failure handler on the server's
+// loop thread.
+class ProcessTap {
+public:
+    using IOBlock = std::function<void(const AudioTimeStamp& now, const AudioBuffer& input)>;
+    using InvalidationHandler = std::function<void(ProcessTap&)>;
+    using FailureHandler = std::function<void(const Error&)>;
+
+    explicit ProcessTap(AudioProcess process);
+    ~ProcessTap();
+    ProcessTap(const ProcessTap&) = delete;
+    ProcessTap& operator=(const ProcessTap&) = delete;
+
+    bool activated = false;
+
+    // Connects, resolves the monitored source and reads its format.
+    Result<void> prepare();
+    Result<void> run(SerialQueue& queue, IOBlock ioBlock, InvalidationHandler invalidationHandler,
+                     FailureHandler onFailure);
+    void invalidate();
+
+    bool hasTap() const { return m_connection != nullptr; }
+    bool hasAggregateDevice() const { return !m_monitorSourceName.isEmpty(); }
+    bool hasIOProc() const { return m_stream != nullptr; }
+
+    std::optional<AudioStreamDescription> tapStreamDescription;
+    std::optional<AudioStreamDescription> aggregateStreamDescription;
+    std::optional<double> aggregateNominalSampleRate;
+
+private:
+    AudioProcess m_process;
+    Log m_logger;
+    std::unique_ptr<PulseAudioContext> m_connection;
+    QString m_monitorSourceName;
+    QString m_aggregateDeviceName;
+    std::optional<uint32_t> m_monitoredSinkInput;
+    std::unique_ptr<PulseAudioRecordStream> m_stream;
+    InvalidationHandler m_invalidationHandler;
+};

@@ -1,0 +1,24 @@
+#include "RecordingError.h"
+
+QString RecordingError::description() const {
+    switch (kind) {
+    case Case::failedToStartSystemAudioTap:
+        return QStringLiteral(
+                   "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
+                   "BrindleQuorum in System Settings. Details: ") +
+               detail;
+    case Case::failedToFindAudioProcess:
+        return QStringLiteral("Failed to find audio process: ") + detail;
+    case Case::failedToCreateRecordingDirectory:
+        return QStringLiteral("Failed to create recording directory at ") + detail;
+    case Case::failedToCreateAudioEngine:
+        return QStringLiteral("Failed to create audio engine");
+    case Case::failedToStartAudioEngine:
+        return QStringLiteral("Failed to start audio engine");
+    case Case::noMicrophonePermission:
+        return QStringLiteral("Microphone permission not granted");
+    case Case::audioSourceNotSelected:
+        return QStringLiteral("No audio source selected");
+    }
+    return {};
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "AudioChunk.h"
+#include "DefaultBrowserFinder.h"
+#include "platform/Error.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class AudioFile;
+class AudioSourceManager;
+class MicrophoneCapture;
+class ProcessTapRecorder;
+class QTimer;
+
+// Records one recording: all system audio through a ProcessTapRecorder and the
+// microphone, cut into numbered chunks of chunkDuration seconds in the recording
+// folder ("system_audio_<i>.wav", "mic_audio_<i>.wav"), an eager snapshot of the
+// running chunk's system audio every 3 s in the temporary folder, and
+// "recording_metadata.json" at the stop.
+//
+// Threads: every operation and field on the main thread. The microphone is
+// written on the sound server's thread under m_micMutex; chunks are handed to
+// chunkCompletedCallback on the utility pool; errorCallback runs on the main
+// thread when a running recording had to end (a device lost, files that could
+// not be opened) after everything written so far was closed.
+class RecordingService : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingService(AudioSourceManager& audioManager, QObject* parent = nullptr);
+    ~RecordingService() override;
+
+    Result<void> setupMicrophone();
+    Result<void> startRecording();
+    // The recording folder, or nothing when no recording was running.
+    std::optional<QUrl> stopRecording();
+    void finalizeChunk(bool isFinal);
+
+    double chunkDuration = 10.0;
+    static constexpr double eagerInterval = 3.0;
+    std::function<void(const AudioChunk&)> chunkCompletedCallback;
+    std::function<void(const Error&)> errorCallback;
+
+    // While muted the microphone file receives silence of the same length.
+    bool isMicrophoneMuted() const { return m_microphoneMuted; }
+    void setMicrophoneMuted(bool muted) { m_microphoneMuted = muted; }
+
+    bool isRecording() const { return m_isRecording; }
+    qint64 currentChunkIndex() const { return m_currentChunkIndex; }
+    const QString& sessionTimestamp() const { return m_sessionTimestamp; }
+    const QUrl& recordingFolderURL() const { return m_recordingFolderURL; }
+
+    QMap<QString, QString> audioSourceDescription();
+
+private:
+    void startTimers();
+    void stopTimers();
+    void rotateChunk();
+    Result<void> openChunkFiles();
+    Result<std::unique_ptr<AudioFile>> openMicrophoneFile(qint64 index) const;
+    QUrl systemAudioURL(qint64 index) const;
+    Result<void> closeChunk(bool isFinal);
+    void emitEagerChunk();
+    Result<void> startMicrophoneEngine();
+    void handleMicrophoneBuffer(const float* samples, size_t frames);
+    void writeRecordingMetadata();
+    void writeSystemAudio();
+    void handOver(const AudioChunk& chunk);
+    std::unique_ptr<AudioFile> detachMicrophoneFile();
+    void endRecording();
+    void endWithError(const Error& error);
+    void abandonStart();
+    QString folderFile(const QString& name) const;
+
+    AudioSourceManager& m_audioManager;
+    DefaultBrowserFinder m_browserFinder;
+    std::unique_ptr<ProcessTapRecorder> m_systemAudioTap;
+    std::unique_ptr<MicrophoneCapture> m_audioEngine;
+    double m_micSampleRate = 0;
+    QString m_sessionTimestamp;
+    QUrl m_recordingFolderURL;
+    std::optional<QUrl> m_currentSystemAudioFileURL;
+    qint64 m_currentChunkIndex = 0;
+    QTimer* m_chunkTimer = nullptr;
+    QTimer* m_eagerTimer = nullptr;
+    bool m_isRecording = false;
+    std::optional<QDateTime> m_currentChunkStartTime;
+    std::atomic<bool> m_microphoneMuted{false};
+
+    std::mutex m_micMutex;
+    std::unique_ptr<AudioFile> m_currentMicAudioFile; // guarded by m_micMutex
+    std::vector<float> m_silenceBuffer;               // guarded by m_micMutex
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The desktop's default web browser: the handler of https links in the
+// freedesktop MIME associations (mimeapps.list), with what its desktop entry says.
+struct DefaultBrowser {
+    QString desktopId;       // "firefox-esr.desktop"
+    QString desktopFilePath; // where the entry was found
+    QString name;            // the entry's Name
+    QString executable;      // the program its Exec line starts, as found on PATH with links resolved
+
+    // Whether a running program is this browser: the same file, or a wrapper
+    // script's program started under the same name.
+    bool isRunningAs(const QString& executablePath, const QString& processName) const;
+
+    // Reads the settings afresh each call; nothing when no browser is set or its entry is missing.
+    static std::optional<DefaultBrowser> find();
+};

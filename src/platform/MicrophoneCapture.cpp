@@ -1,0 +1,47 @@
+#include "MicrophoneCapture.h"
+
+#include "PulseAudioContext.h"
+
+Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
+    auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
+    if (!context)
+        return context.error();
+    auto defaults = context.value()->defaults();
+    if (!defaults)
+        return defaults.error();
+    if (defaults.value().sourceName.isEmpty())
+        return Error{QStringLiteral("PulseAudio"), 0,
+                     QStringLiteral("The sound server has no default input")};
+    auto source = context.value()->source(defaults.value().sourceName);
+    if (!source)
+        return source.error();
+    std::unique_ptr<MicrophoneCapture> self(new MicrophoneCapture);
+    self->m_context = std::move(context.value());
+    self->m_sourceName = source.value().name;
+    self->m_sampleRate = source.value().sampleRate;
+    return self;
+}
+
+MicrophoneCapture::~MicrophoneCapture() {
+    stop();
+}
+
+Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuffer,
+                                      PulseAudioRecordStream::FailureHandler onLost) {
+    PulseAudioRecordStream::Options options;
+    options.streamName = QStringLiteral("Microphone");
+    options.sourceName = m_sourceName;
+    options.sampleRate = m_sampleRate;
+    options.channels = 1;
+    options.fragmentFrames = bufferFrames;
+    options.echoCancel = m_voiceProcessing;
+    auto stream = PulseAudioRecordStream::open(*m_context, options, std::move(onBuffer), std::move(onLost));
+    if (!stream)
+        return stream.error();
+    m_stream = std::move(stream.value());
+    return {};
+}
+
+void MicrophoneCapture::stop() {
+    m_stream.reset();
+}

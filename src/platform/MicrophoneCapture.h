@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Error.h"
+#include "PulseAudioRecordStream.h"
+
+#include <memory>
+
+class PulseAudioContext;
+
+// The microphone: a record stream on the server's default source, 32-bit float
+// mono at the source's own rate, delivered in 1024-frame fragments on the sound
+// server's loop thread. Not thread-safe: open, start and stop from one thread.
+class MicrophoneCapture {
+public:
+    static constexpr uint32_t bufferFrames = 1024;
+
+    // Connects and reads the default source; fails when there is no server or no source.
+    static Result<std::unique_ptr<MicrophoneCapture>> open();
+    ~MicrophoneCapture();
+    MicrophoneCapture(const MicrophoneCapture&) = delete;
+    MicrophoneCapture& operator=(const MicrophoneCapture&) = delete;
+
+    double sampleRate() const { return m_sampleRate; }
+    // Asks for the server's echo cancellation on the next start; where the server
+    // has no such filter the microphone records unfiltered.
+    void setVoiceProcessingEnabled(bool enabled) { m_voiceProcessing = enabled; }
+    bool isRunning() const { return m_stream != nullptr; }
+
+    Result<void> start(PulseAudioRecordStream::DataHandler onBuffer,
+                       PulseAudioRecordStream::FailureHandler onLost);
+    void stop();
+
+private:
+    MicrophoneCapture() = default;
+
+    std::unique_ptr<PulseAudioContext> m_context;
+    QString m_sourceName;
+    double m_sampleRate = 0;
+    bool m_voiceProcessing = false;
+    std::unique_ptr<PulseAudioRecordStream> m_stream;
+};

@@ -1,0 +1,115 @@
+#include "PulseAudioRecordStream.h"
+
+#include "PulseAudioContext.h"
+
+#include <pulse/pulseaudio.h>
+
+PulseAudioRecordStream::PulseAudioRecordStream(PulseAudioContext& context, const Options& options,
+                                               DataHandler onData, FailureHandler onFailure)
+    : m_context(context), m_options(options), m_onData(std::move(onData)), m_onFailure(std::move(onFailure)) {
+}
+
+Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(PulseAudioContext& context,
+                                                                             const Options& options,
+                                                                             DataHandler onData,
+                                                                             FailureHandler onFailure) {
+    std::unique_ptr<PulseAudioRecordStream> self(
+        new PulseAudioRecordStream(context, options, std::move(onData), std::move(onFailure)));
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(options.sampleRate), uint8_t(options.channels)};
+    if (!pa_sample_spec_valid(&spec))
+        return Error{QStringLiteral("PulseAudio"), PA_ERR_INVALID,
+                     QStringLiteral("Unsupported sample format")};
+
+    PulseAudioContext::Lock lock(context);
+    pa_proplist* properties = pa_proplist_new();
+    if (options.echoCancel) {
+        // Servers that offer echo cancellation apply it to streams that want it
+        // (module-filter-apply, PipeWire's echo-cancel); others record unfiltered.
+        pa_proplist_sets(properties, PA_PROP_FILTER_WANT, "echo-cancel");
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
+    }
+    self->m_stream = pa_stream_new_with_proplist(context.context(), options.streamName.toUtf8().constData(),
+                                                 &spec, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!self->m_stream)
+        return context.lastError(QStringLiteral("Could not create a record stream"));
+    if (options.monitoredSinkInput &&
+        pa_stream_set_monitor_stream(self->m_stream, *options.monitoredSinkInput) < 0)
+        return context.lastError(QStringLiteral("Could not monitor the application's stream"));
+    pa_stream_set_state_callback(self->m_stream, stateChanged, self.get());
+    pa_stream_set_read_callback(self->m_stream, readable, self.get());
+
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.fragsize = uint32_t(options.fragmentFrames * pa_frame_size(&spec));
+    // A removed device must end the recording with an error, not move it elsewhere unnoticed.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes,
+                                 flags) < 0)
+        return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
+    while (!self->m_ready && !self->m_failed)
+        pa_threaded_mainloop_wait(context.mainloop());
+    if (self->m_failed)
+        return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
+    return self;
+}
+
+PulseAudioRecordStream::~PulseAudioRecordStream() {
+    if (!m_stream)
+        return;
+    PulseAudioContext::Lock lock(m_context);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    // Leaving on purpose is no failure; waiting for the server to confirm means
+    // the stream is gone once the destructor returns.
+    m_ready = false;
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && pa_stream_disconnect(m_stream) == 0) {
+        while (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && m_context.isGood())
+            pa_threaded_mainloop_wait(m_context.mainloop());
+    }
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_unref(m_stream);
+}
+
+void PulseAudioRecordStream::stateChanged(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseAudioRecordStream*>(data);
+    const auto state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        self->m_ready = true;
+    } else if (!PA_STREAM_IS_GOOD(state) && !self->m_failed) {
+        self->m_failed = true;
+        if (self->m_ready && self->m_onFailure) {
+            const int code = pa_context_errno(pa_stream_get_context(stream));
+            const QString reason =
+                code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended");
+            try {
+                self->m_onFailure(
+                    Error{QStringLiteral("PulseAudio"), code,
+                          QStringLiteral("Lost \"%1\": %2").arg(self->m_options.sourceName, reason)});
+            } catch (...) {
+            }
+        }
+    }
+    pa_threaded_mainloop_signal(self->m_context.mainloop(), 0);
+}
+
+void PulseAudioRecordStream::readable(pa_stream* stream, size_t, void* data) {
+    auto* self = static_cast<PulseAudioRecordStream*>(data);
+    const size_t frameBytes = sizeof(float) * self->m_options.channels;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* fragment = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &fragment, &bytes) < 0)
+            return;
+        if (bytes == 0)
+            return;
+        // A hole (no data, only a length) carries nothing to record.
+        if (fragment && self->m_onData) {
+            try {
+                self->m_onData(static_cast<const float*>(fragment), bytes / frameBytes);
+            } catch (...) {
+            }
+        }
+        if (pa_stream_drop(stream) < 0)
+            return;
+    }
+}

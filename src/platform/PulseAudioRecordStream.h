@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PulseAudioContext;
+struct pa_stream;
+
+// A record stream of 32-bit float samples on one source of the sound server.
+// The handlers run on the context's loop thread: the data handler gets each
+// fragment (copy what you keep; the memory is the server's), the failure handler
+// is called once when the stream dies (its device removed, the server gone).
+// Neither may throw. Destruction disconnects; no handler runs afterwards.
+class PulseAudioRecordStream {
+public:
+    struct Options {
+        QString streamName;
+        QString sourceName;
+        std::optional<uint32_t> monitoredSinkInput; // record only what this sink input plays
+        double sampleRate = 48000;
+        uint32_t channels = 2;
+        uint32_t fragmentFrames = 1024;
+        bool echoCancel = false; // ask the server's echo-cancel filter, used where the server offers it
+    };
+    using DataHandler = std::function<void(const float* samples, size_t frames)>;
+    using FailureHandler = std::function<void(const Error& error)>;
+
+    // Connects and waits until the stream records or fails. `context` must outlive the stream.
+    static Result<std::unique_ptr<PulseAudioRecordStream>>
+    open(PulseAudioContext& context, const Options& options, DataHandler onData, FailureHandler onFailure);
+    ~PulseAudioRecordStream();
+    PulseAudioRecordStream(const PulseAudioRecordStream&) = delete;
+    PulseAudioRecordStream& operator=(const PulseAudioRecordStream&) = delete;
+
+private:
+    PulseAudioRecordStream(PulseAudioContext& context, const Options& options, DataHandler onData,
+                           FailureHandler onFailure);
+    static void stateChanged(pa_stream* stream, void* self);
+    static void readable(pa_stream* stream, size_t bytes, void* self);
+
+    PulseAudioContext& m_context;
+    Options m_options;
+    DataHandler m_onData;
+    FailureHandler m_onFailure;
+    pa_stream* m_stream = nullptr;
+    bool m_ready = false;  // guarded by the loop's lock
+    bool m_failed = false; // guarded by the loop's lock
+};
