@@ -1,8 +1,8 @@
 #include "LinuxWorkspace.h"
 
 #include "BundleIdentifierAliases.h"
+#include "RunningApplication.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -132,20 +132,25 @@ std::optional<Workspace::Application> LinuxWorkspace::frontmostApplication() {
     return application;
 }
 
+QString LinuxWorkspace::sandboxIdentifier(qint64 processIdentifier) {
+    QFile cgroup(QStringLiteral("/proc/%1/cgroup").arg(processIdentifier));
+    return cgroup.open(QIODevice::ReadOnly) ? sandboxIdentifier(QString::fromUtf8(cgroup.readAll())) : QString();
+}
+
+QString LinuxWorkspace::sandboxIdentifier(const QString& controlGroups) {
+    static const QRegularExpression flatpak(QStringLiteral("app-flatpak-([A-Za-z0-9_.-]+?)-\\d+\\.scope"));
+    static const QRegularExpression snap(QStringLiteral("snap\\.([A-Za-z0-9_-]+)\\."));
+    if (const auto match = flatpak.match(controlGroups); match.hasMatch())
+        return match.captured(1);
+    if (const auto match = snap.match(controlGroups); match.hasMatch())
+        return match.captured(1);
+    return {};
+}
+
 LinuxWorkspace::ProcessIdentity LinuxWorkspace::processIdentity(qint64 processIdentifier) {
     const auto base = QStringLiteral("/proc/%1/").arg(processIdentifier);
-    ProcessIdentity identity;
-    QFile cgroup(base + QStringLiteral("cgroup"));
-    if (cgroup.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression flatpak(QStringLiteral("app-flatpak-([A-Za-z0-9_.-]+?)-\\d+\\.scope"));
-        static const QRegularExpression snap(QStringLiteral("snap\\.([A-Za-z0-9_-]+)\\."));
-        const auto text = QString::fromUtf8(cgroup.readAll());
-        if (const auto match = flatpak.match(text); match.hasMatch())
-            identity.sandboxIdentifier = match.captured(1);
-        else if (const auto match = snap.match(text); match.hasMatch())
-            identity.sandboxIdentifier = match.captured(1);
-    }
-    identity.executableName = QFileInfo(QFile::symLinkTarget(base + QStringLiteral("exe"))).fileName();
+    ProcessIdentity identity{sandboxIdentifier(processIdentifier),
+                             QFileInfo(QFile::symLinkTarget(base + QStringLiteral("exe"))).fileName()};
     if (identity.executableName.isEmpty()) { // another user's process: its name is still readable
         QFile comm(base + QStringLiteral("comm"));
         if (comm.open(QIODevice::ReadOnly))
@@ -168,15 +173,9 @@ QSet<QString> LinuxWorkspace::runningBundleIdentifiers() {
 
 QSet<QString> LinuxWorkspace::readRunningBundleIdentifiers() {
     QSet<QString> identifiers;
-    const auto entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const auto& entry : entries) {
-        bool isProcess = false;
-        const auto pid = entry.toLongLong(&isProcess);
-        if (!isProcess)
-            continue;
-        const auto process = processIdentity(pid);
-        const auto identifier =
-            BundleIdentifierAliases::bundleIdentifier({process.sandboxIdentifier, process.executableName});
+    for (const auto& process : RunningApplication::all()) {
+        const auto identifier = BundleIdentifierAliases::bundleIdentifier(
+            {sandboxIdentifier(process.processIdentifier), QFileInfo(process.executablePath).fileName()});
         if (!identifier.isEmpty())
             identifiers.insert(identifier);
     }

@@ -35,6 +35,10 @@ public:
         QString executableName;
     };
     static ProcessIdentity processIdentity(qint64 processIdentifier);
+    // The Flatpak id or Snap name from the process's control group.
+    static QString sandboxIdentifier(qint64 processIdentifier);
+    // The same from the text of /proc/<pid>/cgroup.
+    static QString sandboxIdentifier(const QString& controlGroups);
     static QSet<QString> readRunningBundleIdentifiers();
 
 private:

@@ -4,6 +4,11 @@
 
 MicrophoneAuthorization::MicrophoneAuthorization(const InputDeviceMonitor& inputDevice) : m_inputDevice(inputDevice) {}
 
+MicrophoneAuthorization& MicrophoneAuthorization::shared() {
+    static MicrophoneAuthorization authorization(InputDeviceMonitor::shared());
+    return authorization;
+}
+
 MicrophoneAuthorization::Status MicrophoneAuthorization::authorizationStatus() const {
     return m_inputDevice.hasDefaultInputDevice() ? Status::authorized : Status::denied;
 }

@@ -13,6 +13,8 @@ public:
 
     explicit MicrophoneAuthorization(const InputDeviceMonitor& inputDevice);
 
+    static MicrophoneAuthorization& shared();
+
     Status authorizationStatus() const;
     // There is no prompt to show: the answer is the current status, given at
     // once on the calling thread.

@@ -20,6 +20,13 @@ const QString categoryIdentifier = QStringLiteral("MEETING_DETECTED");
 
 } // namespace
 
+MeetingDetectionService& MeetingDetectionService::shared() {
+    static auto* service = new MeetingDetectionService(
+        UserDefaults::standard(), InputDeviceMonitor::shared(), MicrophoneAuthorization::shared(),
+        Workspace::shared(), UserNotificationCenter::current(), NotificationCenter::defaultCenter());
+    return *service;
+}
+
 MeetingDetectionService::MeetingDetectionService(UserDefaults& defaults, const InputDeviceMonitor& inputDevice,
                                                  const MicrophoneAuthorization& microphoneAuthorization,
                                                  Workspace& workspace, UserNotificationCenter& notificationCenter,

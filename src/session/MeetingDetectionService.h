@@ -37,6 +37,9 @@ public:
     static constexpr std::chrono::milliseconds pollingInterval{3000};
     static constexpr std::chrono::seconds notificationCooldown{60};
 
+    // Created at first use, with the shared collaborators; never destroyed.
+    static MeetingDetectionService& shared();
+
     // `clock` must be monotonic, so a change of the wall clock neither
     // suppresses nor hastens a notification.
     MeetingDetectionService(UserDefaults& defaults, const InputDeviceMonitor& inputDevice,

@@ -15,6 +15,10 @@ Subscription mirror(Published<T>& source, Published<T>& target) {
 
 } // namespace
 
+MeetingDetectionViewModel::MeetingDetectionViewModel()
+    : MeetingDetectionViewModel(MeetingDetectionService::shared(), UserDefaults::standard(),
+                                UserNotificationCenter::current()) {}
+
 MeetingDetectionViewModel::MeetingDetectionViewModel(MeetingDetectionService& service, UserDefaults& defaults,
                                                      UserNotificationCenter& notificationCenter, QObject* parent)
     : QObject(parent), detectionService(service), m_defaults(defaults), m_notificationCenter(notificationCenter) {

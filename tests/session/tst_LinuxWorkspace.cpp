@@ -39,6 +39,23 @@ private slots:
         QCOMPARE(BundleIdentifierAliases::bundleIdentifier(identities), expected);
     }
 
+    void sandboxedProcessesAreKnownByTheirAppId_data() {
+        QTest::addColumn<QString>("controlGroups");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("flatpak") << QStringLiteral(
+            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-com.slack.Slack-2731.scope\n")
+                                 << QStringLiteral("com.slack.Slack");
+        QTest::newRow("snap") << QStringLiteral(
+            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/snap.zoom-client.zoom-client-4b1c.scope\n")
+                              << QStringLiteral("zoom-client");
+        QTest::newRow("plain") << QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n") << QString();
+    }
+    void sandboxedProcessesAreKnownByTheirAppId() {
+        QFETCH(QString, controlGroups);
+        QFETCH(QString, expected);
+        QCOMPARE(LinuxWorkspace::sandboxIdentifier(controlGroups), expected);
+    }
+
     void activeWindowIsTheFrontmostApplication() {
         DesktopSession desktop(DesktopSession::display);
         QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
