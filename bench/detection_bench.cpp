@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
                 pollNanoseconds.size(), minutes * 60, microphone.isRunningSomewhere() ? "yes" : "no",
                 qPrintable(service.detectedMeetingApp.value().value_or(QStringLiteral("none"))));
     std::printf("main-thread time per poll: p50 %.3f ms, max %.3f ms\n",
-                double(pollNanoseconds[pollNanoseconds.size() / 2]) / 1e6, double(pollNanoseconds.back()) / 1e6);
+                double(pollNanoseconds[pollNanoseconds.size() / 2]) / 1e6,
+                double(pollNanoseconds.back()) / 1e6);
     std::printf("process CPU time: %.3f s per minute (%.3f%% of one core)\n", cpu / minutes,
                 cpu / (minutes * 60) * 100);
     return 0;

@@ -17,7 +17,9 @@ constexpr uint closedByUser = 2;
 // A server that does not answer in this time counts as absent.
 constexpr int callTimeoutMs = 2000;
 
-QDBusMessage call(const QString& method) { return QDBusMessage::createMethodCall(service, path, interface, method); }
+QDBusMessage call(const QString& method) {
+    return QDBusMessage::createMethodCall(service, path, interface, method);
+}
 
 } // namespace
 
@@ -44,15 +46,17 @@ void FreedesktopNotificationCenter::getNotificationSettings(
     }
     auto* watcher = new QDBusPendingCallWatcher(
         m_connection.asyncCall(call(QStringLiteral("GetServerInformation")), callTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [completionHandler](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        completionHandler(w->isError() ? AuthorizationStatus::denied : AuthorizationStatus::authorized);
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [completionHandler](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            completionHandler(w->isError() ? AuthorizationStatus::denied : AuthorizationStatus::authorized);
+        });
 }
 
 void FreedesktopNotificationCenter::requestAuthorization(const std::function<void(bool)>& completionHandler) {
-    getNotificationSettings(
-        [completionHandler](AuthorizationStatus status) { completionHandler(status == AuthorizationStatus::authorized); });
+    getNotificationSettings([completionHandler](AuthorizationStatus status) {
+        completionHandler(status == AuthorizationStatus::authorized);
+    });
 }
 
 void FreedesktopNotificationCenter::setNotificationCategories(const QList<NotificationCategory>& categories) {

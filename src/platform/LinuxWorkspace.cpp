@@ -19,19 +19,18 @@ namespace {
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 unsigned internAtom(xcb_connection_t* connection, const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : unsigned(XCB_ATOM_NONE);
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, unsigned window, unsigned atom, unsigned type,
-                                         uint32_t length) {
-    return Reply<xcb_get_property_reply_t>(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, length), nullptr));
+Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, unsigned window, unsigned atom,
+                                         unsigned type, uint32_t length) {
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom, type, 0, length), nullptr));
 }
 
 struct SettingsPanel {
@@ -67,7 +66,9 @@ Workspace& Workspace::shared() {
 
 LinuxWorkspace::LinuxWorkspace() : m_running(readRunningBundleIdentifiers()) {}
 
-LinuxWorkspace::~LinuxWorkspace() { disconnectDisplay(); }
+LinuxWorkspace::~LinuxWorkspace() {
+    disconnectDisplay();
+}
 
 bool LinuxWorkspace::connectDisplay() {
     if (m_connection && !xcb_connection_has_error(m_connection))
@@ -108,9 +109,11 @@ std::optional<Workspace::Application> LinuxWorkspace::frontmostApplication() {
 
     // Both properties in one round trip.
     const auto pidCookie = xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-    const auto classCookie = xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    const auto classCookie =
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     const Reply<xcb_get_property_reply_t> pidReply(xcb_get_property_reply(m_connection, pidCookie, nullptr));
-    const Reply<xcb_get_property_reply_t> classReply(xcb_get_property_reply(m_connection, classCookie, nullptr));
+    const Reply<xcb_get_property_reply_t> classReply(
+        xcb_get_property_reply(m_connection, classCookie, nullptr));
 
     Application application;
     if (pidReply && xcb_get_property_value_length(pidReply.get()) >= int(sizeof(uint32_t)))
@@ -134,7 +137,8 @@ std::optional<Workspace::Application> LinuxWorkspace::frontmostApplication() {
 
 QString LinuxWorkspace::sandboxIdentifier(qint64 processIdentifier) {
     QFile cgroup(QStringLiteral("/proc/%1/cgroup").arg(processIdentifier));
-    return cgroup.open(QIODevice::ReadOnly) ? sandboxIdentifier(QString::fromUtf8(cgroup.readAll())) : QString();
+    return cgroup.open(QIODevice::ReadOnly) ? sandboxIdentifier(QString::fromUtf8(cgroup.readAll()))
+                                            : QString();
 }
 
 QString LinuxWorkspace::sandboxIdentifier(const QString& controlGroups) {
@@ -182,7 +186,9 @@ QSet<QString> LinuxWorkspace::readRunningBundleIdentifiers() {
     return identifiers;
 }
 
-bool LinuxWorkspace::canOpenNotificationSettings() const { return installedNotificationPanel().has_value(); }
+bool LinuxWorkspace::canOpenNotificationSettings() const {
+    return installedNotificationPanel().has_value();
+}
 
 bool LinuxWorkspace::openNotificationSettings() {
     const auto panel = installedNotificationPanel();

@@ -2,7 +2,8 @@
 
 #include "InputDeviceMonitor.h"
 
-MicrophoneAuthorization::MicrophoneAuthorization(const InputDeviceMonitor& inputDevice) : m_inputDevice(inputDevice) {}
+MicrophoneAuthorization::MicrophoneAuthorization(const InputDeviceMonitor& inputDevice)
+    : m_inputDevice(inputDevice) {}
 
 MicrophoneAuthorization& MicrophoneAuthorization::shared() {
     static MicrophoneAuthorization authorization(InputDeviceMonitor::shared());

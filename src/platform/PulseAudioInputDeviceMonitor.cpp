@@ -51,10 +51,10 @@ bool PulseAudioInputDeviceMonitor::connect() const {
             static_cast<const PulseAudioInputDeviceMonitor*>(monitor)->scheduleRefresh();
         },
         const_cast<PulseAudioInputDeviceMonitor*>(this));
-    if (auto* operation = pa_context_subscribe(m_context->context(),
-                                               pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                      PA_SUBSCRIPTION_MASK_SERVER),
-                                               nullptr, nullptr))
+    if (auto* operation = pa_context_subscribe(
+            m_context->context(),
+            pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
+            nullptr))
         pa_operation_unref(operation);
     return true;
 }

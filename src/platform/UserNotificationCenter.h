@@ -74,7 +74,8 @@ public:
     // The session's notification server (freedesktop Notifications on D-Bus).
     static UserNotificationCenter& current();
 
-    virtual void getNotificationSettings(const std::function<void(AuthorizationStatus)>& completionHandler) = 0;
+    virtual void
+    getNotificationSettings(const std::function<void(AuthorizationStatus)>& completionHandler) = 0;
     virtual void requestAuthorization(const std::function<void(bool granted)>& completionHandler) = 0;
     // Replaces the whole set of categories; applied to requests when they are shown.
     virtual void setNotificationCategories(const QList<NotificationCategory>& categories) = 0;

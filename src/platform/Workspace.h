@@ -13,7 +13,7 @@
 class Workspace {
 public:
     struct Application {
-        QString bundleIdentifier; // empty when the program cannot be identified
+        QString bundleIdentifier;     // empty when the program cannot be identified
         qint64 processIdentifier = 0; // 0 when the window does not say
     };
 

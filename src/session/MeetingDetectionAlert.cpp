@@ -19,7 +19,8 @@ void MeetingDetectionAlert::present(const MeetingDetectionAlert& alert, const Co
     box->setInformativeText(alert.informativeText);
     QList<QAbstractButton*> buttons;
     for (const auto& title : alert.buttons)
-        buttons << box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        buttons << box->addButton(title,
+                                  buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     if (!buttons.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, completion](QAbstractButton* button) {

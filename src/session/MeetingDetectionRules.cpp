@@ -7,12 +7,14 @@ const QString zoom = QStringLiteral("us.zoom.xos");
 const QString zoomMeetingHost = QStringLiteral("us.zoom.CptHost");
 const QString edge = QStringLiteral("com.microsoft.edgemac");
 
-bool isZoomMeetingActive(const std::optional<QString>& frontmost, const QSet<QString>& running, bool micInUse) {
+bool isZoomMeetingActive(const std::optional<QString>& frontmost, const QSet<QString>& running,
+                         bool micInUse) {
     return micInUse && (frontmost == zoom || running.contains(zoomMeetingHost));
 }
 
 bool isTeamsMeetingActive(const std::optional<QString>& frontmost, bool micInUse) {
-    return micInUse && frontmost && (MeetingDetectionRules::isTeamsApplication(*frontmost) || *frontmost == edge);
+    return micInUse && frontmost &&
+           (MeetingDetectionRules::isTeamsApplication(*frontmost) || *frontmost == edge);
 }
 
 } // namespace

@@ -27,15 +27,15 @@ MeetingDetectionService& MeetingDetectionService::shared() {
     return *service;
 }
 
-MeetingDetectionService::MeetingDetectionService(UserDefaults& defaults, const InputDeviceMonitor& inputDevice,
-                                                 const MicrophoneAuthorization& microphoneAuthorization,
-                                                 Workspace& workspace, UserNotificationCenter& notificationCenter,
-                                                 NotificationCenter& commandBus,
-                                                 MeetingDetectionAlert::Presenter presentAlert, Clock clock,
-                                                 QObject* parent)
+MeetingDetectionService::MeetingDetectionService(
+    UserDefaults& defaults, const InputDeviceMonitor& inputDevice,
+    const MicrophoneAuthorization& microphoneAuthorization, Workspace& workspace,
+    UserNotificationCenter& notificationCenter, NotificationCenter& commandBus,
+    MeetingDetectionAlert::Presenter presentAlert, Clock clock, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_inputDevice(inputDevice),
       m_microphoneAuthorization(microphoneAuthorization), m_workspace(workspace),
-      m_notificationCenter(notificationCenter), m_presentAlert(std::move(presentAlert)), m_clock(std::move(clock)) {
+      m_notificationCenter(notificationCenter), m_presentAlert(std::move(presentAlert)),
+      m_clock(std::move(clock)) {
     m_pollingTimer.setInterval(pollingInterval);
     connect(&m_pollingTimer, &QTimer::timeout, this, &MeetingDetectionService::checkMicrophoneStatus);
 
@@ -45,8 +45,9 @@ MeetingDetectionService::MeetingDetectionService(UserDefaults& defaults, const I
         excludedAppBundles = QSet<QString>(excluded->cbegin(), excluded->cend());
     checkMicrophonePermission();
     registerNotificationCategories();
-    m_dismissalObserver = commandBus.addObserver(QStringLiteral("MeetingNotificationDismissed"),
-                                                 [this](const Notification&) { handleNotificationDismissed(); });
+    m_dismissalObserver =
+        commandBus.addObserver(QStringLiteral("MeetingNotificationDismissed"),
+                               [this](const Notification&) { handleNotificationDismissed(); });
 
     isEnabled = m_defaults.boolean(enabledKey).value_or(false);
     // The subscription hands over the stored value at once: that is the start.
@@ -107,8 +108,9 @@ void MeetingDetectionService::checkForMeetingApps() {
     std::optional<QString> frontmost;
     if (const auto application = m_workspace.frontmostApplication())
         frontmost = application->bundleIdentifier;
-    const auto outcome = MeetingDetectionRules::evaluate(frontmost, m_workspace.runningBundleIdentifiers(),
-                                                         m_inputDevice.isRunningSomewhere(), excludedAppBundles);
+    const auto outcome =
+        MeetingDetectionRules::evaluate(frontmost, m_workspace.runningBundleIdentifiers(),
+                                        m_inputDevice.isRunningSomewhere(), excludedAppBundles);
     updateMeetingState(outcome.isActive, outcome.appName);
 }
 
@@ -134,8 +136,9 @@ void MeetingDetectionService::showMeetingNotification(const std::optional<QStrin
     lastNotificationTime = now;
     notifiedMeetingApp = appName;
     userDismissedNotification = false;
-    m_notificationCenter.getNotificationSettings(mainThreadCallback<UserNotificationCenter::AuthorizationStatus>(
-        this, [this, appName](auto status) { deliverMeetingNotification(status, appName); }));
+    m_notificationCenter.getNotificationSettings(
+        mainThreadCallback<UserNotificationCenter::AuthorizationStatus>(
+            this, [this, appName](auto status) { deliverMeetingNotification(status, appName); }));
 }
 
 void MeetingDetectionService::deliverMeetingNotification(UserNotificationCenter::AuthorizationStatus status,
@@ -163,15 +166,17 @@ void MeetingDetectionService::deliverMeetingNotification(UserNotificationCenter:
 
 void MeetingDetectionService::registerNotificationCategories() {
     using Option = NotificationAction::Option;
-    NotificationCategory category{categoryIdentifier,
-                                  {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"), Option::foreground},
-                                   {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings"), Option::foreground},
-                                   {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"), Option::destructive}},
-                                  true};
+    NotificationCategory category{
+        categoryIdentifier,
+        {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"), Option::foreground},
+         {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings"), Option::foreground},
+         {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"), Option::destructive}},
+        true};
     m_notificationCenter.setNotificationCategories({category});
 }
 
-void MeetingDetectionService::showNotificationPermissionAlert(UserNotificationCenter::AuthorizationStatus status) {
+void MeetingDetectionService::showNotificationPermissionAlert(
+    UserNotificationCenter::AuthorizationStatus status) {
     // The alert does not block, so a second denial while it is up must not stack another.
     if (status != UserNotificationCenter::AuthorizationStatus::denied || m_alertShown)
         return;
@@ -200,4 +205,6 @@ void MeetingDetectionService::showNotificationPermissionAlert(UserNotificationCe
     });
 }
 
-void MeetingDetectionService::handleNotificationDismissed() { userDismissedNotification = true; }
+void MeetingDetectionService::handleNotificationDismissed() {
+    userDismissedNotification = true;
+}

@@ -8,8 +8,7 @@
 
 namespace {
 
-template <class T>
-Subscription mirror(Published<T>& source, Published<T>& target) {
+template <class T> Subscription mirror(Published<T>& source, Published<T>& target) {
     return source.subscribe([&target](const T& value) { target = value; });
 }
 
@@ -20,8 +19,10 @@ MeetingDetectionViewModel::MeetingDetectionViewModel()
                                 UserNotificationCenter::current()) {}
 
 MeetingDetectionViewModel::MeetingDetectionViewModel(MeetingDetectionService& service, UserDefaults& defaults,
-                                                     UserNotificationCenter& notificationCenter, QObject* parent)
-    : QObject(parent), detectionService(service), m_defaults(defaults), m_notificationCenter(notificationCenter) {
+                                                     UserNotificationCenter& notificationCenter,
+                                                     QObject* parent)
+    : QObject(parent), detectionService(service), m_defaults(defaults),
+      m_notificationCenter(notificationCenter) {
     isEnabled = detectionService.isEnabled.value();
     m_subscriptions.push_back(mirror(detectionService.isMeetingActive, isMeetingActive));
     m_subscriptions.push_back(mirror(detectionService.detectedMeetingApp, detectedMeetingApp));
@@ -41,11 +42,12 @@ std::array<std::pair<Published<bool>*, QString>, 4> MeetingDetectionViewModel::p
 }
 
 void MeetingDetectionViewModel::onAssignment(Published<bool>& property, std::function<void(bool)> handling) {
-    m_subscriptions.push_back(property.subscribe([handling = std::move(handling), current = true](bool value) mutable {
-        if (std::exchange(current, false))
-            return;
-        handling(value);
-    }));
+    m_subscriptions.push_back(
+        property.subscribe([handling = std::move(handling), current = true](bool value) mutable {
+            if (std::exchange(current, false))
+                return;
+            handling(value);
+        }));
 }
 
 void MeetingDetectionViewModel::loadSettings() {

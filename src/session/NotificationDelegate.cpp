@@ -21,7 +21,8 @@ void raiseApplicationWindows() {
 
 } // namespace
 
-NotificationDelegate::NotificationDelegate(NotificationCenter& commandBus, std::function<void()> activateApplication,
+NotificationDelegate::NotificationDelegate(NotificationCenter& commandBus,
+                                           std::function<void()> activateApplication,
                                            std::function<void()> requestStartNewRecording)
     : m_commandBus(commandBus),
       m_activateApplication(activateApplication ? std::move(activateApplication) : raiseApplicationWindows) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/InputDeviceMonitor.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 
@@ -57,13 +60,35 @@ struct FakeUserNotificationCenter : UserNotificationCenter {
     void requestAuthorization(const std::function<void(bool)>& completionHandler) override {
         ++authorizationRequests;
         status = grantsAuthorization ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
-        std::thread([completionHandler, granted = grantsAuthorization] { completionHandler(granted); }).join();
+        std::thread([completionHandler, granted = grantsAuthorization] {
+            completionHandler(granted);
+        }).join();
     }
     void setNotificationCategories(const QList<NotificationCategory>& newCategories) override {
         categories = newCategories;
     }
     void add(const NotificationRequest& request) override { requests << request; }
     void setDelegate(UserNotificationCenterDelegate* newDelegate) override { delegate = newDelegate; }
+};
+
+// What a detection service is built over in a test: settings in a new file
+// in `folder` and the fakes above.
+struct DetectionDesk {
+    explicit DetectionDesk(const QString& folder)
+        : defaults(QStringLiteral("%1/defaults-%2.json").arg(folder).arg(nextFile())) {}
+
+    UserDefaults defaults;
+    FakeInputDeviceMonitor microphone;
+    MicrophoneAuthorization authorization{microphone};
+    FakeWorkspace workspace;
+    FakeUserNotificationCenter notifications;
+    NotificationCenter bus;
+
+private:
+    static int nextFile() {
+        static int file = 0;
+        return ++file;
+    }
 };
 
 // Runs what is queued for the main thread, including work that queues more.

@@ -35,8 +35,8 @@ private:
 
     QDBusInterface mock() {
         return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
-                              QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.DBus.Mock"),
-                              *m_connection);
+                              QStringLiteral("/org/freedesktop/Notifications"),
+                              QStringLiteral("org.freedesktop.DBus.Mock"), *m_connection);
     }
     // The arguments of every Notify call the server received, in order.
     QList<QVariantList> notifyCalls() {
@@ -63,8 +63,9 @@ private:
     }
     void emitSignal(const QString& name, const QString& signature, const QVariantList& arguments) {
         auto server = mock();
-        const auto reply = server.call(QStringLiteral("EmitSignal"), QStringLiteral("org.freedesktop.Notifications"),
-                                       name, signature, arguments);
+        const auto reply =
+            server.call(QStringLiteral("EmitSignal"), QStringLiteral("org.freedesktop.Notifications"), name,
+                        signature, arguments);
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     }
     // Shows one detection notification and returns the server's id for it.
@@ -137,7 +138,8 @@ private slots:
         QCOMPARE(call.at(5).toStringList(),
                  (QStringList{QStringLiteral("default"), QString(), QStringLiteral("START_RECORDING"),
                               QStringLiteral("Start Recording"), QStringLiteral("OPEN_APP"),
-                              QStringLiteral("View Meetings"), QStringLiteral("DISMISS"), QStringLiteral("Dismiss")}));
+                              QStringLiteral("View Meetings"), QStringLiteral("DISMISS"),
+                              QStringLiteral("Dismiss")}));
         QCOMPARE(call.at(6).toMap().value(QStringLiteral("suppress-sound")), QVariant(true));
         QCOMPARE(call.at(7).toInt(), -1);
     }
@@ -150,33 +152,34 @@ private slots:
         QTest::newRow("start recording") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
                                          << QVariant(QStringLiteral("START_RECORDING"))
                                          << QStringList{QStringLiteral("StartNewRecording")};
-        QTest::newRow("view meetings") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
-                                       << QVariant(QStringLiteral("OPEN_APP"))
-                                       << QStringList{QStringLiteral("SelectMeetingsTab")};
+        QTest::newRow("view meetings")
+            << QStringLiteral("ActionInvoked") << QStringLiteral("us") << QVariant(QStringLiteral("OPEN_APP"))
+            << QStringList{QStringLiteral("SelectMeetingsTab")};
         QTest::newRow("click") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
                                << QVariant(QStringLiteral("default"))
                                << QStringList{QStringLiteral("SelectMeetingsTab")};
         QTest::newRow("dismiss button") << QStringLiteral("ActionInvoked") << QStringLiteral("us")
                                         << QVariant(QStringLiteral("DISMISS")) << QStringList();
-        QTest::newRow("closed by the user") << QStringLiteral("NotificationClosed") << QStringLiteral("uu")
-                                            << QVariant(2u)
-                                            << QStringList{QStringLiteral("MeetingNotificationDismissed")};
-        QTest::newRow("expired") << QStringLiteral("NotificationClosed") << QStringLiteral("uu") << QVariant(1u)
-                                 << QStringList();
-        QTest::newRow("closed by the program") << QStringLiteral("NotificationClosed") << QStringLiteral("uu")
-                                               << QVariant(3u) << QStringList();
+        QTest::newRow("closed by the user")
+            << QStringLiteral("NotificationClosed") << QStringLiteral("uu") << QVariant(2u)
+            << QStringList{QStringLiteral("MeetingNotificationDismissed")};
+        QTest::newRow("expired") << QStringLiteral("NotificationClosed") << QStringLiteral("uu")
+                                 << QVariant(1u) << QStringList();
+        QTest::newRow("closed by the program")
+            << QStringLiteral("NotificationClosed") << QStringLiteral("uu") << QVariant(3u) << QStringList();
     }
     void answersReachTheCommandBus() {
         QFETCH(QString, signal);
         QFETCH(QString, signature);
         QFETCH(QVariant, detail);
         QFETCH(QStringList, posted);
-        m_center->setNotificationCategories({{QStringLiteral("MEETING_DETECTED"),
-                                              {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording")},
-                                               {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings")},
-                                               {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"),
-                                                NotificationAction::Option::destructive}},
-                                              true}});
+        m_center->setNotificationCategories(
+            {{QStringLiteral("MEETING_DETECTED"),
+              {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording")},
+               {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings")},
+               {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"),
+                NotificationAction::Option::destructive}},
+              true}});
         const auto id = showNotification();
         // A notification of another program is not ours to answer.
         emitSignal(signal, signature, {QVariant(id + 1000), detail});
@@ -185,7 +188,8 @@ private slots:
         emitSignal(QStringLiteral("NotificationClosed"), QStringLiteral("uu"), {QVariant(id), QVariant(2u)});
         // A marker shows that every signal before it has been handled.
         const auto marker = showNotification();
-        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(marker), QStringLiteral("OPEN_APP")});
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                   {QVariant(marker), QStringLiteral("OPEN_APP")});
         QTRY_COMPARE(m_posted, posted + QStringList{QStringLiteral("SelectMeetingsTab")});
     }
 
@@ -194,7 +198,8 @@ private slots:
         const auto id = showNotification();
         emitSignal(QStringLiteral("NotificationClosed"), QStringLiteral("uu"), {QVariant(id), QVariant(2u)});
         const auto marker = showNotification();
-        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(marker), QStringLiteral("OPEN_APP")});
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                   {QVariant(marker), QStringLiteral("OPEN_APP")});
         QTRY_COMPARE(m_posted, QStringList{QStringLiteral("SelectMeetingsTab")});
     }
 

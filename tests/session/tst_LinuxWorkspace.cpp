@@ -17,19 +17,23 @@ private slots:
     void aliasesGiveTheCounterpartsIdentifiers_data() {
         QTest::addColumn<QStringList>("identities");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("chrome window class") << QStringList{QString(), QStringLiteral("Google-chrome")}
-                                             << QStringLiteral("com.google.Chrome");
-        QTest::newRow("chromium flatpak") << QStringList{QStringLiteral("org.chromium.Chromium"), QStringLiteral("bwrap")}
-                                          << QStringLiteral("com.google.Chrome");
-        QTest::newRow("edge executable") << QStringList{QStringLiteral("msedge")} << QStringLiteral("com.microsoft.edgemac");
+        QTest::newRow("chrome window class")
+            << QStringList{QString(), QStringLiteral("Google-chrome")} << QStringLiteral("com.google.Chrome");
+        QTest::newRow("chromium flatpak")
+            << QStringList{QStringLiteral("org.chromium.Chromium"), QStringLiteral("bwrap")}
+            << QStringLiteral("com.google.Chrome");
+        QTest::newRow("edge executable")
+            << QStringList{QStringLiteral("msedge")} << QStringLiteral("com.microsoft.edgemac");
         QTest::newRow("slack snap") << QStringList{QStringLiteral("slack"), QStringLiteral("electron")}
                                     << QStringLiteral("com.slack.Slack");
         QTest::newRow("zoom") << QStringList{QStringLiteral("zoom")} << QStringLiteral("us.zoom.xos");
-        QTest::newRow("teams for linux") << QStringList{QStringLiteral("teams-for-linux")}
-                                         << QStringLiteral("com.microsoft.teams");
-        QTest::newRow("webex") << QStringList{QStringLiteral("CiscoCollabHost")} << QStringLiteral("com.cisco.webex");
+        QTest::newRow("teams for linux")
+            << QStringList{QStringLiteral("teams-for-linux")} << QStringLiteral("com.microsoft.teams");
+        QTest::newRow("webex") << QStringList{QStringLiteral("CiscoCollabHost")}
+                               << QStringLiteral("com.cisco.webex");
         QTest::newRow("unknown keeps its first identity")
-            << QStringList{QString(), QStringLiteral("org.gnome.TextEditor"), QStringLiteral("gnome-text-editor")}
+            << QStringList{QString(), QStringLiteral("org.gnome.TextEditor"),
+                           QStringLiteral("gnome-text-editor")}
             << QStringLiteral("org.gnome.TextEditor");
         QTest::newRow("nothing") << QStringList{QString()} << QString();
     }
@@ -42,13 +46,14 @@ private slots:
     void sandboxedProcessesAreKnownByTheirAppId_data() {
         QTest::addColumn<QString>("controlGroups");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("flatpak") << QStringLiteral(
-            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-com.slack.Slack-2731.scope\n")
+        QTest::newRow("flatpak") << QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/"
+                                                   "app.slice/app-flatpak-com.slack.Slack-2731.scope\n")
                                  << QStringLiteral("com.slack.Slack");
-        QTest::newRow("snap") << QStringLiteral(
-            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/snap.zoom-client.zoom-client-4b1c.scope\n")
+        QTest::newRow("snap") << QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                                                "snap.zoom-client.zoom-client-4b1c.scope\n")
                               << QStringLiteral("zoom-client");
-        QTest::newRow("plain") << QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n") << QString();
+        QTest::newRow("plain") << QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n")
+                               << QString();
     }
     void sandboxedProcessesAreKnownByTheirAppId() {
         QFETCH(QString, controlGroups);
@@ -74,7 +79,8 @@ private slots:
 
     void runningProcessesAreKnownByTheirIdentifiers() {
         DesktopSession desktop(0);
-        QVERIFY(desktop.runAs(QStringLiteral("/bin/sleep"), QStringLiteral("slack"), {QStringLiteral("600")}));
+        QVERIFY(
+            desktop.runAs(QStringLiteral("/bin/sleep"), QStringLiteral("slack"), {QStringLiteral("600")}));
         LinuxWorkspace workspace;
         QTRY_VERIFY(workspace.runningBundleIdentifiers().contains(QStringLiteral("com.slack.Slack")));
         const auto self = LinuxWorkspace::processIdentity(QCoreApplication::applicationPid());

@@ -25,7 +25,8 @@ private slots:
     void reportsTheChosenButton() {
         QFETCH(int, button);
         std::optional<int> chosen;
-        MeetingDetectionAlert::present({QStringLiteral("Notification Permission Required"), QStringLiteral("Why"),
+        MeetingDetectionAlert::present({QStringLiteral("Notification Permission Required"),
+                                        QStringLiteral("Why"),
                                         {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
                                        [&chosen](int index) { chosen = index; });
         // present() has returned with the alert still open.

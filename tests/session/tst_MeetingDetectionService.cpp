@@ -19,19 +19,15 @@ class tst_MeetingDetectionService : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
-    FakeInputDeviceMonitor m_microphone;
-    std::unique_ptr<MicrophoneAuthorization> m_authorization;
-    FakeWorkspace m_workspace;
-    FakeUserNotificationCenter m_notifications;
-    std::unique_ptr<NotificationCenter> m_bus;
+    std::unique_ptr<DetectionDesk> m_desk;
     std::chrono::steady_clock::time_point m_now;
     QList<MeetingDetectionAlert> m_alerts;
     MeetingDetectionAlert::Completion m_answerAlert;
 
     std::unique_ptr<MeetingDetectionService> makeService() {
         auto service = std::make_unique<MeetingDetectionService>(
-            *m_defaults, m_microphone, *m_authorization, m_workspace, m_notifications, *m_bus,
+            m_desk->defaults, m_desk->microphone, m_desk->authorization, m_desk->workspace,
+            m_desk->notifications, m_desk->bus,
             [this](const MeetingDetectionAlert& alert, const MeetingDetectionAlert::Completion& completion) {
                 m_alerts << alert;
                 m_answerAlert = completion;
@@ -42,7 +38,7 @@ private:
     }
     // A service polling with the microphone unused and nothing in front.
     std::unique_ptr<MeetingDetectionService> makePollingService() {
-        m_defaults->set(QStringLiteral("meetingDetectionEnabled"), true);
+        m_desk->defaults.set(QStringLiteral("meetingDetectionEnabled"), true);
         auto service = makeService();
         [&] { QVERIFY(service->isPolling()); }();
         return service;
@@ -53,23 +49,16 @@ private:
     }
     // The microphone is released and used again with `app` in front.
     void joinCall(MeetingDetectionService& service, const std::optional<QString>& app) {
-        m_microphone.running = false;
+        m_desk->microphone.running = false;
         poll(service);
-        m_workspace.frontmost = app;
-        m_microphone.running = true;
+        m_desk->workspace.frontmost = app;
+        m_desk->microphone.running = true;
         poll(service);
     }
 
 private slots:
     void init() {
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("defaults-%1.json")
-                                                                        .arg(QTest::currentTestFunction())));
-        m_defaults->remove(QStringLiteral("meetingDetectionEnabled"));
-        m_microphone = FakeInputDeviceMonitor();
-        m_authorization = std::make_unique<MicrophoneAuthorization>(m_microphone);
-        m_workspace = FakeWorkspace();
-        m_notifications = FakeUserNotificationCenter();
-        m_bus = std::make_unique<NotificationCenter>();
+        m_desk = std::make_unique<DetectionDesk>(m_home.path());
         m_now = std::chrono::steady_clock::time_point(1000s);
         m_alerts.clear();
         m_answerAlert = nullptr;
@@ -79,50 +68,57 @@ private slots:
         auto service = makeService();
         QVERIFY(!service->isEnabled.value());
         QVERIFY(!service->isPolling());
-        QCOMPARE(m_defaults->boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(false));
-        QCOMPARE(m_notifications.categories.size(), 1);
-        QCOMPARE(m_notifications.categories.first().identifier, QStringLiteral("MEETING_DETECTED"));
-        QVERIFY(m_notifications.categories.first().customDismissAction);
+        QCOMPARE(m_desk->defaults.boolean(QStringLiteral("meetingDetectionEnabled")),
+                 std::optional<bool>(false));
+        QCOMPARE(m_desk->notifications.categories.size(), 1);
+        QCOMPARE(m_desk->notifications.categories.first().identifier, QStringLiteral("MEETING_DETECTED"));
+        QVERIFY(m_desk->notifications.categories.first().customDismissAction);
         const QList<NotificationAction> actions{
-            {QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"), NotificationAction::Option::foreground},
-            {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings"), NotificationAction::Option::foreground},
+            {QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"),
+             NotificationAction::Option::foreground},
+            {QStringLiteral("OPEN_APP"), QStringLiteral("View Meetings"),
+             NotificationAction::Option::foreground},
             {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"), NotificationAction::Option::destructive}};
-        QCOMPARE(m_notifications.categories.first().actions, actions);
+        QCOMPARE(m_desk->notifications.categories.first().actions, actions);
     }
 
     // At launch with the microphone already in use and an excluded application in
     // front, the first evaluation honours the exclusion and only one outcome is
     // queued, so no notification goes out.
     void launchHonoursExclusionsFromTheFirstEvaluation() {
-        m_defaults->set(QStringLiteral("meetingDetectionEnabled"), true);
-        m_defaults->set(QStringLiteral("excludedMeetingApps"), QJsonArray{QStringLiteral("us.zoom.xos")});
-        m_workspace.frontmost = QStringLiteral("us.zoom.xos");
-        m_workspace.running = {QStringLiteral("us.zoom.CptHost")};
-        m_microphone.running = true;
+        m_desk->defaults.set(QStringLiteral("meetingDetectionEnabled"), true);
+        m_desk->defaults.set(QStringLiteral("excludedMeetingApps"),
+                             QJsonArray{QStringLiteral("us.zoom.xos")});
+        m_desk->workspace.frontmost = QStringLiteral("us.zoom.xos");
+        m_desk->workspace.running = {QStringLiteral("us.zoom.CptHost")};
+        m_desk->microphone.running = true;
         int outcomes = 0;
         auto counting = std::make_unique<Subscription>();
         auto service = std::make_unique<MeetingDetectionService>(
-            *m_defaults, m_microphone, *m_authorization, m_workspace, m_notifications, *m_bus,
-            [](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) {}, [this] { return m_now; });
+            m_desk->defaults, m_desk->microphone, m_desk->authorization, m_desk->workspace,
+            m_desk->notifications, m_desk->bus,
+            [](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) {},
+            [this] { return m_now; });
         *counting = service->detectedMeetingApp.subscribe([&outcomes](const auto&) { ++outcomes; });
         runQueuedWork();
         QVERIFY(service->isPolling());
         QVERIFY(!service->isMeetingActive.value());
-        QVERIFY(m_notifications.requests.isEmpty());
+        QVERIFY(m_desk->notifications.requests.isEmpty());
         // One for the subscription itself, one for the start's evaluation (the
         // first poll sees the microphone already in use and evaluates again).
         QCOMPARE(outcomes, 1 + 2);
     }
 
     void startingWithoutMicrophoneLeavesNoTimerUntilTheNextStart() {
-        m_microphone.hasDefaultSource = false;
+        m_desk->microphone.hasDefaultSource = false;
         auto service = makeService();
         service->isEnabled = true;
         QVERIFY(!service->hasMicrophonePermission.value());
         QVERIFY(!service->isPolling());
-        QCOMPARE(m_defaults->boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(true));
+        QCOMPARE(m_desk->defaults.boolean(QStringLiteral("meetingDetectionEnabled")),
+                 std::optional<bool>(true));
 
-        m_microphone.hasDefaultSource = true;
+        m_desk->microphone.hasDefaultSource = true;
         bool answered = false;
         service->requestMicrophonePermission([&answered](bool granted) { answered = granted; });
         QTRY_VERIFY(answered);
@@ -139,9 +135,10 @@ private slots:
         joinCall(*service, QStringLiteral("us.zoom.xos"));
         QVERIFY(service->isMeetingActive.value());
         QCOMPARE(service->detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Zoom")));
-        QCOMPARE(m_notifications.requests.size(), 1);
-        const auto request = m_notifications.requests.first();
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+        QCOMPARE(m_desk->notifications.requests.size(), 1);
+        const auto request = m_desk->notifications.requests.first();
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(request.identifier)
                     .hasMatch());
         QCOMPARE(request.content.title, QStringLiteral("Meeting detected"));
@@ -155,11 +152,11 @@ private slots:
     void evaluatesOnlyWhenTheMicrophoneStartsBeingUsed() {
         auto service = makePollingService();
         joinCall(*service, QStringLiteral("us.zoom.xos"));
-        m_workspace.frontmost = QStringLiteral("com.google.Chrome");
+        m_desk->workspace.frontmost = QStringLiteral("com.google.Chrome");
         poll(*service);
         QCOMPARE(service->detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Zoom")));
         // Releasing the microphone keeps the last state.
-        m_microphone.running = false;
+        m_desk->microphone.running = false;
         poll(*service);
         QVERIFY(service->isMeetingActive.value());
     }
@@ -167,7 +164,8 @@ private slots:
     void teamsInFrontIsEvaluatedOnEveryPollAndAnnouncedOnce() {
         auto service = makePollingService();
         joinCall(*service, QStringLiteral("com.microsoft.teams2"));
-        QCOMPARE(service->detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Microsoft Teams")));
+        QCOMPARE(service->detectedMeetingApp.value(),
+                 std::optional<QString>(QStringLiteral("Microsoft Teams")));
         int changes = 0;
         auto subscription = service->detectedMeetingApp.subscribe([&changes](const auto&) { ++changes; });
         poll(*service);
@@ -175,7 +173,7 @@ private slots:
         QCOMPARE(changes, 1 + 2);
         m_now += 10min;
         poll(*service);
-        QCOMPARE(m_notifications.requests.size(), 1);
+        QCOMPARE(m_desk->notifications.requests.size(), 1);
     }
 
     void cooldownSpacesAttempts_data() {
@@ -194,23 +192,23 @@ private slots:
         m_now += gap;
         joinCall(*service, QStringLiteral("com.slack.Slack"));
         QCOMPARE(service->detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Slack")));
-        QCOMPARE(m_notifications.requests.size(), requests);
+        QCOMPARE(m_desk->notifications.requests.size(), requests);
     }
 
     void dismissalSuppressesAnotherAppUntilNoMeeting() {
         auto service = makePollingService();
         joinCall(*service, QStringLiteral("us.zoom.xos"));
-        m_bus->post(QStringLiteral("MeetingNotificationDismissed"));
+        m_desk->bus.post(QStringLiteral("MeetingNotificationDismissed"));
         m_now += 2min;
         joinCall(*service, QStringLiteral("com.slack.Slack"));
         QCOMPARE(service->detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Slack")));
-        QCOMPARE(m_notifications.requests.size(), 1);
+        QCOMPARE(m_desk->notifications.requests.size(), 1);
 
         joinCall(*service, std::nullopt);
         QVERIFY(!service->isMeetingActive.value());
         joinCall(*service, QStringLiteral("com.slack.Slack"));
-        QCOMPARE(m_notifications.requests.size(), 2);
-        QCOMPARE(m_notifications.requests.last().content.subtitle, QStringLiteral("Slack"));
+        QCOMPARE(m_desk->notifications.requests.size(), 2);
+        QCOMPARE(m_desk->notifications.requests.last().content.subtitle, QStringLiteral("Slack"));
     }
 
     void withoutDismissalAnotherAppIsAnnounced() {
@@ -218,12 +216,13 @@ private slots:
         joinCall(*service, QStringLiteral("us.zoom.xos"));
         m_now += 2min;
         joinCall(*service, QStringLiteral("com.google.Chrome"));
-        QCOMPARE(m_notifications.requests.size(), 2);
-        QCOMPARE(m_notifications.requests.last().content.subtitle, QStringLiteral("Chrome (Meet/Teams)"));
+        QCOMPARE(m_desk->notifications.requests.size(), 2);
+        QCOMPARE(m_desk->notifications.requests.last().content.subtitle,
+                 QStringLiteral("Chrome (Meet/Teams)"));
         // The same application again, with no outcome of no meeting between: nothing.
         m_now += 2min;
         joinCall(*service, QStringLiteral("com.google.Chrome"));
-        QCOMPARE(m_notifications.requests.size(), 2);
+        QCOMPARE(m_desk->notifications.requests.size(), 2);
     }
 
     void switchingOffClearsTheMeetingAtOnce() {
@@ -233,25 +232,26 @@ private slots:
         QVERIFY(!service->isPolling());
         QVERIFY(!service->isMeetingActive.value());
         QCOMPARE(service->detectedMeetingApp.value(), std::nullopt);
-        QCOMPARE(m_defaults->boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(false));
+        QCOMPARE(m_desk->defaults.boolean(QStringLiteral("meetingDetectionEnabled")),
+                 std::optional<bool>(false));
     }
 
     void unauthorizedNotificationsAskFirstAndStartTheCooldown() {
-        m_notifications.status = UserNotificationCenter::AuthorizationStatus::notDetermined;
+        m_desk->notifications.status = UserNotificationCenter::AuthorizationStatus::notDetermined;
         auto service = makePollingService();
         joinCall(*service, QStringLiteral("us.zoom.xos"));
-        QCOMPARE(m_notifications.authorizationRequests, 1);
-        QVERIFY(m_notifications.requests.isEmpty());
+        QCOMPARE(m_desk->notifications.authorizationRequests, 1);
+        QVERIFY(m_desk->notifications.requests.isEmpty());
         QVERIFY(m_alerts.isEmpty());
 
         joinCall(*service, std::nullopt);
         m_now += 30s;
         joinCall(*service, QStringLiteral("us.zoom.xos"));
-        QVERIFY(m_notifications.requests.isEmpty());
+        QVERIFY(m_desk->notifications.requests.isEmpty());
         m_now += 30s;
         joinCall(*service, std::nullopt);
         joinCall(*service, QStringLiteral("us.zoom.xos"));
-        QCOMPARE(m_notifications.requests.size(), 1);
+        QCOMPARE(m_desk->notifications.requests.size(), 1);
     }
 
     void deniedNotificationsShowTheAlert_data() {
@@ -269,9 +269,9 @@ private slots:
         QFETCH(int, button);
         QFETCH(QStringList, buttons);
         QFETCH(int, opened);
-        m_notifications.status = UserNotificationCenter::AuthorizationStatus::denied;
-        m_notifications.grantsAuthorization = false;
-        m_workspace.hasSettingsPanel = hasSettingsPanel;
+        m_desk->notifications.status = UserNotificationCenter::AuthorizationStatus::denied;
+        m_desk->notifications.grantsAuthorization = false;
+        m_desk->workspace.hasSettingsPanel = hasSettingsPanel;
         auto service = makePollingService();
         joinCall(*service, QStringLiteral("us.zoom.xos"));
         QCOMPARE(m_alerts.size(), 1);
@@ -279,15 +279,16 @@ private slots:
         QCOMPARE(m_alerts.first().buttons, buttons);
         if (hasSettingsPanel)
             QCOMPARE(m_alerts.first().informativeText,
-                     QStringLiteral("Meeting detection requires notification permission to alert you when meetings "
-                                    "are detected. Please enable notifications for BrindleQuorum in System Settings."));
+                     QStringLiteral(
+                         "Meeting detection requires notification permission to alert you when meetings "
+                         "are detected. Please enable notifications for BrindleQuorum in System Settings."));
         else
             QVERIFY(m_alerts.first().informativeText.contains(QStringLiteral("notification service")));
         // While the alert is up a second denial does not stack another one.
         service->showNotificationPermissionAlert(UserNotificationCenter::AuthorizationStatus::denied);
         QCOMPARE(m_alerts.size(), 1);
         m_answerAlert(button);
-        QCOMPARE(m_workspace.settingsOpened, opened);
+        QCOMPARE(m_desk->workspace.settingsOpened, opened);
         service->showNotificationPermissionAlert(UserNotificationCenter::AuthorizationStatus::notDetermined);
         QCOMPARE(m_alerts.size(), 1);
     }

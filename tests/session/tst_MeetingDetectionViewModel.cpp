@@ -20,17 +20,13 @@ private:
     const QStringList flagKeys{QStringLiteral("detectCalendarEvents"), QStringLiteral("detectZoomMeetings"),
                                QStringLiteral("detectTeamsMeetings"), QStringLiteral("detectGoogleMeetings")};
     TemporaryHome m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
-    FakeInputDeviceMonitor m_microphone;
-    std::unique_ptr<MicrophoneAuthorization> m_authorization;
-    FakeWorkspace m_workspace;
-    FakeUserNotificationCenter m_notifications;
-    NotificationCenter m_bus;
+    std::unique_ptr<DetectionDesk> m_desk;
     int m_alerts = 0;
     std::unique_ptr<MeetingDetectionService> m_service;
 
     std::unique_ptr<MeetingDetectionViewModel> makeModel() {
-        return std::make_unique<MeetingDetectionViewModel>(*m_service, *m_defaults, m_notifications);
+        return std::make_unique<MeetingDetectionViewModel>(*m_service, m_desk->defaults,
+                                                           m_desk->notifications);
     }
     static QList<bool> flags(const MeetingDetectionViewModel& model) {
         return {model.detectCalendarEvents.value(), model.detectZoomMeetings.value(),
@@ -39,25 +35,25 @@ private:
 
 private slots:
     void init() {
-        m_defaults = std::make_unique<UserDefaults>(
-            m_home.filePath(QStringLiteral("defaults-%1.json").arg(QTest::currentTestFunction())));
-        m_microphone = FakeInputDeviceMonitor();
-        m_authorization = std::make_unique<MicrophoneAuthorization>(m_microphone);
-        m_notifications = FakeUserNotificationCenter();
+        m_service.reset(); // it uses the previous desk
+        m_desk = std::make_unique<DetectionDesk>(m_home.path());
         m_alerts = 0;
         m_service = std::make_unique<MeetingDetectionService>(
-            *m_defaults, m_microphone, *m_authorization, m_workspace, m_notifications, m_bus,
+            m_desk->defaults, m_desk->microphone, m_desk->authorization, m_desk->workspace,
+            m_desk->notifications, m_desk->bus,
             [this](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) { ++m_alerts; });
     }
 
     void flagsLoadAndAbsentOnesAreStoredAsTrue() {
-        m_defaults->set(QStringLiteral("detectZoomMeetings"), false);
+        m_desk->defaults.set(QStringLiteral("detectZoomMeetings"), false);
         auto model = makeModel();
         QCOMPARE(flags(*model), (QList<bool>{true, false, true, true}));
         for (const auto& key : flagKeys)
-            QCOMPARE(m_defaults->boolean(key), std::optional<bool>(key != QLatin1String("detectZoomMeetings")));
+            QCOMPARE(m_desk->defaults.boolean(key),
+                     std::optional<bool>(key != QLatin1String("detectZoomMeetings")));
         model->detectGoogleMeetings = false;
-        QCOMPARE(m_defaults->boolean(QStringLiteral("detectGoogleMeetings")), std::optional<bool>(false));
+        QCOMPARE(m_desk->defaults.boolean(QStringLiteral("detectGoogleMeetings")),
+                 std::optional<bool>(false));
         QCOMPARE(flags(*makeModel()), (QList<bool>{true, false, true, false}));
     }
 
@@ -77,8 +73,8 @@ private slots:
         QVERIFY(!m_service->isMeetingActive.value());
         QVERIFY(!model->isMeetingActive.value());
         QCOMPARE(model->detectedMeetingApp.value(), std::nullopt);
-        QCOMPARE(m_notifications.settingsRequests, 0);
-        QCOMPARE(m_notifications.authorizationRequests, 0);
+        QCOMPARE(m_desk->notifications.settingsRequests, 0);
+        QCOMPARE(m_desk->notifications.authorizationRequests, 0);
     }
 
     void switchingOnAsksForNotificationPermission_data() {
@@ -93,15 +89,16 @@ private slots:
         QFETCH(Status, status);
         QFETCH(bool, granted);
         QFETCH(int, alerts);
-        m_notifications.status = status;
-        m_notifications.grantsAuthorization = granted;
+        m_desk->notifications.status = status;
+        m_desk->notifications.grantsAuthorization = granted;
         auto model = makeModel();
         model->isEnabled = true;
         QVERIFY(m_service->isEnabled.value());
         QVERIFY(m_service->isPolling());
-        QCOMPARE(m_defaults->boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(true));
+        QCOMPARE(m_desk->defaults.boolean(QStringLiteral("meetingDetectionEnabled")),
+                 std::optional<bool>(true));
         // Not yet known when switched on, so the request is always made.
-        QCOMPARE(m_notifications.authorizationRequests, 1);
+        QCOMPARE(m_desk->notifications.authorizationRequests, 1);
         QTRY_COMPARE(model->hasNotificationPermission.value(), granted);
         QTRY_COMPARE(m_alerts, alerts);
         runQueuedWork();
@@ -110,12 +107,12 @@ private slots:
     }
 
     void microphoneGrantedLaterDoesNotStartPolling() {
-        m_microphone.hasDefaultSource = false;
+        m_desk->microphone.hasDefaultSource = false;
         auto model = makeModel();
         model->isEnabled = true;
         QVERIFY(!m_service->isPolling());
         QVERIFY(!model->hasMicrophonePermission.value());
-        m_microphone.hasDefaultSource = true;
+        m_desk->microphone.hasDefaultSource = true;
         model->isEnabled = false;
         model->isEnabled = true;
         QVERIFY(model->hasMicrophonePermission.value());

@@ -28,12 +28,12 @@ private slots:
         FreedesktopNotificationCenter notifications;
         NotificationCenter bus;
         QList<MeetingDetectionAlert> alerts;
-        MeetingDetectionService service(
-            defaults, microphone, authorization, workspace, notifications, bus,
-            [&alerts](const MeetingDetectionAlert& alert, const MeetingDetectionAlert::Completion& completion) {
-                alerts << alert;
-                completion(0);
-            });
+        MeetingDetectionService service(defaults, microphone, authorization, workspace, notifications, bus,
+                                        [&alerts](const MeetingDetectionAlert& alert,
+                                                  const MeetingDetectionAlert::Completion& completion) {
+                                            alerts << alert;
+                                            completion(0);
+                                        });
         QVERIFY(!service.hasMicrophonePermission.value());
         QVERIFY(!service.isPolling());
         QVERIFY(!workspace.frontmostApplication().has_value());

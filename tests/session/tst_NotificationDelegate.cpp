@@ -14,13 +14,14 @@ private slots:
         QTest::addColumn<int>("activations");
         QTest::addColumn<int>("recordingRequests");
         QTest::newRow("start recording") << QStringLiteral("START_RECORDING") << QStringList() << 0 << 1;
-        QTest::newRow("view meetings") << QStringLiteral("OPEN_APP") << QStringList{QStringLiteral("SelectMeetingsTab")}
-                                       << 1 << 0;
+        QTest::newRow("view meetings")
+            << QStringLiteral("OPEN_APP") << QStringList{QStringLiteral("SelectMeetingsTab")} << 1 << 0;
         QTest::newRow("click on the notification")
             << QString::fromLatin1(UserNotificationCenter::defaultActionIdentifier)
             << QStringList{QStringLiteral("SelectMeetingsTab")} << 1 << 0;
-        QTest::newRow("closed by the user") << QString::fromLatin1(UserNotificationCenter::dismissActionIdentifier)
-                                            << QStringList{QStringLiteral("MeetingNotificationDismissed")} << 0 << 0;
+        QTest::newRow("closed by the user")
+            << QString::fromLatin1(UserNotificationCenter::dismissActionIdentifier)
+            << QStringList{QStringLiteral("MeetingNotificationDismissed")} << 0 << 0;
         QTest::newRow("dismiss button") << QStringLiteral("DISMISS") << QStringList() << 0 << 0;
         QTest::newRow("unknown") << QStringLiteral("start_recording") << QStringList() << 0 << 0;
     }
@@ -37,9 +38,11 @@ private slots:
                                                 [&seen](const Notification& n) { seen << n.name; }));
         int activated = 0;
         int requested = 0;
-        NotificationDelegate delegate(bus, [&activated] { ++activated; }, [&requested] { ++requested; });
+        NotificationDelegate delegate(
+            bus, [&activated] { ++activated; }, [&requested] { ++requested; });
         int completions = 0;
-        delegate.didReceiveNotificationResponse({action, QStringLiteral("A-B")}, [&completions] { ++completions; });
+        delegate.didReceiveNotificationResponse({action, QStringLiteral("A-B")},
+                                                [&completions] { ++completions; });
         QCOMPARE(completions, 1);
         // The recording request runs in a later turn of the main thread.
         QCOMPARE(requested, 0);
@@ -53,7 +56,8 @@ private slots:
     void defaultRecordingRequestPostsStartNewRecordingLater() {
         NotificationCenter bus;
         int starts = 0;
-        auto observer = bus.addObserver(QStringLiteral("StartNewRecording"), [&starts](const Notification&) { ++starts; });
+        auto observer = bus.addObserver(QStringLiteral("StartNewRecording"),
+                                        [&starts](const Notification&) { ++starts; });
         int activated = 0;
         NotificationDelegate delegate(bus, [&activated] { ++activated; });
         delegate.handleResponse({QStringLiteral("START_RECORDING"), QString()}, [] {});

@@ -17,7 +17,8 @@ private slots:
         PulseAudioInputDeviceMonitor monitor;
         if (!monitor.hasDefaultInputDevice())
             QSKIP("needs the sound server of scripts/with-test-services");
-        QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(), MicrophoneAuthorization::Status::authorized);
+        QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(),
+                 MicrophoneAuthorization::Status::authorized);
         QTRY_VERIFY(!monitor.isRunningSomewhere());
 
         QProcess recorder;

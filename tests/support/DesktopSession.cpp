@@ -51,8 +51,9 @@ QProcess* DesktopSession::start(const QString& program, const QStringList& argum
 }
 
 QByteArray DesktopSession::firstLine(QProcess* process) {
-    (void)QTest::qWaitFor([process] { return process->canReadLine() || process->state() != QProcess::Running; },
-                          startTimeoutMs);
+    (void)QTest::qWaitFor(
+        [process] { return process->canReadLine() || process->state() != QProcess::Running; },
+        startTimeoutMs);
     return process->readLine().trimmed();
 }
 
@@ -71,14 +72,16 @@ bool DesktopSession::startBus() {
 }
 
 bool DesktopSession::startNotificationServer() {
-    if (!start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                                                    QStringLiteral("--template"),
-                                                    QStringLiteral("notification_daemon")}))
+    if (!start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral("notification_daemon")}))
         return false;
     auto connection = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("desktop-session-check"));
     const bool up = QTest::qWaitFor(
         [&connection] {
-            return connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+            return connection.interface()
+                ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                .value();
         },
         startTimeoutMs);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop-session-check"));
@@ -88,10 +91,10 @@ bool DesktopSession::startNotificationServer() {
 }
 
 bool DesktopSession::startDisplay() {
-    auto* server = start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                                  QStringLiteral("800x600x24")});
+    auto* server = start(QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("800x600x24")});
     if (!server)
         return false;
     const auto number = firstLine(server);
@@ -105,8 +108,8 @@ bool DesktopSession::startDisplay() {
     const bool managed = QTest::qWaitFor(
         [this] {
             QByteArray output;
-            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                       &output) &&
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
                    output.contains("window id");
         },
         startTimeoutMs);
@@ -130,15 +133,17 @@ QString DesktopSession::openWindow(const QString& instance) {
     if (!start(QStringLiteral("xmessage"), {QStringLiteral("-name"), instance, instance}))
         return {};
     QByteArray output;
-    if (!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                         QStringLiteral("--classname"), QStringLiteral("^%1$").arg(instance)},
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+              QStringLiteral("^%1$").arg(instance)},
              &output))
         return {};
     return QString::fromUtf8(output.split('\n').first().trimmed());
 }
 
 bool DesktopSession::activate(const QString& windowId) {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId});
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId});
 }
 
 bool DesktopSession::runAs(const QString& program, const QString& name, const QStringList& arguments) {
