@@ -10,10 +10,21 @@ namespace {
 
 constexpr int startTimeoutMs = 20000;
 
+std::optional<QByteArray> savedVariable(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+void restoreVariable(const char* name, const std::optional<QByteArray>& value) {
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
 } // namespace
 
 DesktopSession::DesktopSession(int services)
-    : m_savedBus(qgetenv("DBUS_SESSION_BUS_ADDRESS")), m_savedDisplay(qgetenv("DISPLAY")) {
+    : m_savedBus(savedVariable("DBUS_SESSION_BUS_ADDRESS")), m_savedDisplay(savedVariable("DISPLAY")) {
     if (!startBus())
         return;
     if ((services & notificationServer) && !startNotificationServer())
@@ -33,8 +44,8 @@ DesktopSession::~DesktopSession() {
         }
         delete *it;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
-    qputenv("DISPLAY", m_savedDisplay);
+    restoreVariable("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
+    restoreVariable("DISPLAY", m_savedDisplay);
 }
 
 QProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -48,7 +49,7 @@ private:
     QTemporaryDir m_dir;
     QString m_failure;
     QString m_busAddress;
-    QByteArray m_savedBus;
-    QByteArray m_savedDisplay;
+    std::optional<QByteArray> m_savedBus; // nothing when the variable was not set
+    std::optional<QByteArray> m_savedDisplay;
     QList<QProcess*> m_processes; // stopped in reverse order
 };
