@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Workspace.h"
+
+#include "SerialQueue.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+struct xcb_connection_t;
+
+// The workspace of an X11 session (XWayland included): the active window from
+// _NET_ACTIVE_WINDOW with its _NET_WM_PID and WM_CLASS, the running processes
+// from /proc. Without a display there is no frontmost application. Keeps one
+// display connection and reopens it after the server went away. The process
+// list is read on a queue of its own and answered from the last reading, so
+// the main thread never walks /proc; each answer asks for a fresh reading.
+class LinuxWorkspace : public Workspace {
+public:
+    LinuxWorkspace();
+    ~LinuxWorkspace() override;
+    LinuxWorkspace(const LinuxWorkspace&) = delete;
+    LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
+
+    std::optional<Application> frontmostApplication() override;
+    QSet<QString> runningBundleIdentifiers() override;
+    bool canOpenNotificationSettings() const override;
+    bool openNotificationSettings() override;
+
+    // How a process presents itself.
+    struct ProcessIdentity {
+        QString sandboxIdentifier; // Flatpak id or Snap name; empty outside a sandbox
+        QString executableName;
+    };
+    static ProcessIdentity processIdentity(qint64 processIdentifier);
+    // The Flatpak id or Snap name from the process's control group.
+    static QString sandboxIdentifier(qint64 processIdentifier);
+    // The same from the text of /proc/<pid>/cgroup.
+    static QString sandboxIdentifier(const QString& controlGroups);
+    static QSet<QString> readRunningBundleIdentifiers();
+
+private:
+    bool connectDisplay();
+    void disconnectDisplay();
+
+    xcb_connection_t* m_connection = nullptr;
+    unsigned m_root = 0;
+    unsigned m_activeWindowAtom = 0;
+    unsigned m_pidAtom = 0;
+
+    std::mutex m_runningMutex;
+    QSet<QString> m_running; // guarded by m_runningMutex
+    std::atomic<bool> m_readingRunning{false};
+    SerialQueue m_queue{"Workspace"}; // last member: drained before the rest goes
+};

@@ -1,0 +1,19 @@
+#include "MicrophoneAuthorization.h"
+
+#include "InputDeviceMonitor.h"
+
+MicrophoneAuthorization::MicrophoneAuthorization(const InputDeviceMonitor& inputDevice)
+    : m_inputDevice(inputDevice) {}
+
+MicrophoneAuthorization& MicrophoneAuthorization::shared() {
+    static MicrophoneAuthorization authorization(InputDeviceMonitor::shared());
+    return authorization;
+}
+
+MicrophoneAuthorization::Status MicrophoneAuthorization::authorizationStatus() const {
+    return m_inputDevice.hasDefaultInputDevice() ? Status::authorized : Status::denied;
+}
+
+void MicrophoneAuthorization::requestAccess(const std::function<void(bool)>& completion) const {
+    completion(authorizationStatus() == Status::authorized);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// An alert of meeting detection: what it says and its buttons, the first one
+// being the default.
+struct MeetingDetectionAlert {
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+
+    // Ends with the index of the chosen button.
+    using Completion = std::function<void(int button)>;
+    using Presenter = std::function<void(const MeetingDetectionAlert& alert, const Completion& completion)>;
+
+    // Shows the alert as an application-modal dialog without blocking the
+    // caller (no nested event loop). Without a widget application it is not
+    // shown and ends with its last button.
+    static void present(const MeetingDetectionAlert& alert, const Completion& completion);
+};

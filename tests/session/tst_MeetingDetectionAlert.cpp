@@ -1,0 +1,52 @@
+#include "session/MeetingDetectionAlert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+// The alert is shown without blocking its caller, and reports the button chosen.
+class tst_MeetingDetectionAlert : public QObject {
+    Q_OBJECT
+private:
+    static QMessageBox* shownBox() {
+        for (auto* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+private slots:
+    void reportsTheChosenButton_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+    }
+    void reportsTheChosenButton() {
+        QFETCH(int, button);
+        std::optional<int> chosen;
+        MeetingDetectionAlert::present({QStringLiteral("Notification Permission Required"),
+                                        QStringLiteral("Why"),
+                                        {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
+                                       [&chosen](int index) { chosen = index; });
+        // present() has returned with the alert still open.
+        QVERIFY(!chosen);
+        QTRY_VERIFY(shownBox());
+        auto* box = shownBox();
+        QCOMPARE(box->text(), QStringLiteral("Notification Permission Required"));
+        QCOMPARE(box->informativeText(), QStringLiteral("Why"));
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Open System Settings"));
+        const auto buttons = box->findChildren<QPushButton*>();
+        const auto title = button == 0 ? QStringLiteral("Open System Settings") : QStringLiteral("Later");
+        const auto it = std::find_if(buttons.cbegin(), buttons.cend(),
+                                     [&title](QPushButton* b) { return b->text() == title; });
+        QVERIFY(it != buttons.cend());
+        QTest::mouseClick(*it, Qt::LeftButton);
+        QTRY_COMPARE(chosen, std::optional(button));
+        QTRY_VERIFY(!shownBox());
+    }
+};
+
+QTEST_MAIN(tst_MeetingDetectionAlert)
+#include "tst_MeetingDetectionAlert.moc"

@@ -1,0 +1,165 @@
+#include "DesktopSession.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int startTimeoutMs = 20000;
+
+std::optional<QByteArray> savedVariable(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+void restoreVariable(const char* name, const std::optional<QByteArray>& value) {
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+} // namespace
+
+DesktopSession::DesktopSession(int services)
+    : m_savedBus(savedVariable("DBUS_SESSION_BUS_ADDRESS")), m_savedDisplay(savedVariable("DISPLAY")) {
+    if (!startBus())
+        return;
+    if ((services & notificationServer) && !startNotificationServer())
+        return;
+    if (services & display)
+        startDisplay();
+    else
+        qunsetenv("DISPLAY");
+}
+
+DesktopSession::~DesktopSession() {
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        (*it)->terminate();
+        if (!(*it)->waitForFinished(5000)) {
+            (*it)->kill();
+            (*it)->waitForFinished(5000);
+        }
+        delete *it;
+    }
+    restoreVariable("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
+    restoreVariable("DISPLAY", m_savedDisplay);
+}
+
+QProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    m_processes << process;
+    if (!process->waitForStarted(startTimeoutMs)) {
+        m_failure = QStringLiteral("%1 did not start: %2").arg(program, process->errorString());
+        return nullptr;
+    }
+    return process;
+}
+
+QByteArray DesktopSession::firstLine(QProcess* process) {
+    (void)QTest::qWaitFor(
+        [process] { return process->canReadLine() || process->state() != QProcess::Running; },
+        startTimeoutMs);
+    return process->readLine().trimmed();
+}
+
+bool DesktopSession::startBus() {
+    auto* bus = start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+    if (!bus)
+        return false;
+    m_busAddress = QString::fromUtf8(firstLine(bus));
+    if (m_busAddress.isEmpty()) {
+        m_failure = QStringLiteral("the private bus gave no address");
+        return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    return true;
+}
+
+bool DesktopSession::startNotificationServer() {
+    if (!start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+                QStringLiteral("notification_daemon")}))
+        return false;
+    auto connection = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("desktop-session-check"));
+    const bool up = QTest::qWaitFor(
+        [&connection] {
+            return connection.interface()
+                ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                .value();
+        },
+        startTimeoutMs);
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop-session-check"));
+    if (!up)
+        m_failure = QStringLiteral("the notification server did not appear on the bus");
+    return up;
+}
+
+bool DesktopSession::startDisplay() {
+    auto* server = start(QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("800x600x24")});
+    if (!server)
+        return false;
+    const auto number = firstLine(server);
+    if (number.isEmpty()) {
+        m_failure = QStringLiteral("Xvfb gave no display number");
+        return false;
+    }
+    qputenv("DISPLAY", ":" + number);
+    if (!start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+        return false;
+    const bool managed = QTest::qWaitFor(
+        [this] {
+            QByteArray output;
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
+                   output.contains("window id");
+        },
+        startTimeoutMs);
+    if (!managed)
+        m_failure = QStringLiteral("the window manager did not start");
+    return managed;
+}
+
+bool DesktopSession::run(const QString& program, const QStringList& arguments, QByteArray* output) {
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(startTimeoutMs) || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+QString DesktopSession::openWindow(const QString& instance) {
+    if (!start(QStringLiteral("xmessage"), {QStringLiteral("-name"), instance, instance}))
+        return {};
+    QByteArray output;
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+              QStringLiteral("^%1$").arg(instance)},
+             &output))
+        return {};
+    return QString::fromUtf8(output.split('\n').first().trimmed());
+}
+
+bool DesktopSession::activate(const QString& windowId) {
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId});
+}
+
+bool DesktopSession::runAs(const QString& program, const QString& name, const QStringList& arguments) {
+    const auto copy = m_dir.filePath(name);
+    if (!QFile::copy(program, copy))
+        return false;
+    return start(copy, arguments) != nullptr;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+// Private desktop services for one test program: its own D-Bus session bus,
+// optionally a notification server on it (python3-dbusmock's notification
+// daemon) and optionally an X display (Xvfb) with a window manager (openbox).
+// DBUS_SESSION_BUS_ADDRESS and DISPLAY point at them while the object lives;
+// everything is stopped and the variables restored when it is destroyed.
+// Create it before anything connects to the session bus.
+class DesktopSession {
+public:
+    enum Service { notificationServer = 1, display = 2 };
+
+    explicit DesktopSession(int services);
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Empty when everything asked for is running; otherwise what failed.
+    QString failure() const { return m_failure; }
+    QString busAddress() const { return m_busAddress; }
+
+    // Opens a small window whose WM_CLASS instance is `instance`; returns its
+    // X window id, or an empty text when it did not appear.
+    QString openWindow(const QString& instance);
+    // Makes the window the active one and waits until the window manager says so.
+    bool activate(const QString& windowId);
+    // Starts `program` under the name `name` (a copy in a private folder), so
+    // /proc shows that executable; it runs until the session ends.
+    bool runAs(const QString& program, const QString& name, const QStringList& arguments);
+
+private:
+    QProcess* start(const QString& program, const QStringList& arguments);
+    QByteArray firstLine(QProcess* process);
+    bool startBus();
+    bool startNotificationServer();
+    bool startDisplay();
+    bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_failure;
+    QString m_busAddress;
+    std::optional<QByteArray> m_savedBus; // nothing when the variable was not set
+    std::optional<QByteArray> m_savedDisplay;
+    QList<QProcess*> m_processes; // stopped in reverse order
+};
