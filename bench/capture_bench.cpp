@@ -4,6 +4,8 @@
 // peak memory and how much audio was lost. Run it inside
 // scripts/with-test-services, which provides the sinks "bq_speakers" and
 // "bq_mic_feed" it plays into.
+#include "ProcessUsage.h"
+
 #include "audio/AudioSourceManager.h"
 #include "audio/RecordingService.h"
 
@@ -16,26 +18,12 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Bytes per second of a WAV file's audio, and its length in seconds.
 struct WavLength {
@@ -112,7 +100,7 @@ int main(int argc, char** argv) {
     service.errorCallback = [&failure](const Error& error) { failure = error.description; };
     QDir().mkpath(service.recordingFolderURL().toLocalFile());
 
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = ProcessUsage::cpuSeconds();
     QElapsedTimer wall;
     auto setup = service.setupMicrophone();
     if (setup)
@@ -128,7 +116,7 @@ int main(int argc, char** argv) {
     });
     app.exec();
     const double elapsed = wall.elapsed() / 1000.0;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = ProcessUsage::cpuSeconds() - cpuBefore;
     speakers->kill();
     microphone->kill();
     speakers->waitForFinished();
@@ -160,7 +148,7 @@ int main(int argc, char** argv) {
                 failure.isEmpty() ? "" : ", ended early: ", qPrintable(failure));
     std::printf("CPU time              %.3f s per minute of audio (%.2f%% of one core)\n", cpu * 60 / elapsed,
                 100 * cpu / elapsed);
-    std::printf("peak memory           %.1f MB\n", peakKilobytes() / 1024.0);
+    std::printf("peak memory           %.1f MB\n", ProcessUsage::peakKilobytes() / 1024.0);
     std::printf("start-up latency      %.3f s of system audio before the first buffer\n", startGap);
     std::printf("system audio missing  %.3f s over %.1f s after the first chunk (%.0f buffers of 20 ms)\n",
                 systemMissing, span, systemMissing / 0.02);

@@ -4,6 +4,8 @@
 // and Teams is in front, so every poll evaluates the running applications.
 // Run it inside scripts/with-test-services, which provides the sound server.
 
+#include "ProcessUsage.h"
+
 #include "session/MeetingDetectionService.h"
 
 #include "platform/FreedesktopNotificationCenter.h"
@@ -20,22 +22,10 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -78,13 +68,13 @@ int main(int argc, char** argv) {
         service.checkMicrophoneStatus();
         pollNanoseconds.push_back(timer.nsecsElapsed());
     });
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = ProcessUsage::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     poll.start();
     QTimer::singleShot(std::chrono::seconds(seconds), &app, &QCoreApplication::quit);
     app.exec();
-    const double cpu = cpuSeconds() - cpuStart;
+    const double cpu = ProcessUsage::cpuSeconds() - cpuStart;
     const double minutes = double(wall.elapsed()) / 60000.0;
     recorder.kill();
     recorder.waitForFinished();
