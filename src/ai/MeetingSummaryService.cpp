@@ -181,13 +181,15 @@ void MeetingSummaryService::perform(const QNetworkRequest& request, const QByteA
                 return completion(MeetingSummaryServiceError::timedOut(provider));
             }
             // A server error answer also sets Qt's error: the HTTP status comes first.
+            // A success status whose transfer then broke is the transfer's failure:
+            // its body is cut short.
             const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid()) {
                 const int statusCode = status.toInt();
-                const QByteArray body = reply.readAll();
                 if (statusCode < 200 || statusCode > 299)
-                    return completion(failedRequest(statusCode, body, configuration));
-                return completion(body);
+                    return completion(failedRequest(statusCode, reply.readAll(), configuration));
+                if (reply.error() == QNetworkReply::NoError)
+                    return completion(reply.readAll());
             }
             switch (reply.error()) {
             case QNetworkReply::NoError:

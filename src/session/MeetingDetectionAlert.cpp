@@ -23,8 +23,10 @@ void MeetingDetectionAlert::present(const MeetingDetectionAlert& alert, const Co
                                   buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     if (!buttons.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, completion](QAbstractButton* button) {
-        completion(int(buttons.indexOf(button)));
+    // finished also comes when the window is closed, which counts as the last button.
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, completion] {
+        const auto chosen = buttons.indexOf(box->clickedButton());
+        completion(chosen < 0 ? int(buttons.size()) - 1 : int(chosen));
     });
     box->show();
 }

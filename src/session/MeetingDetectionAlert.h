@@ -12,7 +12,7 @@ struct MeetingDetectionAlert {
     QString informativeText;
     QStringList buttons;
 
-    // Ends with the index of the chosen button.
+    // Ends with the index of the chosen button; closing the window counts as the last one.
     using Completion = std::function<void(int button)>;
     using Presenter = std::function<void(const MeetingDetectionAlert& alert, const Completion& completion)>;
 

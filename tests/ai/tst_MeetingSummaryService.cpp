@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 Q_DECLARE_METATYPE(FakeOpenAIServer::Reply)
 Q_DECLARE_METATYPE(APIProvider)
@@ -31,6 +32,21 @@ private:
                                             std::optional<int> maxTokens = std::nullopt) {
         return awaitResult<QString>([&](QObject* context, auto completion) {
             service.generate(systemPrompt, QStringLiteral("User"), maxTokens, config, context, completion);
+        });
+    }
+
+    // Answers with a success status and half of the promised body, then hangs up.
+    static void answerWithHalfABody(QTcpServer& server) {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            auto* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
+                    "{\"choices\":[{\"message\":");
+                socket->disconnectFromHost();
+            });
         });
     }
 
@@ -239,6 +255,9 @@ private slots:
         QTest::newRow("dropped connection") << "dropped"
                                             << "Could not connect to LM Studio at http://127.0.0.1:%1/v1. Make sure "
                                                "the server is running.";
+        QTest::newRow("cut short after a success status")
+            << "cut short"
+            << "Could not connect to LM Studio at http://127.0.0.1:%1/v1. Make sure the server is running.";
         QTest::newRow("never answers") << "silent" << "LM Studio took too long to respond.";
     }
     void transportFailuresNameProviderAndAddressWithoutSecrets() {
@@ -254,6 +273,12 @@ private slots:
             QTcpServer probe; // a port that nobody listens on any more
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
+        }
+        QTcpServer cutShort;
+        if (scenario == QLatin1String("cut short")) {
+            answerWithHalfABody(cutShort);
+            QVERIFY(cutShort.listen(QHostAddress::LocalHost, 0));
+            port = cutShort.serverPort();
         }
         // A scale that turns the 180 s idle limit into about 1 s.
         MeetingSummaryService service(m_model, 1.0 / 180.0);

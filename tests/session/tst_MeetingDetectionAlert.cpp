@@ -19,11 +19,15 @@ private:
 private slots:
     void reportsTheChosenButton_data() {
         QTest::addColumn<int>("button");
-        QTest::newRow("first") << 0;
-        QTest::newRow("second") << 1;
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("first") << 0 << false;
+        QTest::newRow("second") << 1 << false;
+        // Closing the window is the last button's answer, so the alert can come again.
+        QTest::newRow("window closed") << 1 << true;
     }
     void reportsTheChosenButton() {
         QFETCH(int, button);
+        QFETCH(bool, closeWindow);
         std::optional<int> chosen;
         MeetingDetectionAlert::present({QStringLiteral("Notification Permission Required"),
                                         QStringLiteral("Why"),
@@ -42,7 +46,10 @@ private slots:
         const auto it = std::find_if(buttons.cbegin(), buttons.cend(),
                                      [&title](QPushButton* b) { return b->text() == title; });
         QVERIFY(it != buttons.cend());
-        QTest::mouseClick(*it, Qt::LeftButton);
+        if (closeWindow)
+            box->close();
+        else
+            QTest::mouseClick(*it, Qt::LeftButton);
         QTRY_COMPARE(chosen, std::optional(button));
         QTRY_VERIFY(!shownBox());
     }
