@@ -15,6 +15,13 @@ Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
     auto source = context.value()->source(defaults.value().sourceName);
     if (!source)
         return source.error();
+    // Without a microphone the server falls back to an output's monitor; recording
+    // that would put the system audio into the microphone chunks a second time.
+    if (source.value().isMonitor)
+        return Error{QStringLiteral("PulseAudio"), 0,
+                     QStringLiteral("The sound server has no microphone: its default input \"%1\" is the "
+                                    "monitor of an output")
+                         .arg(source.value().name)};
     std::unique_ptr<MicrophoneCapture> self(new MicrophoneCapture);
     self->m_context = std::move(context.value());
     self->m_sourceName = source.value().name;

@@ -14,7 +14,8 @@ class MicrophoneCapture {
 public:
     static constexpr uint32_t bufferFrames = 1024;
 
-    // Connects and reads the default source; fails when there is no server or no source.
+    // Connects and reads the default source; fails when there is no server, no source, or
+    // only the monitor of an output where the microphone should be.
     static Result<std::unique_ptr<MicrophoneCapture>> open();
     ~MicrophoneCapture();
     MicrophoneCapture(const MicrophoneCapture&) = delete;

@@ -163,8 +163,9 @@ Result<PulseAudioContext::Device> PulseAudioContext::source(const QString& name)
             auto* query = static_cast<DeviceQuery*>(data);
             if (info)
                 query->device =
-                    Device{QString::fromUtf8(info->name), QString(), double(info->sample_spec.rate),
-                           info->sample_spec.channels, info->state == PA_SOURCE_RUNNING};
+                    Device{QString::fromUtf8(info->name),    QString(),
+                           double(info->sample_spec.rate),   info->sample_spec.channels,
+                           info->state == PA_SOURCE_RUNNING, info->monitor_of_sink != PA_INVALID_INDEX};
             signalLoop(query->mainloop);
         },
         &query));

@@ -29,6 +29,7 @@ public:
         double sampleRate = 0;
         uint32_t channels = 0;
         bool running = false;
+        bool isMonitor = false; // sources: only repeats what a sink plays
     };
     struct Defaults {
         QString sinkName;

@@ -272,8 +272,12 @@ Result<QList<Note>> SQLiteManager::loadAllNotes() {
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing select statement"));
     QList<Note> notes;
-    while (statement.step() == SQLITE_ROW)
+    int step;
+    while ((step = statement.step()) == SQLITE_ROW)
         notes.append(readNote(statement));
+    // A damaged file must not look like one that holds fewer notes, or none.
+    if (step != SQLITE_DONE)
+        return makeError(QStringLiteral("loading notes"));
     return notes;
 }
 
@@ -282,8 +286,11 @@ Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) {
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing select statement"));
     statement.bind(1, idText(id));
-    if (statement.step() != SQLITE_ROW)
+    const int step = statement.step();
+    if (step == SQLITE_DONE)
         return std::optional<Note>();
+    if (step != SQLITE_ROW)
+        return makeError(QStringLiteral("loading note"));
     return std::optional<Note>(readNote(statement));
 }
 

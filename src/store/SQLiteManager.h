@@ -40,7 +40,7 @@ public:
     Result<void> saveNote(const Note& note);
     // One transaction; an id that matches no row changes nothing and succeeds.
     Result<void> updateNote(const Note& note);
-    // Newest created_at first.
+    // Newest created_at first. A read that fails part-way is an error, never a shorter list.
     Result<QList<Note>> loadAllNotes();
     Result<std::optional<Note>> getNote(const QUuid& id);
     Result<void> deleteNote(const QUuid& id);

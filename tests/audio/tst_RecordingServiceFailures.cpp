@@ -60,13 +60,18 @@ private slots:
     void startWithoutWhatItNeeds_data() {
         QTest::addColumn<bool>("serverRuns");
         QTest::addColumn<AudioHarness::Devices>("devices");
+        QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no sound server")
-            << false << AudioHarness::Devices::none << QStringLiteral("Failed to create audio engine");
-        QTest::newRow("no devices") << true << AudioHarness::Devices::none
+        QTest::newRow("no sound server") << false << AudioHarness::Devices::none << QString()
+                                         << QStringLiteral("Failed to create audio engine");
+        QTest::newRow("no devices") << true << AudioHarness::Devices::none << QString()
                                     << QStringLiteral("Failed to create audio engine");
+        // The server then offers an output's monitor as its default input.
+        QTest::newRow("no microphone")
+            << true << AudioHarness::Devices::speakersAndMicrophone << QStringLiteral("bq_microphone")
+            << QStringLiteral("Failed to create audio engine");
         QTest::newRow("no default sink")
-            << true << AudioHarness::Devices::microphoneOnly
+            << true << AudioHarness::Devices::microphoneOnly << QString()
             << QStringLiteral(
                    "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
                    "BrindleQuorum in System Settings. Details: CAError: ");
@@ -74,11 +79,16 @@ private slots:
     void startWithoutWhatItNeeds() {
         QFETCH(bool, serverRuns);
         QFETCH(AudioHarness::Devices, devices);
+        QFETCH(QString, removed);
         QFETCH(QString, message);
         std::unique_ptr<AudioHarness> audio;
         if (serverRuns) {
             audio = std::make_unique<AudioHarness>(devices);
             QVERIFY(audio->isReady());
+            if (!removed.isEmpty()) {
+                QVERIFY(audio->unloadDevice(removed));
+                QVERIFY(audio->pactl({QStringLiteral("get-default-source")}).trimmed().endsWith(".monitor"));
+            }
         } else {
             qputenv("PULSE_SERVER", QFile::encodeName(m_home->filePath(QStringLiteral("nobody-listens"))));
         }

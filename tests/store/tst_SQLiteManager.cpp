@@ -260,6 +260,29 @@ private slots:
         QCOMPARE(fileHash(path()), before);
     }
 
+    void damagedFileIsAnErrorNotFewerNotes() {
+        const auto note = makeNote("Kept");
+        {
+            SQLiteManager manager(path());
+            QVERIFY(manager.saveNote(note));
+        }
+        // Page 1 (header and schema) stays sound; every table page behind it is wiped.
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 pageSize = 4096;
+            QVERIFY(file.size() > pageSize);
+            QVERIFY(file.seek(pageSize));
+            QVERIFY(file.write(QByteArray(file.size() - pageSize, '\0')) > 0);
+        }
+        SQLiteManager manager(path());
+        const auto loaded = manager.loadAllNotes();
+        QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_CORRUPT,
+                                        "SQLite error during loading notes: database disk image is malformed"}));
+        QCOMPARE(manager.getNote(note.id).error().description,
+                 QStringLiteral("SQLite error during loading note: database disk image is malformed"));
+    }
+
     void fileThatCannotBeOpenedFailsEveryOperation() {
         QFile blocker(m_dir->filePath("not-a-folder"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
