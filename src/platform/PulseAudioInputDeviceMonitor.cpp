@@ -67,8 +67,10 @@ void PulseAudioInputDeviceMonitor::refresh() const {
         const auto defaults = m_context->defaults();
         if (defaults && !defaults.value().sourceName.isEmpty()) {
             const auto source = m_context->source(defaults.value().sourceName);
-            hasDefaultSource = source.ok();
-            running = source && source.value().running;
+            // With no microphone the server makes an output's monitor the default
+            // source; that repeats what is played and is no microphone.
+            hasDefaultSource = source && !source.value().isMonitor;
+            running = hasDefaultSource && source.value().running;
         }
     }
     m_hasDefaultSource = hasDefaultSource;

@@ -1,6 +1,7 @@
 #include "platform/PulseAudioInputDeviceMonitor.h"
 
 #include "platform/MicrophoneAuthorization.h"
+#include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
 #include <QProcess>
@@ -29,6 +30,22 @@ private slots:
         recorder.kill();
         recorder.waitForFinished();
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRunningSomewhere(), 20000);
+    }
+
+    void monitorStandingInForTheMicrophoneIsNoMicrophone() {
+        if (qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
+            QSKIP("runs with a sound server");
+        AudioHarness harness;
+        if (!harness.isReady())
+            QSKIP("needs pulseaudio");
+        PulseAudioInputDeviceMonitor monitor;
+        QTRY_VERIFY(monitor.hasDefaultInputDevice());
+
+        QVERIFY(!harness.pactl({QStringLiteral("set-default-source"), QStringLiteral("bq_speakers.monitor")})
+                     .isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.hasDefaultInputDevice(), 20000);
+        QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(),
+                 MicrophoneAuthorization::Status::denied);
     }
 
     void withoutSoundServerNothingIsInUse() {
