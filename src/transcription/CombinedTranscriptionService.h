@@ -157,7 +157,6 @@ private:
 
     // Main thread only.
     QHash<QUrl, QList<TranscriptionResult>> m_meetingTranscripts;
-    QString lastTranscribedText;
     QString lastTranscribedSystemText;
     QString lastTranscribedMicText;
     QString lastTranscribedCombinedText;

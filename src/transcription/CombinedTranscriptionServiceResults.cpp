@@ -28,10 +28,8 @@ void CombinedTranscriptionService::handleResult(const EngineResult& result, cons
         return;
     QString& previous = previousText(source);
     const QString text = TranscriptOverlap::removeOverlap(previous, trimmed);
-    if (!work.chunk.isEager) {
-        lastTranscribedText = text;
+    if (!work.chunk.isEager)
         previous = trimmed;
-    }
     if (text.trimmed().isEmpty() || text == blankAudio)
         return;
     const TranscriptionResult transcription{text,   work.chunk.startTime, work.chunk.isPartial, work.index,
@@ -69,7 +67,6 @@ QString& CombinedTranscriptionService::previousText(const QString& source) {
 }
 
 void CombinedTranscriptionService::resetPreviousTranscripts() {
-    lastTranscribedText.clear();
     lastTranscribedSystemText.clear();
     lastTranscribedMicText.clear();
     lastTranscribedCombinedText.clear();
