@@ -20,14 +20,6 @@ QString TranscriptionResult::id() const {
         .arg(source, isEager ? QStringLiteral("eager") : QStringLiteral("final"));
 }
 
-QJsonObject TranscriptionResult::toJson() const {
-    // QJsonObject sorts its keys; the field order is restored by encodeArray().
-    return QJsonObject{
-        {QStringLiteral("text"), text},           {QStringLiteral("timestamp"), IsoDate::format(timestamp)},
-        {QStringLiteral("isPartial"), isPartial}, {QStringLiteral("chunkIndex"), chunkIndex},
-        {QStringLiteral("source"), source},       {QStringLiteral("isEager"), isEager}};
-}
-
 Result<TranscriptionResult> TranscriptionResult::fromJson(const QJsonObject& object) {
     const auto text = object.value(QStringLiteral("text"));
     const auto timestamp = object.value(QStringLiteral("timestamp"));

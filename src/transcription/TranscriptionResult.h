@@ -22,12 +22,12 @@ struct TranscriptionResult {
     // "<chunkIndex>-<source>-eager" or "<chunkIndex>-<source>-final".
     QString id() const;
 
-    // The six keys in field order; the timestamp as ISO 8601 UTC, whole seconds.
-    QJsonObject toJson() const;
     // All six keys with the right types; unknown keys are ignored.
     static Result<TranscriptionResult> fromJson(const QJsonObject& object);
 
-    // The stored form of a meeting's results: a pretty-printed JSON array.
+    // The stored form of a meeting's results: a pretty-printed JSON array whose
+    // objects hold the six keys in field order, the timestamp as ISO 8601 UTC
+    // with whole seconds.
     static QByteArray encodeArray(const QList<TranscriptionResult>& results);
     // Fails as a whole when any element lacks a key or has a value of another type.
     static Result<QList<TranscriptionResult>> decodeArray(const QByteArray& json);
