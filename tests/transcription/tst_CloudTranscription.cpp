@@ -36,7 +36,7 @@ private:
         collaborators.recognizers = &m_recognizers;
         collaborators.keySource = OpenAIKeySource{[this] { return m_key; }, [this] { return m_keyValid; }};
         collaborators.openAIBaseURL = m_server->url("/v1");
-        collaborators.uploadTimeout = 300ms;
+        collaborators.uploadTimeout = 1s;
         collaborators.mixDelay = 10ms;
         return CombinedTranscriptionService::create(
             [this](const TranscriptionResult& result) { m_results.append(result); },

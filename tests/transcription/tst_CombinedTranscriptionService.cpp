@@ -171,7 +171,8 @@ void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel_data() {
 void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel() {
     QFETCH(TranscriptionMethod, method);
     QFETCH(bool, loadsInTime);
-    const auto load = loadsInTime ? FakeAnswer::success({}, 150ms) : FakeAnswer::failed("no model here");
+    // The load ends well within the two waits of 100 ms, but after the chunk has met the gate.
+    const auto load = loadsInTime ? FakeAnswer::success({}, 50ms) : FakeAnswer::failed("no model here");
     m_recognizers->whisperCreations.setFallback(load);
     m_recognizers->parakeetCreations.setFallback(load);
     m_recognizers->whisper->answers.setFallback(FakeAnswer::success("spoken words"));
@@ -402,7 +403,7 @@ void tst_CombinedTranscriptionService::parakeetSkipsTinyFiles() {
 }
 
 void tst_CombinedTranscriptionService::droppedServiceDeliversNothing() {
-    m_recognizers->whisper->answers.setFallback(FakeAnswer::success("words", 150ms));
+    m_recognizers->whisper->answers.setFallback(FakeAnswer::success("words", 500ms));
     auto service = make(TranscriptionMethod::whisperKit);
     QTRY_VERIFY(service->modelLoaded());
     const auto snapshot = eager(1, 3000);
@@ -411,7 +412,7 @@ void tst_CombinedTranscriptionService::droppedServiceDeliversNothing() {
     QTRY_COMPARE(m_recognizers->whisper->answers.calls().size(), 2);
     service.reset();
 
-    QTest::qWait(300);
+    QTest::qWait(700);
     QVERIFY(m_results.isEmpty());
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!exists(snapshot.systemAudioURL));
