@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -21,16 +22,20 @@ namespace {
 
 const QString transcriptionPath = QStringLiteral("/v1/audio/transcriptions");
 
-// Answers each upload with the next text of a list (the last one repeats).
-void answerInTurn(FakeOpenAIServer& server, const QStringList& texts) {
-    const auto reply = [texts](int n) {
-        return FakeOpenAIServer::json(
-            QJsonDocument(QJsonObject{{QStringLiteral("text"), texts.value(n, texts.constLast())}}).toJson());
+// Answers upload n (from 0) with "closing remark number<n> closing remark", so
+// every text repeats the last two words of any earlier one.
+void answerNumbered(FakeOpenAIServer& server) {
+    const auto reply = [](qsizetype n) {
+        const QString text = QStringLiteral("closing remark number%1 closing remark").arg(n);
+        return FakeOpenAIServer::json(QJsonDocument(QJsonObject{{QStringLiteral("text"), text}}).toJson());
     };
     server.script(transcriptionPath, reply(0));
-    QObject::connect(&server, &FakeOpenAIServer::requestReceived, &server, [&server, reply] {
-        server.script(transcriptionPath, reply(int(server.requests().size())));
-    });
+    QObject::connect(&server, &FakeOpenAIServer::requestReceived, &server,
+                     [&server, reply] { server.script(transcriptionPath, reply(server.requests().size())); });
+}
+
+int uploadNumber(const QString& text) {
+    return QRegularExpression(QStringLiteral("number(\\d+)")).match(text).captured(1).toInt();
 }
 
 // A chunk of one second of tone in both files, as the recording service writes them.
@@ -103,9 +108,7 @@ private slots:
         QVERIFY(KeychainManager::save(QStringLiteral("sk-test-0123456789abcdefghij"),
                                       QStringLiteral("OpenAIAPIKey")));
         FakeOpenAIServer server;
-        answerInTurn(server, {QStringLiteral("alpha bravo charlie delta echo"),
-                              QStringLiteral("delta echo foxtrot golf hotel"),
-                              QStringLiteral("golf hotel india juliet kilo")});
+        answerNumbered(server);
         bed.sharedKeys = true;
         bed.openAIBaseURL = server.url();
         bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("OpenAI API"));
@@ -178,9 +181,21 @@ private slots:
         QCOMPARE(resultIds(finals),
                  (QStringList{QStringLiteral("0-combined-final"), QStringLiteral("1-combined-final"),
                               QStringLiteral("2-combined-final")}));
-        QCOMPARE(finals[0].text, QStringLiteral("alpha bravo charlie delta echo"));
-        QCOMPARE(finals[1].text, QStringLiteral("foxtrot golf hotel"));
-        QCOMPARE(finals[2].text, QStringLiteral("india juliet kilo"));
+        // The first text is whole; the later ones lose the words they repeat.
+        QVERIFY2(QRegularExpression(QStringLiteral("^closing remark number\\d+ closing remark$"))
+                     .match(finals[0].text)
+                     .hasMatch(),
+                 qPrintable(finals[0].text));
+        for (int i = 1; i < 3; ++i) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^number\\d+ closing remark$"))
+                         .match(finals[i].text)
+                         .hasMatch(),
+                     qPrintable(finals[i].text));
+            QVERIFY(uploadNumber(finals[i].text) > uploadNumber(finals[i - 1].text));
+        }
+        // No snapshot text stays beside the final text of its chunk.
+        for (const auto& result : manager->transcriptions())
+            QVERIFY2(!result.isEager || result.chunkIndex > 2, qPrintable(result.id()));
         QCOMPARE(finals[0].isPartial, false);
         QCOMPARE(finals[1].isPartial, true);
         QCOMPARE(finals[2].isPartial, true);

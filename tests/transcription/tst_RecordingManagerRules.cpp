@@ -145,13 +145,13 @@ private slots:
     void replacedServiceIsIgnored() {
         RecordingManagerTestbed bed;
         bed.validKey = true;
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
         auto manager = bed.makeManager();
-        QCoreApplication::processEvents();
         const auto old = bed.setups.last();
         auto oldService = bed.services.last().lock();
-        manager->setTranscriptionMethod(TranscriptionMethod::whisperKit);
+        manager->setTranscriptionMethod(TranscriptionMethod::openAI);
         QCOMPARE(bed.setups.size(), 2);
-        QCoreApplication::processEvents();
+        QTest::qWait(50);
         manager->error = std::nullopt;
         const auto stateBefore = manager->whisperKitModelState();
         oldService->modelState = RecognizerModelState::prewarmed;
@@ -172,8 +172,11 @@ private slots:
         bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
         auto manager = bed.makeManager();
         QTRY_VERIFY(!manager->isTranscriptionModelLoading());
+        QTest::qWait(50);
+        manager->error = std::nullopt;
         bed.setups.last().errorCallback(TranscriptionError::modelNotLoaded());
         QTRY_VERIFY(manager->error().has_value());
+        QCOMPARE(manager->error()->description, QStringLiteral("Whisper model is not loaded"));
         QVERIFY(manager->isTranscriptionModelLoading());
         QVERIFY(!manager->transcriptionModelLoaded());
     }
