@@ -1,7 +1,9 @@
 #include "RecordingManagerTestbed.h"
 
 #include "audio/RecordingError.h"
+#include "platform/NotificationCenter.h"
 #include "transcription/ChunkRouter.h"
+#include "transcription/RequestStartNewRecording.h"
 #include "transcription/TranscriptionError.h"
 
 #include "audio/AudioChunk.h"
@@ -281,6 +283,54 @@ private slots:
             QCOMPARE(outcome->error().description, QStringLiteral("Microphone permission not granted"));
             QVERIFY(!manager->isRecording());
         }
+    }
+
+    void onlyANewMeetingStartsEmpty_data() {
+        QTest::addColumn<bool>("isResuming");
+        QTest::newRow("new meeting") << false;
+        QTest::newRow("resumed meeting") << true;
+    }
+    void onlyANewMeetingStartsEmpty() {
+        QFETCH(bool, isResuming);
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        // Without a microphone the start fails after the meeting has been set up.
+        bed.microphoneDevice.present = false;
+        auto manager = bed.makeManager();
+        manager->transcriptions = QList<TranscriptionResult>{makeResult(0, QStringLiteral("mic"), false)};
+        manager->latestSummary = QStringLiteral("Summary of 1 transcriptions: words...");
+        std::optional<Result<void>> outcome;
+        manager->startRecording(isResuming, [&outcome](Result<void> result) { outcome = result; });
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(manager->transcriptions().size(), isResuming ? 1 : 0);
+        QCOMPARE(manager->latestSummary().isEmpty(), !isResuming);
+    }
+
+    void refreshModelStatusWithTheCloudChangesNothing() {
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        auto manager = bed.makeManager();
+        QTest::qWait(20);
+        manager->isTranscriptionModelLoading = true;
+        int changes = 0;
+        auto watching = manager->subscribeWillChange([&changes] { ++changes; });
+        manager->refreshModelStatus();
+        QTest::qWait(50);
+        QCOMPARE(changes, 0);
+    }
+
+    void requestStartNewRecordingPostsLater() {
+        NotificationCenter bus;
+        QStringList events;
+        auto observing = bus.addObserver(QStringLiteral("StartNewRecording"), [&events](
+                                                                                  const Notification& note) {
+            events.append(note.name + (note.userInfo.isEmpty() ? QString() : QStringLiteral(" with info")));
+        });
+        requestStartNewRecording([&events] { events.append(QStringLiteral("window")); }, bus);
+        QCOMPARE(events, QStringList{QStringLiteral("window")});
+        QTRY_COMPARE(events, (QStringList{QStringLiteral("window"), QStringLiteral("StartNewRecording")}));
+        requestStartNewRecording({}, bus);
+        QTRY_COMPARE(events.size(), 3);
     }
 
     // Final chunks take their index and advance it; snapshots carry the running chunk's.
