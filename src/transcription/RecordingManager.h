@@ -121,7 +121,8 @@ public:
     void startRecording(bool isResuming, std::function<void(Result<void>)> completion = {});
     void pauseRecording();
     void resumeRecording();
-    // Never fails; calls recordingFinished, then the completion, on the main thread.
+    // Never fails. The recording service stops (and writes its metadata) on the
+    // main thread, so recordingFinished and then the completion run before this returns.
     void stopRecording(std::function<void()> completion = {});
 
     void setTranscriptionMethod(TranscriptionMethod method);
