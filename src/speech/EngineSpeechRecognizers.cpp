@@ -30,6 +30,18 @@ QString findFile(const QDir& folder, const QString& pattern) {
     return names.isEmpty() ? QString() : folder.filePath(names.first());
 }
 
+// A completion for a started worker that yields a recognizer on it.
+template <class Interface, class Engine>
+auto recognizerOnClient(std::function<void(Result<std::shared_ptr<Interface>>)> completion) {
+    return [completion = std::move(completion)](Result<std::shared_ptr<SpeechWorkerClient>> client) {
+        if (!client) {
+            completion(client.error());
+            return;
+        }
+        completion(std::shared_ptr<Interface>(std::make_shared<Engine>(client.value())));
+    };
+}
+
 } // namespace
 
 EngineSpeechRecognizers::Options EngineSpeechRecognizers::defaultOptions() {
@@ -120,15 +132,7 @@ void EngineSpeechRecognizers::loadWhisperFolder(
             return;
         }
     }
-    startWorker(load,
-                [completion = std::move(completion)](Result<std::shared_ptr<SpeechWorkerClient>> client) {
-                    if (!client) {
-                        completion(client.error());
-                        return;
-                    }
-                    completion(std::shared_ptr<WhisperRecognizer>(
-                        std::make_shared<EngineWhisperRecognizer>(client.value())));
-                });
+    startWorker(load, recognizerOnClient<WhisperRecognizer, EngineWhisperRecognizer>(std::move(completion)));
 }
 
 void EngineSpeechRecognizers::downloadParakeetModels(bool force,
@@ -164,14 +168,7 @@ void EngineSpeechRecognizers::createParakeetRecognizer(
                            {"joiner", dir.filePath("joiner.int8.onnx")},
                            {"tokens", dir.filePath("tokens.txt")}};
     startWorker(load,
-                [completion = std::move(completion)](Result<std::shared_ptr<SpeechWorkerClient>> client) {
-                    if (!client) {
-                        completion(client.error());
-                        return;
-                    }
-                    completion(std::shared_ptr<ParakeetRecognizer>(
-                        std::make_shared<EngineParakeetRecognizer>(client.value())));
-                });
+                recognizerOnClient<ParakeetRecognizer, EngineParakeetRecognizer>(std::move(completion)));
 }
 
 void EngineSpeechRecognizers::startWorker(

@@ -71,6 +71,9 @@ void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {
         now = fault->fault;
         status = fault->status;
     }
+    if (now == Fault::silent) {
+        return;
+    }
     if (now == Fault::status) {
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failing\r\nContent-Length: 0\r\n\r\n");
         return;

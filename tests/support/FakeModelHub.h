@@ -19,6 +19,7 @@ public:
         dropHalfway,  // sends half the body, then closes the connection
         stallHalfway, // sends half the body, then nothing more
         status,       // answers with the given status and no file
+        silent,       // never answers
     };
 
     struct Request {
