@@ -177,7 +177,7 @@ void EngineSpeechRecognizers::startWorker(
     raw->moveToThread(speechEngineThread());
     // The client belongs to the engine thread, so it is deleted there.
     std::shared_ptr<SpeechWorkerClient> client(raw, [](SpeechWorkerClient* gone) { gone->deleteLater(); });
-    raw->submit(std::nullopt, 0, [client, completion = std::move(completion)](Result<QJsonObject> loaded) {
+    raw->whenLoaded([client, completion = std::move(completion)](Result<QJsonObject> loaded) {
         if (!loaded) {
             completion(loaded.error());
             return;

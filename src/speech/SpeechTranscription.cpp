@@ -8,30 +8,32 @@
 
 void transcribeAudioFile(const std::shared_ptr<SpeechWorkerClient>& client, const QString& path,
                          QJsonObject request, std::function<void(Result<QStringList>)> completion) {
-    ThreadPool::runUtility(
-        [client, path, request = std::move(request), completion = std::move(completion)]() mutable {
-            auto samples = SpeechAudio::read(path);
-            if (!samples) {
-                completion(samples.error());
-                return;
-            }
-            const double seconds = double(samples.value().size()) / WorkerProtocol::sampleRate;
-            if (seconds < SpeechAudio::minimumSeconds) {
-                completion(QStringList());
-                return;
-            }
-            request.insert("op", "transcribe");
-            client->submit(WorkerProtocol::Message{request, std::move(samples).value()}, seconds,
-                           [completion = std::move(completion)](Result<QJsonObject> reply) {
-                               if (!reply) {
-                                   completion(reply.error());
-                                   return;
-                               }
-                               QStringList texts;
-                               for (const auto& text : reply.value().value("texts").toArray()) {
-                                   texts.append(text.toString());
-                               }
-                               completion(texts);
-                           });
-        });
+    // The place in the queue is taken now, so answers keep the order of asking
+    // however long each file takes to read.
+    const quint64 ticket = client->reserve([completion = std::move(completion)](Result<QJsonObject> reply) {
+        if (!reply) {
+            completion(reply.error());
+            return;
+        }
+        QStringList texts;
+        for (const auto& text : reply.value().value("texts").toArray()) {
+            texts.append(text.toString());
+        }
+        completion(texts);
+    });
+    ThreadPool::runUtility([client, ticket, path, request = std::move(request)]() mutable {
+        auto samples = SpeechAudio::read(path);
+        if (!samples) {
+            client->prepare(ticket, samples.error());
+            return;
+        }
+        const double seconds = double(samples.value().size()) / WorkerProtocol::sampleRate;
+        if (seconds < SpeechAudio::minimumSeconds) {
+            client->prepare(ticket, PreparedRequest{});
+            return;
+        }
+        request.insert("op", "transcribe");
+        client->prepare(
+            ticket, PreparedRequest{WorkerProtocol::Message{request, std::move(samples).value()}, seconds});
+    });
 }

@@ -35,15 +35,41 @@ SpeechWorkerClient::SpeechWorkerClient(SpeechWorkerOptions options, QJsonObject 
 SpeechWorkerClient::~SpeechWorkerClient() {
     stopWorker();
     while (!m_queue.empty()) {
-        failFront(failure(QStringLiteral("The speech recognizer was released before it answered.")));
+        complete(failure(QStringLiteral("The speech recognizer was released before it answered.")));
     }
 }
 
-void SpeechWorkerClient::submit(std::optional<WorkerProtocol::Message> message, double audioSeconds,
-                                Completion completion) {
+quint64 SpeechWorkerClient::reserve(Completion completion) {
+    const quint64 ticket = m_nextTicket++;
     QMetaObject::invokeMethod(
         this,
-        [this, job = Job{std::move(message), audioSeconds, std::move(completion)}]() mutable {
+        [this, job = Job{ticket, false, std::nullopt, std::move(completion)}]() mutable {
+            enqueue(std::move(job));
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+void SpeechWorkerClient::prepare(quint64 ticket, Result<PreparedRequest> request) {
+    // Queued after the reservation's own call, so the place already exists.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, request = std::move(request)]() mutable {
+            for (auto& job : m_queue) {
+                if (job.ticket == ticket) {
+                    job.request = std::move(request);
+                    pump();
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SpeechWorkerClient::whenLoaded(Completion completion) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, job = Job{m_nextTicket++, true, PreparedRequest{}, std::move(completion)}]() mutable {
             enqueue(std::move(job));
         },
         Qt::QueuedConnection);
@@ -56,21 +82,37 @@ void SpeechWorkerClient::enqueue(Job job) {
 
 void SpeechWorkerClient::pump() {
     while (!m_busy && !m_queue.empty()) {
+        const auto& job = m_queue.front();
+        if (!job.request) {
+            return;
+        }
+        if (!job.request->ok()) {
+            complete(job.request->error());
+            continue;
+        }
+        const auto& request = job.request->value();
+        if (!request.message && !job.needsModel) {
+            complete(QJsonObject{{"ok", true}});
+            continue;
+        }
         if (m_process == nullptr) {
             startWorker();
             return;
         }
-        auto& job = m_queue.front();
-        if (!job.message) {
-            auto done = std::move(job.completion);
-            m_queue.pop_front();
-            done(QJsonObject{{"ok", true}});
+        if (!request.message) {
+            complete(QJsonObject{{"ok", true}});
             continue;
         }
-        const double timeout =
-            m_options.requestTimeoutMs + m_options.timeoutMsPerAudioSecond * std::max(0.0, job.audioSeconds);
-        send(*job.message, static_cast<int>(std::min(timeout, 2.0e9)));
+        const double timeout = m_options.requestTimeoutMs +
+                               m_options.timeoutMsPerAudioSecond * std::max(0.0, request.audioSeconds);
+        send(*request.message, static_cast<int>(std::min(timeout, 2.0e9)));
     }
+}
+
+void SpeechWorkerClient::complete(Result<QJsonObject> answer) {
+    auto job = std::move(m_queue.front());
+    m_queue.pop_front();
+    job.completion(std::move(answer));
 }
 
 void SpeechWorkerClient::startWorker() {
@@ -147,11 +189,10 @@ void SpeechWorkerClient::answer(const QJsonObject& reply) {
         if (!ok) {
             // A worker without its model is of no use: the waiting request fails
             // and the next one tries a fresh worker.
-            const QString words = lastWords();
+            const QString message = withLastWords(error);
             stopWorker();
             if (!m_queue.empty()) {
-                failFront(
-                    failure(words.isEmpty() ? error : error + QStringLiteral(" Last message: ") + words));
+                complete(failure(message));
             }
             pump();
             return;
@@ -160,13 +201,7 @@ void SpeechWorkerClient::answer(const QJsonObject& reply) {
         pump();
         return;
     }
-    auto job = std::move(m_queue.front());
-    m_queue.pop_front();
-    if (ok) {
-        job.completion(reply);
-    } else {
-        job.completion(failure(error));
-    }
+    complete(ok ? Result<QJsonObject>(reply) : Result<QJsonObject>(failure(error)));
     pump();
 }
 
@@ -174,24 +209,14 @@ void SpeechWorkerClient::workerEnded(const QString& reason) {
     if (m_process == nullptr) {
         return;
     }
-    const QString words = lastWords();
+    const QString message = withLastWords(reason);
     const bool affected = m_busy || !m_loaded;
     stopWorker();
-    QString message = reason;
-    if (!words.isEmpty()) {
-        message += QStringLiteral(" Last message: %1").arg(words);
-    }
     log().error("%s", qUtf8Printable(message));
     if (affected && !m_queue.empty()) {
-        failFront(failure(message));
+        complete(failure(message));
     }
     pump();
-}
-
-void SpeechWorkerClient::failFront(const Error& error) {
-    auto job = std::move(m_queue.front());
-    m_queue.pop_front();
-    job.completion(error);
 }
 
 void SpeechWorkerClient::stopWorker() {
@@ -211,7 +236,8 @@ void SpeechWorkerClient::stopWorker() {
     process->deleteLater();
 }
 
-QString SpeechWorkerClient::lastWords() const {
+QString SpeechWorkerClient::withLastWords(const QString& reason) const {
     const auto lines = m_stderrTail.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
+    const QString last = QString::fromUtf8(lines.last().trimmed());
+    return last.isEmpty() ? reason : reason + QStringLiteral(" Last message: ") + last;
 }

@@ -165,13 +165,12 @@ private slots:
         for (int i = 0; i < languages.size(); ++i) {
             WhisperDecodingOptions options;
             options.language = languages[i];
-            recognizer->transcribe(tone(1.0, 16000), options,
-                                   [answers, i](Result<QList<WhisperTranscription>> r) {
-                                       std::lock_guard lock(answers->mutex);
-                                       answers->got.append({i, std::move(r)});
-                                   });
-            // The file is read on the thread pool; keep the order of asking.
-            QTest::qWait(50);
+            // Long and short files alternate: reading them takes different times.
+            const QString file = i % 2 == 0 ? tone(40.0, 44100, 2) : tone(1.0, 16000);
+            recognizer->transcribe(file, options, [answers, i](Result<QList<WhisperTranscription>> r) {
+                std::lock_guard lock(answers->mutex);
+                answers->got.append({i, std::move(r)});
+            });
         }
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -187,6 +186,7 @@ private slots:
         QVERIFY(!answers->got[1].second.ok());
         QVERIFY(answers->got[1].second.error().description.contains("exit status 255"));
         QVERIFY(answers->got[2].second.ok());
+        QCOMPARE(answers->got[2].second.value().size(), 2); // two windows of 20 s
         QCOMPARE(answers->got[2].second.value().value(0).segmentTexts, QStringList{"Hello world."});
         QVERIFY(!answers->got[3].second.ok());
         QVERIFY(answers->got[3].second.error().description.contains("\"xx\""));
