@@ -45,7 +45,7 @@ ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownload
                              std::function<void(double)> progress,
                              std::function<void(Result<QString>)> completion)
     : m_network(network), m_options(options), m_model(std::move(model)), m_folder(std::move(folder)),
-      m_marker(std::move(marker)), m_progress(std::move(progress)), m_completion(std::move(completion)),
+      m_marker(std::move(marker)), m_progress{std::move(progress)}, m_completions{std::move(completion)},
       m_watch(new QTimer(this)) {
     m_watch->setSingleShot(true);
     connect(m_watch, &QTimer::timeout, this, [this] {
@@ -57,8 +57,28 @@ ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownload
 }
 
 ModelDownload::~ModelDownload() {
-    if (m_completion) {
-        m_completion(failure(network, QStringLiteral("The model download was cancelled.")));
+    completeAll(failure(network, QStringLiteral("The model download was cancelled.")));
+}
+
+void ModelDownload::join(std::function<void(double)> progress,
+                         std::function<void(Result<QString>)> completion) {
+    if (m_reported >= 0) {
+        progress(m_reported);
+    }
+    m_progress.append(std::move(progress));
+    m_completions.append(std::move(completion));
+}
+
+void ModelDownload::finish() {
+    // Out of the downloader's sight at once, so no later request joins a finished run.
+    setParent(nullptr);
+    deleteLater();
+}
+
+void ModelDownload::completeAll(const Result<QString>& result) {
+    const auto completions = std::exchange(m_completions, {});
+    for (const auto& completion : completions) {
+        completion(result);
     }
 }
 
@@ -304,10 +324,11 @@ void ModelDownload::finishModel() {
         }
     }
     m_watch->stop();
-    m_progress(1.0);
-    auto completion = std::move(m_completion);
-    deleteLater();
-    completion(m_folder);
+    for (const auto& progress : m_progress) {
+        progress(1.0);
+    }
+    finish();
+    completeAll(m_folder);
 }
 
 void ModelDownload::retryOrFail(const Error& error) {
@@ -332,9 +353,8 @@ void ModelDownload::fail(const Error& error, bool keepPart) {
         QFile::remove(m_part.fileName());
     }
     log().error("%s", qUtf8Printable(error.description));
-    auto completion = std::move(m_completion);
-    deleteLater();
-    completion(error);
+    finish();
+    completeAll(error);
 }
 
 void ModelDownload::report() {
@@ -342,6 +362,8 @@ void ModelDownload::report() {
     const double fraction = m_total > 0 ? qMin(0.999, double(m_done) / double(m_total)) : 0.0;
     if (fraction >= m_reported + 0.001 || (m_reported < 0 && fraction >= 0)) {
         m_reported = fraction;
-        m_progress(fraction);
+        for (const auto& progress : m_progress) {
+            progress(fraction);
+        }
     }
 }

@@ -23,6 +23,10 @@ public:
     ~ModelDownload() override;
 
     void start();
+    const QString& folder() const { return m_folder; }
+    // A second request for the same folder shares this run: its progress starts
+    // at the fraction reached so far and it completes with the run.
+    void join(std::function<void(double)> progress, std::function<void(Result<QString>)> completion);
 
 private:
     enum class Stop { none, connect, stall };
@@ -39,14 +43,16 @@ private:
     void retryOrFail(const Error& error);
     void fail(const Error& error, bool keepPart);
     void report();
+    void finish();
+    void completeAll(const Result<QString>& result);
 
     QNetworkAccessManager* m_network;
     ModelDownloadOptions m_options;
     CatalogueModel m_model;
     QString m_folder;
     QString m_marker;
-    std::function<void(double)> m_progress;
-    std::function<void(Result<QString>)> m_completion;
+    QList<std::function<void(double)>> m_progress;
+    QList<std::function<void(Result<QString>)>> m_completions; // emptied once completed
 
     QList<qint64> m_sizes;   // per file, once known
     qint64 m_total = 0;      // bytes of the whole model

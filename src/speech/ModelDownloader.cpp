@@ -14,6 +14,12 @@ void ModelDownloader::download(CatalogueModel model, QString folder, QString mar
         this,
         [this, model = std::move(model), folder = std::move(folder), marker = std::move(marker),
          progress = std::move(progress), completion = std::move(completion)]() mutable {
+            for (auto* running : findChildren<ModelDownload*>(Qt::FindDirectChildrenOnly)) {
+                if (running->folder() == folder) {
+                    running->join(std::move(progress), std::move(completion));
+                    return;
+                }
+            }
             auto* run = new ModelDownload(m_network, m_options, std::move(model), std::move(folder),
                                           std::move(marker), std::move(progress), std::move(completion));
             run->setParent(this);

@@ -25,7 +25,8 @@ struct ModelDownloadOptions {
 // when known) and then renamed into place. A file already in place is kept. When
 // every file is there, `marker` (if not empty) is written last, so a half-done
 // model never looks present. A part is kept for resumption after a network
-// failure or stall and removed after any other failure. Lives on the speech
+// failure or stall and removed after any other failure. A request for a folder
+// that is being downloaded joins that download. Lives on the speech
 // engine thread; `download` may be called from any thread, and its progress and
 // completion come on that thread.
 class ModelDownloader : public QObject {

@@ -143,6 +143,62 @@ private slots:
         QVERIFY(ranges[1].startsWith("bytes=") && ranges[1] != "bytes=0-");
     }
 
+    void secondRequestForTheSameModelJoinsTheFirst() {
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        ModelDownloadOptions options;
+        options.hub = hub.url();
+        std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
+            new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
+        downloader->moveToThread(speechEngineThread());
+        const QString folder = m_home->filePath("joined");
+        Progress first;
+        Progress second;
+        std::mutex mutex;
+        std::optional<Result<QString>> firstResult;
+        auto secondResult = await<QString>([&](auto done) {
+            downloader->download(model(), folder, marker, first.handler(), [&](Result<QString> r) {
+                std::lock_guard lock(mutex);
+                firstResult = std::move(r);
+            });
+            downloader->download(model(), folder, marker, second.handler(), done);
+        });
+        QVERIFY2(secondResult && secondResult->ok(), errorText(secondResult).constData());
+        QVERIFY(QTest::qWaitFor([&] {
+            std::lock_guard lock(mutex);
+            return firstResult.has_value();
+        }));
+        std::lock_guard lock(mutex);
+        QVERIFY(firstResult->ok());
+        QVERIFY(first.onlyGrowsToOne());
+        QVERIFY(second.onlyGrowsToOne());
+        const auto gets = std::count_if(hub.requests().begin(), hub.requests().end(),
+                                        [](const auto& r) { return r.method == "GET"; });
+        QCOMPARE(gets, 2);
+    }
+
+    void presentParakeetModelIsNotFetchedAgain() {
+        FakeModelHub hub;
+        auto options = EngineSpeechRecognizers::defaultOptions();
+        options.download.hub = hub.url();
+        EngineSpeechRecognizers recognizers(options);
+        const QString folder = recognizers.parakeetFolder();
+        QVERIFY(folder.startsWith(m_home->path()));
+        QVERIFY(QDir().mkpath(folder));
+        for (const auto& file : ModelCatalogue::parakeet().files) {
+            QFile sparse(QDir(folder).filePath(file.name));
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(*file.size));
+        }
+        auto result = await<QString>([&](auto done) { recognizers.downloadParakeetModels(false, done); });
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QCOMPARE(result->value(), folder);
+        QVERIFY(hub.requests().isEmpty());
+        auto models = await<ParakeetModels>([&](auto done) { recognizers.loadParakeetModels(folder, done); });
+        QVERIFY(models && models->ok());
+        QCOMPARE(models->value().folder, folder);
+    }
+
     void failureLeavesNoModel_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
