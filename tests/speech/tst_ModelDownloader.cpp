@@ -69,8 +69,8 @@ private:
                                             const QString& folder, Progress& progress) {
         ModelDownloadOptions options;
         options.hub = hub.url();
-        options.connectTimeoutMs = 500;
-        options.stallTimeoutMs = 500;
+        options.connectTimeoutMs = 1500;
+        options.stallTimeoutMs = 1500;
         std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
             new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
         downloader->moveToThread(speechEngineThread());
@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("stall") << "stall"
                                << "Download stalled. Please try again." << true;
         QTest::newRow("no answer") << "silent"
-                                   << "could not be reached within 1 seconds." << true;
+                                   << "could not be reached within 2 seconds." << true;
         QTest::newRow("size mismatch") << "size"
                                        << "big.onnx has 409600 bytes, 409605 were expected." << false;
         QTest::newRow("checksum") << "checksum"

@@ -123,8 +123,10 @@ private slots:
         auto created = await<std::shared_ptr<ParakeetRecognizer>>(
             [&](auto done) { recognizers.createParakeetRecognizer(models->value(), done); });
         QVERIFY(created && created->ok());
+        // The recognizer is let go at once: the request still gets its answer.
         auto text = await<QString>([&](auto done) {
-            created->value()->transcribe(tone(2.0), ParakeetAudioSource::microphone, done);
+            auto recognizer = std::move(created->value());
+            recognizer->transcribe(tone(2.0), ParakeetAudioSource::microphone, done);
         });
         QVERIFY(text && text->ok());
         QCOMPARE(text->value(), QStringLiteral("Hello world."));
