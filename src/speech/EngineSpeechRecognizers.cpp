@@ -13,7 +13,9 @@
 
 namespace {
 
+// Written last into a model's folder, once every file is in place and checked.
 constexpr auto presenceMarker = "AudioEncoder.mlmodelc";
+constexpr auto parakeetMarker = "download-complete";
 
 Error failure(int code, const QString& message) {
     return {QStringLiteral("SpeechRecognizers"), code, message};
@@ -140,9 +142,12 @@ void EngineSpeechRecognizers::downloadParakeetModels(bool force,
     const QString folder = parakeetFolder();
     if (force) {
         QDir(folder).removeRecursively();
+    } else if (QFileInfo::exists(QDir(folder).filePath(parakeetMarker))) {
+        completion(folder);
+        return;
     }
     m_downloader->download(
-        ModelCatalogue::parakeet(), folder, {}, [](double) {}, std::move(completion));
+        ModelCatalogue::parakeet(), folder, parakeetMarker, [](double) {}, std::move(completion));
 }
 
 void EngineSpeechRecognizers::loadParakeetModels(const QString& folder,

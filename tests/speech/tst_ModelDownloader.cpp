@@ -194,6 +194,7 @@ private slots:
         QVERIFY2(result && result->ok(), errorText(result).constData());
         QCOMPARE(result->value(), folder);
         QVERIFY(hub.requests().isEmpty());
+        QVERIFY(QFile::exists(QDir(folder).filePath("download-complete")));
         auto models = await<ParakeetModels>([&](auto done) { recognizers.loadParakeetModels(folder, done); });
         QVERIFY(models && models->ok());
         QCOMPARE(models->value().folder, folder);
