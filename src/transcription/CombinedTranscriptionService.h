@@ -1,0 +1,168 @@
+#pragma once
+
+#include "EngineResult.h"
+#include "OpenAIKeySource.h"
+#include "TranscriptionCollaborators.h"
+#include "TranscriptionMethod.h"
+#include "TranscriptionResult.h"
+
+#include "audio/AudioChunk.h"
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+#include "platform/SpeechRecognizers.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class OpenAITranscriptionClient;
+class SerialQueue;
+
+// Turns the chunks of a recording into TranscriptionResult values with one
+// method: the on-device Whisper or Parakeet recognizer, or the OpenAI endpoint.
+//
+// Threads: transcribeChunk() may be called on any thread. The per-chunk work runs
+// on the serial queue "com.brindlequorum.transcriptionQueue"; recognizer answers,
+// upload answers, result handling, the result and error callbacks and every
+// change of modelState happen on the main thread. The setters,
+// resetPreviousTranscripts() and the subscriptions belong to the main thread;
+// the flag readers may be called on any thread.
+//
+// Lifetime: made by create() and shared; the last owner may let go on any
+// thread, the service is destroyed on the main thread. Waiting chunks, running
+// recognizer calls and uploads hold it weakly: a dropped service delivers
+// nothing more.
+class CombinedTranscriptionService : public ObservableObject,
+                                     public std::enable_shared_from_this<CombinedTranscriptionService> {
+public:
+    using ResultCallback = std::function<void(const TranscriptionResult&)>;
+    using ErrorCallback = std::function<void(const TranscriptionError&)>;
+
+    using Collaborators = TranscriptionCollaborators;
+
+    // A local method starts its model load at once.
+    static std::shared_ptr<CombinedTranscriptionService>
+    create(ResultCallback resultCallback, ErrorCallback errorCallback, TranscriptionMethod method,
+           const QString& whisperKitModelSize, std::optional<QString> modelFolder = std::nullopt,
+           Collaborators collaborators = {});
+
+    ~CombinedTranscriptionService();
+    CombinedTranscriptionService(const CombinedTranscriptionService&) = delete;
+    CombinedTranscriptionService& operator=(const CombinedTranscriptionService&) = delete;
+
+    // Any thread. An eager snapshot is taken only while no other is being
+    // transcribed; a finished chunk waits for a local model that is loading.
+    void transcribeChunk(const AudioChunk& chunk, qint64 index);
+
+    void setTranscriptionMethod(TranscriptionMethod method);
+    // A load of an earlier id that ends later is dropped.
+    void setWhisperKitModelSize(const QString& id);
+
+    // Forgets the previous texts of every source, so a new recording's first
+    // words are not cut as a repeat of the last one's.
+    void resetPreviousTranscripts();
+
+    // State of the local model being loaded; both engines report here.
+    Published<RecognizerModelState> modelState{*this, RecognizerModelState::unloaded};
+
+    TranscriptionMethod transcriptionMethod() const;
+    QString whisperKitModelSize() const;
+    bool modelLoaded() const;
+    bool isLoadingModel() const;
+    bool fluidModelLoaded() const;
+    bool isLoadingFluidModel() const;
+    bool eagerTranscriptionInFlight() const { return m_eagerTranscriptionInFlight.load(); }
+
+    // The stored results of one chunk folder, ordered by timestamp. Main thread.
+    QList<TranscriptionResult> meetingTranscripts(const QUrl& folder) const {
+        return m_meetingTranscripts.value(folder);
+    }
+
+private:
+    CombinedTranscriptionService(ResultCallback resultCallback, ErrorCallback errorCallback,
+                                 TranscriptionMethod method, const QString& whisperKitModelSize,
+                                 std::optional<QString> modelFolder, Collaborators collaborators);
+
+    enum class Engine { whisper, parakeet };
+    struct ChunkWork {
+        AudioChunk chunk;
+        qint64 index = 0;
+        QUrl folder;
+    };
+    using Work = std::function<void(CombinedTranscriptionService&)>;
+
+    void start();
+
+    // The gate and the per-chunk work.
+    void admit(const AudioChunk& chunk, qint64 index);
+    void waitForModel(const AudioChunk& chunk, qint64 index, Engine engine, int waitsLeft);
+    void processChunk(const ChunkWork& work);
+    void processLocalChunk(const ChunkWork& work, Engine engine);
+    void transcribeMicrophone(const ChunkWork& work, Engine engine);
+    void processCloudChunk(const ChunkWork& work);
+    // An eager snapshot is done with: the next may be taken, and its files go.
+    void finishEager(const AudioChunk& chunk);
+    void reportError(const TranscriptionError& error);
+
+    // Local engines.
+    bool engineReady(Engine engine) const;
+    void loadModel(Engine engine);
+    void loadWhisperModel();
+    void loadFluidModel();
+    void installWhisperRecognizer(const QString& id,
+                                  const Result<std::shared_ptr<WhisperRecognizer>>& result);
+    void installFluidRecognizer(const ParakeetModels& models,
+                                const Result<std::shared_ptr<ParakeetRecognizer>>& result);
+    void failFluidLoad(const Error& error);
+    // Starts one file on the engine's recognizer; false when it has none loaded.
+    bool transcribeFile(Engine engine, const QUrl& file, const QString& source, EngineCompletion completion);
+
+    // Results, on the main thread.
+    void handleResult(const EngineResult& result, const ChunkWork& work, const QString& source);
+    void handleCombinedResult(const EngineResult& result, const ChunkWork& work);
+    void storeResult(const QUrl& folder, const TranscriptionResult& result);
+    QString& previousText(const QString& source);
+
+    OpenAITranscriptionClient& cloud();
+
+    // Run `work` while the service still exists: on the main thread, on the
+    // transcription queue, or on the queue after `delay`.
+    void onMain(Work work);
+    void onQueue(Work work);
+    void onQueueAfter(std::chrono::milliseconds delay, Work work);
+
+    ResultCallback transcriptionCompletedCallback;
+    ErrorCallback transcriptionErrorCallback;
+    Collaborators m_collaborators;
+    SpeechRecognizers& m_recognizers;
+    OpenAIKeySource m_keySource;
+    const std::optional<QString> modelFolder;
+
+    mutable std::mutex m_mutex;
+    TranscriptionMethod m_transcriptionMethod;           // guarded by m_mutex
+    QString m_whisperKitModelSize;                       // guarded by m_mutex
+    std::shared_ptr<WhisperRecognizer> whisperPipeline;  // guarded by m_mutex
+    bool m_modelLoaded = false;                          // guarded by m_mutex
+    bool m_isLoadingModel = false;                       // guarded by m_mutex
+    std::shared_ptr<ParakeetRecognizer> fluidAsrManager; // guarded by m_mutex
+    std::optional<ParakeetModels> fluidModels;           // guarded by m_mutex
+    bool m_fluidModelLoaded = false;                     // guarded by m_mutex
+    bool m_isLoadingFluidModel = false;                  // guarded by m_mutex
+    std::atomic<bool> m_eagerTranscriptionInFlight = false;
+
+    // Main thread only.
+    QHash<QUrl, QList<TranscriptionResult>> m_meetingTranscripts;
+    QString lastTranscribedText;
+    QString lastTranscribedSystemText;
+    QString lastTranscribedMicText;
+    QString lastTranscribedCombinedText;
+    std::unique_ptr<OpenAITranscriptionClient> m_cloud;
+
+    // Destroyed first, while everything its remaining work touches still exists.
+    std::unique_ptr<SerialQueue> transcriptionQueue;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Where the transcription service gets the OpenAI key. Both are called on the
+// main thread only.
+struct OpenAIKeySource {
+    // The trimmed key, or nothing.
+    std::function<std::optional<QString>()> apiKey;
+    // Whether the key looks usable for the cloud method.
+    std::function<bool()> hasValidAPIKey;
+
+    // The shared OpenAIManager's OpenAI key.
+    static OpenAIKeySource shared();
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "OpenAIKeySource.h"
+
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class SpeechRecognizers;
+
+// What the transcription service works with; every empty member takes the shared default.
+struct TranscriptionCollaborators {
+    SpeechRecognizers* recognizers = nullptr; // SpeechRecognizers::shared()
+    std::optional<OpenAIKeySource> keySource; // the shared OpenAIManager's OpenAI key
+    std::optional<QUrl> openAIBaseURL;        // https://api.openai.com/v1
+    // How long one recognizer call may take before its file is given up.
+    std::chrono::milliseconds recognizerTimeout = std::chrono::minutes(5);
+    // How long a finished chunk waits, twice, for a local model that is loading.
+    std::chrono::milliseconds modelWait = std::chrono::milliseconds(2000);
+    // The pause before a chunk's files are mixed for the cloud, so the writer has let go of them.
+    std::chrono::milliseconds mixDelay = std::chrono::milliseconds(500);
+    // How long an upload may go without progress before it fails as timed out.
+    std::chrono::milliseconds uploadTimeout = std::chrono::seconds(60);
+};
