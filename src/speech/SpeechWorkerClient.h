@@ -19,9 +19,10 @@ class QTimer;
 struct SpeechWorkerOptions {
     QString program;
     int loadTimeoutMs = 10 * 60 * 1000;
-    // A request may take this long plus `timeoutMsPerAudioSecond` for each second of audio.
-    int requestTimeoutMs = 2 * 60 * 1000;
-    int timeoutMsPerAudioSecond = 20 * 1000;
+    // A request may take this long plus `timeoutMsPerAudioSecond` for each second
+    // of audio (a 60 s chunk: 5 minutes, well beyond a large model on two cores).
+    int requestTimeoutMs = 60 * 1000;
+    int timeoutMsPerAudioSecond = 4 * 1000;
 };
 
 // What a queued request sends: a message for the worker, or nothing (the request
