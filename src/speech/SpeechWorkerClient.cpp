@@ -2,7 +2,7 @@
 
 #include "platform/Log.h"
 
-#include <QJsonArray>
+#include <QProcess>
 #include <QTimer>
 
 #include <cmath>

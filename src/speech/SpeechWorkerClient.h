@@ -6,13 +6,13 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
-#include <QProcess>
 
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
 
+class QProcess;
 class QTimer;
 
 // How a worker is started and how long it may take to answer.
