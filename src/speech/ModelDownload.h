@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ModelCatalogue.h"
+#include "ModelDownloader.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// One run of ModelDownloader::download; deletes itself when it has completed.
+class ModelDownload : public QObject {
+    Q_OBJECT
+public:
+    ModelDownload(QNetworkAccessManager* network, const ModelDownloadOptions& options, CatalogueModel model,
+                  QString folder, QString marker, std::function<void(double)> progress,
+                  std::function<void(Result<QString>)> completion);
+
+    // A download cut short by its owner's end still completes, with an error.
+    ~ModelDownload() override;
+
+    void start();
+    const QString& folder() const { return m_folder; }
+    // A second request for the same folder shares this run: its progress starts
+    // at the fraction reached so far and it completes with the run.
+    void join(std::function<void(double)> progress, std::function<void(Result<QString>)> completion);
+
+private:
+    enum class Stop { none, connect, stall };
+
+    QUrl urlOf(const ModelFile& file) const;
+    QString pathOf(const ModelFile& file) const;
+    void askSize(qsizetype index);
+    void fetch(qsizetype index);
+    bool acceptAnswer();
+    void receive();
+    void fetched();
+    void finishFile();
+    void finishModel();
+    void retryOrFail(const Error& error);
+    void fail(const Error& error, bool keepPart);
+    void report();
+    void finish();
+    void completeAll(const Result<QString>& result);
+
+    QNetworkAccessManager* m_network;
+    ModelDownloadOptions m_options;
+    CatalogueModel m_model;
+    QString m_folder;
+    QString m_marker;
+    QList<std::function<void(double)>> m_progress;
+    QList<std::function<void(Result<QString>)>> m_completions; // emptied once completed
+
+    QList<qint64> m_sizes;   // per file, once known
+    qint64 m_total = 0;      // bytes of the whole model
+    qint64 m_done = 0;       // bytes of it on disk
+    double m_reported = -1;  // last fraction reported
+    qsizetype m_index = 0;   // the file being fetched
+    int m_attempt = 0;       // of the file being fetched
+    qint64 m_offset = 0;     // where the current answer starts in the file
+    bool m_answered = false; // the current answer's status was checked
+    Stop m_stop = Stop::none;
+    QFile m_part;
+    QPointer<QNetworkReply> m_reply;
+    QTimer* m_watch;
+};

@@ -1,0 +1,273 @@
+#include "SpeechTestSupport.h"
+#include "speech/EngineSpeechRecognizers.h"
+#include "speech/ModelDownloader.h"
+#include "speech/SpeechEngineThread.h"
+#include "support/FakeModelHub.h"
+#include "support/TemporaryHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr auto marker = "AudioEncoder.mlmodelc";
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(static_cast<quint32>(size));
+    for (auto& byte : bytes) {
+        byte = static_cast<char>(generator.generate());
+    }
+    return bytes;
+}
+
+// Progress reports, which come on the engine thread.
+struct Progress {
+    std::mutex mutex;
+    QList<double> values;
+
+    std::function<void(double)> handler() {
+        return [this](double value) {
+            std::lock_guard lock(mutex);
+            values.append(value);
+        };
+    }
+    bool onlyGrowsToOne() {
+        std::lock_guard lock(mutex);
+        for (qsizetype i = 1; i < values.size(); ++i) {
+            if (values[i] < values[i - 1]) {
+                return false;
+            }
+        }
+        return !values.isEmpty() && values.last() == 1.0;
+    }
+};
+
+} // namespace
+
+// Model downloads against a local hub: progress, resumption and every way a
+// download can fail, each leaving no model that looks present.
+class tst_ModelDownloader : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TemporaryHome> m_home;
+    const QByteArray m_big = randomBytes(400 * 1024);
+    const QByteArray m_small = randomBytes(3000);
+
+    static QString path(const QString& file) { return "/owner/model/resolve/main/" + file; }
+
+    CatalogueModel model() const { return {"owner/model", {{"big.onnx", {}, {}}, {"small.txt", {}, {}}}}; }
+
+    std::optional<Result<QString>> download(FakeModelHub& hub, const CatalogueModel& model,
+                                            const QString& folder, Progress& progress) {
+        ModelDownloadOptions options;
+        options.hub = hub.url();
+        options.connectTimeoutMs = 1500;
+        options.stallTimeoutMs = 1500;
+        std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
+            new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
+        downloader->moveToThread(speechEngineThread());
+        return await<QString>(
+            [&](auto done) { downloader->download(model, folder, marker, progress.handler(), done); });
+    }
+
+    static QStringList partsIn(const QString& folder) {
+        return QDir(folder).entryList({"*.part"}, QDir::Files);
+    }
+
+private slots:
+    void initTestCase() { m_home = std::make_unique<TemporaryHome>(); }
+
+    void whisperModelArrivesCompleteWithMarkerLast() {
+        FakeModelHub hub;
+        const QString base = "/csukuangfj/sherpa-onnx-whisper-base/resolve/main/";
+        hub.serve(base + "base-encoder.int8.onnx", m_big);
+        hub.serve(base + "base-decoder.int8.onnx", m_big.left(1000));
+        hub.serve(base + "base-tokens.txt", m_small);
+        auto options = EngineSpeechRecognizers::defaultOptions();
+        options.download.hub = hub.url();
+        EngineSpeechRecognizers recognizers(options);
+        Progress progress;
+        auto folder = await<QString>([&](auto done) {
+            recognizers.downloadWhisperModel("whisper-base", recognizers.whisperModelRepository(),
+                                             progress.handler(), done);
+        });
+        QVERIFY2(folder && folder->ok(), errorText(folder).constData());
+        QCOMPARE(folder->value(), QDir(recognizers.whisperModelFolder()).filePath("whisper-base"));
+        QVERIFY(progress.onlyGrowsToOne());
+        QVERIFY(QFile::exists(QDir(folder->value()).filePath(marker)));
+        QFile encoder(QDir(folder->value()).filePath("base-encoder.int8.onnx"));
+        QVERIFY(encoder.open(QIODevice::ReadOnly));
+        QCOMPARE(encoder.readAll(), m_big);
+        QVERIFY(partsIn(folder->value()).isEmpty());
+    }
+
+    void unknownModelIsRefused() {
+        EngineSpeechRecognizers recognizers;
+        auto folder = await<QString>([&](auto done) {
+            recognizers.downloadWhisperModel(
+                "whisper-huge", recognizers.whisperModelRepository(), [](double) {}, done);
+        });
+        QVERIFY(folder && !folder->ok());
+        QVERIFY(folder->error().description.contains("whisper-huge"));
+    }
+
+    void resumesAfterDroppedConnection() {
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        hub.misbehave(path("big.onnx"), FakeModelHub::Fault::dropHalfway);
+        const QString folder = m_home->filePath("resume");
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QVERIFY(progress.onlyGrowsToOne());
+        QFile big(QDir(folder).filePath("big.onnx"));
+        QVERIFY(big.open(QIODevice::ReadOnly));
+        QCOMPARE(big.readAll(), m_big);
+        QByteArrayList ranges;
+        for (const auto& request : hub.requests()) {
+            if (request.method == "GET" && request.path == path("big.onnx")) {
+                ranges.append(request.range);
+            }
+        }
+        QCOMPARE(ranges.size(), 2);
+        QVERIFY(ranges[0].isEmpty());
+        QVERIFY(ranges[1].startsWith("bytes=") && ranges[1] != "bytes=0-");
+    }
+
+    void secondRequestForTheSameModelJoinsTheFirst() {
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        ModelDownloadOptions options;
+        options.hub = hub.url();
+        std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
+            new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
+        downloader->moveToThread(speechEngineThread());
+        const QString folder = m_home->filePath("joined");
+        Progress first;
+        Progress second;
+        std::mutex mutex;
+        std::optional<Result<QString>> firstResult;
+        auto secondResult = await<QString>([&](auto done) {
+            downloader->download(model(), folder, marker, first.handler(), [&](Result<QString> r) {
+                std::lock_guard lock(mutex);
+                firstResult = std::move(r);
+            });
+            downloader->download(model(), folder, marker, second.handler(), done);
+        });
+        QVERIFY2(secondResult && secondResult->ok(), errorText(secondResult).constData());
+        QVERIFY(QTest::qWaitFor([&] {
+            std::lock_guard lock(mutex);
+            return firstResult.has_value();
+        }));
+        std::lock_guard lock(mutex);
+        QVERIFY(firstResult->ok());
+        QVERIFY(first.onlyGrowsToOne());
+        QVERIFY(second.onlyGrowsToOne());
+        const auto gets = std::count_if(hub.requests().begin(), hub.requests().end(),
+                                        [](const auto& r) { return r.method == "GET"; });
+        QCOMPARE(gets, 2);
+    }
+
+    void presentParakeetModelIsNotFetchedAgain() {
+        FakeModelHub hub;
+        auto options = EngineSpeechRecognizers::defaultOptions();
+        options.download.hub = hub.url();
+        EngineSpeechRecognizers recognizers(options);
+        const QString folder = recognizers.parakeetFolder();
+        QVERIFY(folder.startsWith(m_home->path()));
+        QVERIFY(QDir().mkpath(folder));
+        for (const auto& file : ModelCatalogue::parakeet().files) {
+            QFile sparse(QDir(folder).filePath(file.name));
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(*file.size));
+        }
+        auto result = await<QString>([&](auto done) { recognizers.downloadParakeetModels(false, done); });
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QCOMPARE(result->value(), folder);
+        QVERIFY(hub.requests().isEmpty());
+        QVERIFY(QFile::exists(QDir(folder).filePath("download-complete")));
+        auto models = await<ParakeetModels>([&](auto done) { recognizers.loadParakeetModels(folder, done); });
+        QVERIFY(models && models->ok());
+        QCOMPARE(models->value().folder, folder);
+    }
+
+    void failureLeavesNoModel_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("resumable");
+        QTest::newRow("server error") << "status"
+                                      << "the server answered HTTP 503." << false;
+        QTest::newRow("stall") << "stall"
+                               << "Download stalled. Please try again." << true;
+        QTest::newRow("no answer") << "silent"
+                                   << "could not be reached within 2 seconds." << true;
+        QTest::newRow("size mismatch") << "size"
+                                       << "big.onnx has 409600 bytes, 409605 were expected." << false;
+        QTest::newRow("checksum") << "checksum"
+                                  << "big.onnx does not match its checksum." << false;
+        QTest::newRow("disk full") << "disk"
+                                   << "The model could not be saved" << false;
+    }
+    void failureLeavesNoModel() {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(bool, resumable);
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        auto catalogue = model();
+        const QString folder = m_home->filePath("fails-" + failure);
+        QDir().mkpath(folder);
+        if (failure == "status") {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::status, 3, 503);
+        } else if (failure == "stall") {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::stallHalfway, 3);
+        } else if (failure == "silent") {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::silent, 3);
+        } else if (failure == "size") {
+            catalogue.files[0].size = m_big.size() + 5;
+        } else if (failure == "checksum") {
+            catalogue.files[0].sha256 = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
+        } else if (failure == "disk") {
+            QVERIFY(QFile::link("/dev/full", QDir(folder).filePath("big.onnx.part")));
+        }
+        Progress progress;
+        auto result = download(hub, catalogue, folder, progress);
+        QVERIFY(result);
+        QVERIFY(!result->ok());
+        QVERIFY2(result->error().description.contains(message), errorText(result).constData());
+        QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
+        QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
+        if (!resumable) {
+            QVERIFY(partsIn(folder).isEmpty());
+            return;
+        }
+        // The part stays only to be resumed: the next run picks it up.
+        QCOMPARE(partsIn(folder), QStringList{"big.onnx.part"});
+        const qsizetype requests = hub.requests().size();
+        Progress again;
+        result = download(hub, catalogue, folder, again);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QVERIFY(again.onlyGrowsToOne());
+        QVERIFY(partsIn(folder).isEmpty());
+        QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
+        if (failure == "stall") {
+            const auto later = hub.requests().mid(requests);
+            const auto get =
+                std::find_if(later.begin(), later.end(), [](const auto& r) { return r.method == "GET"; });
+            QVERIFY(get != later.end() && get->range.startsWith("bytes="));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ModelDownloader)
+#include "tst_ModelDownloader.moc"

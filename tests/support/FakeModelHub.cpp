@@ -1,0 +1,103 @@
+#include "FakeModelHub.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+FakeModelHub::FakeModelHub(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
+    m_server->listen(QHostAddress::LocalHost);
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (auto* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+FakeModelHub::~FakeModelHub() = default;
+
+QUrl FakeModelHub::url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+}
+
+void FakeModelHub::serve(const QString& path, const QByteArray& body) {
+    m_files.insert(path, body);
+}
+
+void FakeModelHub::misbehave(const QString& path, Fault fault, int times, int status) {
+    m_faults.insert(path, {fault, times, status});
+}
+
+void FakeModelHub::readFrom(QTcpSocket* socket) {
+    auto& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const auto end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) {
+        return;
+    }
+    const auto lines = buffer.left(end).split('\n');
+    buffer.remove(0, end + 4);
+    const auto requestLine = lines.first().trimmed().split(' ');
+    Request request{requestLine.value(0), QUrl(QString::fromLatin1(requestLine.value(1))).path(), {}};
+    for (const auto& line : lines.mid(1)) {
+        const auto colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
+            request.range = line.mid(colon + 1).trimmed();
+        }
+    }
+    m_requests.append(request);
+    answer(socket, request);
+}
+
+void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {
+    const auto file = m_files.find(request.path);
+    if (file == m_files.end()) {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    const QByteArray& body = *file;
+    if (request.method == "HEAD") {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+        return;
+    }
+    auto fault = m_faults.find(request.path);
+    std::optional<Fault> now;
+    int status = 0;
+    if (fault != m_faults.end() && fault->times > 0) {
+        --fault->times;
+        now = fault->fault;
+        status = fault->status;
+    }
+    if (now == Fault::silent) {
+        return;
+    }
+    if (now == Fault::status) {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failing\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    qsizetype from = 0;
+    static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-$"));
+    const auto match = range.match(QString::fromLatin1(request.range));
+    if (match.hasMatch()) {
+        from = match.captured(1).toLongLong();
+        socket->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) +
+                      "-" + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) +
+                      "\r\n");
+    } else {
+        socket->write("HTTP/1.1 200 OK\r\n");
+    }
+    const QByteArray rest = body.mid(from);
+    socket->write("Content-Length: " + QByteArray::number(rest.size()) + "\r\n\r\n");
+    if (!now) {
+        socket->write(rest);
+        return;
+    }
+    socket->write(rest.left(rest.size() / 2));
+    if (now == Fault::dropHalfway) {
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A model hub on 127.0.0.1 inside the test process: serves files by path with
+// HEAD, GET and single "bytes=N-" ranges (206), and can be told to misbehave on
+// the next GET requests of a path. Records every request. Main thread only.
+class FakeModelHub : public QObject {
+    Q_OBJECT
+public:
+    enum class Fault {
+        dropHalfway,  // sends half the body, then closes the connection
+        stallHalfway, // sends half the body, then nothing more
+        status,       // answers with the given status and no file
+        silent,       // never answers
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QByteArray range; // the Range header, empty when absent
+    };
+
+    explicit FakeModelHub(QObject* parent = nullptr);
+    ~FakeModelHub() override;
+
+    QUrl url() const;
+    void serve(const QString& path, const QByteArray& body);
+    void misbehave(const QString& path, Fault fault, int times = 1, int status = 500);
+    const QList<Request>& requests() const { return m_requests; }
+
+private:
+    struct Misbehaviour {
+        Fault fault;
+        int times;
+        int status;
+    };
+
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+
+    QTcpServer* m_server;
+    QHash<QString, QByteArray> m_files;
+    QHash<QString, Misbehaviour> m_faults;
+    QList<Request> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
