@@ -1,0 +1,75 @@
+#include "LiveTranscript.h"
+
+#include "transcription/TranscriptionResult.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace LiveTranscript {
+
+const QSet<QString>& silencePhrasesToFilter() {
+    static const QSet<QString> phrases{QStringLiteral("thank you"), QStringLiteral("thank you."),
+                                       QStringLiteral("i'm"), QStringLiteral("you"), QStringLiteral("you.")};
+    return phrases;
+}
+
+bool isSilencePhrase(const QString& text) {
+    return silencePhrasesToFilter().contains(text.trimmed().toLower());
+}
+
+QList<TranscriptionResult> sortedByTime(QList<TranscriptionResult> results) {
+    std::stable_sort(
+        results.begin(), results.end(),
+        [](const TranscriptionResult& a, const TranscriptionResult& b) { return a.timestamp < b.timestamp; });
+    return results;
+}
+
+QList<TranscriptionResult> keptInTimeOrder(const QList<TranscriptionResult>& results) {
+    QList<TranscriptionResult> kept;
+    kept.reserve(results.size());
+    for (const auto& result : results) {
+        if (!isSilencePhrase(result.text))
+            kept.append(result);
+    }
+    return sortedByTime(std::move(kept));
+}
+
+QList<TranscriptionResult> displayed(const QList<TranscriptionResult>& sorted) {
+    if (sorted.size() <= maxTranscriptionMessages)
+        return sorted;
+    return sorted.mid(sorted.size() - maxTranscriptionMessages);
+}
+
+QString plainText(const QList<TranscriptionResult>& sorted, const QString& separator,
+                  const QString& leading) {
+    QStringList texts;
+    texts.reserve(sorted.size() + 1);
+    if (!leading.isEmpty())
+        texts.append(leading);
+    for (const auto& result : sorted)
+        texts.append(result.text);
+    return texts.join(separator);
+}
+
+QString structuredText(const QList<TranscriptionResult>& results) {
+    if (results.isEmpty())
+        return QStringLiteral("[]");
+    const QByteArray encoded = TranscriptionResult::encodeArray(sortedByTime(results));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(encoded);
+    return decoder.hasError() ? QStringLiteral("{}") : text;
+}
+
+QString formatTranscriptForAI(const QList<TranscriptionResult>& results) {
+    QString text;
+    for (const auto& result : sortedByTime(results)) {
+        const QString tag =
+            result.source == QLatin1String("system") ? QStringLiteral("system") : QStringLiteral("user");
+        text += QLatin1Char('<') + tag + QLatin1Char('>') + result.text + QStringLiteral("</") + tag +
+                QStringLiteral(">\n\n");
+    }
+    return text;
+}
+
+} // namespace LiveTranscript
