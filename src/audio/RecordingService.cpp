@@ -9,7 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/MicrophoneCapture.h"
 #include "platform/Paths.h"
-#include "platform/ThreadPool.h"
+#include "platform/SerialQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +23,15 @@
 namespace {
 
 const Log logger(QStringLiteral("RecordingService"));
+
+// One queue for every service, never joined: chunks reach the consumer in the
+// order they were made (a final chunk before the snapshots of the next one), and
+// a consumer that waits on the main thread cannot deadlock a service being
+// released there.
+SerialQueue& handOverQueue() {
+    static auto* queue = new SerialQueue("RecordingService.chunkHandOver");
+    return *queue;
+}
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -175,7 +184,7 @@ void RecordingService::writeSystemAudio() {
 
 void RecordingService::handOver(const AudioChunk& chunk) {
     if (chunkCompletedCallback)
-        ThreadPool::runUtility([callback = chunkCompletedCallback, chunk] { callback(chunk); });
+        handOverQueue().async([callback = chunkCompletedCallback, chunk] { callback(chunk); });
 }
 
 void RecordingService::rotateChunk() {

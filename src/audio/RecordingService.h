@@ -30,7 +30,8 @@ class QTimer;
 //
 // Threads: every operation and field on the main thread. The microphone is
 // written on the sound server's thread under m_micMutex; chunks are handed to
-// chunkCompletedCallback on the utility pool; errorCallback runs on the main
+// chunkCompletedCallback one at a time, in the order they were made, on a
+// serial hand-over thread shared by all services; errorCallback runs on the main
 // thread when a running recording had to end (a device lost, files that could
 // not be opened) after everything written so far was closed.
 class RecordingService : public QObject {

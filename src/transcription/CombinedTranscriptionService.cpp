@@ -1,16 +1,48 @@
 #include "CombinedTranscriptionService.h"
 
+#include "AudioMixer.h"
+#include "OnDeviceTranscription.h"
 #include "OpenAITranscriptionClient.h"
+#include "SnapshotFiles.h"
 
+#include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+const QUrl defaultOpenAIBaseURL(QStringLiteral("https://api.openai.com/v1"));
+
+// The folder that holds the chunk's system-audio file: the recording folder, or
+// the temporary folder for an eager snapshot. Results are stored under it.
+QUrl chunkFolder(const AudioChunk& chunk) {
+    return chunk.systemAudioURL.adjusted(QUrl::RemoveFilename);
+}
+
+} // namespace
 
 std::shared_ptr<CombinedTranscriptionService>
 CombinedTranscriptionService::create(ResultCallback resultCallback, ErrorCallback errorCallback,
                                      TranscriptionMethod method, const QString& whisperKitModelSize,
                                      std::optional<QString> modelFolder, Collaborators collaborators) {
-    return std::shared_ptr<CombinedTranscriptionService>(new CombinedTranscriptionService(
-        std::move(resultCallback), std::move(errorCallback), method, whisperKitModelSize,
-        std::move(modelFolder), std::move(collaborators)));
+    // Work running on other threads may hold the last reference; the service,
+    // whose queue and network client belong to the main thread, is destroyed there.
+    std::shared_ptr<CombinedTranscriptionService> service(
+        new CombinedTranscriptionService(std::move(resultCallback), std::move(errorCallback), method,
+                                         whisperKitModelSize, std::move(modelFolder),
+                                         std::move(collaborators)),
+        [](CombinedTranscriptionService* service) {
+            if (MainThread::isCurrent() || !QCoreApplication::instance())
+                delete service;
+            else
+                MainThread::post([service] { delete service; });
+        });
+    service->start();
+    return service;
 }
 
 CombinedTranscriptionService::CombinedTranscriptionService(
@@ -26,37 +58,241 @@ CombinedTranscriptionService::CombinedTranscriptionService(
 
 CombinedTranscriptionService::~CombinedTranscriptionService() = default;
 
-void CombinedTranscriptionService::transcribeChunk(const AudioChunk&, qint64) {}
+void CombinedTranscriptionService::start() {
+    switch (transcriptionMethod()) {
+    case TranscriptionMethod::whisperKit:
+        return loadWhisperModel();
+    case TranscriptionMethod::fluidAudio:
+        return loadFluidModel();
+    case TranscriptionMethod::openAI:
+        return;
+    }
+}
+
+void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint64 index) {
+    if (chunk.isEager) {
+        // Snapshots come every few seconds: one at a time, the others are not queued.
+        bool idle = false;
+        if (!m_eagerTranscriptionInFlight.compare_exchange_strong(idle, true)) {
+            SnapshotFiles::remove(chunk);
+            return;
+        }
+    }
+    admit(chunk, index);
+}
+
+void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) {
+    const ChunkWork work{chunk, index, chunkFolder(chunk)};
+    const TranscriptionMethod method = transcriptionMethod();
+    if (method == TranscriptionMethod::openAI) {
+        // The key lives on the main thread; asking there keeps the caller from waiting for it.
+        return onMain([work](CombinedTranscriptionService& service) {
+            if (service.m_keySource.hasValidAPIKey()) {
+                service.onQueue(
+                    [work](CombinedTranscriptionService& service) { service.processChunk(work); });
+                return;
+            }
+            service.reportError(TranscriptionError::apiKeyMissing());
+            if (work.chunk.isEager)
+                service.finishEager(work.chunk);
+        });
+    }
+    const Engine engine = method == TranscriptionMethod::whisperKit ? Engine::whisper : Engine::parakeet;
+    if (engineReady(engine))
+        return onQueue([work](CombinedTranscriptionService& service) { service.processChunk(work); });
+    loadModel(engine);
+    if (chunk.isEager)
+        return finishEager(chunk);
+    waitForModel(chunk, index, engine, 2);
+}
+
+void CombinedTranscriptionService::waitForModel(const AudioChunk& chunk, qint64 index, Engine engine,
+                                                int waitsLeft) {
+    onQueueAfter(m_collaborators.modelWait,
+                 [chunk, index, engine, waitsLeft](CombinedTranscriptionService& service) {
+                     if (service.engineReady(engine))
+                         return service.admit(chunk, index);
+                     if (waitsLeft > 1)
+                         return service.waitForModel(chunk, index, engine, waitsLeft - 1);
+                     service.reportError(TranscriptionError::modelNotLoaded());
+                 });
+}
+
+void CombinedTranscriptionService::processChunk(const ChunkWork& work) {
+    switch (transcriptionMethod()) {
+    case TranscriptionMethod::openAI:
+        return processCloudChunk(work);
+    case TranscriptionMethod::whisperKit:
+        return processLocalChunk(work, Engine::whisper);
+    case TranscriptionMethod::fluidAudio:
+        return processLocalChunk(work, Engine::parakeet);
+    }
+}
+
+void CombinedTranscriptionService::processLocalChunk(const ChunkWork& work, Engine engine) {
+    const auto weak = weak_from_this();
+    if (work.chunk.isEager) {
+        auto snapshot = std::make_shared<SnapshotFiles>(work.chunk);
+        const bool started =
+            transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
+                           [weak, work, snapshot](const EngineResult& result) {
+                               if (auto service = weak.lock()) {
+                                   service->finishEager(work.chunk);
+                                   service->handleResult(result, work, QStringLiteral("system"));
+                               }
+                           });
+        if (!started)
+            finishEager(work.chunk);
+        return;
+    }
+    // The microphone file follows only once the system file's text is handled.
+    const bool started =
+        transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
+                       [weak, work, engine](const EngineResult& result) {
+                           if (auto service = weak.lock()) {
+                               service->handleResult(result, work, QStringLiteral("system"));
+                               service->onQueue([work, engine](CombinedTranscriptionService& s) {
+                                   s.transcribeMicrophone(work, engine);
+                               });
+                           }
+                       });
+    if (!started) {
+        reportError(TranscriptionError::modelNotLoaded());
+        onQueue([work, engine](CombinedTranscriptionService& s) { s.transcribeMicrophone(work, engine); });
+    }
+}
+
+void CombinedTranscriptionService::transcribeMicrophone(const ChunkWork& work, Engine engine) {
+    const auto weak = weak_from_this();
+    const bool started = transcribeFile(engine, work.chunk.micAudioURL, QStringLiteral("mic"),
+                                        [weak, work](const EngineResult& result) {
+                                            if (auto service = weak.lock())
+                                                service->handleResult(result, work, QStringLiteral("mic"));
+                                        });
+    if (!started)
+        reportError(TranscriptionError::modelNotLoaded());
+}
+
+void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
+    std::this_thread::sleep_for(m_collaborators.mixDelay);
+    const auto file = AudioMixer::mixAudioFiles(work.chunk);
+    if (!file) {
+        reportError(TranscriptionError::audioProcessingFailed());
+        if (work.chunk.isEager)
+            finishEager(work.chunk);
+        return;
+    }
+    // A snapshot's files, a mix of them included, go once its outcome is handled or dropped.
+    std::shared_ptr<SnapshotFiles> snapshot;
+    if (work.chunk.isEager)
+        snapshot = std::make_shared<SnapshotFiles>(work.chunk, *file);
+    EngineCompletion done = [weak = weak_from_this(), work, snapshot](const EngineResult& result) {
+        if (auto service = weak.lock()) {
+            if (work.chunk.isEager)
+                service->m_eagerTranscriptionInFlight = false;
+            service->handleCombinedResult(result, work);
+        }
+    };
+    auto upload = OpenAITranscriptionClient::makeUpload(*file);
+    if (!upload)
+        return MainThread::post([done] { done(TranscriptionError::audioProcessingFailed()); });
+    onMain([upload = std::move(*upload), done](CombinedTranscriptionService& service) {
+        service.cloud().transcribeWithOpenAI(upload, done);
+    });
+}
+
+void CombinedTranscriptionService::finishEager(const AudioChunk& chunk) {
+    m_eagerTranscriptionInFlight = false;
+    SnapshotFiles::remove(chunk);
+}
+
+void CombinedTranscriptionService::reportError(const TranscriptionError& error) {
+    onMain([error](CombinedTranscriptionService& service) {
+        if (service.transcriptionErrorCallback)
+            service.transcriptionErrorCallback(error);
+    });
+}
+
 void CombinedTranscriptionService::setTranscriptionMethod(TranscriptionMethod method) {
-    std::lock_guard lock(m_mutex);
-    m_transcriptionMethod = method;
+    {
+        std::lock_guard lock(m_mutex);
+        m_transcriptionMethod = method;
+    }
+    // Nothing is unloaded: a model of the other engine stays ready.
+    start();
 }
+
 void CombinedTranscriptionService::setWhisperKitModelSize(const QString& id) {
-    std::lock_guard lock(m_mutex);
-    m_whisperKitModelSize = id;
+    {
+        std::lock_guard lock(m_mutex);
+        if (id == m_whisperKitModelSize)
+            return;
+        m_whisperKitModelSize = id;
+        m_modelLoaded = false;
+        m_isLoadingModel = false;
+        whisperPipeline.reset();
+        if (m_transcriptionMethod != TranscriptionMethod::whisperKit)
+            return;
+    }
+    loadWhisperModel();
 }
-void CombinedTranscriptionService::resetPreviousTranscripts() {}
+
+OpenAITranscriptionClient& CombinedTranscriptionService::cloud() {
+    if (!m_cloud)
+        m_cloud = std::make_unique<OpenAITranscriptionClient>(
+            m_keySource, m_collaborators.openAIBaseURL.value_or(defaultOpenAIBaseURL),
+            m_collaborators.uploadTimeout);
+    return *m_cloud;
+}
+
+void CombinedTranscriptionService::onMain(Work work) {
+    MainThread::post([weak = weak_from_this(), work = std::move(work)] {
+        if (auto service = weak.lock())
+            work(*service);
+    });
+}
+
+void CombinedTranscriptionService::onQueue(Work work) {
+    transcriptionQueue->async([weak = weak_from_this(), work = std::move(work)] {
+        if (auto service = weak.lock())
+            work(*service);
+    });
+}
+
+void CombinedTranscriptionService::onQueueAfter(std::chrono::milliseconds delay, Work work) {
+    MainThread::post([weak = weak_from_this(), delay, work = std::move(work)] {
+        QTimer::singleShot(delay, QCoreApplication::instance(), [weak, work] {
+            if (auto service = weak.lock())
+                service->onQueue(work);
+        });
+    });
+}
 
 TranscriptionMethod CombinedTranscriptionService::transcriptionMethod() const {
     std::lock_guard lock(m_mutex);
     return m_transcriptionMethod;
 }
+
 QString CombinedTranscriptionService::whisperKitModelSize() const {
     std::lock_guard lock(m_mutex);
     return m_whisperKitModelSize;
 }
+
 bool CombinedTranscriptionService::modelLoaded() const {
     std::lock_guard lock(m_mutex);
     return m_modelLoaded;
 }
+
 bool CombinedTranscriptionService::isLoadingModel() const {
     std::lock_guard lock(m_mutex);
     return m_isLoadingModel;
 }
+
 bool CombinedTranscriptionService::fluidModelLoaded() const {
     std::lock_guard lock(m_mutex);
     return m_fluidModelLoaded;
 }
+
 bool CombinedTranscriptionService::isLoadingFluidModel() const {
     std::lock_guard lock(m_mutex);
     return m_isLoadingFluidModel;

@@ -94,23 +94,33 @@ private:
         qint64 index = 0;
         QUrl folder;
     };
+    using Work = std::function<void(CombinedTranscriptionService&)>;
+
+    void start();
 
     // The gate and the per-chunk work.
-    void admit(const AudioChunk& chunk, qint64 index, int waitsLeft);
-    void waitForModel(const AudioChunk& chunk, qint64 index, int waitsLeft);
+    void admit(const AudioChunk& chunk, qint64 index);
+    void waitForModel(const AudioChunk& chunk, qint64 index, Engine engine, int waitsLeft);
     void processChunk(const ChunkWork& work);
     void processLocalChunk(const ChunkWork& work, Engine engine);
     void transcribeMicrophone(const ChunkWork& work, Engine engine);
     void processCloudChunk(const ChunkWork& work);
+    // An eager snapshot is done with: the next may be taken, and its files go.
     void finishEager(const AudioChunk& chunk);
     void reportError(const TranscriptionError& error);
 
     // Local engines.
+    bool engineReady(Engine engine) const;
+    void loadModel(Engine engine);
     void loadWhisperModel();
     void loadFluidModel();
-    void installWhisperRecognizer(const QString& id, Result<std::shared_ptr<WhisperRecognizer>> result);
+    void installWhisperRecognizer(const QString& id,
+                                  const Result<std::shared_ptr<WhisperRecognizer>>& result);
+    void installFluidRecognizer(const ParakeetModels& models,
+                                const Result<std::shared_ptr<ParakeetRecognizer>>& result);
     void failFluidLoad(const Error& error);
-    void transcribeFile(Engine engine, const QUrl& file, const QString& source, EngineCompletion completion);
+    // Starts one file on the engine's recognizer; false when it has none loaded.
+    bool transcribeFile(Engine engine, const QUrl& file, const QString& source, EngineCompletion completion);
 
     // Results, on the main thread.
     void handleResult(const EngineResult& result, const ChunkWork& work, const QString& source);
@@ -118,10 +128,13 @@ private:
     void storeResult(const QUrl& folder, const TranscriptionResult& result);
     QString& previousText(const QString& source);
 
-    // Runs `work` on the main thread while the service still exists.
-    void onMain(std::function<void(CombinedTranscriptionService&)> work);
-    // Runs `work` on the transcription queue while the service still exists.
-    void onQueue(std::function<void(CombinedTranscriptionService&)> work);
+    OpenAITranscriptionClient& cloud();
+
+    // Run `work` while the service still exists: on the main thread, on the
+    // transcription queue, or on the queue after `delay`.
+    void onMain(Work work);
+    void onQueue(Work work);
+    void onQueueAfter(std::chrono::milliseconds delay, Work work);
 
     ResultCallback transcriptionCompletedCallback;
     ErrorCallback transcriptionErrorCallback;
@@ -148,8 +161,8 @@ private:
     QString lastTranscribedSystemText;
     QString lastTranscribedMicText;
     QString lastTranscribedCombinedText;
-
     std::unique_ptr<OpenAITranscriptionClient> m_cloud;
+
     // Destroyed first, while everything its remaining work touches still exists.
     std::unique_ptr<SerialQueue> transcriptionQueue;
 };

@@ -3,19 +3,45 @@
 #include "EngineResult.h"
 #include "OpenAIKeySource.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <chrono>
+#include <optional>
 
-// Uploads one audio file to the OpenAI transcription endpoint. Main thread.
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The multipart form for one audio file, made off the main thread.
+struct OpenAIUpload {
+    QString boundary;
+    QByteArray body;
+};
+
+// Uploads audio files to the OpenAI transcription endpoint ("whisper-1").
+// Lives on the main thread; several uploads may run at once.
 class OpenAITranscriptionClient : public QObject {
     Q_OBJECT
 public:
-    OpenAITranscriptionClient(OpenAIKeySource keySource, QUrl baseURL, QObject* parent = nullptr);
+    OpenAITranscriptionClient(OpenAIKeySource keySource, QUrl baseURL, std::chrono::milliseconds timeout,
+                              QObject* parent = nullptr);
     ~OpenAITranscriptionClient() override;
+
+    // Any thread: reads the whole file into the form; nothing when it cannot be read.
+    static std::optional<OpenAIUpload> makeUpload(const QUrl& file);
+
+    // Sends the form with the current key. The completion runs exactly once, on
+    // the main thread, unless the client is destroyed first.
+    void transcribeWithOpenAI(const OpenAIUpload& upload, EngineCompletion completion);
+
+    // The text of a finished exchange, cleaned, or the error it amounts to. The
+    // HTTP status counts before Qt's error; `key` is kept out of error texts.
+    static EngineResult handleOpenAIResponse(QNetworkReply& reply, bool timedOut, const QString& key);
 
 private:
     OpenAIKeySource m_keySource;
     QUrl m_baseURL;
+    std::chrono::milliseconds m_timeout;
+    QNetworkAccessManager* m_session;
 };

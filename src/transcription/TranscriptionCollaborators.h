@@ -20,4 +20,6 @@ struct TranscriptionCollaborators {
     std::chrono::milliseconds modelWait = std::chrono::milliseconds(2000);
     // The pause before a chunk's files are mixed for the cloud, so the writer has let go of them.
     std::chrono::milliseconds mixDelay = std::chrono::milliseconds(500);
+    // How long an upload may go without progress before it fails as timed out.
+    std::chrono::milliseconds uploadTimeout = std::chrono::seconds(60);
 };

@@ -1,0 +1,373 @@
+#include "RecordingManager.h"
+
+#include "ChunkRouter.h"
+#include "CombinedTranscriptionService.h"
+#include "OpenAIKeySource.h"
+#include "TranscriptionError.h"
+
+#include "audio/AudioSourceManager.h"
+#include "audio/RecordingError.h"
+#include "audio/RecordingService.h"
+#include "platform/MainThread.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString methodKey = QStringLiteral("transcriptionMethod");
+const QString modelKey = QStringLiteral("whisperKitModelSize");
+const QString chunkDurationKey = QStringLiteral("chunkDurationSeconds");
+
+double secondsSince(const QDateTime& start) {
+    return start.msecsTo(QDateTime::currentDateTime()) / 1000.0;
+}
+
+} // namespace
+
+RecordingManager& RecordingManager::shared() {
+    static auto* instance = new RecordingManager(
+        UserDefaults::standard(), AudioSourceManager::shared(), SpeechRecognizers::shared(),
+        MicrophoneAuthorization::shared(), [] { return OpenAIKeySource::shared().hasValidAPIKey(); },
+        [](TranscriptionServiceSetup setup) {
+            return CombinedTranscriptionService::create(std::move(setup.resultCallback),
+                                                        std::move(setup.errorCallback), setup.method,
+                                                        setup.whisperKitModelSize);
+        });
+    return *instance;
+}
+
+RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& audioManager,
+                                   SpeechRecognizers& recognizers, const MicrophoneAuthorization& microphone,
+                                   std::function<bool()> hasValidOpenAIKey,
+                                   TranscriptionServiceFactory makeTranscriptionService, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_audioManager(audioManager), m_recognizers(recognizers),
+      m_microphone(microphone), m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)),
+      m_makeTranscriptionService(std::move(makeTranscriptionService)),
+      m_chunkRouter(std::make_shared<ChunkRouter>()) {
+    const auto stored = TranscriptionMethods::parse(m_defaults.string(methodKey).value_or(QString()));
+    if (stored)
+        transcriptionMethod = *stored;
+    else if (!m_hasValidOpenAIKey())
+        transcriptionMethod = TranscriptionMethod::fluidAudio;
+    if (const auto model = m_defaults.string(modelKey))
+        whisperKitModelSize = *model;
+    loadDownloadedModels();
+    configureTranscriptionServices();
+    cancellables.push_back(transcriptionMethod.subscribe(
+        [this](const TranscriptionMethod& method) { transcriptionMethodChanged(method); }));
+    cancellables.push_back(
+        whisperKitModelSize.subscribe([this](const QString& model) { whisperKitModelSizeChanged(model); }));
+    m_isInitializing = false;
+    QTimer::singleShot(1000, this, [this] { refreshDownloadedModels(); });
+}
+
+RecordingManager::~RecordingManager() {
+    m_chunkRouter->setSink({});
+}
+
+qint64 RecordingManager::currentChunkIndex() const {
+    return m_chunkRouter->currentChunkIndex();
+}
+
+bool RecordingManager::isLocalMethod() const {
+    return TranscriptionMethods::isLocal(transcriptionMethod());
+}
+
+// The handlers run while the property still holds the old value; they work with the new one.
+void RecordingManager::transcriptionMethodChanged(TranscriptionMethod method) {
+    if (m_isInitializing || method == transcriptionMethod())
+        return;
+    m_defaults.set(methodKey, TranscriptionMethods::rawValue(method));
+    configureTranscriptionServices(method);
+    refreshDownloadedModels();
+}
+
+void RecordingManager::whisperKitModelSizeChanged(const QString& model) {
+    if (m_isInitializing || model == whisperKitModelSize())
+        return;
+    m_defaults.set(modelKey, model);
+    if (m_transcriptionService)
+        m_transcriptionService->setWhisperKitModelSize(model);
+}
+
+void RecordingManager::configureTranscriptionServices() {
+    configureTranscriptionServices(transcriptionMethod());
+}
+
+void RecordingManager::configureTranscriptionServices(TranscriptionMethod method) {
+    isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
+    transcriptionModelLoaded = false;
+    // A replaced service may still answer; only the current generation reaches the manager.
+    const quint64 generation = ++m_serviceGeneration;
+    auto onResult = [this, generation](const TranscriptionResult& result) {
+        MainThread::post(this, [this, generation, result] {
+            if (generation == m_serviceGeneration)
+                handleTranscriptionResult(result);
+        });
+    };
+    auto onError = [this, generation](const TranscriptionError& error) {
+        MainThread::post(this, [this, generation, error] {
+            if (generation == m_serviceGeneration)
+                handleTranscriptionError(error);
+        });
+    };
+    m_transcriptionService =
+        m_makeTranscriptionService({std::move(onResult), std::move(onError), method, whisperKitModelSize()});
+    m_modelStateSubscription =
+        m_transcriptionService->modelState.subscribe([this, generation](const RecognizerModelState& state) {
+            MainThread::post(this, [this, generation, state] {
+                if (generation == m_serviceGeneration)
+                    handleModelStateChange(state);
+            });
+        });
+    routeChunksToTranscriptionService();
+}
+
+void RecordingManager::routeChunksToTranscriptionService() {
+    m_chunkRouter->setSink([service = m_transcriptionService](const AudioChunk& chunk, qint64 index) {
+        service->transcribeChunk(chunk, index);
+    });
+}
+
+void RecordingManager::setTranscriptionMethod(TranscriptionMethod method) {
+    if (method == transcriptionMethod())
+        return;
+    transcriptionMethod = method;
+    if (m_transcriptionService)
+        m_transcriptionService->setTranscriptionMethod(method);
+    else
+        configureTranscriptionServices();
+    isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
+    transcriptionModelLoaded = method == TranscriptionMethod::openAI;
+}
+
+std::optional<QString> RecordingManager::ensureUsableTranscriptionMethod() {
+    if (transcriptionMethod() != TranscriptionMethod::openAI || m_hasValidOpenAIKey())
+        return std::nullopt;
+    setTranscriptionMethod(TranscriptionMethod::fluidAudio);
+    return QStringLiteral("OpenAI key not configured. Switched transcription to Parakeet (Local).");
+}
+
+int RecordingManager::chunkDurationSeconds(std::optional<qint64> stored, TranscriptionMethod method) {
+    qint64 seconds = stored.value_or(0);
+    if (seconds < 1)
+        seconds = method == TranscriptionMethod::fluidAudio ? 30 : 10;
+    return int(std::max<qint64>(seconds, 5));
+}
+
+void RecordingManager::startRecording(bool isResuming, std::function<void(Result<void>)> completion) {
+    if (isRecording() || m_isStartingRecording) {
+        MainThread::post(this, [completion] {
+            if (completion)
+                completion({});
+        });
+        return;
+    }
+    m_isStartingRecording = true;
+    ensureUsableTranscriptionMethod();
+    if (!isResuming) {
+        m_recordingService.reset();
+        // Chunks of the previous meeting still on their way go nowhere.
+        m_chunkRouter->setSink({});
+        m_chunkRouter = std::make_shared<ChunkRouter>();
+        routeChunksToTranscriptionService();
+        transcriptions = QList<TranscriptionResult>();
+        latestSummary = QString();
+        m_transcriptionService->resetPreviousTranscripts();
+    }
+    if (isLocalMethod() && !transcriptionModelLoaded() && !isTranscriptionModelLoading())
+        configureTranscriptionServices();
+    const auto fail = [this, completion](const Error& error) {
+        m_isStartingRecording = false;
+        if (completion)
+            completion(error);
+    };
+    switch (m_microphone.authorizationStatus()) {
+    case MicrophoneAuthorization::Status::authorized:
+        break;
+    case MicrophoneAuthorization::Status::notDetermined:
+        m_microphone.requestAccess([this, isResuming, completion, fail](bool granted) {
+            MainThread::post(this, [this, isResuming, completion, fail, granted] {
+                if (granted)
+                    continueStart(isResuming, completion);
+                else
+                    fail(RecordingError{RecordingError::Case::noMicrophonePermission, {}});
+            });
+        });
+        return;
+    case MicrophoneAuthorization::Status::denied:
+    case MicrophoneAuthorization::Status::restricted:
+        MainThread::post(this, [fail] {
+            fail(RecordingError{RecordingError::Case::noMicrophonePermission, {}});
+        });
+        return;
+    }
+    MainThread::post(this, [this, isResuming, completion] { continueStart(isResuming, completion); });
+}
+
+void RecordingManager::continueStart(bool isResuming, const std::function<void(Result<void>)>& completion) {
+    auto service = std::make_unique<RecordingService>(m_audioManager);
+    service->chunkDuration =
+        chunkDurationSeconds(m_defaults.contains(chunkDurationKey)
+                                 ? std::optional<qint64>(m_defaults.integerValue(chunkDurationKey))
+                                 : std::nullopt,
+                             transcriptionMethod());
+    service->chunkCompletedCallback =
+        [router = std::weak_ptr<ChunkRouter>(m_chunkRouter)](const AudioChunk& chunk) {
+            if (auto current = router.lock())
+                current->handleCompletedChunk(chunk);
+        };
+    service->errorCallback = [this](const Error& failure) { error = failure; };
+    Result<void> outcome;
+    const QString folder = service->recordingFolderURL().toLocalFile();
+    if (!QDir().mkpath(folder))
+        outcome = Error(RecordingError{RecordingError::Case::failedToCreateRecordingDirectory, folder});
+    if (outcome)
+        outcome = service->setupMicrophone();
+    if (outcome) {
+        m_recordingService = std::move(service);
+        outcome = m_recordingService->startRecording();
+    }
+    m_isStartingRecording = false;
+    if (outcome) {
+        isRecording = true;
+        m_startTime =
+            QDateTime::currentDateTime().addMSecs(isResuming ? -qint64(recordingDuration() * 1000) : 0);
+        startDurationTimer();
+        error = std::nullopt;
+    }
+    if (completion)
+        completion(outcome);
+}
+
+void RecordingManager::pauseRecording() {
+    if (!isRecording() || isPaused())
+        return;
+    if (m_recordingService)
+        m_recordingService->setMicrophoneMuted(true);
+    isPaused = true;
+    stopDurationTimer();
+}
+
+void RecordingManager::resumeRecording() {
+    if (!isRecording() || !isPaused())
+        return;
+    if (m_recordingService)
+        m_recordingService->setMicrophoneMuted(false);
+    isPaused = false;
+    // The paused interval does not count.
+    m_startTime =
+        QDateTime::currentDateTime().addMSecs(m_startTime ? -qint64(recordingDuration() * 1000) : 0);
+    startDurationTimer();
+}
+
+void RecordingManager::stopRecording(std::function<void()> completion) {
+    if (m_startTime)
+        recordingDuration = secondsSince(*m_startTime);
+    const std::optional<QUrl> folder =
+        m_recordingService ? m_recordingService->stopRecording() : std::nullopt;
+    stopDurationTimer();
+    isRecording = false;
+    isPaused = false;
+    m_startTime.reset();
+    recordingDuration = 0.0;
+    error = std::nullopt;
+    const bool exists = folder && QFileInfo(folder->toLocalFile()).isDir();
+    if (recordingFinished)
+        recordingFinished(exists ? folder : std::nullopt);
+    if (completion)
+        completion();
+}
+
+void RecordingManager::startDurationTimer() {
+    stopDurationTimer();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_startTime)
+            recordingDuration = secondsSince(*m_startTime);
+    });
+    m_timer->start();
+}
+
+void RecordingManager::stopDurationTimer() {
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+void RecordingManager::handleTranscriptionResult(const TranscriptionResult& result) {
+    if (isLocalMethod()) {
+        transcriptionModelLoaded = true;
+        isTranscriptionModelLoading = false;
+    }
+    const auto sameSlot = [&result](const TranscriptionResult& entry) {
+        return entry.chunkIndex == result.chunkIndex && entry.source == result.source;
+    };
+    QList<TranscriptionResult> kept = transcriptions();
+    // A snapshot's text is older than the finished chunk's: it must not come back beside it.
+    if (result.isEager && std::any_of(kept.begin(), kept.end(),
+                                      [&](const auto& entry) { return sameSlot(entry) && !entry.isEager; }))
+        return;
+    kept.removeIf([&](const TranscriptionResult& entry) {
+        return sameSlot(entry) && (!result.isEager || entry.isEager);
+    });
+    transcriptions = kept;
+    kept.append(result);
+    transcriptions = kept;
+    if (result.isPartial)
+        updateLatestSummary();
+}
+
+void RecordingManager::updateLatestSummary() {
+    MainThread::post(this, [this] {
+        QList<TranscriptionResult> sorted = transcriptions();
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
+        QStringList texts;
+        for (const auto& entry : sorted)
+            texts.append(entry.text);
+        latestSummary = QStringLiteral("Summary of %1 transcriptions: %2...")
+                            .arg(sorted.size())
+                            .arg(texts.join(QLatin1Char(' ')).left(100));
+    });
+}
+
+void RecordingManager::handleTranscriptionError(const TranscriptionError& failure) {
+    if (isLocalMethod() && failure.kind() == TranscriptionError::Kind::modelNotLoaded) {
+        isTranscriptionModelLoading = true;
+        transcriptionModelLoaded = false;
+    }
+    error = failure.toError();
+}
+
+std::optional<RecordingResult> RecordingManager::loadRecordingResult(const QUrl& folderURL) {
+    const QString path = folderURL.toLocalFile();
+    if (!QFileInfo(path).isDir())
+        return std::nullopt;
+    QFile file(QDir(path).filePath(QStringLiteral("recording_metadata.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return std::nullopt;
+    RecordingResult result{folderURL, {}, {}, 0};
+    for (const auto& entry :
+         QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
+        result.files.append(QUrl::fromLocalFile(entry.absoluteFilePath()));
+    const QJsonObject metadata = document.object();
+    const QJsonValue timestamp = metadata.value(QStringLiteral("sessionTimestamp"));
+    result.timestamp = timestamp.isString() ? timestamp.toString() : QString();
+    const QJsonValue totalChunks = metadata.value(QStringLiteral("totalChunks"));
+    const double total = totalChunks.toDouble(-1);
+    result.totalChunks = totalChunks.isDouble() && total == double(qint64(total)) ? qint64(total) : 0;
+    return result;
+}

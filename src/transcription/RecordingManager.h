@@ -1,0 +1,182 @@
+#pragma once
+
+#include "RecordingResult.h"
+#include "TranscriptionMethod.h"
+#include "TranscriptionResult.h"
+
+#include "platform/Error.h"
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+#include "platform/SpeechRecognizers.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioSourceManager;
+class ChunkRouter;
+class CombinedTranscriptionService;
+class MicrophoneAuthorization;
+class QTimer;
+class RecordingService;
+class TranscriptionError;
+class UserDefaults;
+
+// The one object between the meeting session and the capture and transcription
+// machinery: starts, pauses, resumes and stops recordings, hands every chunk to
+// the current transcription service with its index, merges the results into
+// `transcriptions`, owns the choice of transcription method and Whisper model,
+// and downloads local Whisper models.
+//
+// Threads: every member is used on the main thread. Chunks arrive on the
+// recording service's hand-over thread and go straight to the transcription
+// service through a small thread-safe router; results and errors come back on
+// the main thread. Callbacks, timers and delayed work hold the manager through
+// a QObject context and are dropped once it is gone.
+class RecordingManager : public QObject, public ObservableObject {
+    Q_OBJECT
+public:
+    enum class ModelState {
+        unloaded,
+        loading,
+        loaded,
+        unloading,
+        prewarming,
+        prewarmed,
+        downloading,
+        downloaded
+    };
+
+    // Builds the transcription service for one configuration. The callbacks may
+    // be called on any thread.
+    struct TranscriptionServiceSetup {
+        std::function<void(const TranscriptionResult&)> resultCallback;
+        std::function<void(const TranscriptionError&)> errorCallback;
+        TranscriptionMethod method;
+        QString whisperKitModelSize;
+    };
+    using TranscriptionServiceFactory =
+        std::function<std::shared_ptr<CombinedTranscriptionService>(TranscriptionServiceSetup)>;
+
+    // The model-download watchdog's tick and the time without progress after
+    // which a download counts as stalled. Only tests shorten them.
+    struct DownloadWatchdogTiming {
+        std::chrono::milliseconds tick{5000};
+        std::chrono::milliseconds stallLimit{60000};
+        std::chrono::milliseconds finishDelay{500};
+    };
+
+    static RecordingManager& shared();
+
+    RecordingManager(UserDefaults& defaults, AudioSourceManager& audioManager, SpeechRecognizers& recognizers,
+                     const MicrophoneAuthorization& microphone, std::function<bool()> hasValidOpenAIKey,
+                     TranscriptionServiceFactory makeTranscriptionService, QObject* parent = nullptr);
+    ~RecordingManager() override;
+
+    Published<bool> isRecording{*this, false};
+    Published<bool> isPaused{*this, false};
+    Published<double> recordingDuration{*this, 0.0};
+    Published<float> audioLevel{*this, 0.0f};
+    Published<std::optional<Error>> error{*this};
+    Published<QList<TranscriptionResult>> transcriptions{*this};
+    Published<QString> latestSummary{*this};
+    Published<bool> isTranscriptionModelLoading{*this, false};
+    Published<bool> transcriptionModelLoaded{*this, false};
+    // Assigning either of these two runs its change handler (stored, service updated).
+    Published<TranscriptionMethod> transcriptionMethod{*this, TranscriptionMethod::openAI};
+    Published<QString> whisperKitModelSize{*this,
+                                           QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB")};
+    Published<QSet<QString>> downloadedModels{*this};
+    Published<QMap<QString, float>> modelDownloadProgress{*this};
+    Published<QSet<QString>> currentlyDownloadingModels{*this};
+    Published<ModelState> whisperKitModelState{*this, ModelState::unloaded};
+
+    // Installed by the meeting session; called once at the end of every stop with
+    // the recording folder, or nothing when there is none.
+    std::function<void(std::optional<QUrl>)> recordingFinished;
+
+    // The service of the current or last recording; a start replaces it, a stop keeps it.
+    RecordingService* recordingService() const { return m_recordingService.get(); }
+    CombinedTranscriptionService* transcriptionService() const { return m_transcriptionService.get(); }
+    // The index the next final chunk will take: the number of final chunks handed
+    // to transcription in this meeting.
+    qint64 currentChunkIndex() const;
+
+    // Switches an OpenAI method without a valid key to Parakeet and returns the notice.
+    std::optional<QString> ensureUsableTranscriptionMethod();
+
+    // Asynchronous; completion on the main thread. Returns at once (successfully,
+    // without effect) when a recording is running or starting.
+    void startRecording(bool isResuming, std::function<void(Result<void>)> completion = {});
+    void pauseRecording();
+    void resumeRecording();
+    // Never fails; calls recordingFinished, then the completion, on the main thread.
+    void stopRecording(std::function<void()> completion = {});
+
+    void setTranscriptionMethod(TranscriptionMethod method);
+    void configureTranscriptionServices();
+
+    static std::optional<RecordingResult> loadRecordingResult(const QUrl& folder);
+    // Chunk length in seconds for a stored "chunkDurationSeconds" (absent: 0) and a method.
+    static int chunkDurationSeconds(std::optional<qint64> stored, TranscriptionMethod method);
+
+    // Local models.
+    void refreshModelStatus();
+    void refreshDownloadedModels();
+    void downloadWhisperKitModel(std::optional<QString> model = std::nullopt);
+    void loadDownloadedModels();
+    void saveDownloadedModels();
+    static ModelState modelState(RecognizerModelState state);
+    DownloadWatchdogTiming downloadWatchdogTiming;
+
+private:
+    struct Download;
+
+    void transcriptionMethodChanged(TranscriptionMethod method);
+    void whisperKitModelSizeChanged(const QString& model);
+    void configureTranscriptionServices(TranscriptionMethod method);
+    void routeChunksToTranscriptionService();
+    void continueStart(bool isResuming, const std::function<void(Result<void>)>& completion);
+    void finishStart(const Result<void>& outcome, const std::function<void(Result<void>)>& completion);
+    void handleTranscriptionResult(const TranscriptionResult& result);
+    void handleTranscriptionError(const TranscriptionError& error);
+    void handleModelStateChange(RecognizerModelState state);
+    void updateLatestSummary();
+    void startDurationTimer();
+    void stopDurationTimer();
+    bool isLocalMethod() const;
+    bool selectedModelReady() const;
+    void modelStatusAnswer(bool ready, bool whisper);
+    void watchdogTick(const std::shared_ptr<Download>& download);
+    void downloadSucceeded(const QString& id);
+    void downloadFailed(const QString& id, const Error& error);
+    void forgetDownload(const QString& id);
+
+    UserDefaults& m_defaults;
+    AudioSourceManager& m_audioManager;
+    SpeechRecognizers& m_recognizers;
+    const MicrophoneAuthorization& m_microphone;
+    std::function<bool()> m_hasValidOpenAIKey;
+    TranscriptionServiceFactory m_makeTranscriptionService;
+
+    std::unique_ptr<RecordingService> m_recordingService;
+    std::shared_ptr<CombinedTranscriptionService> m_transcriptionService;
+    // Results and errors of a replaced service carry an older generation and are dropped.
+    quint64 m_serviceGeneration = 0;
+    Subscription m_modelStateSubscription;
+    std::vector<Subscription> cancellables;
+    // One router per meeting, so chunks of an earlier meeting still on their way go nowhere.
+    std::shared_ptr<ChunkRouter> m_chunkRouter;
+    QTimer* m_timer = nullptr;
+    std::optional<QDateTime> m_startTime;
+    bool m_isInitializing = true;
+    bool m_isStartingRecording = false;
+};

@@ -1,0 +1,21 @@
+#include "SnapshotFiles.h"
+
+#include "audio/AudioChunk.h"
+
+#include <QFile>
+
+SnapshotFiles::SnapshotFiles(const AudioChunk& snapshot, std::optional<QUrl> mixed)
+    : m_system(snapshot.systemAudioURL), m_mic(snapshot.micAudioURL), m_mixed(std::move(mixed)) {}
+
+SnapshotFiles::~SnapshotFiles() {
+    QFile::remove(m_system.toLocalFile());
+    QFile::remove(m_mic.toLocalFile());
+    // The upload may have been the system file itself; a mix of the snapshot lies beside it.
+    if (m_mixed && *m_mixed != m_system && *m_mixed != m_mic)
+        QFile::remove(m_mixed->toLocalFile());
+}
+
+void SnapshotFiles::remove(const AudioChunk& snapshot) {
+    QFile::remove(snapshot.systemAudioURL.toLocalFile());
+    QFile::remove(snapshot.micAudioURL.toLocalFile());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "FakeRecognizerHub.h"
+
+#include "audio/AudioSourceManager.h"
+#include "platform/InputDeviceMonitor.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryHome.h"
+#include "transcription/CombinedTranscriptionService.h"
+#include "transcription/RecordingManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// A microphone that is there or not, as the test says.
+class FakeInputDevice : public InputDeviceMonitor {
+public:
+    bool present = true;
+    bool hasDefaultInputDevice() const override { return present; }
+    bool isRunningSomewhere() const override { return false; }
+};
+
+// Everything a RecordingManager works with, made for one test: a temporary home
+// with its own settings file, a hub whose downloads the test drives, a microphone
+// and an OpenAI key check the test switches, and real transcription services
+// whose setups (with their callbacks) are kept in the order they were made.
+class RecordingManagerTestbed {
+public:
+    RecordingManagerTestbed()
+        : hub(home.filePath(QStringLiteral("Documents/huggingface/models/argmaxinc"))) {}
+
+    TemporaryHome home;
+    FakeRecognizerHub hub;
+    FakeInputDevice microphoneDevice;
+    MicrophoneAuthorization microphone{microphoneDevice};
+    AudioSourceManager audioSources;
+    bool validKey = false;
+    // Use the shared OpenAI settings (the test keyring) instead of validKey and apiKey.
+    bool sharedKeys = false;
+    std::optional<QUrl> openAIBaseURL;
+    std::optional<QString> apiKey;
+    QList<RecordingManager::TranscriptionServiceSetup> setups;
+    QList<std::weak_ptr<CombinedTranscriptionService>> services;
+
+    QString settingsPath() const { return home.filePath(QStringLiteral("defaults.json")); }
+
+    UserDefaults& defaults() {
+        if (!m_defaults)
+            m_defaults = std::make_unique<UserDefaults>(settingsPath());
+        return *m_defaults;
+    }
+
+    // The key check the manager uses, and the key the cloud path sends.
+    OpenAIKeySource keySource() {
+        return {[this] { return apiKey; }, [this] { return validKey; }};
+    }
+
+    std::unique_ptr<RecordingManager> makeManager() {
+        return std::make_unique<RecordingManager>(
+            defaults(), audioSources, hub, microphone,
+            [this] { return sharedKeys ? OpenAIKeySource::shared().hasValidAPIKey() : validKey; },
+            [this](RecordingManager::TranscriptionServiceSetup setup) {
+                setups.append(setup);
+                CombinedTranscriptionService::Collaborators collaborators;
+                collaborators.recognizers = &hub;
+                if (!sharedKeys)
+                    collaborators.keySource = keySource();
+                collaborators.openAIBaseURL = openAIBaseURL;
+                auto service = CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
+                                                                    setup.method, setup.whisperKitModelSize,
+                                                                    std::nullopt, collaborators);
+                services.append(service);
+                return service;
+            });
+    }
+
+private:
+    std::unique_ptr<UserDefaults> m_defaults;
+};
+
+inline TranscriptionResult makeResult(qint64 chunkIndex, const QString& source, bool isEager,
+                                      const QString& text = QStringLiteral("words"), bool isPartial = false) {
+    TranscriptionResult result;
+    result.text = text;
+    result.timestamp = QDateTime::currentDateTimeUtc();
+    result.isPartial = isPartial;
+    result.chunkIndex = chunkIndex;
+    result.source = source;
+    result.isEager = isEager;
+    return result;
+}
+
+inline QStringList resultIds(const QList<TranscriptionResult>& results) {
+    QStringList ids;
+    for (const auto& result : results)
+        ids.append(result.id());
+    return ids;
+}

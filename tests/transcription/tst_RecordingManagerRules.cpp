@@ -1,0 +1,310 @@
+#include "RecordingManagerTestbed.h"
+
+#include "audio/RecordingError.h"
+#include "transcription/ChunkRouter.h"
+#include "transcription/TranscriptionError.h"
+
+#include "audio/AudioChunk.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TranscriptionMethod)
+Q_DECLARE_METATYPE(RecognizerModelState)
+Q_DECLARE_METATYPE(RecordingManager::ModelState)
+
+namespace {
+
+// Results as the test writes them: "<index>-<source>-<e|f>".
+QList<TranscriptionResult> parseResults(const QString& list) {
+    QList<TranscriptionResult> results;
+    for (const auto& item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const auto parts = item.split(QLatin1Char('-'));
+        results.append(makeResult(parts[0].toLongLong(), parts[1], parts[2] == QStringLiteral("e"), item));
+    }
+    return results;
+}
+
+} // namespace
+
+class tst_RecordingManagerRules : public QObject {
+    Q_OBJECT
+private slots:
+    void chunkLength_data() {
+        QTest::addColumn<std::optional<qint64>>("stored");
+        QTest::addColumn<TranscriptionMethod>("method");
+        QTest::addColumn<int>("seconds");
+        const auto parakeet = TranscriptionMethod::fluidAudio;
+        const auto cloud = TranscriptionMethod::openAI;
+        const auto whisper = TranscriptionMethod::whisperKit;
+        QTest::newRow("absent, Parakeet") << std::optional<qint64>() << parakeet << 30;
+        QTest::newRow("absent, cloud") << std::optional<qint64>() << cloud << 10;
+        QTest::newRow("absent, Whisper") << std::optional<qint64>() << whisper << 10;
+        QTest::newRow("zero, Parakeet") << std::optional<qint64>(0) << parakeet << 30;
+        QTest::newRow("zero, Whisper") << std::optional<qint64>(0) << whisper << 10;
+        QTest::newRow("negative, Parakeet") << std::optional<qint64>(-4) << parakeet << 30;
+        QTest::newRow("negative, cloud") << std::optional<qint64>(-4) << cloud << 10;
+        QTest::newRow("one gives the minimum") << std::optional<qint64>(1) << parakeet << 5;
+        QTest::newRow("three gives the minimum") << std::optional<qint64>(3) << cloud << 5;
+        QTest::newRow("five") << std::optional<qint64>(5) << whisper << 5;
+        QTest::newRow("seven") << std::optional<qint64>(7) << parakeet << 7;
+    }
+    void chunkLength() {
+        QFETCH(std::optional<qint64>, stored);
+        QFETCH(TranscriptionMethod, method);
+        QFETCH(int, seconds);
+        QCOMPARE(RecordingManager::chunkDurationSeconds(stored, method), seconds);
+    }
+
+    void merge_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("final replaces both kinds of its chunk and source")
+            << "4-system-e 4-mic-e 4-system-f 3-system-f"
+            << "4-system-f"
+            << "4-mic-e 3-system-f 4-system-f";
+        QTest::newRow("eager replaces only the eager one") << "4-system-e 4-mic-e 3-system-f"
+                                                           << "4-system-e"
+                                                           << "4-mic-e 3-system-f 4-system-e";
+        QTest::newRow("eager after the final is dropped") << "4-system-f 4-mic-e"
+                                                          << "4-system-e"
+                                                          << "4-system-f 4-mic-e";
+        QTest::newRow("eager beside another source's final") << "4-mic-f"
+                                                             << "4-system-e"
+                                                             << "4-mic-f 4-system-e";
+        QTest::newRow("arrival order, not sorted") << "5-combined-f"
+                                                   << "2-combined-f"
+                                                   << "5-combined-f 2-combined-f";
+    }
+    void merge() {
+        QFETCH(QString, before);
+        QFETCH(QString, incoming);
+        QFETCH(QString, after);
+        RecordingManagerTestbed bed;
+        auto manager = bed.makeManager();
+        manager->transcriptions = parseResults(before);
+        bed.setups.last().resultCallback(parseResults(incoming).constFirst());
+        QCoreApplication::processEvents();
+        QCOMPARE(resultIds(manager->transcriptions()), resultIds(parseResults(after)));
+        // The kept entry is the incoming one, not an older one of the same identity.
+        if (before != after)
+            QCOMPARE(manager->transcriptions().constLast().text, incoming);
+    }
+
+    void latestSummaryAfterPartialResult() {
+        RecordingManagerTestbed bed;
+        auto manager = bed.makeManager();
+        auto later = makeResult(1, QStringLiteral("mic"), false, QStringLiteral("third words here"));
+        auto first = makeResult(0, QStringLiteral("system"), false, QStringLiteral("first words"));
+        first.timestamp = later.timestamp.addSecs(-10);
+        manager->transcriptions = QList<TranscriptionResult>{later, first};
+        auto partial = makeResult(2, QStringLiteral("mic"), false, QStringLiteral("last part"), true);
+        partial.timestamp = later.timestamp.addSecs(5);
+        bed.setups.last().resultCallback(partial);
+        QTRY_COMPARE(
+            manager->latestSummary(),
+            QStringLiteral("Summary of 3 transcriptions: first words third words here last part..."));
+    }
+
+    void modelStateMapping_data() {
+        QTest::addColumn<RecognizerModelState>("state");
+        QTest::addColumn<RecordingManager::ModelState>("mapped");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("loaded");
+        using R = RecognizerModelState;
+        using M = RecordingManager::ModelState;
+        QTest::newRow("unloaded") << R::unloaded << M::unloaded << false << false;
+        QTest::newRow("unloading") << R::unloading << M::unloading << false << false;
+        QTest::newRow("loading") << R::loading << M::loading << true << false;
+        QTest::newRow("prewarming") << R::prewarming << M::prewarming << true << false;
+        QTest::newRow("downloading") << R::downloading << M::downloading << true << false;
+        QTest::newRow("downloaded") << R::downloaded << M::downloaded << true << false;
+        QTest::newRow("loaded") << R::loaded << M::loaded << false << true;
+        QTest::newRow("prewarmed") << R::prewarmed << M::prewarmed << false << true;
+    }
+    void modelStateMapping() {
+        QFETCH(RecognizerModelState, state);
+        QFETCH(RecordingManager::ModelState, mapped);
+        QFETCH(bool, loading);
+        QFETCH(bool, loaded);
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        auto manager = bed.makeManager();
+        QCoreApplication::processEvents();
+        // Start from the opposite flags so every row shows a change.
+        manager->isTranscriptionModelLoading = !loading;
+        manager->transcriptionModelLoaded = !loaded;
+        bed.services.last().lock()->modelState = state;
+        QTRY_COMPARE(manager->isTranscriptionModelLoading(), loading);
+        QTRY_COMPARE(manager->transcriptionModelLoaded(), loaded);
+        QCOMPARE(manager->whisperKitModelState(), mapped);
+    }
+
+    // A replaced service may still be working; nothing it says reaches the manager.
+    void replacedServiceIsIgnored() {
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
+        auto manager = bed.makeManager();
+        const auto old = bed.setups.last();
+        auto oldService = bed.services.last().lock();
+        manager->setTranscriptionMethod(TranscriptionMethod::openAI);
+        QCOMPARE(bed.setups.size(), 2);
+        QTest::qWait(50);
+        manager->error = std::nullopt;
+        const auto stateBefore = manager->whisperKitModelState();
+        oldService->modelState = RecognizerModelState::prewarmed;
+        old.resultCallback(makeResult(0, QStringLiteral("system"), false));
+        old.errorCallback(TranscriptionError::apiKeyMissing());
+        QTest::qWait(50);
+        QCOMPARE(manager->whisperKitModelState(), stateBefore);
+        QVERIFY(manager->transcriptions().isEmpty());
+        QVERIFY(!manager->error());
+        // The current one is heard.
+        bed.setups.last().errorCallback(TranscriptionError::apiKeyMissing());
+        QTRY_VERIFY(manager->error().has_value());
+        QCOMPARE(manager->error()->description, QStringLiteral("OpenAI API key is missing"));
+    }
+
+    void modelNotLoadedMarksALocalModelAsLoading() {
+        RecordingManagerTestbed bed;
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
+        auto manager = bed.makeManager();
+        QTRY_VERIFY(!manager->isTranscriptionModelLoading());
+        QTest::qWait(50);
+        manager->error = std::nullopt;
+        bed.setups.last().errorCallback(TranscriptionError::modelNotLoaded());
+        QTRY_VERIFY(manager->error().has_value());
+        QCOMPARE(manager->error()->description, QStringLiteral("Whisper model is not loaded"));
+        QVERIFY(manager->isTranscriptionModelLoading());
+        QVERIFY(!manager->transcriptionModelLoaded());
+    }
+
+    void ensureUsableTranscriptionMethod_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("validKey");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("cloud without a key") << "OpenAI API" << false << true;
+        QTest::newRow("cloud with a key") << "OpenAI API" << true << false;
+        QTest::newRow("Parakeet") << "Parakeet (Local)" << false << false;
+        QTest::newRow("Whisper") << TranscriptionMethods::rawValue(TranscriptionMethod::whisperKit) << false
+                                 << false;
+    }
+    void ensureUsableTranscriptionMethod() {
+        QFETCH(QString, stored);
+        QFETCH(bool, validKey);
+        QFETCH(bool, switched);
+        RecordingManagerTestbed bed;
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), stored);
+        bed.validKey = validKey;
+        auto manager = bed.makeManager();
+        const auto notice = manager->ensureUsableTranscriptionMethod();
+        const QString now = switched ? QStringLiteral("Parakeet (Local)") : stored;
+        QCOMPARE(notice.has_value(), switched);
+        if (switched)
+            QCOMPARE(*notice, QStringLiteral(
+                                  "OpenAI key not configured. Switched transcription to Parakeet (Local)."));
+        QCOMPARE(TranscriptionMethods::rawValue(manager->transcriptionMethod()), now);
+        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")), now);
+        QCOMPARE(bed.setups.last().method, manager->transcriptionMethod());
+    }
+
+    void constructionWithAnUnknownMethod_data() {
+        QTest::addColumn<bool>("validKey");
+        QTest::addColumn<TranscriptionMethod>("method");
+        QTest::newRow("valid key keeps the cloud") << true << TranscriptionMethod::openAI;
+        QTest::newRow("no key takes Parakeet") << false << TranscriptionMethod::fluidAudio;
+    }
+    void constructionWithAnUnknownMethod() {
+        QFETCH(bool, validKey);
+        QFETCH(TranscriptionMethod, method);
+        RecordingManagerTestbed bed;
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("openai api"));
+        bed.defaults().set(QStringLiteral("whisperKitModelSize"), QStringLiteral("whisper-tiny"));
+        bed.validKey = validKey;
+        auto manager = bed.makeManager();
+        QCOMPARE(manager->transcriptionMethod(), method);
+        QCOMPARE(manager->whisperKitModelSize(), QStringLiteral("whisper-tiny"));
+        QCOMPARE(bed.setups.size(), 1);
+        QCOMPARE(bed.setups.last().whisperKitModelSize, QStringLiteral("whisper-tiny"));
+        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")),
+                 QStringLiteral("openai api"));
+    }
+
+    void assigningTheSettingsRunsTheirHandlers() {
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        auto manager = bed.makeManager();
+        manager->transcriptionMethod = TranscriptionMethod::fluidAudio;
+        QCOMPARE(bed.setups.size(), 2);
+        QCOMPARE(bed.setups.last().method, TranscriptionMethod::fluidAudio);
+        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")),
+                 QStringLiteral("Parakeet (Local)"));
+        manager->transcriptionMethod = TranscriptionMethod::fluidAudio;
+        QCOMPARE(bed.setups.size(), 2);
+        manager->whisperKitModelSize = QStringLiteral("whisper-base");
+        QCOMPARE(bed.setups.size(), 2);
+        QCOMPARE(bed.services.last().lock()->whisperKitModelSize(), QStringLiteral("whisper-base"));
+        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("whisperKitModelSize")),
+                 QStringLiteral("whisper-base"));
+    }
+
+    void stopWithoutStart() {
+        RecordingManagerTestbed bed;
+        auto manager = bed.makeManager();
+        int calls = 0;
+        std::optional<QUrl> folder = QUrl(QStringLiteral("file:///placeholder"));
+        manager->recordingFinished = [&](std::optional<QUrl> finished) {
+            ++calls;
+            folder = finished;
+        };
+        bool completed = false;
+        manager->stopRecording([&completed] { completed = true; });
+        QVERIFY(completed);
+        QCOMPARE(calls, 1);
+        QVERIFY(!folder);
+        QVERIFY(!manager->isRecording());
+        QCOMPARE(manager->recordingDuration(), 0.0);
+    }
+
+    void startWithoutMicrophoneFailsEveryTime() {
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        bed.microphoneDevice.present = false;
+        auto manager = bed.makeManager();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::optional<Result<void>> outcome;
+            manager->startRecording(false, [&outcome](Result<void> result) { outcome = result; });
+            QTRY_VERIFY(outcome.has_value());
+            QVERIFY(!outcome->ok());
+            QCOMPARE(outcome->error().description, QStringLiteral("Microphone permission not granted"));
+            QVERIFY(!manager->isRecording());
+        }
+    }
+
+    // Final chunks take their index and advance it; snapshots carry the running chunk's.
+    void chunkIndexes() {
+        ChunkRouter router;
+        QList<QPair<qint64, bool>> handed;
+        router.setSink([&handed](const AudioChunk& chunk, qint64 index) {
+            handed.append({index, chunk.isEager});
+        });
+        AudioChunk eager;
+        eager.isEager = true;
+        const AudioChunk final;
+        for (const auto& chunk : {eager, eager, final, eager, final, final, eager})
+            router.handleCompletedChunk(chunk);
+        const QList<QPair<qint64, bool>> expected = {{0, true},  {0, true},  {0, false}, {1, true},
+                                                     {1, false}, {2, false}, {3, true}};
+        QCOMPARE(handed, expected);
+        QCOMPARE(router.currentChunkIndex(), 3);
+        router.setSink({});
+        router.handleCompletedChunk(final);
+        QCOMPARE(handed.size(), expected.size());
+        QCOMPARE(router.currentChunkIndex(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RecordingManagerRules)
+#include "tst_RecordingManagerRules.moc"
