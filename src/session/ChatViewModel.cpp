@@ -3,17 +3,21 @@
 #include "ChatQuery.h"
 #include "ChatViewModelError.h"
 #include "OpenAIChatClient.h"
+#include "RecordingViewModel.h"
 
 #include "ai/AppleIntelligenceService.h"
 #include "ai/OpenAIManager.h"
 #include "ai/ProviderRequest.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OnDeviceLanguageModel.h"
 #include "store/DatabaseManager.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,6 +36,18 @@ QString ChatViewModel::rawValue(TranscriptInclusionMode mode) {
         return QStringLiteral("Full Transcript");
     }
     return {};
+}
+
+ChatViewModel::Services ChatViewModel::Services::shared() {
+    auto& openAIManager = OpenAIManager::shared();
+    return Services{&openAIManager,
+                    &OnDeviceLanguageModel::systemDefault(),
+                    &DatabaseManager::shared(),
+                    &NotificationCenter::defaultCenter(),
+                    [] { return RecordingViewModel::shared().transcriptData(); },
+                    QUrl(openAIManager.baseURLString(APIProvider::openAI)),
+                    QUrl(openAIManager.baseURLString(APIProvider::openRouter)),
+                    30s};
 }
 
 ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)
