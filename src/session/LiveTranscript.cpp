@@ -2,8 +2,6 @@
 
 #include "transcription/TranscriptionResult.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 
 namespace LiveTranscript {
@@ -50,15 +48,6 @@ QString plainText(const QList<TranscriptionResult>& sorted, const QString& separ
     for (const auto& result : sorted)
         texts.append(result.text);
     return texts.join(separator);
-}
-
-QString structuredText(const QList<TranscriptionResult>& results) {
-    if (results.isEmpty())
-        return QStringLiteral("[]");
-    const QByteArray encoded = TranscriptionResult::encodeArray(sortedByTime(results));
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(encoded);
-    return decoder.hasError() ? QStringLiteral("{}") : text;
 }
 
 QString formatTranscriptForAI(const QList<TranscriptionResult>& results) {

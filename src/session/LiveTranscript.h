@@ -25,9 +25,6 @@ QList<TranscriptionResult> displayed(const QList<TranscriptionResult>& sorted);
 // The texts joined by `separator`, with `leading` text (when not empty) first.
 QString plainText(const QList<TranscriptionResult>& sorted, const QString& separator,
                   const QString& leading = {});
-// The structured form: "[]" for no results, else the pretty-printed JSON array
-// in time order with ISO 8601 dates.
-QString structuredText(const QList<TranscriptionResult>& results);
 // Each result as "<system>…</system>" (system audio) or "<user>…</user>"
 // (every other source), followed by an empty line, in time order.
 QString formatTranscriptForAI(const QList<TranscriptionResult>& results);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StructuredTranscriptEncoder.h"
 #include "TranscriptData.h"
 
 #include "platform/ObservableObject.h"
@@ -183,4 +184,5 @@ private:
     // Results the recording manager held when this meeting was resumed; they
     // belong to earlier recordings.
     QSet<QString> m_earlierResultIds;
+    StructuredTranscriptEncoder m_structuredEncoder;
 };

@@ -47,7 +47,7 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
     const auto kept = LiveTranscript::keptInTimeOrder(sessionResults(results));
     transcriptionMessages = LiveTranscript::displayed(kept);
     finalTranscript = LiveTranscript::plainText(kept, QStringLiteral("\n\n"), m_restoredText);
-    structuredFinalTranscript = LiveTranscript::structuredText(kept);
+    structuredFinalTranscript = m_structuredEncoder.encode(kept);
     postTranscriptUpdated();
 }
 
@@ -55,7 +55,7 @@ void RecordingViewModel::rebuildTranscriptFromManager() {
     const auto all =
         LiveTranscript::sortedByTime(sessionResults(m_services.recordingManager->transcriptions()));
     finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText);
-    structuredFinalTranscript = LiveTranscript::structuredText(all);
+    structuredFinalTranscript = m_structuredEncoder.encode(all);
     postTranscriptUpdated();
 }
 

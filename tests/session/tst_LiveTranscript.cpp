@@ -1,5 +1,6 @@
 #include "session/LiveTranscript.h"
 #include "session/NotesPrompt.h"
+#include "session/StructuredTranscriptEncoder.h"
 
 #include "transcription/TranscriptionResult.h"
 
@@ -16,6 +17,10 @@ const QDateTime t0 = QDateTime(QDate(2025, 1, 5), QTime(14, 3, 0), Qt::UTC);
 TranscriptionResult result(const QString& text, int seconds, const QString& source = "mic",
                            qint64 chunk = 0) {
     return TranscriptionResult{text, t0.addSecs(seconds), false, chunk, source, false};
+}
+
+QString structured(const QList<TranscriptionResult>& results) {
+    return StructuredTranscriptEncoder().encode(LiveTranscript::sortedByTime(results));
 }
 
 QStringList texts(const QList<TranscriptionResult>& results) {
@@ -69,13 +74,12 @@ private slots:
         QCOMPARE(shown.first().text, QStringLiteral("201"));
         QCOMPARE(shown.last().text, QStringLiteral("1200"));
         QCOMPARE(LiveTranscript::plainText(all, "\n\n").count("\n\n"), 1199);
-        QCOMPARE(QJsonDocument::fromJson(LiveTranscript::structuredText(all).toUtf8()).array().size(), 1200);
+        QCOMPARE(QJsonDocument::fromJson(structured(all).toUtf8()).array().size(), 1200);
     }
 
     void structuredTextIsTheSortedArrayWithIsoDates() {
-        QCOMPARE(LiveTranscript::structuredText({}), QStringLiteral("[]"));
-        const QString text =
-            LiveTranscript::structuredText({result("second", 10, "system", 1), result("first", 0)});
+        QCOMPARE(structured({}), QStringLiteral("[]"));
+        const QString text = structured({result("second", 10, "system", 1), result("first", 0)});
         QVERIFY(text.contains('\n')); // pretty-printed
         const auto array = QJsonDocument::fromJson(text.toUtf8()).array();
         QCOMPARE(array.size(), 2);
@@ -97,6 +101,19 @@ private slots:
         const auto decoded = TranscriptionResult::decodeArray(text.toUtf8());
         QVERIFY(decoded.ok());
         QCOMPARE(texts(decoded.value()), (QStringList{"first", "second"}));
+    }
+
+    void aGrowingTranscriptIsEncodedAsAWholeOne() {
+        StructuredTranscriptEncoder encoder;
+        QList<TranscriptionResult> results;
+        for (int i = 0; i < 5; ++i) {
+            results.append(result(QStringLiteral("words %1").arg(i), i * 10, i % 2 ? "mic" : "system", i));
+            QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        }
+        results[4].isEager = true; // a result replaced by another of the same chunk
+        results[4].text = QStringLiteral("\"quoted\" \u00e9");
+        QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        QCOMPARE(encoder.encode({}), QStringLiteral("[]"));
     }
 
     void roleTaggedFormSeparatesTheSources() {
