@@ -1,6 +1,9 @@
 #include "ScriptedSpeechRecognizers.h"
 
-#include "platform/ThreadPool.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,23 +14,26 @@ Error unavailable() {
     return Error{QStringLiteral("ScriptedSpeechRecognizers"), 1, QStringLiteral("No Whisper here")};
 }
 
-template <class Prefix> class ScriptedParakeet : public ParakeetRecognizer {
+class ScriptedParakeet : public ParakeetRecognizer {
 public:
-    explicit ScriptedParakeet(std::shared_ptr<Prefix> prefix) : m_prefix(std::move(prefix)) {}
+    explicit ScriptedParakeet(std::shared_ptr<ScriptedSpeechRecognizers::Script> script)
+        : m_script(std::move(script)) {}
     void transcribe(const QString& audioPath, ParakeetAudioSource,
                     std::function<void(Result<QString>)> completion) override {
-        ThreadPool::runUtility([prefix = m_prefix, audioPath, completion] {
-            QString text;
-            {
-                std::lock_guard lock(prefix->mutex);
-                text = prefix->text;
-            }
-            completion(text + ScriptedSpeechRecognizers::sentenceFor(audioPath));
+        QString text;
+        int delay = 0;
+        {
+            std::lock_guard lock(m_script->mutex);
+            text = m_script->prefix + ScriptedSpeechRecognizers::sentenceFor(audioPath);
+            delay = m_script->delayMs;
+        }
+        MainThread::post([text, delay, completion] {
+            QTimer::singleShot(delay, QCoreApplication::instance(), [text, completion] { completion(text); });
         });
     }
 
 private:
-    std::shared_ptr<Prefix> m_prefix;
+    std::shared_ptr<ScriptedSpeechRecognizers::Script> m_script;
 };
 
 } // namespace
@@ -67,10 +73,15 @@ void ScriptedSpeechRecognizers::loadParakeetModels(const QString& folder,
 
 void ScriptedSpeechRecognizers::createParakeetRecognizer(
     const ParakeetModels&, std::function<void(Result<std::shared_ptr<ParakeetRecognizer>>)> completion) {
-    completion(std::shared_ptr<ParakeetRecognizer>(std::make_shared<ScriptedParakeet<Prefix>>(m_prefix)));
+    completion(std::shared_ptr<ParakeetRecognizer>(std::make_shared<ScriptedParakeet>(m_script)));
 }
 
 void ScriptedSpeechRecognizers::setPrefix(const QString& prefix) {
-    std::lock_guard lock(m_prefix->mutex);
-    m_prefix->text = prefix;
+    std::lock_guard lock(m_script->mutex);
+    m_script->prefix = prefix;
+}
+
+void ScriptedSpeechRecognizers::setDelay(int milliseconds) {
+    std::lock_guard lock(m_script->mutex);
+    m_script->delayMs = milliseconds;
 }

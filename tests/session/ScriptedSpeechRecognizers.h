@@ -10,8 +10,8 @@
 // On-device recognizers for session tests: the Parakeet models are there at
 // once, and its recognizer answers every file with a sentence naming the file's
 // source and chunk ("Speaker said 3", "I said 3"; eager snapshots "Speaker is
-// saying 3"), after a prefix the test sets. Whisper is never available. Answers come on a worker thread, as a
-// real recognizer's do.
+// saying 3"), after a prefix the test sets. Whisper is never available.
+// Answers come from the main thread's event loop, after a delay the test sets.
 class ScriptedSpeechRecognizers : public SpeechRecognizers {
 public:
     explicit ScriptedSpeechRecognizers(QString modelFolder) : m_modelFolder(std::move(modelFolder)) {}
@@ -35,12 +35,16 @@ public:
     static QString sentenceFor(const QString& audioPath);
     // Put before every later sentence, so meetings can be told apart. Any thread.
     void setPrefix(const QString& prefix);
+    // How long every later answer takes. Any thread.
+    void setDelay(int milliseconds);
+
+    struct Script {
+        std::mutex mutex;
+        QString prefix;  // guarded by mutex
+        int delayMs = 0; // guarded by mutex
+    };
 
 private:
-    struct Prefix {
-        std::mutex mutex;
-        QString text; // guarded by mutex
-    };
     QString m_modelFolder;
-    std::shared_ptr<Prefix> m_prefix = std::make_shared<Prefix>();
+    std::shared_ptr<Script> m_script = std::make_shared<Script>();
 };

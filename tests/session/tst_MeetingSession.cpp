@@ -217,6 +217,31 @@ private slots:
         QCOMPARE(saved->title, QStringLiteral("Untitled Meeting"));
     }
 
+    void lateResultsAreWaitedForUpToTwoSeconds_data() {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("1.3 s after the stop") << 1300 << true;
+        QTest::newRow("4 s after the stop") << 4000 << false;
+    }
+    void lateResultsAreWaitedForUpToTwoSeconds() {
+        QFETCH(int, delay);
+        QFETCH(bool, waited);
+        bed->recognizers.setDelay(delay);
+        const auto id = bed->session->startNewMeeting();
+        QVERIFY(bed->begin());
+        QTest::qWait(1000); // shorter than a chunk and than the first snapshot
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(bed->finish(false), std::optional(true));
+        const QString saved = bed->storedNote(*id)->rawTranscript;
+        if (!waited) {
+            QVERIFY(clock.elapsed() < delay);
+            QCOMPARE(saved, QString());
+        } else
+            QVERIFY2(saved.contains("Speaker said 0") && !saved.contains("\n\n"),
+                     qPrintable(saved)); // space-joined
+    }
+
     void aResumedMeetingContinuesItsOwnNote() {
         const auto first = recordOneChunk("A: ");
         QVERIFY(first);

@@ -221,6 +221,27 @@ private slots:
         QCOMPARE(bed->postedCount("PreparingToResumeMeeting"), 0);
     }
 
+    void aResumeThatCannotRecordLeavesTheNoteAlone() {
+        Note note;
+        note.title = QStringLiteral("Saved");
+        note.userNotes = QStringLiteral("Saved notes");
+        note.totalMeetingTime = 30;
+        QVERIFY(bed->store.notifier().saveNote(note, true));
+        const auto before = *bed->storedNote(note.id);
+        bed->microphoneDevice.present = false;
+        QCOMPARE(bed->resume(note), std::nullopt);
+        QCOMPARE(
+            session().userFeedbackMessage(),
+            std::optional(RecordingError{RecordingError::Case::noMicrophonePermission, {}}.description()));
+        QVERIFY(!session().activeMeetingNoteId());
+        QVERIFY(!session().isStartingMeeting());
+        QVERIFY(!session().isResumingMeeting());
+        QCOMPARE(session().meetingTitle(), QStringLiteral("Untitled Meeting"));
+        const auto after = *bed->storedNote(note.id);
+        QCOMPARE(after.userNotes, before.userNotes);
+        QCOMPARE(after.updatedAt, before.updatedAt);
+    }
+
     void saveIfIdleNeedsAnIdleActiveMeeting() {
         QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(false));
         session().startNewMeeting();
