@@ -158,11 +158,12 @@ bool CombinedTranscriptionService::transcribeFile(Engine engine, const QUrl& fil
             parakeet = fluidAsrManager;
     }
     const auto timeout = m_collaborators.recognizerTimeout;
+    const bool started = whisper || parakeet;
     if (whisper)
         OnDeviceTranscription::transcribeWithWhisper(file, std::move(whisper), timeout,
                                                      std::move(completion));
     else if (parakeet)
         OnDeviceTranscription::transcribeWithParakeet(file, source, std::move(parakeet), timeout,
                                                       std::move(completion));
-    return whisper || parakeet;
+    return started;
 }

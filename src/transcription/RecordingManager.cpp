@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,17 +108,21 @@ void RecordingManager::configureTranscriptionServices(TranscriptionMethod method
     transcriptionModelLoaded = false;
     // A replaced service may still answer; only the current generation reaches the manager.
     const quint64 generation = ++m_serviceGeneration;
-    auto onResult = [this, generation](const TranscriptionResult& result) {
-        MainThread::post(this, [this, generation, result] {
-            if (generation == m_serviceGeneration)
-                handleTranscriptionResult(result);
-        });
+    // The service calls back on the main thread, possibly after the manager is gone.
+    const QPointer<RecordingManager> self(this);
+    auto onResult = [self, generation](const TranscriptionResult& result) {
+        if (self)
+            MainThread::post(self, [self, generation, result] {
+                if (generation == self->m_serviceGeneration)
+                    self->handleTranscriptionResult(result);
+            });
     };
-    auto onError = [this, generation](const TranscriptionError& error) {
-        MainThread::post(this, [this, generation, error] {
-            if (generation == m_serviceGeneration)
-                handleTranscriptionError(error);
-        });
+    auto onError = [self, generation](const TranscriptionError& error) {
+        if (self)
+            MainThread::post(self, [self, generation, error] {
+                if (generation == self->m_serviceGeneration)
+                    self->handleTranscriptionError(error);
+            });
     };
     m_transcriptionService =
         m_makeTranscriptionService({std::move(onResult), std::move(onError), method, whisperKitModelSize()});

@@ -9,6 +9,7 @@
 #include "platform/Published.h"
 #include "platform/SpeechRecognizers.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AudioSourceManager;
 class ChunkRouter;
@@ -55,8 +57,8 @@ public:
         downloaded
     };
 
-    // Builds the transcription service for one configuration. The callbacks may
-    // be called on any thread.
+    // Builds the transcription service for one configuration. The service calls
+    // the callbacks on the main thread, as CombinedTranscriptionService does.
     struct TranscriptionServiceSetup {
         std::function<void(const TranscriptionResult&)> resultCallback;
         std::function<void(const TranscriptionError&)> errorCallback;
@@ -66,8 +68,9 @@ public:
     using TranscriptionServiceFactory =
         std::function<std::shared_ptr<CombinedTranscriptionService>(TranscriptionServiceSetup)>;
 
-    // The model-download watchdog's tick and the time without progress after
-    // which a download counts as stalled. Only tests shorten them.
+    // The model-download watchdog's tick, the time without progress after which
+    // a download counts as stalled, and how long a finished download shows 1.0.
+    // Only tests shorten them.
     struct DownloadWatchdogTiming {
         std::chrono::milliseconds tick{5000};
         std::chrono::milliseconds stallLimit{60000};
@@ -118,7 +121,8 @@ public:
     void startRecording(bool isResuming, std::function<void(Result<void>)> completion = {});
     void pauseRecording();
     void resumeRecording();
-    // Never fails; calls recordingFinished, then the completion, on the main thread.
+    // Never fails. The recording service stops (and writes its metadata) on the
+    // main thread, so recordingFinished and then the completion run before this returns.
     void stopRecording(std::function<void()> completion = {});
 
     void setTranscriptionMethod(TranscriptionMethod method);

@@ -1,10 +1,9 @@
+#include "ChunkFiles.h"
 #include "RecordingManagerTestbed.h"
 
 #include "ai/KeychainManager.h"
 #include "audio/AudioChunk.h"
-#include "audio/AudioFile.h"
 #include "audio/RecordingService.h"
-#include "audio/WAVHelpers.h"
 #include "platform/Paths.h"
 #include "support/AudioHarness.h"
 #include "support/FakeOpenAIServer.h"
@@ -15,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <cmath>
 #include <mutex>
 
 namespace {
@@ -36,29 +34,6 @@ void answerNumbered(FakeOpenAIServer& server) {
 
 int uploadNumber(const QString& text) {
     return QRegularExpression(QStringLiteral("number(\\d+)")).match(text).captured(1).toInt();
-}
-
-// A chunk of one second of tone in both files, as the recording service writes them.
-AudioChunk writeChunk(const QString& folder, int index) {
-    QByteArray pcm;
-    for (int i = 0; i < 48000; ++i) {
-        const auto sample = qint16(8000 * std::sin(2 * M_PI * 440 * i / 48000.0));
-        pcm.append(reinterpret_cast<const char*>(&sample), sizeof sample);
-    }
-    const QString system = QDir(folder).filePath(QStringLiteral("system_audio_%1.wav").arg(index));
-    QFile file(system);
-    if (!file.open(QIODevice::WriteOnly) || file.write(makeWAVData(pcm, 1, 16, 48000)) < 0)
-        return {};
-    file.close();
-    const QString mic = QDir(folder).filePath(QStringLiteral("mic_audio_%1.wav").arg(index));
-    auto micFile = AudioFile::openForWriting(mic, 44100);
-    if (!micFile)
-        return {};
-    const std::vector<float> samples(44100, 0.1f);
-    (void)micFile.value()->write(samples.data(), samples.size());
-    micFile.value()->close();
-    const auto now = QDateTime::currentDateTime();
-    return {QUrl::fromLocalFile(system), QUrl::fromLocalFile(mic), now.addSecs(-1), now, false, false};
 }
 
 // What the recording service handed over, in the order the consumer received it.
@@ -227,13 +202,15 @@ private slots:
         auto manager = bed.makeManager();
         const QString folder = bed.home.filePath(QStringLiteral("chunks"));
         QVERIFY(QDir().mkpath(folder));
-        manager->transcriptionService()->transcribeChunk(writeChunk(folder, 0), 0);
+        manager->transcriptionService()->transcribeChunk(
+            ChunkFiles::finished(folder, 0, QDateTime::currentDateTime()), 0);
         QTRY_COMPARE_WITH_TIMEOUT(manager->transcriptions().size(), 1, 10000);
         std::optional<Result<void>> outcome;
         manager->startRecording(false, [&outcome](Result<void> result) { outcome = result; });
         QTRY_VERIFY(outcome.has_value());
         QVERIFY(manager->transcriptions().isEmpty());
-        manager->transcriptionService()->transcribeChunk(writeChunk(folder, 1), 0);
+        manager->transcriptionService()->transcribeChunk(
+            ChunkFiles::finished(folder, 1, QDateTime::currentDateTime()), 0);
         QTRY_COMPARE_WITH_TIMEOUT(manager->transcriptions().size(), 1, 10000);
         QCOMPARE(manager->transcriptions().constFirst().text, QStringLiteral("alpha bravo charlie"));
         QCOMPARE(server.requests().size(), 2);

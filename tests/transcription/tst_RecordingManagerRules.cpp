@@ -1,12 +1,15 @@
 #include "RecordingManagerTestbed.h"
 
 #include "audio/RecordingError.h"
+#include "platform/NotificationCenter.h"
 #include "transcription/ChunkRouter.h"
+#include "transcription/RequestStartNewRecording.h"
 #include "transcription/TranscriptionError.h"
 
 #include "audio/AudioChunk.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TranscriptionMethod)
@@ -281,6 +284,97 @@ private slots:
             QCOMPARE(outcome->error().description, QStringLiteral("Microphone permission not granted"));
             QVERIFY(!manager->isRecording());
         }
+    }
+
+    void onlyANewMeetingStartsEmpty_data() {
+        QTest::addColumn<bool>("isResuming");
+        QTest::newRow("new meeting") << false;
+        QTest::newRow("resumed meeting") << true;
+    }
+    void onlyANewMeetingStartsEmpty() {
+        QFETCH(bool, isResuming);
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        // Without a microphone the start fails after the meeting has been set up.
+        bed.microphoneDevice.present = false;
+        auto manager = bed.makeManager();
+        manager->transcriptions = QList<TranscriptionResult>{makeResult(0, QStringLiteral("mic"), false)};
+        manager->latestSummary = QStringLiteral("Summary of 1 transcriptions: words...");
+        std::optional<Result<void>> outcome;
+        manager->startRecording(isResuming, [&outcome](Result<void> result) { outcome = result; });
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(manager->transcriptions().size(), isResuming ? 1 : 0);
+        QCOMPARE(manager->latestSummary().isEmpty(), !isResuming);
+    }
+
+    void refreshModelStatusWithTheCloudChangesNothing() {
+        RecordingManagerTestbed bed;
+        bed.validKey = true;
+        auto manager = bed.makeManager();
+        QTest::qWait(20);
+        manager->isTranscriptionModelLoading = true;
+        int changes = 0;
+        auto watching = manager->subscribeWillChange([&changes] { ++changes; });
+        manager->refreshModelStatus();
+        QTest::qWait(50);
+        QCOMPARE(changes, 0);
+    }
+
+    void requestStartNewRecordingPostsLater() {
+        NotificationCenter bus;
+        QStringList events;
+        auto observing = bus.addObserver(QStringLiteral("StartNewRecording"), [&events](
+                                                                                  const Notification& note) {
+            events.append(note.name + (note.userInfo.isEmpty() ? QString() : QStringLiteral(" with info")));
+        });
+        requestStartNewRecording([&events] { events.append(QStringLiteral("window")); }, bus);
+        QCOMPARE(events, QStringList{QStringLiteral("window")});
+        QTRY_COMPARE(events, (QStringList{QStringLiteral("window"), QStringLiteral("StartNewRecording")}));
+        requestStartNewRecording({}, bus);
+        QTRY_COMPARE(events.size(), 3);
+    }
+
+    void loadRecordingResult_data() {
+        QTest::addColumn<QByteArray>("metadata");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("timestamp");
+        QTest::addColumn<qint64>("totalChunks");
+        QTest::newRow("complete") << QByteArray(
+                                         R"({"sessionTimestamp": "4 Mar 2025 09-15-00", "totalChunks": 3})")
+                                  << true << "4 Mar 2025 09-15-00" << qint64(3);
+        QTest::newRow("members of other types")
+            << QByteArray(R"({"sessionTimestamp": 7, "totalChunks": 2.5})") << true << "" << qint64(0);
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << true << "" << qint64(0);
+        QTest::newRow("not JSON") << QByteArray("{totalChunks") << false << "" << qint64(0);
+        QTest::newRow("no metadata file") << QByteArray() << false << "" << qint64(0);
+    }
+    void loadRecordingResult() {
+        QFETCH(QByteArray, metadata);
+        QFETCH(bool, found);
+        QFETCH(QString, timestamp);
+        QFETCH(qint64, totalChunks);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("nested")));
+        for (const auto& name : {QStringLiteral("system_audio_0.wav"), QStringLiteral("notes.WAV")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (!metadata.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("recording_metadata.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(metadata) == metadata.size());
+        }
+        const auto result = RecordingManager::loadRecordingResult(QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(result.has_value(), found);
+        if (!found)
+            return;
+        QCOMPARE(result->folderURL, QUrl::fromLocalFile(dir.path()));
+        QCOMPARE(result->timestamp, timestamp);
+        QCOMPARE(result->totalChunks, totalChunks);
+        QCOMPARE(result->files.size(), 3);
+        QCOMPARE(result->audioFiles(),
+                 QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("system_audio_0.wav")))});
+        QVERIFY(!RecordingManager::loadRecordingResult(
+            QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))));
     }
 
     // Final chunks take their index and advance it; snapshots carry the running chunk's.
