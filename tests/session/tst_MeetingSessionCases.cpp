@@ -4,6 +4,9 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 Q_DECLARE_METATYPE(APIProvider)
@@ -185,6 +188,38 @@ private slots:
         QVERIFY(QFileInfo(saved->recordingPath).isDir());
         QCOMPARE(bed->postedCount("NoteCreated"), createdBefore + 1);
         QVERIFY(!session().activeMeetingNoteId());
+    }
+
+    void aSessionWithoutANoteCreatesOne_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("with notes") << "Typed before any start" << false << true << 1;
+        QTest::newRow("empty") << "" << false << false << 1;
+        QTest::newRow("insert refused") << "Typed before any start" << true << false << 0;
+    }
+    void aSessionWithoutANoteCreatesOne() {
+        QFETCH(QString, notes);
+        QFETCH(bool, locked);
+        QFETCH(bool, saved);
+        QFETCH(int, stored);
+        session().userNotes = notes;
+        session().meetingTitle = QString();
+        FileLock lock(bed->store.path());
+        if (!locked)
+            lock.release();
+        QCOMPARE(bed->finish(false), std::optional(saved));
+        lock.release();
+        QCOMPARE(bed->storedNotes().size(), stored);
+        QCOMPARE(bed->postedCount("NoteCreated"), stored);
+        if (stored) {
+            const auto note = bed->storedNotes().first();
+            QCOMPARE(note.title, QStringLiteral("Untitled Meeting"));
+            QCOMPARE(note.userNotes, notes);
+            QCOMPARE(note.recordingPath, QDir::current().absoluteFilePath("OngoingRecording_Error"));
+            QCOMPARE(session().currentSessionNoteId(), std::optional(note.id));
+        }
     }
 
     void resumeWhileAMeetingIsActive_data() {
