@@ -41,11 +41,11 @@ void DatabaseNotifier::loadNotes(bool force) {
         isLoading = false;
 }
 
-void DatabaseNotifier::saveNote(const Note& note, bool reload) {
+bool DatabaseNotifier::saveNote(const Note& note, bool reload) {
     auto saved = databaseManager.saveNote(note);
     if (!saved) {
         error = saved.error();
-        return;
+        return false;
     }
     QList<Note> updated{note};
     for (const auto& existing : notes.value()) {
@@ -56,6 +56,7 @@ void DatabaseNotifier::saveNote(const Note& note, bool reload) {
     hasLoadedData = true;
     if (reload)
         loadNotes(true);
+    return true;
 }
 
 bool DatabaseNotifier::updateNote(const Note& note) {
@@ -106,18 +107,18 @@ void DatabaseNotifier::search(const QString& query) {
         return;
     }
     isSearching = true;
-    databaseManager.searchNotesWithSnippets(
-        query, SearchResult::parseSearchQuery(query), false, &m_context,
-        [this, searchNumber](Result<QList<SearchResult>> results) {
-            // A slower, older search must not replace what a newer query shows.
-            if (searchNumber != m_latestSearch)
-                return;
-            if (results) {
-                searchResults = std::move(results).value();
-            } else {
-                error = results.error();
-                publishAllNotesAsResults();
-            }
-            isSearching = false;
-        });
+    databaseManager.searchNotesWithSnippets(query, SearchResult::parseSearchQuery(query), false, &m_context,
+                                            [this, searchNumber](Result<QList<SearchResult>> results) {
+                                                // A slower, older search must not replace what a newer query
+                                                // shows.
+                                                if (searchNumber != m_latestSearch)
+                                                    return;
+                                                if (results) {
+                                                    searchResults = std::move(results).value();
+                                                } else {
+                                                    error = results.error();
+                                                    publishAllNotesAsResults();
+                                                }
+                                                isSearching = false;
+                                            });
 }

@@ -39,7 +39,8 @@ public:
     qint64 activeSubscribers = 0;
 
     void loadNotes(bool force = false);
-    void saveNote(const Note& note, bool reload);
+    // True when the database stored the note.
+    bool saveNote(const Note& note, bool reload);
     // True when the database stored the note.
     bool updateNote(const Note& note);
     void deleteNote(const QUuid& id);

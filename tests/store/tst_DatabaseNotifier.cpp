@@ -90,11 +90,11 @@ private slots:
     void saveKeepsOneNotePerIdNewestFirst() {
         auto first = makeNote("Same time A", {}, {}, {}, m_now);
         auto second = makeNote("Same time B", {}, {}, {}, m_now);
-        notifier().saveNote(first, false);
-        notifier().saveNote(second, false);
+        QVERIFY(notifier().saveNote(first, false));
+        QVERIFY(notifier().saveNote(second, false));
         QCOMPARE(titlesOf(notifier().notes.value()).mid(0, 2), (QStringList{"Same time B", "Same time A"}));
 
-        notifier().saveNote(second, false); // the database refuses a second row with this id
+        QVERIFY(!notifier().saveNote(second, false)); // the database refuses a second row with this id
         QCOMPARE(notifier().error.value()->code, 19);
         QCOMPARE(notifier().notes.value().size(), 4);
     }

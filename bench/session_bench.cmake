@@ -1,0 +1,3 @@
+# session_bench: the meeting session's live-transcript updates and final save over a 3-hour meeting.
+add_executable(session_bench ${CMAKE_CURRENT_LIST_DIR}/session_bench.cpp)
+target_link_libraries(session_bench PRIVATE bq_session Qt6::Core)

@@ -1,0 +1,199 @@
+// Saving the session into its note and resuming a saved meeting.
+
+#include "RecordingViewModel.h"
+
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ThreadPool.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/Note.h"
+#include "transcription/RecordingManager.h"
+
+#include <QDir>
+
+namespace {
+
+const QString saveFailureMessage = QStringLiteral("Failed to save the meeting. Your notes are still loaded; "
+                                                  "try again after resolving the database issue.");
+
+bool isNoteNotFound(const std::optional<Error>& error) {
+    return error && *error == DatabaseManager::noteNotFoundError();
+}
+
+QString pathOf(const QUrl& url) {
+    return url.toLocalFile();
+}
+
+} // namespace
+
+Note RecordingViewModel::noteFromSession(const QUuid& id, const QString& title,
+                                         const QString& recordingPath) const {
+    Note note;
+    note.id = id;
+    note.title = title;
+    note.rawTranscript = finalTranscript();
+    note.formattedNotes = aiSummary();
+    note.userNotes = userNotes();
+    note.structuredTranscript = structuredFinalTranscript();
+    note.totalMeetingTime = meetingDuration();
+    note.recordingPath = recordingPath;
+    return note;
+}
+
+QString RecordingViewModel::newNoteTitle() const {
+    return meetingTitle().isEmpty() ? QStringLiteral("Untitled Meeting") : meetingTitle();
+}
+
+QString RecordingViewModel::newNoteRecordingPath() const {
+    return pathOf(currentRecordingURL.value_or(
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("OngoingRecording_Error")))));
+}
+
+void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completion) {
+    auto save = [this, isResuming, completion] {
+        const auto target = isResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
+        if (target)
+            return updateExistingNote(*target, completion);
+        const auto id = createNote(QUrl::fromLocalFile(newNoteRecordingPath()), finalTranscript(),
+                                   aiSummary(), userNotes());
+        if (!id)
+            return completion(false);
+        m_services.notificationCenter->post(QStringLiteral("NoteCreated"), {{QStringLiteral("noteId"), *id}});
+        completion(!finalTranscript().isEmpty() || !aiSummary().isEmpty() || !userNotes().isEmpty());
+    };
+    if (isRecording())
+        stopRecording(save);
+    else
+        save();
+}
+
+void RecordingViewModel::updateExistingNote(const QUuid& id, Completion<bool> completion) {
+    auto* databaseManager = m_services.databaseManager;
+    // Made here and only read on the main thread.
+    const QPointer<QObject> context(m_context.get());
+    auto checked = [this, id, completion](const QString& integrity) {
+        if (integrity.toLower() != QLatin1String("ok"))
+            return completion(false);
+        // The stored note keeps its conversation, and its recording folder when
+        // this recording reported none.
+        m_services.databaseManager->getNote(
+            id, m_context.get(), [this, id, completion](Result<std::optional<Note>> stored) {
+                const std::optional<Note> previous = stored ? stored.value() : std::nullopt;
+                const QString path = currentRecordingURL ? pathOf(*currentRecordingURL)
+                                                         : (previous ? previous->recordingPath : QString());
+                Note note = noteFromSession(id, meetingTitle(), path);
+                if (previous)
+                    note.aiConversation = previous->aiConversation;
+                if (m_services.notifier->updateNote(note))
+                    return completion(true);
+                completion(isNoteNotFound(m_services.notifier->error()) && reinsertSessionNote(id));
+            });
+    };
+    ThreadPool::runUtility([databaseManager, context, checked] {
+        const QString integrity = databaseManager->checkIntegrity();
+        MainThread::post([context, checked, integrity] {
+            if (context)
+                checked(integrity);
+        });
+    });
+}
+
+bool RecordingViewModel::reinsertSessionNote(const QUuid& id) {
+    if (!m_services.notifier->saveNote(noteFromSession(id, newNoteTitle(), newNoteRecordingPath()), true))
+        return false;
+    hasCreatedNoteForCurrentSession = true;
+    m_services.notificationCenter->post(QStringLiteral("NoteCreated"), {{QStringLiteral("noteId"), id}});
+    return true;
+}
+
+std::optional<QUuid> RecordingViewModel::createNote(const QUrl& recordingURL, const QString& rawTranscript,
+                                                    const QString& formattedNotes,
+                                                    const QString& userNotesText) {
+    const QUuid id = QUuid::createUuid();
+    Note note = noteFromSession(id, newNoteTitle(), pathOf(recordingURL));
+    note.rawTranscript = rawTranscript;
+    note.formattedNotes = formattedNotes;
+    note.userNotes = userNotesText;
+    if (!m_services.notifier->saveNote(note, true))
+        return std::nullopt;
+    hasCreatedNoteForCurrentSession = true;
+    currentSessionNoteId = id;
+    return id;
+}
+
+void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
+    if (ok) {
+        isResumingMeeting = false;
+        resumedNoteId = std::nullopt;
+        activeMeetingNoteId = std::nullopt;
+    } else {
+        userFeedbackMessage = saveFailureMessage;
+    }
+    isPaused = false;
+    if (completion)
+        completion(ok);
+}
+
+void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
+    if (!activeMeetingNoteId() || isRecording()) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
+}
+
+void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
+    const auto done = [completion](std::optional<QUuid> id) {
+        if (completion)
+            completion(id);
+    };
+    if (isRecording() || isStartingMeeting()) {
+        if (activeMeetingNoteId() == note.id)
+            return done(note.id);
+        userFeedbackMessage = QStringLiteral("Another meeting is already active. Open it before "
+                                             "resuming a different meeting.");
+        return done(std::nullopt);
+    }
+    isStartingMeeting = true;
+    prepareResume(note);
+    activeMeetingNoteId = note.id;
+    startRecording([this, id = note.id, done](bool ok) {
+        if (!ok) {
+            resetSession();
+            return done(std::nullopt);
+        }
+        isStartingMeeting = false;
+        done(id);
+    });
+}
+
+void RecordingViewModel::prepareResume(const Note& note) {
+    isNavigatingAway = false;
+    isMicMuted = false;
+    isResumingMeeting = true;
+    resumedNoteId = note.id;
+    meetingTitle = note.title;
+    userNotes = note.userNotes;
+    aiSummary = note.formattedNotes;
+    finalTranscript = note.rawTranscript;
+    structuredFinalTranscript = note.structuredTranscript;
+    meetingDuration = note.totalMeetingTime;
+    decodeStructuredTranscript(note.structuredTranscript);
+    m_restoredResults = transcriptionMessages();
+    // A note whose results cannot be read still keeps its text.
+    m_restoredText = m_restoredResults.isEmpty() ? note.rawTranscript : QString();
+    rememberEarlierResults();
+    // The folder reported by an earlier meeting's recording is not this note's.
+    currentRecordingURL.reset();
+    hasCreatedNoteForCurrentSession = true;
+    m_services.notificationCenter->post(QStringLiteral("PreparingToResumeMeeting"),
+                                        {{QStringLiteral("noteId"), note.id}});
+}
+
+void RecordingViewModel::decodeStructuredTranscript(const QString& text) {
+    auto decoded = TranscriptionResult::decodeArray(text.toUtf8());
+    // An unreadable transcript leaves nothing of an earlier meeting on screen.
+    transcriptionMessages = decoded ? std::move(decoded).value() : QList<TranscriptionResult>();
+}

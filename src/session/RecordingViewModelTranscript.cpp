@@ -1,0 +1,81 @@
+// The live transcript: every list the recording manager publishes becomes the
+// displayed results, the plain text and the structured text.
+
+#include "RecordingViewModel.h"
+
+#include "LiveTranscript.h"
+
+#include "platform/NotificationCenter.h"
+#include "transcription/RecordingManager.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 lateResultWaitMs = 2000;
+constexpr auto lateResultStep = 250ms;
+
+} // namespace
+
+QList<TranscriptionResult>
+RecordingViewModel::sessionResults(const QList<TranscriptionResult>& managerResults) const {
+    if (m_restoredResults.isEmpty() && m_earlierResultIds.isEmpty())
+        return managerResults;
+    QList<TranscriptionResult> results = m_restoredResults;
+    results.reserve(m_restoredResults.size() + managerResults.size());
+    for (const auto& result : managerResults) {
+        if (!m_earlierResultIds.contains(result.id()))
+            results.append(result);
+    }
+    return results;
+}
+
+void RecordingViewModel::rememberEarlierResults() {
+    m_earlierResultIds.clear();
+    for (const auto& result : m_services.recordingManager->transcriptions())
+        m_earlierResultIds.insert(result.id());
+}
+
+void RecordingViewModel::postTranscriptUpdated() {
+    later([this] { m_services.notificationCenter->post(QStringLiteral("TranscriptUpdated")); });
+}
+
+void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
+    const auto kept = LiveTranscript::keptInTimeOrder(sessionResults(results));
+    transcriptionMessages = LiveTranscript::displayed(kept);
+    finalTranscript = LiveTranscript::plainText(kept, QStringLiteral("\n\n"), m_restoredText);
+    structuredFinalTranscript = m_structuredEncoder.encode(kept);
+    postTranscriptUpdated();
+}
+
+void RecordingViewModel::rebuildTranscriptFromManager() {
+    const auto all =
+        LiveTranscript::sortedByTime(sessionResults(m_services.recordingManager->transcriptions()));
+    finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText);
+    structuredFinalTranscript = m_structuredEncoder.encode(all);
+    postTranscriptUpdated();
+}
+
+void RecordingViewModel::waitForFinalTranscription(Completion<bool> completion) {
+    const auto& manager = *m_services.recordingManager;
+    if (manager.currentChunkIndex() < 1)
+        return completion(false);
+    pollForLateResults(manager.transcriptions().size(), QDateTime::currentMSecsSinceEpoch(),
+                       std::move(completion));
+}
+
+void RecordingViewModel::pollForLateResults(qsizetype notedCount, qint64 startedMs,
+                                            Completion<bool> completion) {
+    if (QDateTime::currentMSecsSinceEpoch() - startedMs >= lateResultWaitMs)
+        return completion(false);
+    if (m_services.recordingManager->transcriptions().size() > notedCount) {
+        rebuildTranscriptFromManager();
+        return completion(true);
+    }
+    QTimer::singleShot(lateResultStep, m_context.get(), [this, notedCount, startedMs, completion] {
+        pollForLateResults(notedCount, startedMs, completion);
+    });
+}

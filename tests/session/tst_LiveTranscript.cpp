@@ -1,0 +1,184 @@
+#include "session/LiveTranscript.h"
+#include "session/NotesPrompt.h"
+#include "session/StructuredTranscriptEncoder.h"
+
+#include "transcription/TranscriptionResult.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+const QDateTime t0 = QDateTime(QDate(2025, 1, 5), QTime(14, 3, 0), Qt::UTC);
+
+TranscriptionResult result(const QString& text, int seconds, const QString& source = "mic",
+                           qint64 chunk = 0) {
+    return TranscriptionResult{text, t0.addSecs(seconds), false, chunk, source, false};
+}
+
+QString structured(const QList<TranscriptionResult>& results) {
+    return StructuredTranscriptEncoder().encode(LiveTranscript::sortedByTime(results));
+}
+
+QStringList texts(const QList<TranscriptionResult>& results) {
+    QStringList list;
+    for (const auto& r : results)
+        list.append(r.text);
+    return list;
+}
+
+} // namespace
+
+// The transcript forms and the filled notes prompt, as pure functions.
+class tst_LiveTranscript : public QObject {
+    Q_OBJECT
+private slots:
+    void silencePhrasesAreWholeTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("capitalised with blanks") << "  Thank you.\n" << true;
+        QTest::newRow("you") << "YOU" << true;
+        QTest::newRow("i'm") << "I'm" << true;
+        QTest::newRow("longer text") << "thank you so much" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void silencePhrasesAreWholeTexts() {
+        QFETCH(QString, text);
+        QFETCH(bool, dropped);
+        const auto kept = LiveTranscript::keptInTimeOrder({result(text, 0)});
+        QCOMPARE(kept.isEmpty(), dropped);
+        if (!dropped)
+            QCOMPARE(kept.first().text, text); // kept untrimmed
+    }
+
+    void resultsAreOrderedByTimeStably() {
+        const auto kept =
+            LiveTranscript::keptInTimeOrder({result("late", 20), result("system of chunk 1", 10, "system"),
+                                             result("mic of chunk 1", 10, "mic"), result("early", 0)});
+        QCOMPARE(texts(kept), (QStringList{"early", "system of chunk 1", "mic of chunk 1", "late"}));
+        QCOMPARE(LiveTranscript::plainText(kept, "\n\n"),
+                 QStringLiteral("early\n\nsystem of chunk 1\n\nmic of chunk 1\n\nlate"));
+        QCOMPARE(LiveTranscript::plainText(kept, " ", "Saved text"),
+                 QStringLiteral("Saved text early system of chunk 1 mic of chunk 1 late"));
+    }
+
+    void displayKeepsTheNewestThousand() {
+        QList<TranscriptionResult> all;
+        for (int i = 1; i <= 1200; ++i)
+            all.append(result(QString::number(i), i));
+        const auto shown = LiveTranscript::displayed(LiveTranscript::keptInTimeOrder(all));
+        QCOMPARE(shown.size(), 1000);
+        QCOMPARE(shown.first().text, QStringLiteral("201"));
+        QCOMPARE(shown.last().text, QStringLiteral("1200"));
+        QCOMPARE(LiveTranscript::plainText(all, "\n\n").count("\n\n"), 1199);
+        QCOMPARE(QJsonDocument::fromJson(structured(all).toUtf8()).array().size(), 1200);
+    }
+
+    void structuredTextIsTheSortedArrayWithIsoDates() {
+        QCOMPARE(structured({}), QStringLiteral("[]"));
+        const QString text = structured({result("second", 10, "system", 1), result("first", 0)});
+        QVERIFY(text.contains('\n')); // pretty-printed
+        const auto array = QJsonDocument::fromJson(text.toUtf8()).array();
+        QCOMPARE(array.size(), 2);
+        QCOMPARE(array[0].toObject(), (QJsonObject{{"text", "first"},
+                                                   {"timestamp", "2025-01-05T14:03:00Z"},
+                                                   {"isPartial", false},
+                                                   {"chunkIndex", 0},
+                                                   {"source", "mic"},
+                                                   {"isEager", false}}));
+        QCOMPARE(array[1].toObject().value("timestamp").toString(), QStringLiteral("2025-01-05T14:03:10Z"));
+        const QStringList keyOrder{"\"text\"",       "\"timestamp\"", "\"isPartial\"",
+                                   "\"chunkIndex\"", "\"source\"",    "\"isEager\""};
+        qsizetype previous = -1;
+        for (const auto& key : keyOrder) {
+            const auto at = text.indexOf(key);
+            QVERIFY2(at > previous, qPrintable(key));
+            previous = at;
+        }
+        const auto decoded = TranscriptionResult::decodeArray(text.toUtf8());
+        QVERIFY(decoded.ok());
+        QCOMPARE(texts(decoded.value()), (QStringList{"first", "second"}));
+    }
+
+    void aGrowingTranscriptIsEncodedAsAWholeOne() {
+        StructuredTranscriptEncoder encoder;
+        QList<TranscriptionResult> results;
+        for (int i = 0; i < 5; ++i) {
+            results.append(result(QStringLiteral("words %1").arg(i), i * 10, i % 2 ? "mic" : "system", i));
+            QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        }
+        results[4].isEager = true; // a result replaced by another of the same chunk
+        results[4].text = QStringLiteral("\"quoted\" \u00e9");
+        QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        QCOMPARE(encoder.encode({}), QStringLiteral("[]"));
+    }
+
+    void roleTaggedFormSeparatesTheSources() {
+        QCOMPARE(LiveTranscript::formatTranscriptForAI({}), QString());
+        QCOMPARE(LiveTranscript::formatTranscriptForAI(
+                     {result("Them", 10, "system"), result("Me", 0, "mic"), result("Mixed", 20, "combined")}),
+                 QStringLiteral("<user>Me</user>\n\n<system>Them</system>\n\n<user>Mixed</user>\n\n"));
+    }
+
+    void promptPlaceholdersAreFilledInOrder_data() {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QString>("userNotes");
+        QTest::addColumn<QString>("expected"); // "<date>" stands for the date text
+        QTest::newRow("no placeholders") << "Summarise."
+                                         << "<user>x</user>\n\n"
+                                         << "n"
+                                         << "Summarise.";
+        QTest::newRow("all five") << "{{meeting_title}}|{{date}}|{{duration}}|{{transcript}}|{{user_notes}}"
+                                  << "<user>x</user>\n\n"
+                                  << "notes"
+                                  << "Weekly|<date>|1h 01m|<user>x</user>\n\n|notes";
+        QTest::newRow("no transcript") << "T: {{transcript}}"
+                                       << ""
+                                       << ""
+                                       << "T: " + NotesPrompt::noTranscriptSentence;
+        QTest::newRow("date twice") << "{{date}} and {{date}}"
+                                    << ""
+                                    << ""
+                                    << "<date> and <date>";
+        QTest::newRow("placeholder inside a note") << "{{user_notes}}"
+                                                   << ""
+                                                   << "see {{date}} and {{transcript}}"
+                                                   << "see <date> and {{transcript}}";
+        QTest::newRow("empty template") << ""
+                                        << "x"
+                                        << "y"
+                                        << "";
+    }
+    void promptPlaceholdersAreFilledInOrder() {
+        QFETCH(QString, templateText);
+        QFETCH(QString, transcript);
+        QFETCH(QString, userNotes);
+        QFETCH(QString, expected);
+        const NotesPrompt::Fields fields{transcript, userNotes, "Weekly", 3665.9, t0};
+        expected.replace("<date>", NotesPrompt::dateText(t0));
+        QCOMPARE(NotesPrompt::fill(templateText, fields), expected);
+    }
+
+    void dateTextFollowsTheLocale() {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QDateTime local(QDate(2025, 1, 5), QTime(14, 3));
+        const QString us = NotesPrompt::dateText(local);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QString german = NotesPrompt::dateText(local);
+        QLocale::setDefault(saved);
+        // Medium date: abbreviated month and full year; short time: hours and minutes.
+        for (const auto& part :
+             {QStringLiteral("Jan"), QStringLiteral("5"), QStringLiteral("2025"), QStringLiteral("2:03")})
+            QVERIFY2(us.contains(part), qPrintable(us));
+        QVERIFY2(german.contains("2025") && german.contains("14:03"), qPrintable(german));
+        QVERIFY(us != german);
+    }
+};
+
+QTEST_MAIN(tst_LiveTranscript)
+#include "tst_LiveTranscript.moc"

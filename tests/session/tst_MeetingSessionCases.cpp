@@ -1,0 +1,330 @@
+#include "SessionTestbed.h"
+
+#include "ai/AppleIntelligenceService.h"
+#include "audio/RecordingError.h"
+#include "audio/RecordingService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+Q_DECLARE_METATYPE(APIProvider)
+Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
+
+namespace {
+
+const QString saveFailure = QStringLiteral(
+    "Failed to save the meeting. Your notes are still loaded; try again after resolving the database issue.");
+const QString keySetup = QStringLiteral(
+    "AI setup required: add an OpenAI or OpenRouter API key, or select a local model in Settings.");
+
+// Another connection holding the notes file's write lock, so every write of the
+// store fails until it is let go.
+class FileLock {
+public:
+    explicit FileLock(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_locked = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileLock() { release(); }
+    bool isLocked() const { return m_locked; }
+    void release() {
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_locked = false;
+};
+
+} // namespace
+
+// The edge cases of starting, finishing, saving and resuming, on the real
+// recording manager and notes file.
+class tst_MeetingSessionCases : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionTestbed> bed;
+
+    RecordingViewModel& session() { return *bed->session; }
+
+private slots:
+    void init() {
+        bed = std::make_unique<SessionTestbed>();
+        QVERIFY(bed->audio.isReady());
+    }
+    void cleanup() { bed.reset(); }
+
+    void startWhileAMeetingIsActiveReturnsIt_data() {
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("starting") << false;
+        QTest::newRow("recording") << true;
+    }
+    void startWhileAMeetingIsActiveReturnsIt() {
+        QFETCH(bool, recording);
+        const auto id = session().startNewMeeting();
+        QVERIFY(id);
+        if (recording)
+            QVERIFY(bed->begin());
+        session().userNotes = QStringLiteral("Kept");
+        QCOMPARE(session().startNewMeeting(), id);
+        QCOMPARE(bed->storedNotes().size(), 1);
+        QCOMPARE(session().userNotes(), QStringLiteral("Kept"));
+        QCOMPARE(session().isRecording(), recording);
+    }
+
+    void aFailedStartDiscardsTheEmptyNote() {
+        bed->microphoneDevice.present = false;
+        const auto id = session().startNewMeeting();
+        QVERIFY(id);
+        QCOMPARE(bed->storedNotes().size(), 1);
+        QVERIFY(!bed->begin());
+        QCOMPARE(
+            session().userFeedbackMessage(),
+            std::optional(RecordingError{RecordingError::Case::noMicrophonePermission, {}}.description()));
+        QCOMPARE(bed->storedNotes().size(), 0);
+        QCOMPARE(bed->postedCount("MeetingStatusChanged"), 0);
+        QVERIFY(!session().activeMeetingNoteId());
+        QVERIFY(!session().isStartingMeeting());
+        QVERIFY(!session().isRecording());
+    }
+
+    void beginWithoutASessionNoteDoesNothing() {
+        QVERIFY(!bed->begin());
+        QVERIFY(!session().isStartingMeeting());
+        QVERIFY(!session().userFeedbackMessage());
+    }
+
+    void finishWithNotesIsRefusedUntilTheAIIsSetUp_data() {
+        QTest::addColumn<APIProvider>("provider");
+        QTest::addColumn<bool>("validKey");
+        QTest::addColumn<OnDeviceLanguageModel::Availability>("onDevice");
+        QTest::addColumn<QString>("message");
+        using A = OnDeviceLanguageModel::Availability;
+        QTest::newRow("OpenAI without a key") << APIProvider::openAI << false << A::available << keySetup;
+        QTest::newRow("OpenRouter with a key but no model")
+            << APIProvider::openRouter << true << A::available
+            << "AI setup required: pick an OpenRouter model, or add an OpenAI key / local model in Settings.";
+        QTest::newRow("OpenRouter without a key")
+            << APIProvider::openRouter << false << A::available << keySetup;
+        QTest::newRow("on-device model not enabled")
+            << APIProvider::appleIntelligence << false << A::appleIntelligenceNotEnabled
+            << "<the model's own message>";
+        QTest::newRow("LM Studio without a model") << APIProvider::lmStudio << false << A::available
+                                                   << "AI setup required: choose a local model in Settings.";
+    }
+    void finishWithNotesIsRefusedUntilTheAIIsSetUp() {
+        QFETCH(APIProvider, provider);
+        QFETCH(bool, validKey);
+        QFETCH(OnDeviceLanguageModel::Availability, onDevice);
+        QFETCH(QString, message);
+        bed->openAI->selectedProvider = provider;
+        bed->openAI->lmStudioModelName = QString();
+        bed->validProviderKey = validKey;
+        bed->onDeviceModel.currentAvailability = onDevice;
+        if (provider == APIProvider::appleIntelligence)
+            message = *AppleIntelligenceService::unavailableMessage(bed->onDeviceModel);
+        session().startNewMeeting();
+        QVERIFY(bed->begin());
+        QCOMPARE(bed->finish(true), std::optional(false));
+        QCOMPARE(session().userFeedbackMessage(), std::optional(message));
+        QVERIFY(session().isRecording());
+        QVERIFY(session().activeMeetingNoteId());
+        QVERIFY(bed->server.requests().isEmpty());
+    }
+
+    void aFailedSaveKeepsTheMeetingActive() {
+        const auto id = session().startNewMeeting();
+        QVERIFY(bed->begin());
+        session().userNotes = QStringLiteral("Do not lose this");
+        session().meetingTitle = QStringLiteral("Budget");
+        {
+            FileLock lock(bed->store.path());
+            QVERIFY(lock.isLocked());
+            QCOMPARE(bed->finish(false), std::optional(false));
+        }
+        QCOMPARE(session().userFeedbackMessage(), std::optional(saveFailure));
+        QCOMPARE(session().activeMeetingNoteId(), id);
+        QCOMPARE(session().userNotes(), QStringLiteral("Do not lose this"));
+        QCOMPARE(session().meetingTitle(), QStringLiteral("Budget"));
+        QVERIFY(!session().isRecording());
+
+        QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(true));
+        QVERIFY(!session().activeMeetingNoteId());
+        QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
+    }
+
+    void aMissingNoteIsWrittenAgainOnSave_data() {
+        QTest::addColumn<bool>("insertFails");
+        QTest::newRow("deleted while recording") << false;
+        QTest::newRow("first insert refused") << true;
+    }
+    void aMissingNoteIsWrittenAgainOnSave() {
+        QFETCH(bool, insertFails);
+        std::optional<QUuid> id;
+        {
+            FileLock lock(bed->store.path());
+            if (!insertFails)
+                lock.release();
+            id = session().startNewMeeting();
+        }
+        QVERIFY(id);
+        QVERIFY(bed->begin());
+        if (!insertFails)
+            bed->store.notifier().deleteNote(*id);
+        QVERIFY(!bed->storedNote(*id));
+        session().userNotes = QStringLiteral("Still here");
+        const int createdBefore = bed->postedCount("NoteCreated");
+        QCOMPARE(bed->finish(false), std::optional(true));
+        const auto saved = bed->storedNote(*id);
+        QVERIFY(saved);
+        QCOMPARE(saved->userNotes, QStringLiteral("Still here"));
+        QCOMPARE(saved->title, QStringLiteral("Untitled Meeting"));
+        QVERIFY(QFileInfo(saved->recordingPath).isDir());
+        QCOMPARE(bed->postedCount("NoteCreated"), createdBefore + 1);
+        QVERIFY(!session().activeMeetingNoteId());
+    }
+
+    void aSessionWithoutANoteCreatesOne_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("with notes") << "Typed before any start" << false << true << 1;
+        QTest::newRow("empty") << "" << false << false << 1;
+        QTest::newRow("insert refused") << "Typed before any start" << true << false << 0;
+    }
+    void aSessionWithoutANoteCreatesOne() {
+        QFETCH(QString, notes);
+        QFETCH(bool, locked);
+        QFETCH(bool, saved);
+        QFETCH(int, stored);
+        session().userNotes = notes;
+        session().meetingTitle = QString();
+        FileLock lock(bed->store.path());
+        if (!locked)
+            lock.release();
+        QCOMPARE(bed->finish(false), std::optional(saved));
+        lock.release();
+        QCOMPARE(bed->storedNotes().size(), stored);
+        QCOMPARE(bed->postedCount("NoteCreated"), stored);
+        if (stored) {
+            const auto note = bed->storedNotes().first();
+            QCOMPARE(note.title, QStringLiteral("Untitled Meeting"));
+            QCOMPARE(note.userNotes, notes);
+            QCOMPARE(note.recordingPath, QDir::current().absoluteFilePath("OngoingRecording_Error"));
+            QCOMPARE(session().currentSessionNoteId(), std::optional(note.id));
+        }
+    }
+
+    void resumeWhileAMeetingIsActive_data() {
+        QTest::addColumn<bool>("sameNote");
+        QTest::newRow("same meeting") << true;
+        QTest::newRow("another meeting") << false;
+    }
+    void resumeWhileAMeetingIsActive() {
+        QFETCH(bool, sameNote);
+        Note other;
+        other.title = QStringLiteral("Other");
+        QVERIFY(bed->store.notifier().saveNote(other, true));
+        const auto id = session().startNewMeeting();
+        QVERIFY(bed->begin());
+        session().userNotes = QStringLiteral("Running");
+        auto* service = bed->manager->recordingService();
+        Note target = sameNote ? *bed->storedNote(*id) : other;
+
+        const auto answer = bed->resume(target);
+        if (sameNote) {
+            QCOMPARE(answer, id);
+            QVERIFY(!session().userFeedbackMessage());
+        } else {
+            QCOMPARE(answer, std::nullopt);
+            QCOMPARE(session().userFeedbackMessage(),
+                     std::optional<QString>(
+                         "Another meeting is already active. Open it before resuming a different "
+                         "meeting."));
+        }
+        QCOMPARE(bed->manager->recordingService(), service);
+        QCOMPARE(session().activeMeetingNoteId(), id);
+        QCOMPARE(session().userNotes(), QStringLiteral("Running"));
+        QVERIFY(!session().isResumingMeeting());
+        QCOMPARE(bed->postedCount("PreparingToResumeMeeting"), 0);
+    }
+
+    void aResumeThatCannotRecordLeavesTheNoteAlone() {
+        Note note;
+        note.title = QStringLiteral("Saved");
+        note.userNotes = QStringLiteral("Saved notes");
+        note.totalMeetingTime = 30;
+        QVERIFY(bed->store.notifier().saveNote(note, true));
+        const auto before = *bed->storedNote(note.id);
+        bed->microphoneDevice.present = false;
+        QCOMPARE(bed->resume(note), std::nullopt);
+        QCOMPARE(
+            session().userFeedbackMessage(),
+            std::optional(RecordingError{RecordingError::Case::noMicrophonePermission, {}}.description()));
+        QVERIFY(!session().activeMeetingNoteId());
+        QVERIFY(!session().isStartingMeeting());
+        QVERIFY(!session().isResumingMeeting());
+        QCOMPARE(session().meetingTitle(), QStringLiteral("Untitled Meeting"));
+        const auto after = *bed->storedNote(note.id);
+        QCOMPARE(after.userNotes, before.userNotes);
+        QCOMPARE(after.updatedAt, before.updatedAt);
+    }
+
+    void saveIfIdleNeedsAnIdleActiveMeeting() {
+        QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(false));
+        session().startNewMeeting();
+        QVERIFY(bed->begin());
+        QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(false));
+        QVERIFY(session().isRecording());
+    }
+
+    void aMutedMicrophoneStaysMutedAfterAPause() {
+        session().startNewMeeting();
+        QVERIFY(bed->begin());
+        session().toggleMicrophone();
+        QVERIFY(session().isMicMuted());
+        QVERIFY(bed->manager->recordingService()->isMicrophoneMuted());
+        session().pauseRecording();
+        QTRY_VERIFY(session().isPaused());
+        session().resumeRecording();
+        QVERIFY(!session().isPaused());
+        QVERIFY(bed->manager->recordingService()->isMicrophoneMuted());
+    }
+
+    void clockText_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0.0 << "00:00";
+        QTest::newRow("below a minute") << 59.9 << "00:59";
+        QTest::newRow("past an hour") << 3725.0 << "62:05";
+        QTest::newRow("75 minutes 3 seconds") << 4503.0 << "75:03";
+        QTest::newRow("negative") << -3.0 << "00:00";
+    }
+    void clockText() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(RecordingViewModel::clockText(seconds), text);
+    }
+
+    void theClockRunsOnceAfterARepeatedStart() {
+        session().startNewMeeting();
+        QVERIFY(bed->begin());
+        session().startTimer();
+        session().startTimer();
+        int changes = 0;
+        const auto counting = session().recordingTimeString.subscribe([&](const QString&) { ++changes; });
+        changes = 0;
+        QTest::qWait(3500);
+        QVERIFY2(changes >= 3 && changes <= 4, qPrintable(QString::number(changes)));
+    }
+};
+
+QTEST_MAIN(tst_MeetingSessionCases)
+#include "tst_MeetingSessionCases.moc"
