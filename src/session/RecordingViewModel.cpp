@@ -114,7 +114,9 @@ QUuid RecordingViewModel::ensureSessionNote() {
 }
 
 std::optional<QUuid> RecordingViewModel::startNewMeeting() {
-    if (isRecording() || isStartingMeeting())
+    // A meeting that is finishing or whose save failed is still active: starting
+    // another would reset the session and lose its unsaved notes.
+    if (isRecording() || isStartingMeeting() || activeMeetingNoteId())
         return activeMeetingNoteId() ? activeMeetingNoteId() : currentSessionNoteId();
     resetSession();
     isStartingMeeting = true;

@@ -149,7 +149,7 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
         if (completion)
             completion(id);
     };
-    if (isRecording() || isStartingMeeting()) {
+    if (isRecording() || isStartingMeeting() || activeMeetingNoteId()) {
         if (activeMeetingNoteId() == note.id)
             return done(note.id);
         userFeedbackMessage = QStringLiteral("Another meeting is already active. Open it before "

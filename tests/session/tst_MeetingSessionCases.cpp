@@ -154,6 +154,14 @@ private slots:
         QCOMPARE(session().meetingTitle(), QStringLiteral("Budget"));
         QVERIFY(!session().isRecording());
 
+        // Neither a new meeting nor another meeting's resume may replace it.
+        QCOMPARE(session().startNewMeeting(), id);
+        QCOMPARE(session().userNotes(), QStringLiteral("Do not lose this"));
+        Note other;
+        other.id = QUuid::createUuid();
+        QCOMPARE(bed->resume(other), std::nullopt);
+        QCOMPARE(session().meetingTitle(), QStringLiteral("Budget"));
+
         QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(true));
         QVERIFY(!session().activeMeetingNoteId());
         QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
