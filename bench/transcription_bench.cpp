@@ -9,10 +9,10 @@
 // end the process's peak memory.
 
 #include "ChunkFiles.h"
-#include "FakeSpeechRecognizers.h"
 #include "ProcessUsage.h"
 
 #include "support/FakeOpenAIServer.h"
+#include "support/FakeSpeechRecognizers.h"
 #include "transcription/CombinedTranscriptionService.h"
 
 #include <QCoreApplication>

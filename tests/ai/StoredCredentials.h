@@ -15,19 +15,15 @@ inline bool inPrivateTestSession() {
     return qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION");
 }
 
-// Removes every provider credential from the test keyring (and marks it
-// missing in the manager's cache), so each test starts from an empty store.
-inline bool removeStoredCredentials() {
+// A clean start for one test: every provider credential removed from the test
+// keyring (and marked missing in the manager's cache), and an empty settings file
+// at `path`. Null when the keyring could not be cleared.
+inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& path) {
     for (const auto provider : APIProviders::allCases) {
         const auto account = KeychainManager::account(provider);
         if (account && !KeychainManager::remove(*account))
-            return false;
+            return nullptr;
     }
-    return true;
-}
-
-// A settings file with nothing stored in it.
-inline std::unique_ptr<UserDefaults> emptySettings(const QString& path) {
     QFile::remove(path);
     return std::make_unique<UserDefaults>(path);
 }

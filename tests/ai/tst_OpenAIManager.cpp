@@ -44,8 +44,8 @@ private slots:
     }
 
     void init() {
-        QVERIFY(removeStoredCredentials());
-        m_defaults = emptySettings(m_home.filePath("defaults.json"));
+        m_defaults = settingsWithoutCredentials(m_home.filePath("defaults.json"));
+        QVERIFY(m_defaults);
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
     }
 

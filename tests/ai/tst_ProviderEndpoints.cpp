@@ -28,8 +28,8 @@ private slots:
     }
 
     void init() {
-        QVERIFY(removeStoredCredentials());
-        m_defaults = emptySettings(m_home.filePath("defaults.json"));
+        m_defaults = settingsWithoutCredentials(m_home.filePath("defaults.json"));
+        QVERIFY(m_defaults);
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, OnDeviceLanguageModel::systemDefault(),
                                                     [] { return std::nullopt; });
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ScriptedSpeechRecognizers.h"
-
 #include "ai/FakeOnDeviceLanguageModel.h"
 #include "store/TestStore.h"
 #include "transcription/RecordingManagerTestbed.h"
@@ -17,22 +15,41 @@
 #include "store/DatabaseNotifier.h"
 #include "support/AudioHarness.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 // One meeting session over the real parts: a private sound server, the real
 // recording manager and recording service writing chunks of 5 s, a
 // transcription service whose on-device recognizer answers from a script, a
 // notes file in a temporary home, and Ollama played by the fake provider
 // server. Every notification the session posts is counted by name.
+//
+// The Parakeet models are there at once, and its recognizer answers every file
+// with a sentence naming the file's source and chunk ("Speaker said 3", "I said 3";
+// eager snapshots "Speaker is saying 3"), after a prefix and a delay the test
+// sets. Whisper is never available.
 class SessionTestbed {
 public:
     SessionTestbed() {
+        const auto unavailable = FakeAnswer::failed(QStringLiteral("No Whisper here"));
+        recognizers.whisperDownloads.setFallback(unavailable);
+        recognizers.whisperCreations.setFallback(unavailable);
+        recognizers.modelFolder = home.filePath(QStringLiteral("parakeet"));
+        recognizers.parakeetDownloads.setFallback(FakeAnswer::success(recognizers.modelFolder));
+        recognizers.parakeet->answers.setFallback([speech = m_speech](const QString& audioPath) {
+            std::lock_guard lock(speech->mutex);
+            return FakeAnswer::success(speech->prefix + sentenceFor(audioPath), speech->delay);
+        });
         defaults.set(QStringLiteral("chunkDurationSeconds"), 5);
         defaults.set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
         defaults.set(QStringLiteral("selectedProvider"), QStringLiteral("Ollama"));
@@ -102,12 +119,23 @@ public:
                                  [&](const Notification& n) { return n.name == name; }));
     }
 
+    // Put before every later sentence, so meetings can be told apart.
+    void setSentencePrefix(const QString& prefix) {
+        std::lock_guard lock(m_speech->mutex);
+        m_speech->prefix = prefix;
+    }
+    // How long every later answer of the recognizer takes.
+    void setAnswerDelay(std::chrono::milliseconds delay) {
+        std::lock_guard lock(m_speech->mutex);
+        m_speech->delay = delay;
+    }
+
     TemporaryHome home;
     AudioHarness audio;
     FakeInputDevice microphoneDevice;
     MicrophoneAuthorization microphone{microphoneDevice};
     AudioSourceManager audioSources;
-    ScriptedSpeechRecognizers recognizers{home.filePath(QStringLiteral("parakeet"))};
+    FakeSpeechRecognizers recognizers;
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     FakeOpenAIServer server;
     TestStore store;
@@ -120,4 +148,25 @@ public:
     bool validProviderKey = false;
     std::unique_ptr<RecordingManager> manager;
     std::unique_ptr<RecordingViewModel> session;
+
+private:
+    // What the recognizer says; read on the threads its calls come on.
+    struct Speech {
+        std::mutex mutex;
+        QString prefix;                     // guarded by mutex
+        std::chrono::milliseconds delay{0}; // guarded by mutex
+    };
+
+    static QString sentenceFor(const QString& audioPath) {
+        static const QRegularExpression number(QStringLiteral("_(\\d+)"));
+        const QString name = QFileInfo(audioPath).fileName();
+        const QString chunk = number.match(name).captured(1);
+        if (name.startsWith(QLatin1String("eager_")))
+            return QStringLiteral("Speaker is saying ") + chunk;
+        if (name.startsWith(QLatin1String("mic_")))
+            return QStringLiteral("I said ") + chunk;
+        return QStringLiteral("Speaker said ") + chunk;
+    }
+
+    std::shared_ptr<Speech> m_speech = std::make_shared<Speech>();
 };

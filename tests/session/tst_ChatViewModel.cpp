@@ -85,8 +85,8 @@ private slots:
     }
 
     void init() {
-        QVERIFY(removeStoredCredentials());
-        m_defaults = emptySettings(m_home.filePath("defaults.json"));
+        m_defaults = settingsWithoutCredentials(m_home.filePath("defaults.json"));
+        QVERIFY(m_defaults);
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::available;
         m_model.sessions.clear();
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, m_model, [] { return std::nullopt; });

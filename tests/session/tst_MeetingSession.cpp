@@ -65,7 +65,7 @@ private:
 
     // Records a meeting of one final chunk and saves it without notes.
     std::optional<Note> recordOneChunk(const QString& prefix) {
-        bed->recognizers.setPrefix(prefix);
+        bed->setSentencePrefix(prefix);
         const auto id = bed->session->startNewMeeting();
         if (!id || !bed->begin() || !waitFor(firstChunk(prefix)) || !bed->finish(false).value_or(false))
             return std::nullopt;
@@ -226,7 +226,7 @@ private slots:
     void lateResultsAreWaitedForUpToTwoSeconds() {
         QFETCH(int, delay);
         QFETCH(bool, waited);
-        bed->recognizers.setDelay(delay);
+        bed->setAnswerDelay(std::chrono::milliseconds(delay));
         const auto id = bed->session->startNewMeeting();
         QVERIFY(bed->begin());
         QTest::qWait(1000); // shorter than a chunk and than the first snapshot
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(other);
         QVERIFY(bed->session->currentRecordingURL);
 
-        bed->recognizers.setPrefix("C: ");
+        bed->setSentencePrefix("C: ");
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(bed->resume(original), std::optional(original.id));

@@ -1,26 +1,25 @@
 #include "FakeModelHub.h"
 
+#include "LoopbackHttpListener.h"
+
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 
-FakeModelHub::FakeModelHub(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)) {
-    m_server->listen(QHostAddress::LocalHost);
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (auto* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+FakeModelHub::FakeModelHub(QObject* parent) : QObject(parent) {
+    m_listener = new LoopbackHttpListener(
+        [this](QTcpSocket* socket, const LoopbackHttpListener::Request& received) {
+            const Request request{received.method, received.path,
+                                  received.header("range").value_or(QByteArray())};
+            m_requests.append(request);
+            answer(socket, request);
+        },
+        this);
 }
 
 FakeModelHub::~FakeModelHub() = default;
 
 QUrl FakeModelHub::url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_listener->port()));
 }
 
 void FakeModelHub::serve(const QString& path, const QByteArray& body) {
@@ -29,27 +28,6 @@ void FakeModelHub::serve(const QString& path, const QByteArray& body) {
 
 void FakeModelHub::misbehave(const QString& path, Fault fault, int times, int status) {
     m_faults.insert(path, {fault, times, status});
-}
-
-void FakeModelHub::readFrom(QTcpSocket* socket) {
-    auto& buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    const auto end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) {
-        return;
-    }
-    const auto lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
-    const auto requestLine = lines.first().trimmed().split(' ');
-    Request request{requestLine.value(0), QUrl(QString::fromLatin1(requestLine.value(1))).path(), {}};
-    for (const auto& line : lines.mid(1)) {
-        const auto colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "range") {
-            request.range = line.mid(colon + 1).trimmed();
-        }
-    }
-    m_requests.append(request);
-    answer(socket, request);
 }
 
 void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {

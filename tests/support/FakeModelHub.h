@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
-class QTcpServer;
+class LoopbackHttpListener;
 class QTcpSocket;
 
 // A model hub on 127.0.0.1 inside the test process: serves files by path with
@@ -43,12 +43,10 @@ private:
         int status;
     };
 
-    void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
 
-    QTcpServer* m_server;
+    LoopbackHttpListener* m_listener;
     QHash<QString, QByteArray> m_files;
     QHash<QString, Misbehaviour> m_faults;
     QList<Request> m_requests;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
 };

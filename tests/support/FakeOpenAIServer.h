@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackHttpListener.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -7,9 +9,6 @@
 #include <QObject>
 #include <QUrl>
 
-#include <optional>
-
-class QTcpServer;
 class QTcpSocket;
 
 // An OpenAI-compatible server on 127.0.0.1 inside the test process. It answers
@@ -18,16 +17,7 @@ class QTcpSocket;
 class FakeOpenAIServer : public QObject {
     Q_OBJECT
 public:
-    struct Request {
-        QByteArray method;
-        QString path; // without the query
-        QUrl target;  // path and query as sent
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-
-        // The first header of that name (case-insensitive), or nothing.
-        std::optional<QByteArray> header(const QByteArray& name) const;
-        int headerCount(const QByteArray& name) const;
+    struct Request : LoopbackHttpListener::Request {
         QJsonObject json() const;
     };
 
@@ -62,11 +52,9 @@ signals:
     void requestReceived();
 
 private:
-    void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
 
-    QTcpServer* m_server;
+    LoopbackHttpListener* m_listener;
     QHash<QString, Reply> m_script;
     QList<Request> m_requests;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
 };

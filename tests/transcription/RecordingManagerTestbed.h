@@ -1,11 +1,10 @@
 #pragma once
 
-#include "FakeRecognizerHub.h"
-
 #include "audio/AudioSourceManager.h"
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
@@ -27,16 +26,24 @@ public:
 };
 
 // Everything a RecordingManager works with, made for one test: a temporary home
-// with its own settings file, a hub whose downloads the test drives, a microphone
-// and an OpenAI key check the test switches, and real transcription services
-// whose setups (with their callbacks) are kept in the order they were made.
+// with its own settings file, recognizers whose model downloads the test drives
+// (they never answer by themselves, and no recognizer can be created), a
+// microphone and an OpenAI key check the test switches, and real transcription
+// services whose setups (with their callbacks) are kept in the order they were made.
 class RecordingManagerTestbed {
 public:
-    RecordingManagerTestbed()
-        : hub(home.filePath(QStringLiteral("Documents/huggingface/models/argmaxinc"))) {}
+    RecordingManagerTestbed() {
+        recognizers.repository = QStringLiteral("argmaxinc/whisperkit-coreml");
+        recognizers.modelFolder = home.filePath(QStringLiteral("Documents/huggingface/models/argmaxinc"));
+        recognizers.whisperDownloads.setFallback(FakeAnswer::never());
+        const auto unavailable = FakeAnswer::failed(QStringLiteral("No recognizer in this test"));
+        for (auto* script : {&recognizers.whisperCreations, &recognizers.parakeetDownloads,
+                             &recognizers.parakeetLoads, &recognizers.parakeetCreations})
+            script->setFallback(unavailable);
+    }
 
     TemporaryHome home;
-    FakeRecognizerHub hub;
+    FakeSpeechRecognizers recognizers;
     FakeInputDevice microphoneDevice;
     MicrophoneAuthorization microphone{microphoneDevice};
     AudioSourceManager audioSources;
@@ -63,12 +70,12 @@ public:
 
     std::unique_ptr<RecordingManager> makeManager() {
         return std::make_unique<RecordingManager>(
-            defaults(), audioSources, hub, microphone,
+            defaults(), audioSources, recognizers, microphone,
             [this] { return sharedKeys ? OpenAIKeySource::shared().hasValidAPIKey() : validKey; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
                 setups.append(setup);
                 CombinedTranscriptionService::Collaborators collaborators;
-                collaborators.recognizers = &hub;
+                collaborators.recognizers = &recognizers;
                 if (!sharedKeys)
                     collaborators.keySource = keySource();
                 collaborators.openAIBaseURL = openAIBaseURL;

@@ -1,8 +1,8 @@
 #include "ChunkFiles.h"
-#include "FakeSpeechRecognizers.h"
 
 #include "platform/Log.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/FakeSpeechRecognizers.h"
 #include "transcription/CombinedTranscriptionService.h"
 
 #include <QRegularExpression>

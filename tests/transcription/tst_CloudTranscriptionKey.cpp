@@ -1,8 +1,8 @@
 #include "ChunkFiles.h"
-#include "FakeSpeechRecognizers.h"
 
 #include "ai/KeychainManager.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
 #include "transcription/CombinedTranscriptionService.h"
 

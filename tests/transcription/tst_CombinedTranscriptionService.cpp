@@ -1,6 +1,6 @@
 #include "ChunkFiles.h"
-#include "FakeSpeechRecognizers.h"
 
+#include "support/FakeSpeechRecognizers.h"
 #include "transcription/CombinedTranscriptionService.h"
 
 #include <QSignalSpy>

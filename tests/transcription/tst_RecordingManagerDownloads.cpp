@@ -47,9 +47,10 @@ private slots:
         bed.defaults().set(QStringLiteral("downloadedWhisperKitModels"),
                            QJsonArray{QStringLiteral("whisper-huge")});
         for (const auto& folder : folders)
-            QVERIFY(FakeRecognizerHub::makeModel(QDir(bed.hub.whisperModelFolder()).filePath(folder)));
-        QVERIFY(
-            QDir().mkpath(QDir(bed.hub.whisperModelFolder()).filePath(QStringLiteral("whisper-small.en"))));
+            QVERIFY(FakeSpeechRecognizers::makeModel(
+                QDir(bed.recognizers.whisperModelFolder()).filePath(folder)));
+        QVERIFY(QDir().mkpath(
+            QDir(bed.recognizers.whisperModelFolder()).filePath(QStringLiteral("whisper-small.en"))));
         auto manager = makeManager(bed);
         QCOMPARE(manager->downloadedModels(), QSet<QString>{QStringLiteral("whisper-huge")});
         manager->refreshDownloadedModels();
@@ -74,12 +75,13 @@ private slots:
         RecordingManagerTestbed bed;
         auto manager = makeManager(bed);
         manager->downloadWhisperKitModel(model);
-        QCOMPARE(bed.hub.downloads.size(), 1);
-        QCOMPARE(bed.hub.downloads[0].variant, model);
-        QCOMPARE(bed.hub.downloads[0].repository, bed.hub.whisperModelRepository());
+        const auto downloads = bed.recognizers.whisperDownloadRequests();
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads[0].variant, model);
+        QCOMPARE(downloads[0].repository, bed.recognizers.whisperModelRepository());
         QVERIFY(manager->currentlyDownloadingModels().contains(model));
         QCOMPARE(manager->isTranscriptionModelLoading(), reported);
-        bed.hub.downloads[0].progress(0.42);
+        downloads[0].progress(0.42);
         QTRY_COMPARE(manager->modelDownloadProgress().value(model), 0.42f);
         QTRY_VERIFY(!manager->currentlyDownloadingModels().contains(model));
         QVERIFY(!manager->modelDownloadProgress().contains(model));
@@ -105,10 +107,11 @@ private slots:
         auto manager = makeManager(bed);
         QCOMPARE(bed.setups.size(), 1);
         manager->downloadWhisperKitModel();
-        const QString expected = QDir(bed.hub.whisperModelFolder()).filePath(selected);
-        QVERIFY(FakeRecognizerHub::makeModel(expected));
-        bed.hub.downloads[0].progress(0.5);
-        bed.hub.downloads[0].completion(expected);
+        const QString expected = QDir(bed.recognizers.whisperModelFolder()).filePath(selected);
+        QVERIFY(FakeSpeechRecognizers::makeModel(expected));
+        const auto download = bed.recognizers.whisperDownloadRequests().value(0);
+        download.progress(0.5);
+        download.completion(expected);
         QTRY_COMPARE(manager->modelDownloadProgress().value(selected), 1.0f);
         QTRY_VERIFY(manager->downloadedModels().contains(selected));
         QVERIFY(!manager->currentlyDownloadingModels().contains(selected));
@@ -125,7 +128,8 @@ private slots:
         RecordingManagerTestbed bed;
         auto manager = makeManager(bed);
         manager->downloadWhisperKitModel(QStringLiteral("whisper-base"));
-        bed.hub.downloads[0].completion(Error{QStringLiteral("Hub"), 7, QStringLiteral("offline")});
+        bed.recognizers.whisperDownloadRequests().value(0).completion(
+            Error{QStringLiteral("Hub"), 7, QStringLiteral("offline")});
         QTRY_VERIFY(manager->currentlyDownloadingModels().isEmpty());
         QVERIFY(manager->modelDownloadProgress().isEmpty());
         QVERIFY(!manager->error());
@@ -134,16 +138,16 @@ private slots:
     void modelReturnedElsewhereReplacesTheOldOne() {
         RecordingManagerTestbed bed;
         auto manager = makeManager(bed);
-        const QString expected = QDir(bed.hub.whisperModelFolder()).filePath(selected);
-        QVERIFY(FakeRecognizerHub::makeModel(expected, "old"));
+        const QString expected = QDir(bed.recognizers.whisperModelFolder()).filePath(selected);
+        QVERIFY(FakeSpeechRecognizers::makeModel(expected, "old"));
         const QString elsewhere = bed.home.filePath(QStringLiteral("download/") + selected);
-        QVERIFY(FakeRecognizerHub::makeModel(elsewhere, "new"));
+        QVERIFY(FakeSpeechRecognizers::makeModel(elsewhere, "new"));
         manager->downloadWhisperKitModel();
-        bed.hub.downloads[0].completion(elsewhere);
+        bed.recognizers.whisperDownloadRequests().value(0).completion(elsewhere);
         QTRY_VERIFY(manager->downloadedModels().contains(selected));
         QCOMPARE(markerContent(expected), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(elsewhere));
-        QCOMPARE(QDir(bed.hub.whisperModelFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(bed.recognizers.whisperModelFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{selected});
     }
 
@@ -151,10 +155,11 @@ private slots:
     void failedRelocationKeepsTheWorkingModel() {
         RecordingManagerTestbed bed;
         auto manager = makeManager(bed);
-        const QString expected = QDir(bed.hub.whisperModelFolder()).filePath(selected);
-        QVERIFY(FakeRecognizerHub::makeModel(expected, "old"));
+        const QString expected = QDir(bed.recognizers.whisperModelFolder()).filePath(selected);
+        QVERIFY(FakeSpeechRecognizers::makeModel(expected, "old"));
         manager->downloadWhisperKitModel();
-        bed.hub.downloads[0].completion(bed.home.filePath(QStringLiteral("vanished/") + selected));
+        bed.recognizers.whisperDownloadRequests().value(0).completion(
+            bed.home.filePath(QStringLiteral("vanished/") + selected));
         QTRY_VERIFY(manager->error().has_value());
         QVERIFY(!manager->currentlyDownloadingModels().contains(selected));
         QVERIFY(!manager->downloadedModels().contains(selected));

@@ -33,9 +33,13 @@ struct FakeAnswer {
 // Calls told never to answer wait until answerWaiting(). Thread-safe.
 class FakeScript {
 public:
+    // Makes the fallback answer of one call from its argument. Runs on the calling thread.
+    using AnswerMaker = std::function<FakeAnswer(const QString& argument)>;
+
     void script(const FakeAnswer& answer);
     void scriptFile(const QString& fileName, const FakeAnswer& answer);
     void setFallback(const FakeAnswer& answer);
+    void setFallback(AnswerMaker maker);
 
     // Answers every waiting call now, with `answer` (late answers included).
     void answerWaiting(const FakeAnswer& answer);
@@ -50,7 +54,7 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, FakeAnswer> m_byFile;                     // guarded by m_mutex
     QList<FakeAnswer> m_queue;                               // guarded by m_mutex
-    FakeAnswer m_fallback;                                   // guarded by m_mutex
+    AnswerMaker m_fallback;                                  // guarded by m_mutex
     QList<std::function<void(const FakeAnswer&)>> m_waiting; // guarded by m_mutex
     QStringList m_calls;                                     // guarded by m_mutex
 };
@@ -85,6 +89,15 @@ private:
 // another instance with nextWhisperRecognizers.
 class FakeSpeechRecognizers : public SpeechRecognizers {
 public:
+    // A Whisper download as it was asked for. A test whose downloads never answer
+    // drives them by hand through it: reports progress and completes each one once.
+    struct WhisperDownload {
+        QString variant;
+        QString repository;
+        std::function<void(double)> progress;
+        std::function<void(Result<QString>)> completion;
+    };
+
     FakeSpeechRecognizers();
 
     QString repository = QStringLiteral("fake/whisper-models");
@@ -103,6 +116,10 @@ public:
     // Instances handed out by the next successful Whisper creations, in order.
     void nextWhisperRecognizers(QList<std::shared_ptr<FakeWhisperRecognizer>> recognizers);
     QList<WhisperRecognizerConfig> whisperConfigs() const;
+    QList<WhisperDownload> whisperDownloadRequests() const;
+
+    // Makes a model folder with the marker a present Whisper model has.
+    static bool makeModel(const QString& folder, const QByteArray& content = "model");
 
     QString whisperModelRepository() const override { return repository; }
     QString whisperModelFolder() const override { return modelFolder; }
@@ -123,4 +140,5 @@ private:
     mutable std::mutex m_mutex;
     QList<std::shared_ptr<FakeWhisperRecognizer>> m_nextWhisper; // guarded by m_mutex
     QList<WhisperRecognizerConfig> m_whisperConfigs;             // guarded by m_mutex
+    QList<WhisperDownload> m_whisperDownloads;                   // guarded by m_mutex
 };

@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -77,8 +80,12 @@ void FakeScript::scriptFile(const QString& fileName, const FakeAnswer& answer) {
 }
 
 void FakeScript::setFallback(const FakeAnswer& answer) {
+    setFallback([answer](const QString&) { return answer; });
+}
+
+void FakeScript::setFallback(AnswerMaker maker) {
     std::lock_guard lock(m_mutex);
-    m_fallback = answer;
+    m_fallback = std::move(maker);
 }
 
 void FakeScript::answerWaiting(const FakeAnswer& answer) {
@@ -102,21 +109,25 @@ QStringList FakeScript::calls() const {
 }
 
 void FakeScript::respond(const QString& argument, std::function<void(const FakeAnswer&)> reply) {
-    FakeAnswer answer;
+    std::optional<FakeAnswer> scripted;
+    AnswerMaker fallback;
     {
         std::lock_guard lock(m_mutex);
         m_calls.append(argument);
         const QString fileName = QFileInfo(argument).fileName();
         if (m_byFile.contains(fileName))
-            answer = m_byFile.value(fileName);
+            scripted = m_byFile.value(fileName);
         else if (!m_queue.isEmpty())
-            answer = m_queue.takeFirst();
+            scripted = m_queue.takeFirst();
         else
-            answer = m_fallback;
-        if (answer.kind == FakeAnswer::Kind::never) {
-            m_waiting.append(std::move(reply));
-            return;
-        }
+            fallback = m_fallback;
+    }
+    // The maker runs unlocked: it may take a lock of the test's own.
+    const FakeAnswer answer = scripted ? *scripted : fallback ? fallback(argument) : FakeAnswer{};
+    if (answer.kind == FakeAnswer::Kind::never) {
+        std::lock_guard lock(m_mutex);
+        m_waiting.append(std::move(reply));
+        return;
     }
     reply(answer);
 }
@@ -164,9 +175,24 @@ QList<WhisperRecognizerConfig> FakeSpeechRecognizers::whisperConfigs() const {
     return m_whisperConfigs;
 }
 
-void FakeSpeechRecognizers::downloadWhisperModel(const QString& variant, const QString&,
+QList<FakeSpeechRecognizers::WhisperDownload> FakeSpeechRecognizers::whisperDownloadRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_whisperDownloads;
+}
+
+bool FakeSpeechRecognizers::makeModel(const QString& folder, const QByteArray& content) {
+    QFile marker(QDir(folder).filePath(QStringLiteral("AudioEncoder.mlmodelc/weights.bin")));
+    return QDir().mkpath(QDir(folder).filePath(QStringLiteral("AudioEncoder.mlmodelc"))) &&
+           marker.open(QIODevice::WriteOnly) && marker.write(content) == content.size();
+}
+
+void FakeSpeechRecognizers::downloadWhisperModel(const QString& variant, const QString& repository,
                                                  std::function<void(double)> progress,
                                                  std::function<void(Result<QString>)> completion) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_whisperDownloads.append({variant, repository, progress, completion});
+    }
     const QString folder = QDir(modelFolder).filePath(variant);
     const QList<double> steps = whisperDownloadProgress;
     whisperDownloads.respond(
