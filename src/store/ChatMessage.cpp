@@ -14,11 +14,14 @@ Error decodingError(const QString& description) {
 ChatMessage::ChatMessage(QString text, bool isFromUser)
     : id(QUuid::createUuid()), text(std::move(text)), isFromUser(isFromUser), timestamp(IsoDate::now()) {}
 
-QJsonObject ChatMessage::toJson() const {
-    return QJsonObject{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
-                       {QStringLiteral("text"), text},
-                       {QStringLiteral("isFromUser"), isFromUser},
-                       {QStringLiteral("timestamp"), IsoDate::format(timestamp)}};
+QByteArray ChatMessage::toJson() const {
+    // Written by hand because QJsonObject sorts its keys; each value is encoded by QJsonDocument.
+    const auto value = [](const QJsonValue& v) {
+        const auto document = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return document.mid(1, document.size() - 2);
+    };
+    return "{\"id\":" + value(id.toString(QUuid::WithoutBraces).toUpper()) + ",\"text\":" + value(text) +
+           ",\"isFromUser\":" + value(isFromUser) + ",\"timestamp\":" + value(IsoDate::format(timestamp)) + '}';
 }
 
 Result<ChatMessage> ChatMessage::fromJson(const QJsonObject& object) {
@@ -38,10 +41,10 @@ Result<ChatMessage> ChatMessage::fromJson(const QJsonObject& object) {
 }
 
 QString ChatMessage::encodeConversation(const QList<ChatMessage>& messages) {
-    QJsonArray array;
+    QByteArrayList objects;
     for (const auto& message : messages)
-        array.append(message.toJson());
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+        objects.append(message.toJson());
+    return QString::fromUtf8('[' + objects.join(',') + ']');
 }
 
 Result<QList<ChatMessage>> ChatMessage::decodeConversation(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -18,7 +19,8 @@ struct ChatMessage {
     bool isFromUser = false;
     QDateTime timestamp;
 
-    QJsonObject toJson() const;
+    // Compact JSON with the keys in the order "id", "text", "isFromUser", "timestamp".
+    QByteArray toJson() const;
     // "id" is not read: a decoded message gets a new identity.
     static Result<ChatMessage> fromJson(const QJsonObject& object);
 

@@ -37,6 +37,29 @@ private slots:
         QVERIFY(!(first.value().first() == second.value().first()));
     }
 
+    void conversationTextKeepsTheFieldOrder() {
+        ChatMessage question(QStringLiteral("Was it \"final\"?\nC:\\notes é"), true);
+        question.timestamp = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
+        ChatMessage answer(QStringLiteral("Yes."), false);
+        answer.timestamp = question.timestamp.addSecs(1);
+        const auto id = [](const ChatMessage& message) { return message.id.toString(QUuid::WithoutBraces).toUpper(); };
+
+        const auto expected = QStringLiteral(
+            "[{\"id\":\"%1\",\"text\":\"Was it \\\"final\\\"?\\nC:\\\\notes é\",\"isFromUser\":true,"
+            "\"timestamp\":\"2024-05-01T09:30:00Z\"},"
+            "{\"id\":\"%2\",\"text\":\"Yes.\",\"isFromUser\":false,\"timestamp\":\"2024-05-01T09:30:01Z\"}]");
+        QCOMPARE(ChatMessage::encodeConversation({question, answer}), expected.arg(id(question), id(answer)));
+    }
+
+    void decodingIgnoresKeyOrderAndExtraKeys() {
+        const QString text = R"([{"timestamp":"2024-05-01T09:30:00Z","extra":1,"isFromUser":false,"text":"Ship it."}])";
+        const auto messages = ChatMessage::decodeConversation(text);
+        QVERIFY(messages.ok());
+        QCOMPARE(messages.value().size(), 1);
+        QCOMPARE(messages.value().first().text, QStringLiteral("Ship it."));
+        QCOMPARE(messages.value().first().isFromUser, false);
+    }
+
     void malformedMessages_data() {
         QTest::addColumn<QString>("json");
         QTest::newRow("not an array") << "{}";
