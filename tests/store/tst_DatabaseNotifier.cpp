@@ -87,6 +87,40 @@ private slots:
         QVERIFY(!notifier().isLoading.value());
     }
 
+    void failingLoadKeepsTheNotes_data() {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<QList<bool>>("loadingFlags");
+        QTest::newRow("forced") << true << QList<bool>{false};
+        QTest::newRow("not forced") << false << QList<bool>{false, true, false};
+    }
+    void failingLoadKeepsTheNotes() {
+        QFETCH(bool, force);
+        QFETCH(QList<bool>, loadingFlags);
+        execute(path(), {"DROP TABLE notes;"});
+        QList<bool> loading;
+        auto flag = notifier().isLoading.subscribe([&](bool v) { loading << v; });
+        notifier().loadNotes(force);
+        QCOMPARE(loading, loadingFlags);
+        QVERIFY(notifier().error.value());
+        QCOMPARE(notifier().error.value()->domain, QStringLiteral("SQLiteManager"));
+        QVERIFY(notifier().error.value()->description.startsWith("SQLite error during "));
+        QCOMPARE(titlesOf(notifier().notes.value()), (QStringList{"Beta review", "Alpha kickoff"}));
+        QVERIFY(notifier().hasLoadedData.value());
+    }
+
+    void loadKeepsTheDatabaseOrderForEqualTimes() {
+        // Enough ties that a sort which does not keep the order of equal keys shows it.
+        for (int i = 0; i < 40; ++i) {
+            const auto tie = makeNote(QStringLiteral("Tie %1").arg((i * 7) % 40), {}, {}, {}, m_now);
+            QVERIFY(m_store->manager().saveNote(tie).ok());
+        }
+        const auto fromDatabase = m_store->manager().loadNotes();
+        QVERIFY(fromDatabase.ok());
+        notifier().loadNotes(false);
+        QCOMPARE(titlesOf(notifier().notes.value()), titlesOf(fromDatabase.value()));
+        QCOMPARE(titlesOf(notifier().notes.value()).mid(40), (QStringList{"Beta review", "Alpha kickoff"}));
+    }
+
     void saveKeepsOneNotePerIdNewestFirst() {
         auto first = makeNote("Same time A", {}, {}, {}, m_now);
         auto second = makeNote("Same time B", {}, {}, {}, m_now);
