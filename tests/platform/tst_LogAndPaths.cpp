@@ -3,7 +3,23 @@
 
 #include "support/TemporaryHome.h"
 
+#include <QProcess>
 #include <QTest>
+
+namespace {
+
+// Set in the environment of the copy of this program that logs through the default sink.
+constexpr const char* defaultSinkChild = "BQ_LOG_DEFAULT_SINK_CHILD";
+
+void logAtEveryLevel() {
+    const Log log("LogConsoleCheck");
+    log.debug("debug %d", 1);
+    log.info("info %s", "two");
+    log.error("error %d", 3);
+    log.fault("fault %s", "four");
+}
+
+} // namespace
 
 class tst_LogAndPaths : public QObject {
     Q_OBJECT
@@ -23,6 +39,19 @@ private slots:
         QCOMPARE(QByteArray(Log::subsystem), QByteArray("com.tolvenhardt.BrindleQuorum"));
     }
 
+    void defaultSinkWritesNothingToTheConsole() {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(defaultSinkChild, "1");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray());
+        QCOMPARE(child.readAllStandardError(), QByteArray());
+    }
+
     void foldersFollowTheEnvironment() {
         TemporaryHome home;
         QCOMPARE(Paths::homeDirectory(), home.path());
@@ -32,5 +61,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_LogAndPaths)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(defaultSinkChild)) {
+        logAtEveryLevel();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    tst_LogAndPaths test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_LogAndPaths.moc"
