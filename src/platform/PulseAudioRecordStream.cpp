@@ -4,6 +4,20 @@
 
 #include <pulse/pulseaudio.h>
 
+namespace {
+
+// Cancels the operation if it still runs, so its callback never comes, and lets it go.
+void releaseOperation(pa_operation*& operation) {
+    if (!operation)
+        return;
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    operation = nullptr;
+}
+
+} // namespace
+
 PulseAudioRecordStream::PulseAudioRecordStream(PulseAudioContext& context, const Options& options,
                                                DataHandler onData, FailureHandler onFailure)
     : m_context(context), m_options(options), m_onData(std::move(onData)), m_onFailure(std::move(onFailure)) {
@@ -38,12 +52,17 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         return context.lastError(QStringLiteral("Could not monitor the application's stream"));
     pa_stream_set_state_callback(self->m_stream, stateChanged, self.get());
     pa_stream_set_read_callback(self->m_stream, readable, self.get());
+    pa_stream_set_moved_callback(self->m_stream, moved, self.get());
 
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(options.fragmentFrames * pa_frame_size(&spec));
     // A removed device must end the recording with an error, not move it elsewhere unnoticed.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    // The server applies its echo-cancel filter by moving the stream onto the filter's
+    // source, so such a stream may move and moved() tells that move from the others.
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
+    if (!options.echoCancel)
+        flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes,
                                  flags) < 0)
         return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
@@ -59,6 +78,8 @@ PulseAudioRecordStream::~PulseAudioRecordStream() {
         return;
     PulseAudioContext::Lock lock(m_context);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+    releaseOperation(m_moveCheck);
     // Leaving on purpose is no failure; waiting for the server to confirm means
     // the stream is gone once the destructor returns.
     m_ready = false;
@@ -75,21 +96,57 @@ void PulseAudioRecordStream::stateChanged(pa_stream* stream, void* data) {
     const auto state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         self->m_ready = true;
-    } else if (!PA_STREAM_IS_GOOD(state) && !self->m_failed) {
-        self->m_failed = true;
-        if (self->m_ready && self->m_onFailure) {
-            const int code = pa_context_errno(pa_stream_get_context(stream));
-            const QString reason =
-                code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended");
-            try {
-                self->m_onFailure(
-                    Error{QStringLiteral("PulseAudio"), code,
-                          QStringLiteral("Lost \"%1\": %2").arg(self->m_options.sourceName, reason)});
-            } catch (...) {
-            }
-        }
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        const int code = pa_context_errno(pa_stream_get_context(stream));
+        self->fail(code, code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended"));
     }
     pa_threaded_mainloop_signal(self->m_context.mainloop(), 0);
+}
+
+void PulseAudioRecordStream::fail(int code, const QString& reason) {
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (!m_ready || !m_onFailure)
+        return;
+    try {
+        m_onFailure(Error{QStringLiteral("PulseAudio"), code,
+                          QStringLiteral("Lost \"%1\": %2").arg(m_options.sourceName, reason)});
+    } catch (...) {
+    }
+}
+
+void PulseAudioRecordStream::moved(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseAudioRecordStream*>(data);
+    releaseOperation(self->m_moveCheck);
+    self->m_moveCheck = pa_context_get_source_info_by_index(
+        pa_stream_get_context(stream), pa_stream_get_device_index(stream), movedOnto, self);
+    if (!self->m_moveCheck) {
+        self->fail(pa_context_errno(pa_stream_get_context(stream)), QStringLiteral("moved"));
+        pa_stream_disconnect(stream);
+    }
+}
+
+void PulseAudioRecordStream::movedOnto(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* self = static_cast<PulseAudioRecordStream*>(data);
+    if (eol > 0)
+        return;
+    // Only the echo-cancel filter over our own source (or that source again, once the
+    // filter is gone) still records the chosen microphone; any other source is the
+    // server's fallback for a device that went away.
+    const QString& ours = self->m_options.sourceName;
+    const auto property = [info](const char* key) {
+        const char* value = pa_proplist_gets(info->proplist, key);
+        return value ? QString::fromUtf8(value) : QString();
+    };
+    const bool kept = info && (QString::fromUtf8(info->name) == ours ||
+                               (property(PA_PROP_DEVICE_CLASS) == QStringLiteral("filter") &&
+                                property("device.master_device") == ours));
+    if (kept)
+        return;
+    self->fail(0, QStringLiteral("moved to \"%1\"")
+                      .arg(info ? QString::fromUtf8(info->name) : QStringLiteral("another input")));
+    pa_stream_disconnect(self->m_stream);
 }
 
 void PulseAudioRecordStream::readable(pa_stream* stream, size_t, void* data) {

@@ -11,12 +11,16 @@
 #include <optional>
 
 class PulseAudioContext;
+struct pa_context;
+struct pa_operation;
+struct pa_source_info;
 struct pa_stream;
 
 // A record stream of 32-bit float samples on one source of the sound server.
 // The handlers run on the context's loop thread: the data handler gets each
 // fragment (copy what you keep; the memory is the server's), the failure handler
-// is called once when the stream dies (its device removed, the server gone).
+// is called once when the stream dies (its device removed, the server gone) or,
+// with echo cancellation, is moved anywhere but to the filter over its source.
 // Neither may throw. Destruction disconnects; no handler runs afterwards.
 class PulseAudioRecordStream {
 public:
@@ -44,12 +48,17 @@ private:
                            FailureHandler onFailure);
     static void stateChanged(pa_stream* stream, void* self);
     static void readable(pa_stream* stream, size_t bytes, void* self);
+    static void moved(pa_stream* stream, void* self);
+    static void movedOnto(pa_context* context, const pa_source_info* source, int eol, void* self);
+    // With the lock held: marks the stream failed and reports it once it has recorded.
+    void fail(int code, const QString& reason);
 
     PulseAudioContext& m_context;
     Options m_options;
     DataHandler m_onData;
     FailureHandler m_onFailure;
     pa_stream* m_stream = nullptr;
+    pa_operation* m_moveCheck = nullptr; // guarded by the loop's lock
     bool m_ready = false;  // guarded by the loop's lock
     bool m_failed = false; // guarded by the loop's lock
 };

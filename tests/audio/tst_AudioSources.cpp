@@ -157,7 +157,7 @@ private slots:
                                      ProcessAudioSourceType::process(index)});
         QVERIFY(recorder.start());
         QVERIFY(recorder.isRunning());
-        QCOMPARE(recorder.runtimeTapSampleRate, 48000.0);
+        QCOMPARE(recorder.runtimeTapSampleRate, 44100.0);
         QCOMPARE(recorder.tapChannelCount, 2u);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.queue().sync([&] { return recorder.pendingBuffer.size(); }) > 48000,
                                  30000);
@@ -169,6 +169,21 @@ private slots:
         QCOMPARE(m_audio->recordStreamCount(), 0);
         player->kill();
         player->waitForFinished();
+    }
+
+    void systemTapTakesTheMonitorsFormat() {
+        ProcessTap tap(AudioProcess::allSystemAudio());
+        tap.activated = true;
+        QVERIFY(tap.prepare());
+        QCOMPARE(tap.aggregateNominalSampleRate, std::optional<double>(44100));
+        QVERIFY(tap.aggregateStreamDescription);
+        const auto format = *tap.aggregateStreamDescription;
+        QCOMPARE(format.sampleRate, 44100.0);
+        QCOMPARE(format.channelsPerFrame, 2u);
+        QCOMPARE(format.bytesPerFrame, 8u);
+        QCOMPARE(format.bitsPerChannel, 32u);
+        QCOMPARE(format.formatFlags, AudioStreamDescription::formatFlagIsFloat);
+        tap.invalidate();
     }
 
     void tapRunsOnlyOncePerActivation() {

@@ -135,8 +135,9 @@ private slots:
             QCOMPARE(system.riff.mid(36, 4), QByteArray("data"));
             QCOMPARE(system.audioFormat, quint16(1));
             QCOMPARE(system.channels, quint16(1));
-            QCOMPARE(system.sampleRate, 48000u);
-            QCOMPARE(system.byteRate, 96000u);
+            // The speakers run at 44100 Hz, not the recorder's starting guess of 48000.
+            QCOMPARE(system.sampleRate, 44100u);
+            QCOMPARE(system.byteRate, 88200u);
             QCOMPARE(system.blockAlign, quint16(2));
             QCOMPARE(system.bitsPerSample, quint16(16));
             const auto mic = AudioWav::read(chunk.micAudioURL.toLocalFile());
@@ -176,7 +177,7 @@ private slots:
             QVERIFY(QRegularExpression(QStringLiteral("^eager_system_\\d+_\\d{13}\\.wav$"))
                         .match(file.fileName())
                         .hasMatch());
-            QCOMPARE(AudioWav::read(file.filePath()).sampleRate, 48000u);
+            QCOMPARE(AudioWav::read(file.filePath()).sampleRate, 44100u);
         }
         for (const auto& handed : log.all())
             if (handed.chunk.isEager)

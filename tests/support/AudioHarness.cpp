@@ -88,7 +88,7 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
         QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
     if (devices == Devices::speakersAndMicrophone)
         config +=
-            QStringLiteral("load-module module-null-sink sink_name=bq_speakers rate=48000 channels=2\n");
+            QStringLiteral("load-module module-null-sink sink_name=bq_speakers rate=44100 channels=2\n");
     if (devices == Devices::speakersAndMicrophone)
         config += QStringLiteral(
             "load-module module-null-sink sink_name=bq_mic_feed rate=44100 channels=1\n"

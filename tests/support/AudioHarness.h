@@ -29,7 +29,7 @@ struct AudioWav {
 
 // A private PulseAudio daemon for one test: its own socket, PULSE_SERVER pointed
 // at it for this process, stopped and removed again on destruction. By default
-// it has the null sink "bq_speakers" (48000 Hz, default sink) and the source
+// it has the null sink "bq_speakers" (44100 Hz stereo, default sink) and the source
 // "bq_microphone" (44100 Hz mono, default source) fed through the null sink
 // "bq_mic_feed"; play into those with play(). With microphoneOnly there is no
 // sink at all and "bq_microphone" is a 440 Hz sine source; with none, no device.
