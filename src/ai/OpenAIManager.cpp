@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -21,7 +24,6 @@ constexpr auto savingDelay = 500ms;
 
 const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
 const QString openRouterBaseURL = QStringLiteral("https://openrouter.ai/api/v1");
-const QString lmStudioBundleName = QStringLiteral("LM Studio.app");
 
 bool isLocalServer(APIProvider provider) {
     return provider == APIProvider::lmStudio || provider == APIProvider::ollama;
@@ -30,6 +32,15 @@ bool isLocalServer(APIProvider provider) {
 bool isServerAddress(const QUrl& url) {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
+}
+
+// "lm-studio" (the program in the AppImage and in an unpacked install), an
+// install folder such as "LM-Studio" or "LM Studio", and the AppImage itself,
+// named like "LM-Studio-0.3.5-x64.AppImage".
+bool isLMStudioName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^lm[-_ ]?studio([-_ .].*)?(?<=studio|\.appimage)$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
 }
 
 } // namespace
@@ -269,34 +280,22 @@ QString OpenAIManager::normalizeLocalBaseURL(const QString& text, APIProvider pr
 
 std::optional<QString> OpenAIManager::findLMStudioApp(const QList<RunningApplication>& runningApplications,
                                                       const QStringList& applicationFolders) {
-    const RunningApplication* match = nullptr;
-    for (const auto& application : runningApplications) {
-        const bool bundleMatches =
-            application.bundlePath && QFileInfo(*application.bundlePath).fileName() == lmStudioBundleName;
-        if (bundleMatches || application.localizedName == QLatin1String("LM Studio")) {
-            match = &application;
-            break;
-        }
-    }
-    if (match && match->bundlePath)
-        return match->bundlePath;
+    const auto running = std::find_if(runningApplications.begin(), runningApplications.end(), [](const auto& app) {
+        return isLMStudioName(QFileInfo(app.executablePath).fileName()) || isLMStudioName(app.localizedName);
+    });
+    if (running != runningApplications.end() && !running->executablePath.isEmpty())
+        return running->executablePath;
     for (const auto& folder : applicationFolders) {
-        const QString candidate = QDir(folder).filePath(lmStudioBundleName);
-        if (QFileInfo::exists(candidate))
-            return candidate;
+        const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        const auto installed = std::find_if(entries.begin(), entries.end(),
+                                            [](const QFileInfo& entry) { return isLMStudioName(entry.fileName()); });
+        if (installed != entries.end())
+            return installed->absoluteFilePath();
     }
     return std::nullopt;
 }
 
 std::optional<QString> OpenAIManager::findLMStudioApp() {
-    QList<RunningApplication> running;
-    const auto processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const auto& pid : processes) {
-        const QFileInfo executable(QStringLiteral("/proc/%1/exe").arg(pid));
-        const QString target = executable.symLinkTarget();
-        if (target.isEmpty())
-            continue;
-        running.append({QFileInfo(target).fileName(), QFileInfo(target).absolutePath()});
-    }
-    return findLMStudioApp(running, {QStringLiteral("/opt"), Paths::homeDirectory() + QStringLiteral("/Applications")});
+    return findLMStudioApp(RunningApplication::all(),
+                           {QStringLiteral("/opt"), Paths::homeDirectory() + QStringLiteral("/Applications")});
 }

@@ -6,6 +6,7 @@
 
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
+#include "platform/RunningApplication.h"
 
 #include <QList>
 #include <QMap>
@@ -35,10 +36,6 @@ class UserDefaults;
 class OpenAIManager : public QObject, public ObservableObject {
     Q_OBJECT
 public:
-    struct RunningApplication {
-        QString localizedName;
-        std::optional<QString> bundlePath;
-    };
     using ApplicationLookup = std::function<std::optional<QString>()>;
 
     static OpenAIManager& shared();
@@ -87,8 +84,9 @@ public:
     static bool hasValidAPIKey(APIProvider provider);
     static QString normalizeLocalBaseURL(const QString& text, APIProvider provider);
 
-    // A running LM Studio (by bundle name "LM Studio.app" or name "LM Studio"),
-    // else "LM Studio.app" in one of the application folders.
+    // The program of the first running LM Studio (its program "lm-studio", or the
+    // LM Studio AppImage that runs it, by file or process name), else an LM Studio
+    // AppImage or install folder (such as "LM-Studio") in one of the folders.
     static std::optional<QString> findLMStudioApp(const QList<RunningApplication>& runningApplications,
                                                   const QStringList& applicationFolders);
     // The same on this system: its processes, /opt and ~/Applications.

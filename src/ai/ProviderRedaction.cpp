@@ -5,8 +5,18 @@
 namespace ProviderRedaction {
 
 namespace {
+
 const QString hidden = QStringLiteral("[hidden]");
+// A shorter user name, token or key cannot be told from ordinary words, and
+// masking every "u" of a message would hide what the server said.
+constexpr qsizetype shortestSecret = 8;
+
+void hideSecret(QString& text, const QString& secret) {
+    if (secret.size() >= shortestSecret)
+        text.replace(secret, hidden);
 }
+
+} // namespace
 
 QString shownURL(const QUrl& url) {
     return url.toString(QUrl::RemoveUserInfo);
@@ -15,18 +25,18 @@ QString shownURL(const QUrl& url) {
 QString redacted(QString text, const SummaryProviderConfiguration& configuration) {
     if (configuration.baseURL && !configuration.baseURL->userInfo().isEmpty()) {
         const QUrl& url = *configuration.baseURL;
-        for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded}) {
-            text.replace(url.toString(form), shownURL(url));
-            text.replace(url.userInfo(form), hidden);
-        }
-        for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
-            if (!url.password(form).isEmpty())
-                text.replace(url.password(form), hidden);
-        }
+        // The address never shows its user information, however short: the
+        // authority covers the full address and "user:token@host" alike.
+        QUrl withoutUserInfo = url;
+        withoutUserInfo.setUserInfo(QString());
+        for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
+            text.replace(url.authority(form), withoutUserInfo.authority(form));
+        for (const auto form : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
+            hideSecret(text, url.userInfo(form));
+        for (const auto form : {QUrl::FullyEncoded, QUrl::FullyDecoded})
+            hideSecret(text, url.password(form));
     }
-    const QString key = configuration.apiKey.value_or(QString()).trimmed();
-    if (!key.isEmpty())
-        text.replace(key, hidden);
+    hideSecret(text, configuration.apiKey.value_or(QString()).trimmed());
     return text;
 }
 

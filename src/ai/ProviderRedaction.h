@@ -12,8 +12,9 @@ namespace ProviderRedaction {
 // The address as text, without user name and password.
 QString shownURL(const QUrl& url);
 
-// The text with the configuration's key, the user information of its base
-// address and the full address replaced by harmless forms.
+// The text with the base address shown without its user information, and the
+// key and the address's token replaced by a mask where they are long enough to
+// be told from ordinary text (8 characters or more).
 QString redacted(QString text, const SummaryProviderConfiguration& configuration);
 
 } // namespace ProviderRedaction

@@ -1,4 +1,5 @@
 #include "ai/MeetingSummaryService.h"
+#include "ai/ProviderRedaction.h"
 
 #include "AwaitResult.h"
 #include "FakeOnDeviceLanguageModel.h"
@@ -177,6 +178,39 @@ private slots:
         QVERIFY(result && !result->ok());
         QCOMPARE(result->error().description, description);
         QCOMPARE(result->error().domain, QStringLiteral("MeetingSummaryServiceError"));
+    }
+
+    void secretsAreHiddenButOrdinaryTextIsKept_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("long token in the address")
+            << "http://user:tok-secret-1@host:1234/v1" << ""
+            << "http://user:tok-secret-1@host:1234/v1/models failed; token tok-secret-1, user:tok-secret-1"
+            << "http://host:1234/v1/models failed; token [hidden], [hidden]";
+        QTest::newRow("one-letter user")
+            << "http://u@host/v1" << "" << "Unknown route http://u@host/v1/chat, use u@host or your user name"
+            << "Unknown route http://host/v1/chat, use host or your user name";
+        QTest::newRow("short user and token")
+            << "http://ab:xy@host:1/v1" << "" << "Failed at ab:xy@host:1 by xylophone"
+            << "Failed at host:1 by xylophone";
+        QTest::newRow("encoded token") << "http://me:p%40ss-word-9@host/v1" << ""
+                                       << "p@ss-word-9 or p%40ss-word-9 at http://me:p%40ss-word-9@host/v1"
+                                       << "[hidden] or [hidden] at http://host/v1";
+        QTest::newRow("long key") << "http://host/v1" << " sk-test-key-0123456789 "
+                                  << "Incorrect API key provided: sk-test-key-0123456789"
+                                  << "Incorrect API key provided: [hidden]";
+        QTest::newRow("short key") << "http://host/v1" << "a" << "a bad request" << "a bad request";
+    }
+    void secretsAreHiddenButOrdinaryTextIsKept() {
+        QFETCH(QString, base);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const SummaryProviderConfiguration config{APIProvider::lmStudio, QUrl(base, QUrl::StrictMode),
+                                                  QStringLiteral("m"), key, {}};
+        QCOMPARE(ProviderRedaction::redacted(text, config), expected);
     }
 
     void invalidConfigurationSendsNothing_data() {

@@ -10,6 +10,8 @@
 #include "support/TemporaryHome.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(APIProvider)
@@ -57,7 +59,7 @@ private slots:
         QTest::addColumn<int>("lookups");
         using A = OnDeviceLanguageModel::Availability;
         const std::optional<QString> none;
-        const std::optional<QString> installed("/opt/LM Studio.app");
+        const std::optional<QString> installed("/opt/LM-Studio");
         QTest::newRow("LM Studio installed") << none << installed << A::available << APIProvider::lmStudio << 1;
         QTest::newRow("on-device model") << none << none << A::available << APIProvider::appleIntelligence << 1;
         QTest::newRow("nothing") << none << none << A::unsupportedSystem << APIProvider::openAI << 1;
@@ -152,34 +154,53 @@ private slots:
     }
 
     void lmStudioIsFoundRunningOrInstalled_data() {
-        QTest::addColumn<QList<OpenAIManager::RunningApplication>>("running");
-        QTest::addColumn<bool>("installedInSystemFolder");
+        QTest::addColumn<QList<RunningApplication>>("running");
+        QTest::addColumn<QStringList>("installed"); // files, or folders ending in "/", under "system" and "user"
         QTest::addColumn<QString>("expected");
-        using R = OpenAIManager::RunningApplication;
-        QTest::newRow("running by bundle name")
-            << QList<R>{{"Editor", "/x/Editor"}, {"Studio", "/elsewhere/LM Studio.app"}} << false
-            << "/elsewhere/LM Studio.app";
-        QTest::newRow("running by name") << QList<R>{{"LM Studio", "/tmp/.mount/lm"}} << true << "/tmp/.mount/lm";
-        QTest::newRow("running without bundle, installed") << QList<R>{{"LM Studio", std::nullopt}} << true
-                                                            << "system/LM Studio.app";
-        QTest::newRow("installed") << QList<R>{} << true << "system/LM Studio.app";
-        QTest::newRow("nowhere") << QList<R>{{"LM Studio", std::nullopt}} << false << QString();
+        using R = RunningApplication;
+        const R editor{10, "/usr/bin/editor", "editor"};
+        QTest::newRow("running from its AppImage")
+            << QList<R>{editor, {20, "/tmp/.mount_LM-StuAb12Cd/lm-studio", "lm-studio"}} << QStringList{}
+            << "/tmp/.mount_LM-StuAb12Cd/lm-studio";
+        QTest::newRow("AppImage runtime running")
+            << QList<R>{{5, "/home/me/Downloads/LM-Studio-0.3.5-x64.AppImage", "LM-Studio-0.3.5"}, editor}
+            << QStringList{"user/LM-Studio-0.3.5-x64.AppImage"} << "/home/me/Downloads/LM-Studio-0.3.5-x64.AppImage";
+        QTest::newRow("running from an install") << QList<R>{{30, "/opt/LM-Studio/lm-studio", "lm-studio"}}
+                                                 << QStringList{} << "/opt/LM-Studio/lm-studio";
+        QTest::newRow("running by process name only, installed")
+            << QList<R>{{30, "", "lm-studio"}} << QStringList{"system/LM-Studio/"} << "system/LM-Studio";
+        QTest::newRow("AppImage in the user's folder")
+            << QList<R>{editor} << QStringList{"user/notes.txt", "user/LM-Studio-0.3.14-5-x64.AppImage"}
+            << "user/LM-Studio-0.3.14-5-x64.AppImage";
+        QTest::newRow("older AppImage name") << QList<R>{} << QStringList{"user/LM_Studio-0.2.31.AppImage"}
+                                             << "user/LM_Studio-0.2.31.AppImage";
+        QTest::newRow("install folder") << QList<R>{} << QStringList{"system/other/", "system/lm-studio/"}
+                                        << "system/lm-studio";
+        QTest::newRow("look-alikes") << QList<R>{{40, "/usr/bin/lm-studio-helper", "lm-studio-helpe"}}
+                                     << QStringList{"user/LM Studio.app/", "user/lm-studio.desktop",
+                                                    "system/LM-Studio-0.3.5", "system/film-studio.AppImage"}
+                                     << QString();
+        QTest::newRow("nowhere") << QList<R>{editor} << QStringList{} << QString();
     }
     void lmStudioIsFoundRunningOrInstalled() {
-        QFETCH(QList<OpenAIManager::RunningApplication>, running);
-        QFETCH(bool, installedInSystemFolder);
+        QFETCH(QList<RunningApplication>, running);
+        QFETCH(QStringList, installed);
         QFETCH(QString, expected);
-        QDir home(m_home.path());
-        home.mkpath("system");
-        home.mkpath("user");
-        if (installedInSystemFolder)
-            home.mkpath("system/LM Studio.app");
-        else
-            QDir(home.filePath("system/LM Studio.app")).removeRecursively();
-        const auto found =
-            OpenAIManager::findLMStudioApp(running, {home.filePath("user"), home.filePath("system")});
-        QCOMPARE(found.value_or(QString()),
-                 expected.startsWith("system/") ? home.filePath(expected) : expected);
+        QTemporaryDir folders;
+        QVERIFY(folders.isValid());
+        QDir root(folders.path());
+        QVERIFY(root.mkpath("system") && root.mkpath("user"));
+        for (const auto& entry : installed) {
+            if (entry.endsWith('/')) {
+                QVERIFY(root.mkpath(entry));
+            } else {
+                QFile file(root.filePath(entry));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        const auto found = OpenAIManager::findLMStudioApp(running, {root.filePath("user"), root.filePath("system")});
+        QCOMPARE(found.value_or(QString()), expected.startsWith('/') || expected.isEmpty() ? expected
+                                                                                           : root.filePath(expected));
     }
 };
 
