@@ -35,6 +35,7 @@ private slots:
     void parakeetSkipsTinyFiles_data();
     void parakeetSkipsTinyFiles();
     void droppedServiceDeliversNothing();
+    void droppedServiceRemovesAdmittedSnapshot();
     void overlapWithThePreviousText_data();
     void overlapWithThePreviousText();
     void storeReplacesByChunkSourceAndKind();
@@ -122,7 +123,7 @@ void tst_CombinedTranscriptionService::eagerSnapshotIsTranscribedAndRemoved() {
     QTRY_COMPARE(m_results.size(), 1);
     QVERIFY(m_results[0].isEager);
     QCOMPARE(m_results[0].source, QStringLiteral("system"));
-    QVERIFY(!exists(snapshot.systemAudioURL));
+    QTRY_VERIFY(!exists(snapshot.systemAudioURL));
     QVERIFY(!service->eagerTranscriptionInFlight());
 }
 
@@ -142,7 +143,7 @@ void tst_CombinedTranscriptionService::eagerWhileAnotherIsInFlightIsDroppedAndRe
     QCOMPARE(answers.calls().size(), 1);
     answers.answerWaiting(FakeAnswer::success("first snapshot"));
     QTRY_COMPARE(m_results.size(), 1);
-    QVERIFY(!exists(first.systemAudioURL));
+    QTRY_VERIFY(!exists(first.systemAudioURL));
     QVERIFY(m_errors.isEmpty());
 }
 
@@ -236,7 +237,7 @@ void tst_CombinedTranscriptionService::silentRecognizerReleasesTheEagerGate() {
     QVERIFY(service->eagerTranscriptionInFlight());
 
     QTRY_VERIFY(!service->eagerTranscriptionInFlight());
-    QVERIFY(!exists(stuck.systemAudioURL));
+    QTRY_VERIFY(!exists(stuck.systemAudioURL));
     service->transcribeChunk(eager(0, 6000), 0);
     QTRY_COMPARE(m_results.size(), 1);
     QVERIFY(m_errors.isEmpty());
@@ -416,6 +417,18 @@ void tst_CombinedTranscriptionService::droppedServiceDeliversNothing() {
     QVERIFY(m_results.isEmpty());
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!exists(snapshot.systemAudioURL));
+}
+
+void tst_CombinedTranscriptionService::droppedServiceRemovesAdmittedSnapshot() {
+    auto service = make(TranscriptionMethod::openAI);
+    const auto snapshot = eager(1, 3000);
+    service->transcribeChunk(snapshot, 1);
+    QVERIFY(service->eagerTranscriptionInFlight());
+    // Replaced before the admitted snapshot's key check has run on the main thread.
+    service.reset();
+
+    QTRY_VERIFY(!exists(snapshot.systemAudioURL));
+    QVERIFY(m_errors.isEmpty());
 }
 
 void tst_CombinedTranscriptionService::overlapWithThePreviousText_data() {

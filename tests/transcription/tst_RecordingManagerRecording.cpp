@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
@@ -59,6 +60,15 @@ private:
     QList<AudioChunk> m_chunks;
 };
 
+// Starts a new recording and waits for its outcome.
+Result<void> startNewRecording(RecordingManager& manager) {
+    std::optional<Result<void>> started;
+    manager.startRecording(false, [&started](Result<void> outcome) { started = outcome; });
+    if (!QTest::qWaitFor([&started] { return started.has_value(); }))
+        return Error{QStringLiteral("tst_RecordingManagerRecording"), 0, QStringLiteral("The start never ended")};
+    return *started;
+}
+
 QList<TranscriptionResult> finalResults(const QList<TranscriptionResult>& results) {
     QList<TranscriptionResult> finals;
     for (const auto& result : results)
@@ -95,10 +105,8 @@ private slots:
             "freezes the release branch on Wednesday, and support gets the notes on Thursday morning."));
         QVERIFY(!speech.isEmpty());
 
-        std::optional<Result<void>> started;
-        manager->startRecording(false, [&started](Result<void> outcome) { started = outcome; });
-        QTRY_VERIFY(started.has_value());
-        QVERIFY2(started->ok(), qPrintable(started->ok() ? QString() : started->error().description));
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
         QVERIFY(manager->isRecording());
         RecordingService& recording = *manager->recordingService();
         QCOMPARE(recording.chunkDuration, 5.0);
@@ -187,6 +195,27 @@ private slots:
         system->waitForFinished();
         mic->waitForFinished();
         QVERIFY(KeychainManager::remove(QStringLiteral("OpenAIAPIKey")));
+    }
+
+    // A snapshot still on its way when its meeting has been replaced is not left behind.
+    void snapshotOfAReplacedMeetingIsRemoved() {
+        RecordingManagerTestbed bed;
+        AudioHarness audio;
+        QVERIFY(audio.isReady());
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
+        auto manager = bed.makeManager();
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
+        const auto handOver = manager->recordingService()->chunkCompletedCallback;
+        manager->stopRecording();
+        // Without a microphone the next meeting fails to start, after it has replaced the last one.
+        bed.microphoneDevice.present = false;
+        QVERIFY(!startNewRecording(*manager).ok());
+
+        QTemporaryDir temporary;
+        const auto snapshot = ChunkFiles::eager(temporary.path(), 0, 3000, QDateTime::currentDateTime());
+        handOver(snapshot);
+        QVERIFY(!QFile::exists(snapshot.systemAudioURL.toLocalFile()));
     }
 
     // A new meeting must not cut its first words as a repeat of the last meeting's.
