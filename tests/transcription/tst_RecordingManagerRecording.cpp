@@ -197,6 +197,60 @@ private slots:
         QVERIFY(KeychainManager::remove(QStringLiteral("OpenAIAPIKey")));
     }
 
+    void recognizerTroubleCostsOnlyItsChunk_data() {
+        QTest::addColumn<bool>("recognizerFails"); // else it never answers
+        QTest::addColumn<QString>("error");
+        QTest::newRow("fails") << true << "API error: decoder crashed";
+        QTest::newRow("never answers") << false << "API error: The speech recognizer did not answer within 1 s";
+    }
+
+    // One chunk's recognizer call fails or never answers: the error reaches the
+    // manager, the recording goes on and the next chunk is transcribed.
+    void recognizerTroubleCostsOnlyItsChunk() {
+        QFETCH(bool, recognizerFails);
+        QFETCH(QString, error);
+        RecordingManagerTestbed bed;
+        AudioHarness audio;
+        QVERIFY(audio.isReady());
+        bed.defaults().set(QStringLiteral("transcriptionMethod"),
+                           TranscriptionMethods::rawValue(TranscriptionMethod::whisperKit));
+        // The recording ends no chunk of its own while the test hands its chunks over.
+        bed.defaults().set(QStringLiteral("chunkDurationSeconds"), 600);
+        bed.recognizerTimeout = std::chrono::seconds(1);
+        bed.recognizers.whisperCreations.setFallback(FakeAnswer::success());
+        auto& answers = bed.recognizers.whisper->answers;
+        // The recording's own snapshots are heard as silence.
+        answers.setFallback(FakeAnswer::success());
+        answers.scriptFile(QStringLiteral("system_audio_0.wav"),
+                           recognizerFails ? FakeAnswer::failed(QStringLiteral("decoder crashed"))
+                                           : FakeAnswer::never());
+        answers.scriptFile(QStringLiteral("mic_audio_0.wav"), FakeAnswer::success(QStringLiteral("zero from me")));
+        answers.scriptFile(QStringLiteral("system_audio_1.wav"),
+                           FakeAnswer::success(QStringLiteral("one from the room")));
+        answers.scriptFile(QStringLiteral("mic_audio_1.wav"), FakeAnswer::success(QStringLiteral("one from me")));
+        auto manager = bed.makeManager();
+        QTRY_VERIFY(bed.services.last().lock()->modelLoaded());
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
+
+        const QString folder = bed.home.filePath(QStringLiteral("chunks"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto handOver = manager->recordingService()->chunkCompletedCallback;
+        const QDateTime start = QDateTime::currentDateTime();
+        handOver(ChunkFiles::finished(folder, 0, start));
+        handOver(ChunkFiles::finished(folder, 1, start.addSecs(10)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager->error().has_value(), 5000);
+        QCOMPARE(manager->error()->description, error);
+        QTRY_COMPARE(finalResults(manager->transcriptions()).size(), 3);
+        QStringList ids = resultIds(finalResults(manager->transcriptions()));
+        ids.sort();
+        QCOMPARE(ids, QStringList({QStringLiteral("0-mic-final"), QStringLiteral("1-mic-final"),
+                                   QStringLiteral("1-system-final")}));
+        QVERIFY(manager->isRecording());
+        QVERIFY(manager->recordingService()->isRecording());
+    }
+
     // A snapshot still on its way when its meeting has been replaced is not left behind.
     void snapshotOfAReplacedMeetingIsRemoved() {
         RecordingManagerTestbed bed;
