@@ -1,5 +1,7 @@
 #include "ChunkRouter.h"
 
+#include "SnapshotFiles.h"
+
 #include "audio/AudioChunk.h"
 
 void ChunkRouter::setSink(Sink sink) {
@@ -15,6 +17,6 @@ void ChunkRouter::handleCompletedChunk(const AudioChunk& chunk) {
         sink = m_sink;
     }
     if (!sink)
-        return;
+        return SnapshotFiles::discard(chunk);
     sink(chunk, index);
 }

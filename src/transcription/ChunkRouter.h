@@ -12,7 +12,8 @@ struct AudioChunk;
 // transcription sink. A final chunk takes the index and advances it in one step;
 // an eager snapshot reads the index of the chunk still being recorded. Together
 // with a hand-over in production order, a snapshot taken at a chunk boundary
-// therefore always carries the index of the chunk it belongs to.
+// therefore always carries the index of the chunk it belongs to. Without a
+// sink a snapshot's temporary files are removed at once.
 //
 // Thread-safe: chunks arrive on the recording service's hand-over thread while
 // the main thread replaces the sink or resets the index. The sink is called

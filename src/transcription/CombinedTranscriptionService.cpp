@@ -74,7 +74,7 @@ void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint
         // Snapshots come every few seconds: one at a time, the others are not queued.
         bool idle = false;
         if (!m_eagerTranscriptionInFlight.compare_exchange_strong(idle, true)) {
-            SnapshotFiles::remove(chunk);
+            SnapshotFiles::discard(chunk);
             return;
         }
     }
@@ -82,7 +82,8 @@ void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint
 }
 
 void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) {
-    const ChunkWork work{chunk, index, chunkFolder(chunk)};
+    const ChunkWork work{chunk, index, chunkFolder(chunk),
+                         chunk.isEager ? std::make_shared<SnapshotFiles>(chunk) : nullptr};
     const TranscriptionMethod method = transcriptionMethod();
     if (method == TranscriptionMethod::openAI) {
         // The key lives on the main thread; asking there keeps the caller from waiting for it.
@@ -94,7 +95,7 @@ void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) 
             }
             service.reportError(TranscriptionError::apiKeyMissing());
             if (work.chunk.isEager)
-                service.finishEager(work.chunk);
+                service.finishEager();
         });
     }
     const Engine engine = method == TranscriptionMethod::whisperKit ? Engine::whisper : Engine::parakeet;
@@ -102,7 +103,7 @@ void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) 
         return onQueue([work](CombinedTranscriptionService& service) { service.processChunk(work); });
     loadModel(engine);
     if (chunk.isEager)
-        return finishEager(chunk);
+        return finishEager();
     waitForModel(chunk, index, engine, 2);
 }
 
@@ -132,17 +133,16 @@ void CombinedTranscriptionService::processChunk(const ChunkWork& work) {
 void CombinedTranscriptionService::processLocalChunk(const ChunkWork& work, Engine engine) {
     const auto weak = weak_from_this();
     if (work.chunk.isEager) {
-        auto snapshot = std::make_shared<SnapshotFiles>(work.chunk);
         const bool started =
             transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
-                           [weak, work, snapshot](const EngineResult& result) {
+                           [weak, work](const EngineResult& result) {
                                if (auto service = weak.lock()) {
-                                   service->finishEager(work.chunk);
+                                   service->finishEager();
                                    service->handleResult(result, work, QStringLiteral("system"));
                                }
                            });
         if (!started)
-            finishEager(work.chunk);
+            finishEager();
         return;
     }
     // The microphone file follows only once the system file's text is handled.
@@ -179,17 +179,15 @@ void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
     if (!file) {
         reportError(TranscriptionError::audioProcessingFailed());
         if (work.chunk.isEager)
-            finishEager(work.chunk);
+            finishEager();
         return;
     }
-    // A snapshot's files, a mix of them included, go once its outcome is handled or dropped.
-    std::shared_ptr<SnapshotFiles> snapshot;
-    if (work.chunk.isEager)
-        snapshot = std::make_shared<SnapshotFiles>(work.chunk, *file);
-    EngineCompletion done = [weak = weak_from_this(), work, snapshot](const EngineResult& result) {
+    if (work.snapshot)
+        work.snapshot->setMixed(*file);
+    EngineCompletion done = [weak = weak_from_this(), work](const EngineResult& result) {
         if (auto service = weak.lock()) {
             if (work.chunk.isEager)
-                service->m_eagerTranscriptionInFlight = false;
+                service->finishEager();
             service->handleCombinedResult(result, work);
         }
     };
@@ -201,9 +199,8 @@ void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
     });
 }
 
-void CombinedTranscriptionService::finishEager(const AudioChunk& chunk) {
+void CombinedTranscriptionService::finishEager() {
     m_eagerTranscriptionInFlight = false;
-    SnapshotFiles::remove(chunk);
 }
 
 void CombinedTranscriptionService::reportError(const TranscriptionError& error) {

@@ -22,6 +22,7 @@
 
 class OpenAITranscriptionClient;
 class SerialQueue;
+class SnapshotFiles;
 
 // Turns the chunks of a recording into TranscriptionResult values with one
 // method: the on-device Whisper or Parakeet recognizer, or the OpenAI endpoint.
@@ -36,7 +37,8 @@ class SerialQueue;
 // Lifetime: made by create() and shared; the last owner may let go on any
 // thread, the service is destroyed on the main thread. Waiting chunks, running
 // recognizer calls and uploads hold it weakly: a dropped service delivers
-// nothing more.
+// nothing more. A snapshot's files travel with its work and go once the last
+// copy of that work is handled or dropped.
 class CombinedTranscriptionService : public ObservableObject,
                                      public std::enable_shared_from_this<CombinedTranscriptionService> {
 public:
@@ -93,6 +95,7 @@ private:
         AudioChunk chunk;
         qint64 index = 0;
         QUrl folder;
+        std::shared_ptr<SnapshotFiles> snapshot; // eager snapshots only
     };
     using Work = std::function<void(CombinedTranscriptionService&)>;
 
@@ -105,8 +108,8 @@ private:
     void processLocalChunk(const ChunkWork& work, Engine engine);
     void transcribeMicrophone(const ChunkWork& work, Engine engine);
     void processCloudChunk(const ChunkWork& work);
-    // An eager snapshot is done with: the next may be taken, and its files go.
-    void finishEager(const AudioChunk& chunk);
+    // An eager snapshot is done with: the next may be taken.
+    void finishEager();
     void reportError(const TranscriptionError& error);
 
     // Local engines.

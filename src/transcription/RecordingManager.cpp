@@ -3,6 +3,7 @@
 #include "ChunkRouter.h"
 #include "CombinedTranscriptionService.h"
 #include "OpenAIKeySource.h"
+#include "SnapshotFiles.h"
 #include "TranscriptionError.h"
 
 #include "audio/AudioSourceManager.h"
@@ -229,6 +230,8 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
         [router = std::weak_ptr<ChunkRouter>(m_chunkRouter)](const AudioChunk& chunk) {
             if (auto current = router.lock())
                 current->handleCompletedChunk(chunk);
+            else
+                SnapshotFiles::discard(chunk);
         };
     service->errorCallback = [this](const Error& failure) { error = failure; };
     Result<void> outcome;

@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-SnapshotFiles::SnapshotFiles(const AudioChunk& snapshot, std::optional<QUrl> mixed)
-    : m_system(snapshot.systemAudioURL), m_mic(snapshot.micAudioURL), m_mixed(std::move(mixed)) {}
+SnapshotFiles::SnapshotFiles(const AudioChunk& snapshot)
+    : m_system(snapshot.systemAudioURL), m_mic(snapshot.micAudioURL) {}
 
 SnapshotFiles::~SnapshotFiles() {
     QFile::remove(m_system.toLocalFile());
@@ -15,7 +15,9 @@ SnapshotFiles::~SnapshotFiles() {
         QFile::remove(m_mixed->toLocalFile());
 }
 
-void SnapshotFiles::remove(const AudioChunk& snapshot) {
-    QFile::remove(snapshot.systemAudioURL.toLocalFile());
-    QFile::remove(snapshot.micAudioURL.toLocalFile());
+void SnapshotFiles::discard(const AudioChunk& chunk) {
+    if (!chunk.isEager)
+        return;
+    QFile::remove(chunk.systemAudioURL.toLocalFile());
+    QFile::remove(chunk.micAudioURL.toLocalFile());
 }

@@ -11,13 +11,17 @@ struct AudioChunk;
 // whose files stay in the recording folder.
 class SnapshotFiles {
 public:
-    explicit SnapshotFiles(const AudioChunk& snapshot, std::optional<QUrl> mixed = std::nullopt);
+    explicit SnapshotFiles(const AudioChunk& snapshot);
     ~SnapshotFiles();
     SnapshotFiles(const SnapshotFiles&) = delete;
     SnapshotFiles& operator=(const SnapshotFiles&) = delete;
 
-    // Removes the snapshot's system-audio and microphone files now; failures are ignored.
-    static void remove(const AudioChunk& snapshot);
+    // The mix made of the snapshot for the upload goes with it.
+    void setMixed(const QUrl& mixed) { m_mixed = mixed; }
+
+    // A chunk that nothing will transcribe: a snapshot's files are removed now
+    // (failures are ignored); a finished chunk's stay in the recording folder.
+    static void discard(const AudioChunk& chunk);
 
 private:
     QUrl m_system;

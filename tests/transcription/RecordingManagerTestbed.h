@@ -14,6 +14,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,7 @@ public:
     bool sharedKeys = false;
     std::optional<QUrl> openAIBaseURL;
     std::optional<QString> apiKey;
+    std::chrono::milliseconds recognizerTimeout = TranscriptionCollaborators().recognizerTimeout;
     QList<RecordingManager::TranscriptionServiceSetup> setups;
     QList<std::weak_ptr<CombinedTranscriptionService>> services;
 
@@ -79,6 +81,7 @@ public:
                 if (!sharedKeys)
                     collaborators.keySource = keySource();
                 collaborators.openAIBaseURL = openAIBaseURL;
+                collaborators.recognizerTimeout = recognizerTimeout;
                 auto service = CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                                     setup.method, setup.whisperKitModelSize,
                                                                     std::nullopt, collaborators);

@@ -9,6 +9,30 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Counts the Whisper creations that have answered, so a test knows when a load
+// has ended without guessing how long it takes.
+class CountingRecognizers : public FakeSpeechRecognizers {
+public:
+    int whisperCreationsAnswered() const { return m_answered.load(); }
+
+    void createWhisperRecognizer(
+        const WhisperRecognizerConfig& config,
+        std::function<void(Result<std::shared_ptr<WhisperRecognizer>>)> completion) override {
+        FakeSpeechRecognizers::createWhisperRecognizer(
+            config, [this, completion](Result<std::shared_ptr<WhisperRecognizer>> result) {
+                completion(std::move(result));
+                ++m_answered;
+            });
+    }
+
+private:
+    std::atomic<int> m_answered = 0;
+};
+
+} // namespace
+
 // The on-device paths of the transcription service, against scripted recognizers.
 class tst_CombinedTranscriptionService : public QObject {
     Q_OBJECT
@@ -26,6 +50,7 @@ private slots:
     void silentRecognizerReleasesTheEagerGate();
     void recognizerFailure_data();
     void recognizerFailure();
+    void laterModelChoiceWinsOverASlowerLoad_data();
     void laterModelChoiceWinsOverASlowerLoad();
     void modelChoiceWhileParakeetIsSelectedIsOnlyStored();
     void methodChangeKeepsTheOtherEngine();
@@ -35,6 +60,7 @@ private slots:
     void parakeetSkipsTinyFiles_data();
     void parakeetSkipsTinyFiles();
     void droppedServiceDeliversNothing();
+    void droppedServiceRemovesAdmittedSnapshot();
     void overlapWithThePreviousText_data();
     void overlapWithThePreviousText();
     void storeReplacesByChunkSourceAndKind();
@@ -62,7 +88,7 @@ private:
     static bool exists(const QUrl& url) { return QFile::exists(url.toLocalFile()); }
     static QString name(const QUrl& url) { return QFileInfo(url.toLocalFile()).fileName(); }
 
-    std::unique_ptr<FakeSpeechRecognizers> m_recognizers;
+    std::unique_ptr<CountingRecognizers> m_recognizers;
     std::unique_ptr<QTemporaryDir> m_recording;
     std::unique_ptr<QTemporaryDir> m_temporary;
     QDateTime m_start = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
@@ -72,7 +98,7 @@ private:
 };
 
 void tst_CombinedTranscriptionService::init() {
-    m_recognizers = std::make_unique<FakeSpeechRecognizers>();
+    m_recognizers = std::make_unique<CountingRecognizers>();
     m_recording = std::make_unique<QTemporaryDir>();
     m_temporary = std::make_unique<QTemporaryDir>();
     m_recognizers->modelFolder = m_temporary->filePath("models");
@@ -122,7 +148,7 @@ void tst_CombinedTranscriptionService::eagerSnapshotIsTranscribedAndRemoved() {
     QTRY_COMPARE(m_results.size(), 1);
     QVERIFY(m_results[0].isEager);
     QCOMPARE(m_results[0].source, QStringLiteral("system"));
-    QVERIFY(!exists(snapshot.systemAudioURL));
+    QTRY_VERIFY(!exists(snapshot.systemAudioURL));
     QVERIFY(!service->eagerTranscriptionInFlight());
 }
 
@@ -142,7 +168,7 @@ void tst_CombinedTranscriptionService::eagerWhileAnotherIsInFlightIsDroppedAndRe
     QCOMPARE(answers.calls().size(), 1);
     answers.answerWaiting(FakeAnswer::success("first snapshot"));
     QTRY_COMPARE(m_results.size(), 1);
-    QVERIFY(!exists(first.systemAudioURL));
+    QTRY_VERIFY(!exists(first.systemAudioURL));
     QVERIFY(m_errors.isEmpty());
 }
 
@@ -236,7 +262,7 @@ void tst_CombinedTranscriptionService::silentRecognizerReleasesTheEagerGate() {
     QVERIFY(service->eagerTranscriptionInFlight());
 
     QTRY_VERIFY(!service->eagerTranscriptionInFlight());
-    QVERIFY(!exists(stuck.systemAudioURL));
+    QTRY_VERIFY(!exists(stuck.systemAudioURL));
     service->transcribeChunk(eager(0, 6000), 0);
     QTRY_COMPARE(m_results.size(), 1);
     QVERIFY(m_errors.isEmpty());
@@ -266,20 +292,35 @@ void tst_CombinedTranscriptionService::recognizerFailure() {
     QVERIFY(m_results.isEmpty());
 }
 
+void tst_CombinedTranscriptionService::laterModelChoiceWinsOverASlowerLoad_data() {
+    QTest::addColumn<bool>("staleLoadSucceeds");
+    QTest::newRow("stale load succeeds") << true;
+    QTest::newRow("stale load fails") << false;
+}
+
 void tst_CombinedTranscriptionService::laterModelChoiceWinsOverASlowerLoad() {
+    QFETCH(bool, staleLoadSucceeds);
     auto slow = std::make_shared<FakeWhisperRecognizer>();
     auto chosen = std::make_shared<FakeWhisperRecognizer>();
     chosen->answers.setFallback(FakeAnswer::success("from the chosen model"));
     m_recognizers->nextWhisperRecognizers({slow, chosen});
-    m_recognizers->whisperCreations.script(FakeAnswer::success({}, 300ms));
+    m_recognizers->whisperCreations.scriptFile("whisper-tiny",
+                                               staleLoadSucceeds ? FakeAnswer::success({}, 300ms)
+                                                                 : FakeAnswer::failed("checksum mismatch", 300ms));
     auto service = make(TranscriptionMethod::whisperKit, "whisper-tiny");
-    QTRY_COMPARE(m_recognizers->whisperCreations.calls().size(), 1);
+    QCOMPARE(m_recognizers->whisperCreations.calls().size(), 1);
 
     service->setWhisperKitModelSize("whisper-base");
     QVERIFY(!service->modelLoaded());
     QCOMPARE(m_recognizers->whisperCreations.calls(), QStringList({"whisper-tiny", "whisper-base"}));
     QTRY_VERIFY(service->modelLoaded());
-    QTest::qWait(400); // the slower load of the earlier choice has ended meanwhile
+    QTRY_COMPARE(m_recognizers->whisperCreationsAnswered(), 2);
+    // Whatever the stale answer posted has run.
+    QCoreApplication::processEvents();
+    QVERIFY(service->modelLoaded());
+    QVERIFY(!service->isLoadingModel());
+    QCOMPARE(service->modelState(), RecognizerModelState::loaded);
+    QVERIFY(m_errors.isEmpty());
 
     service->transcribeChunk(finished(0), 0);
     QTRY_COMPARE(m_results.size(), 2);
@@ -416,6 +457,18 @@ void tst_CombinedTranscriptionService::droppedServiceDeliversNothing() {
     QVERIFY(m_results.isEmpty());
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!exists(snapshot.systemAudioURL));
+}
+
+void tst_CombinedTranscriptionService::droppedServiceRemovesAdmittedSnapshot() {
+    auto service = make(TranscriptionMethod::openAI);
+    const auto snapshot = eager(1, 3000);
+    service->transcribeChunk(snapshot, 1);
+    QVERIFY(service->eagerTranscriptionInFlight());
+    // Replaced before the admitted snapshot's key check has run on the main thread.
+    service.reset();
+
+    QTRY_VERIFY(!exists(snapshot.systemAudioURL));
+    QVERIFY(m_errors.isEmpty());
 }
 
 void tst_CombinedTranscriptionService::overlapWithThePreviousText_data() {

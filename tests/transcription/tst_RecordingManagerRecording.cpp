@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
@@ -59,6 +60,15 @@ private:
     QList<AudioChunk> m_chunks;
 };
 
+// Starts a new recording and waits for its outcome.
+Result<void> startNewRecording(RecordingManager& manager) {
+    std::optional<Result<void>> started;
+    manager.startRecording(false, [&started](Result<void> outcome) { started = outcome; });
+    if (!QTest::qWaitFor([&started] { return started.has_value(); }))
+        return Error{QStringLiteral("tst_RecordingManagerRecording"), 0, QStringLiteral("The start never ended")};
+    return *started;
+}
+
 QList<TranscriptionResult> finalResults(const QList<TranscriptionResult>& results) {
     QList<TranscriptionResult> finals;
     for (const auto& result : results)
@@ -95,10 +105,8 @@ private slots:
             "freezes the release branch on Wednesday, and support gets the notes on Thursday morning."));
         QVERIFY(!speech.isEmpty());
 
-        std::optional<Result<void>> started;
-        manager->startRecording(false, [&started](Result<void> outcome) { started = outcome; });
-        QTRY_VERIFY(started.has_value());
-        QVERIFY2(started->ok(), qPrintable(started->ok() ? QString() : started->error().description));
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
         QVERIFY(manager->isRecording());
         RecordingService& recording = *manager->recordingService();
         QCOMPARE(recording.chunkDuration, 5.0);
@@ -187,6 +195,81 @@ private slots:
         system->waitForFinished();
         mic->waitForFinished();
         QVERIFY(KeychainManager::remove(QStringLiteral("OpenAIAPIKey")));
+    }
+
+    void recognizerTroubleCostsOnlyItsChunk_data() {
+        QTest::addColumn<bool>("recognizerFails"); // else it never answers
+        QTest::addColumn<QString>("error");
+        QTest::newRow("fails") << true << "API error: decoder crashed";
+        QTest::newRow("never answers") << false << "API error: The speech recognizer did not answer within 1 s";
+    }
+
+    // One chunk's recognizer call fails or never answers: the error reaches the
+    // manager, the recording goes on and the next chunk is transcribed.
+    void recognizerTroubleCostsOnlyItsChunk() {
+        QFETCH(bool, recognizerFails);
+        QFETCH(QString, error);
+        RecordingManagerTestbed bed;
+        AudioHarness audio;
+        QVERIFY(audio.isReady());
+        bed.defaults().set(QStringLiteral("transcriptionMethod"),
+                           TranscriptionMethods::rawValue(TranscriptionMethod::whisperKit));
+        // The recording ends no chunk of its own while the test hands its chunks over.
+        bed.defaults().set(QStringLiteral("chunkDurationSeconds"), 600);
+        bed.recognizerTimeout = std::chrono::seconds(1);
+        bed.recognizers.whisperCreations.setFallback(FakeAnswer::success());
+        auto& answers = bed.recognizers.whisper->answers;
+        // The recording's own snapshots are heard as silence.
+        answers.setFallback(FakeAnswer::success());
+        answers.scriptFile(QStringLiteral("system_audio_0.wav"),
+                           recognizerFails ? FakeAnswer::failed(QStringLiteral("decoder crashed"))
+                                           : FakeAnswer::never());
+        answers.scriptFile(QStringLiteral("mic_audio_0.wav"), FakeAnswer::success(QStringLiteral("zero from me")));
+        answers.scriptFile(QStringLiteral("system_audio_1.wav"),
+                           FakeAnswer::success(QStringLiteral("one from the room")));
+        answers.scriptFile(QStringLiteral("mic_audio_1.wav"), FakeAnswer::success(QStringLiteral("one from me")));
+        auto manager = bed.makeManager();
+        QTRY_VERIFY(bed.services.last().lock()->modelLoaded());
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
+
+        const QString folder = bed.home.filePath(QStringLiteral("chunks"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto handOver = manager->recordingService()->chunkCompletedCallback;
+        const QDateTime start = QDateTime::currentDateTime();
+        handOver(ChunkFiles::finished(folder, 0, start));
+        handOver(ChunkFiles::finished(folder, 1, start.addSecs(10)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager->error().has_value(), 5000);
+        QCOMPARE(manager->error()->description, error);
+        QTRY_COMPARE(finalResults(manager->transcriptions()).size(), 3);
+        QStringList ids = resultIds(finalResults(manager->transcriptions()));
+        ids.sort();
+        QCOMPARE(ids, QStringList({QStringLiteral("0-mic-final"), QStringLiteral("1-mic-final"),
+                                   QStringLiteral("1-system-final")}));
+        QVERIFY(manager->isRecording());
+        QVERIFY(manager->recordingService()->isRecording());
+    }
+
+    // A snapshot still on its way when its meeting has been replaced is not left behind.
+    void snapshotOfAReplacedMeetingIsRemoved() {
+        RecordingManagerTestbed bed;
+        AudioHarness audio;
+        QVERIFY(audio.isReady());
+        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
+        auto manager = bed.makeManager();
+        const auto started = startNewRecording(*manager);
+        QVERIFY2(started.ok(), qPrintable(started.ok() ? QString() : started.error().description));
+        const auto handOver = manager->recordingService()->chunkCompletedCallback;
+        manager->stopRecording();
+        // Without a microphone the next meeting fails to start, after it has replaced the last one.
+        bed.microphoneDevice.present = false;
+        QVERIFY(!startNewRecording(*manager).ok());
+
+        QTemporaryDir temporary;
+        const auto snapshot = ChunkFiles::eager(temporary.path(), 0, 3000, QDateTime::currentDateTime());
+        handOver(snapshot);
+        QVERIFY(!QFile::exists(snapshot.systemAudioURL.toLocalFile()));
     }
 
     // A new meeting must not cut its first words as a repeat of the last meeting's.

@@ -1,3 +1,4 @@
+#include "ChunkFiles.h"
 #include "RecordingManagerTestbed.h"
 
 #include "audio/RecordingError.h"
@@ -397,6 +398,20 @@ private slots:
         router.handleCompletedChunk(final);
         QCOMPARE(handed.size(), expected.size());
         QCOMPARE(router.currentChunkIndex(), 4);
+    }
+
+    // A chunk that no sink takes: a snapshot's temporary files go, a finished chunk's stay.
+    void chunksWithoutASink() {
+        QTemporaryDir folder;
+        const QDateTime start = QDateTime::currentDateTime();
+        const auto snapshot = ChunkFiles::eager(folder.path(), 0, 3000, start);
+        const auto final = ChunkFiles::finished(folder.path(), 0, start);
+        ChunkRouter router;
+        router.handleCompletedChunk(snapshot);
+        router.handleCompletedChunk(final);
+        QVERIFY(!QFile::exists(snapshot.systemAudioURL.toLocalFile()));
+        QVERIFY(QFile::exists(final.systemAudioURL.toLocalFile()));
+        QVERIFY(QFile::exists(final.micAudioURL.toLocalFile()));
     }
 };
 
