@@ -93,10 +93,13 @@ void ModelDownload::start() {
     askSize(0);
 }
 
-QUrl ModelDownload::urlOf(const ModelFile& file) const {
+QNetworkRequest ModelDownload::requestFor(const ModelFile& file) const {
     QUrl url = m_options.hub;
     url.setPath(url.path() + QStringLiteral("/%1/resolve/main/%2").arg(m_model.repository, file.name));
-    return url;
+    QNetworkRequest request(url);
+    // Unpacked bytes only: sizes and ranges must count the bytes of the file itself.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
 }
 
 QString ModelDownload::pathOf(const ModelFile& file) const {
@@ -129,7 +132,7 @@ void ModelDownload::askSize(qsizetype index) {
         fetch(0);
         return;
     }
-    QNetworkRequest request(urlOf(m_model.files[index]));
+    QNetworkRequest request = requestFor(m_model.files[index]);
     request.setTransferTimeout(m_options.stallTimeoutMs);
     m_reply = m_network->head(request);
     connect(m_reply, &QNetworkReply::finished, this, [this, index, reply = m_reply] {
@@ -185,7 +188,7 @@ void ModelDownload::fetch(qsizetype index) {
              false);
         return;
     }
-    QNetworkRequest request(urlOf(file));
+    QNetworkRequest request = requestFor(file);
     if (m_offset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QNetworkReply;
 class QTimer;
 
@@ -31,7 +32,7 @@ public:
 private:
     enum class Stop { none, connect, stall };
 
-    QUrl urlOf(const ModelFile& file) const;
+    QNetworkRequest requestFor(const ModelFile& file) const;
     QString pathOf(const ModelFile& file) const;
     void askSize(qsizetype index);
     void fetch(qsizetype index);

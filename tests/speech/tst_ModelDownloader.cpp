@@ -78,6 +78,12 @@ private:
             [&](auto done) { downloader->download(model, folder, marker, progress.handler(), done); });
     }
 
+    // Every request refused compressed answers, whose sizes would not be the file's.
+    static bool onlyUnpackedBytesAsked(const FakeModelHub& hub) {
+        return std::all_of(hub.requests().begin(), hub.requests().end(),
+                           [](const auto& request) { return request.acceptEncoding == "identity"; });
+    }
+
     static QStringList partsIn(const QString& folder) {
         return QDir(folder).entryList({"*.part"}, QDir::Files);
     }
@@ -107,6 +113,8 @@ private slots:
         QVERIFY(encoder.open(QIODevice::ReadOnly));
         QCOMPARE(encoder.readAll(), m_big);
         QVERIFY(partsIn(folder->value()).isEmpty());
+        QVERIFY(!hub.requests().isEmpty());
+        QVERIFY(onlyUnpackedBytesAsked(hub));
     }
 
     void unknownModelIsRefused() {
@@ -119,12 +127,41 @@ private slots:
         QVERIFY(folder->error().description.contains("whisper-huge"));
     }
 
-    void resumesAfterDroppedConnection() {
+    void resumesOnlyWhereTheServerAgrees_data() {
+        QTest::addColumn<int>("stale");      // bytes of an older part already on disk
+        QTest::addColumn<QString>("answer"); // how the hub answers the first request
+        QTest::addColumn<QByteArrayList>("ranges");
+        const QByteArray half = "bytes=" + QByteArray::number(m_big.size() / 2) + "-";
+        QTest::newRow("dropped connection") << 0 << "drop" << QByteArrayList{"", half};
+        QTest::newRow("range ignored") << 100000 << "ignore" << QByteArrayList{"bytes=100000-"};
+        QTest::newRow("range ignored, then dropped")
+            << 100000 << "ignore+drop" << QByteArrayList{"bytes=100000-", half};
+        QTest::newRow("wrong range") << 100000 << "wrong" << QByteArrayList{"bytes=100000-", ""};
+    }
+    void resumesOnlyWhereTheServerAgrees() {
+        QFETCH(int, stale);
+        QFETCH(QString, answer);
+        QFETCH(QByteArrayList, ranges);
         FakeModelHub hub;
         hub.serve(path("big.onnx"), m_big);
         hub.serve(path("small.txt"), m_small);
-        hub.misbehave(path("big.onnx"), FakeModelHub::Fault::dropHalfway);
-        const QString folder = m_home->filePath("resume");
+        if (answer.contains("ignore")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::ignoreRange);
+        }
+        if (answer.contains("wrong")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::wrongRange);
+        }
+        if (answer.contains("drop")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::dropHalfway);
+        }
+        const QString folder = m_home->filePath("resume-" + answer);
+        QVERIFY(QDir().mkpath(folder));
+        if (stale > 0) {
+            // Bytes of some other file: a restart must not keep any of them.
+            QFile part(QDir(folder).filePath("big.onnx.part"));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            QCOMPARE(part.write(randomBytes(stale)), stale);
+        }
         Progress progress;
         auto result = download(hub, model(), folder, progress);
         QVERIFY2(result && result->ok(), errorText(result).constData());
@@ -132,15 +169,16 @@ private slots:
         QFile big(QDir(folder).filePath("big.onnx"));
         QVERIFY(big.open(QIODevice::ReadOnly));
         QCOMPARE(big.readAll(), m_big);
-        QByteArrayList ranges;
+        QVERIFY(partsIn(folder).isEmpty());
+        QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
+        QByteArrayList asked;
         for (const auto& request : hub.requests()) {
             if (request.method == "GET" && request.path == path("big.onnx")) {
-                ranges.append(request.range);
+                asked.append(request.range);
             }
         }
-        QCOMPARE(ranges.size(), 2);
-        QVERIFY(ranges[0].isEmpty());
-        QVERIFY(ranges[1].startsWith("bytes=") && ranges[1] != "bytes=0-");
+        QCOMPARE(asked, ranges);
+        QVERIFY(onlyUnpackedBytesAsked(hub));
     }
 
     void secondRequestForTheSameModelJoinsTheFirst() {
