@@ -41,7 +41,9 @@ private:
     void fetched();
     void finishFile();
     void finishModel();
-    void retryOrFail(const Error& error);
+    Error unreachableFailure() const;
+    // Another attempt with `again` while attempts are left, else the failure.
+    void retryOrFail(const Error& error, const std::function<void()>& again);
     void fail(const Error& error, bool keepPart);
     void report();
     void finish();
@@ -60,7 +62,7 @@ private:
     qint64 m_done = 0;       // bytes of it on disk
     double m_reported = -1;  // last fraction reported
     qsizetype m_index = 0;   // the file being fetched
-    int m_attempt = 0;       // of the file being fetched
+    int m_attempt = 0;       // of the request being made
     qint64 m_offset = 0;     // where the current answer starts in the file
     bool m_answered = false; // the current answer's status was checked
     Stop m_stop = Stop::none;
