@@ -93,10 +93,13 @@ void ModelDownload::start() {
     askSize(0);
 }
 
-QUrl ModelDownload::urlOf(const ModelFile& file) const {
+QNetworkRequest ModelDownload::requestFor(const ModelFile& file) const {
     QUrl url = m_options.hub;
     url.setPath(url.path() + QStringLiteral("/%1/resolve/main/%2").arg(m_model.repository, file.name));
-    return url;
+    QNetworkRequest request(url);
+    // Unpacked bytes only: sizes and ranges must count the bytes of the file itself.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
 }
 
 QString ModelDownload::pathOf(const ModelFile& file) const {
@@ -129,17 +132,22 @@ void ModelDownload::askSize(qsizetype index) {
         fetch(0);
         return;
     }
-    QNetworkRequest request(urlOf(m_model.files[index]));
-    request.setTransferTimeout(m_options.stallTimeoutMs);
-    m_reply = m_network->head(request);
+    m_answered = false;
+    m_stop = Stop::none;
+    m_reply = m_network->head(requestFor(m_model.files[index]));
+    m_watch->start(m_options.connectTimeoutMs);
     connect(m_reply, &QNetworkReply::finished, this, [this, index, reply = m_reply] {
+        m_watch->stop();
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->error() != QNetworkReply::NoError && status == 0) {
-            fail(failure(network, QStringLiteral("The model download failed: network error (%1).")
-                                      .arg(reply->errorString())),
-                 true);
+        const auto again = [this, index] { askSize(index); };
+        if (m_stop == Stop::connect) {
+            retryOrFail(unreachableFailure(), again);
+        } else if (reply->error() != QNetworkReply::NoError && status == 0) {
+            retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
+                                             .arg(reply->errorString())),
+                        again);
         } else if (status < 200 || status >= 300) {
             fail(failure(
                      httpStatus,
@@ -152,6 +160,7 @@ void ModelDownload::askSize(qsizetype index) {
                  true);
         } else {
             m_sizes[index] = length.toLongLong();
+            m_attempt = 0;
             askSize(index + 1);
         }
     });
@@ -185,7 +194,7 @@ void ModelDownload::fetch(qsizetype index) {
              false);
         return;
     }
-    QNetworkRequest request(urlOf(file));
+    QNetworkRequest request = requestFor(file);
     if (m_offset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
@@ -251,16 +260,13 @@ void ModelDownload::receive() {
 void ModelDownload::fetched() {
     m_watch->stop();
     m_reply->deleteLater();
+    const auto again = [this] { fetch(m_index); };
     if (m_stop == Stop::connect) {
-        retryOrFail(
-            failure(unreachable,
-                    QStringLiteral("The model download failed: the server could not be reached within %1 "
-                                   "seconds.")
-                        .arg(seconds(m_options.connectTimeoutMs))));
+        retryOrFail(unreachableFailure(), again);
         return;
     }
     if (m_stop == Stop::stall) {
-        retryOrFail(failure(stalled, QStringLiteral("Download stalled. Please try again.")));
+        retryOrFail(failure(stalled, QStringLiteral("Download stalled. Please try again.")), again);
         return;
     }
     const bool hasStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -268,9 +274,9 @@ void ModelDownload::fetched() {
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        retryOrFail(failure(
-            network,
-            QStringLiteral("The model download failed: network error (%1).").arg(m_reply->errorString())));
+        retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
+                                         .arg(m_reply->errorString())),
+                    again);
         return;
     }
     receive();
@@ -331,11 +337,18 @@ void ModelDownload::finishModel() {
     completeAll(m_folder);
 }
 
-void ModelDownload::retryOrFail(const Error& error) {
+Error ModelDownload::unreachableFailure() const {
+    return failure(unreachable,
+                   QStringLiteral("The model download failed: the server could not be reached within %1 "
+                                  "seconds.")
+                       .arg(seconds(m_options.connectTimeoutMs)));
+}
+
+void ModelDownload::retryOrFail(const Error& error, const std::function<void()>& again) {
     m_part.close();
     if (++m_attempt < m_options.attempts) {
         log().info("%s; trying again", qUtf8Printable(error.description));
-        fetch(m_index);
+        again();
         return;
     }
     fail(error, true);

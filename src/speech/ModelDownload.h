@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QNetworkReply;
 class QTimer;
 
@@ -31,7 +32,7 @@ public:
 private:
     enum class Stop { none, connect, stall };
 
-    QUrl urlOf(const ModelFile& file) const;
+    QNetworkRequest requestFor(const ModelFile& file) const;
     QString pathOf(const ModelFile& file) const;
     void askSize(qsizetype index);
     void fetch(qsizetype index);
@@ -40,7 +41,9 @@ private:
     void fetched();
     void finishFile();
     void finishModel();
-    void retryOrFail(const Error& error);
+    Error unreachableFailure() const;
+    // Another attempt with `again` while attempts are left, else the failure.
+    void retryOrFail(const Error& error, const std::function<void()>& again);
     void fail(const Error& error, bool keepPart);
     void report();
     void finish();
@@ -59,7 +62,7 @@ private:
     qint64 m_done = 0;       // bytes of it on disk
     double m_reported = -1;  // last fraction reported
     qsizetype m_index = 0;   // the file being fetched
-    int m_attempt = 0;       // of the file being fetched
+    int m_attempt = 0;       // of the request being made
     qint64 m_offset = 0;     // where the current answer starts in the file
     bool m_answered = false; // the current answer's status was checked
     Stop m_stop = Stop::none;

@@ -16,7 +16,7 @@ struct ModelDownloadOptions {
     int connectTimeoutMs = 30 * 1000;
     // No byte for this long ends the attempt; the download resumes where it was.
     int stallTimeoutMs = 60 * 1000;
-    // Tries per file when the network fails or stalls.
+    // Tries per size request and per file when the network fails or stalls.
     int attempts = 3;
 };
 

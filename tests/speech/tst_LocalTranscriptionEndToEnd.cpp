@@ -58,7 +58,8 @@ private:
 // The machine's recognizers, with Whisper answers noted.
 class NotingRecognizers final : public SpeechRecognizers {
 public:
-    explicit NotingRecognizers(std::shared_ptr<Answers> answers) : m_answers(std::move(answers)) {}
+    NotingRecognizers(std::shared_ptr<Answers> answers, const EngineSpeechRecognizers::Options& options)
+        : engine(options), m_answers(std::move(answers)) {}
     EngineSpeechRecognizers engine;
 
     QString whisperModelRepository() const override { return engine.whisperModelRepository(); }
@@ -105,43 +106,49 @@ int finalChunkIndex(const QString& fileName, const QString& source) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-} // namespace
+// The indexes of the final chunks of `source` in the order they were answered.
+QList<int> answeredChunks(Answers& answers, const QString& source) {
+    QList<int> indexes;
+    for (const auto& answer : answers.all()) {
+        const int index = finalChunkIndex(answer.first, source);
+        if (index >= 0) {
+            indexes.append(index);
+        }
+    }
+    return indexes;
+}
 
-// A meeting recorded from the test sound server with the local Whisper method:
-// every chunk goes through the real engine in its worker process (with the
-// scripted model, which always says "Hello world.") and comes back in order.
-class tst_LocalTranscriptionEndToEnd : public QObject {
-    Q_OBJECT
-private slots:
-    void speechComesBackInChunkOrder() {
-        TemporaryHome home;
-        AudioHarness audio;
-        QVERIFY(audio.isReady());
-        const QString models = home.filePath("fixtures");
-        const QString generated = makeSpeechFixtures(models);
-        QVERIFY2(generated.isEmpty(), qPrintable(generated));
+// Whether the final chunks of `source` were answered as 0, 1, 2, ...
+bool answeredInChunkOrder(Answers& answers, const QString& source) {
+    const QList<int> indexes = answeredChunks(answers, source);
+    for (int i = 0; i < indexes.size(); ++i) {
+        if (indexes[i] != i) {
+            return false;
+        }
+    }
+    return true;
+}
 
-        auto answers = std::make_shared<Answers>();
-        NotingRecognizers recognizers(answers);
+// A recording manager set up for the local Whisper method with the scripted
+// English-only model, its Whisper answers and every error it showed noted.
+struct LocalMeeting {
+    LocalMeeting(const QString& defaultsFile, const QString& fixtures,
+                 const EngineSpeechRecognizers::Options& options)
+        : recognizers(answers, options), defaults(defaultsFile), microphone(inputDevice) {
         const QDir model(QDir(recognizers.whisperModelFolder()).filePath("whisper-tiny"));
-        QVERIFY(QDir().mkpath(model.path()));
-        for (const auto& name : QDir(QDir(models).filePath("whisper-en")).entryList(QDir::Files)) {
-            QVERIFY(QFile::copy(QDir(models).filePath("whisper-en/" + name), model.filePath(name)));
+        QDir().mkpath(model.path());
+        for (const auto& name : QDir(QDir(fixtures).filePath("whisper-en")).entryList(QDir::Files)) {
+            QFile::copy(QDir(fixtures).filePath("whisper-en/" + name), model.filePath(name));
         }
         QFile marker(model.filePath("AudioEncoder.mlmodelc"));
-        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.open(QIODevice::WriteOnly);
         marker.close();
-
-        UserDefaults defaults(home.filePath("defaults.json"));
         defaults.set(QStringLiteral("transcriptionMethod"), QStringLiteral("Whisper (Local)"));
         defaults.set(QStringLiteral("whisperKitModelSize"), QStringLiteral("whisper-tiny"));
         defaults.set(QStringLiteral("chunkDurationSeconds"), 5);
-        AudioSourceManager sources;
-        PulseAudioInputDeviceMonitor inputDevice;
-        MicrophoneAuthorization microphone(inputDevice);
-        RecordingManager manager(
+        manager = std::make_unique<RecordingManager>(
             defaults, sources, recognizers, microphone, [] { return false; },
-            [&recognizers](RecordingManager::TranscriptionServiceSetup setup) {
+            [this](RecordingManager::TranscriptionServiceSetup setup) {
                 CombinedTranscriptionService::Collaborators collaborators;
                 collaborators.recognizers = &recognizers;
                 collaborators.keySource =
@@ -150,64 +157,160 @@ private slots:
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);
             });
-        QTRY_VERIFY_WITH_TIMEOUT(manager.transcriptionModelLoaded(), 30000);
+        // Stopping clears the error, so it is caught as it comes.
+        errorSubscription = manager->error.subscribe([this](const std::optional<Error>& error) {
+            if (error) {
+                errors.append(error->description);
+            }
+        });
+    }
 
-        const QString speech = audio.speech(QStringLiteral(
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    NotingRecognizers recognizers;
+    UserDefaults defaults;
+    AudioSourceManager sources;
+    PulseAudioInputDeviceMonitor inputDevice;
+    MicrophoneAuthorization microphone;
+    std::unique_ptr<RecordingManager> manager;
+    QStringList errors;
+    Subscription errorSubscription;
+};
+
+} // namespace
+
+// A meeting recorded from the test sound server with the local Whisper method:
+// every chunk goes through the real engine in its worker process (with the
+// scripted model, which always says "Hello world.") and comes back in order.
+class tst_LocalTranscriptionEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TemporaryHome> m_home;
+    std::unique_ptr<AudioHarness> m_audio;
+    QString m_fixtures;
+
+    // A meeting of its own for the running test, on the scripted models.
+    std::unique_ptr<LocalMeeting> newMeeting(const EngineSpeechRecognizers::Options& options) const {
+        return std::make_unique<LocalMeeting>(
+            m_home->filePath(QStringLiteral("%1.json").arg(QTest::currentTestFunction())), m_fixtures,
+            options);
+    }
+
+    // Records speech played into both sources until three chunks of each have
+    // been answered.
+    void record(LocalMeeting& meeting) {
+        QTRY_VERIFY_WITH_TIMEOUT(meeting.manager->transcriptionModelLoaded(), 30000);
+        const QString speech = m_audio->speech(QStringLiteral(
             "We agreed to move the launch to Friday. Marketing prepares the announcement, engineering "
             "freezes the "
             "release branch on Wednesday, and support gets the notes on Thursday morning. Then we review."));
         std::optional<Result<void>> started;
-        manager.startRecording(false, [&started](Result<void> outcome) { started = outcome; });
+        meeting.manager->startRecording(false, [&started](Result<void> outcome) { started = outcome; });
         QTRY_VERIFY(started.has_value());
         QVERIFY(started->ok());
-        std::unique_ptr<QProcess> system(audio.play(speech, QStringLiteral("bq_speakers")));
-        std::unique_ptr<QProcess> mic(audio.play(speech, QStringLiteral("bq_mic_feed")));
-
-        const auto answeredChunks = [&answers](const QString& source) {
-            int count = 0;
-            for (const auto& answer : answers->all()) {
-                count += finalChunkIndex(answer.first, source) >= 0;
-            }
-            return count;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(answeredChunks("system") >= 3 && answeredChunks("mic") >= 3, 60000);
+        std::unique_ptr<QProcess> system(m_audio->play(speech, QStringLiteral("bq_speakers")));
+        std::unique_ptr<QProcess> mic(m_audio->play(speech, QStringLiteral("bq_mic_feed")));
+        QTRY_VERIFY_WITH_TIMEOUT(answeredChunks(*meeting.answers, "system").size() >= 3 &&
+                                     answeredChunks(*meeting.answers, "mic").size() >= 3,
+                                 60000);
         bool stopped = false;
-        manager.stopRecording([&stopped] { stopped = true; });
+        meeting.manager->stopRecording([&stopped] { stopped = true; });
         QTRY_VERIFY(stopped);
         system->kill();
         mic->kill();
         system->waitForFinished();
         mic->waitForFinished();
+    }
+
+    // The ids of the final results that reached the meeting, each "Hello world.".
+    static QStringList finalResults(const LocalMeeting& meeting) {
+        QStringList finals;
+        for (const auto& result : meeting.manager->transcriptions()) {
+            if (!result.isEager) {
+                if (result.text != QStringLiteral("Hello world.")) {
+                    return {result.text};
+                }
+                finals.append(result.id());
+            }
+        }
+        finals.sort();
+        return finals;
+    }
+
+private slots:
+    void initTestCase() {
+        m_home = std::make_unique<TemporaryHome>();
+        m_audio = std::make_unique<AudioHarness>();
+        QVERIFY(m_audio->isReady());
+        m_fixtures = m_home->filePath("fixtures");
+        const QString generated = makeSpeechFixtures(m_fixtures);
+        QVERIFY2(generated.isEmpty(), qPrintable(generated));
+    }
+
+    void speechComesBackInChunkOrder() {
+        const auto meeting = newMeeting(EngineSpeechRecognizers::defaultOptions());
+        record(*meeting);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         // Every file, snapshots included, was answered by the engine; the chunk
         // files of each source in chunk order.
-        for (const auto& [name, answer] : answers->all()) {
+        for (const auto& [name, answer] : meeting->answers->all()) {
             QVERIFY2(answer.ok(),
                      qPrintable(name + ": " + (answer.ok() ? QString() : answer.error().description)));
             QCOMPARE(answer.value().size(), 1);
             QCOMPARE(answer.value().first().segmentTexts, QStringList{"Hello world."});
         }
         for (const QString source : {"system", "mic"}) {
-            int expected = 0;
-            for (const auto& answer : answers->all()) {
-                const int index = finalChunkIndex(answer.first, source);
-                if (index >= 0) {
-                    QCOMPARE(index, expected++);
-                }
-            }
-            QVERIFY(expected >= 3);
+            QVERIFY2(answeredInChunkOrder(*meeting->answers, source), qPrintable(source));
         }
         // The first chunk's texts reach the meeting; later ones repeat its words
         // exactly and are cut as overlap by the result handling.
-        QVERIFY(!manager.error().has_value());
-        QStringList finals;
-        for (const auto& result : manager.transcriptions()) {
-            if (!result.isEager) {
-                QCOMPARE(result.text, QStringLiteral("Hello world."));
-                finals.append(result.id());
+        QCOMPARE(meeting->errors, QStringList());
+        QCOMPARE(finalResults(*meeting), (QStringList{"0-mic-final", "0-system-final"}));
+    }
+
+    void workerCrashFailsOneChunkAndTheMeetingGoesOn() {
+        // The first worker crashes on the first whole chunk (5 s of audio; the
+        // snapshot before it holds 3 s): system chunk 0, as the system file of a
+        // chunk goes before its microphone file.
+        auto options = EngineSpeechRecognizers::defaultOptions();
+        const QString wrapper = m_home->filePath("dying-worker.sh");
+        QFile script(wrapper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/python3 '%1' '%2' '%3' 4\n")
+                         .arg(QStringLiteral(BQ_DYING_WORKER_SCRIPT), options.worker.program,
+                              m_home->filePath("worker-died"))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        options.worker.program = wrapper;
+
+        const auto meeting = newMeeting(options);
+        record(*meeting);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        for (const QString source : {"system", "mic"}) {
+            QVERIFY2(answeredInChunkOrder(*meeting->answers, source), qPrintable(source));
+        }
+        for (const auto& [name, answer] : meeting->answers->all()) {
+            if (name == QStringLiteral("system_audio_0.wav")) {
+                QVERIFY(!answer.ok());
+                QVERIFY2(answer.error().description.contains("The speech engine crashed."),
+                         qPrintable(answer.error().description));
+            } else {
+                QVERIFY2(answer.ok(),
+                         qPrintable(name + ": " + (answer.ok() ? QString() : answer.error().description)));
             }
         }
-        QCOMPARE(finals, (QStringList{"0-system-final", "0-mic-final"}));
+        // The failed chunk, and only it, reached the manager's error.
+        QCOMPARE(meeting->errors.size(), 1);
+        QVERIFY2(meeting->errors.first().contains("The speech engine crashed."),
+                 qPrintable(meeting->errors.first()));
+        // With the system text of chunk 0 lost, chunk 1's is the first to reach the meeting.
+        QCOMPARE(finalResults(*meeting), (QStringList{"0-mic-final", "1-system-final"}));
     }
 };
 

@@ -78,6 +78,18 @@ private:
             [&](auto done) { downloader->download(model, folder, marker, progress.handler(), done); });
     }
 
+    // The whole file, or nothing when it cannot be read.
+    static QByteArray contentsOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Every request refused compressed answers, whose sizes would not be the file's.
+    static bool onlyUnpackedBytesAsked(const FakeModelHub& hub) {
+        return std::all_of(hub.requests().begin(), hub.requests().end(),
+                           [](const auto& request) { return request.acceptEncoding == "identity"; });
+    }
+
     static QStringList partsIn(const QString& folder) {
         return QDir(folder).entryList({"*.part"}, QDir::Files);
     }
@@ -103,10 +115,10 @@ private slots:
         QCOMPARE(folder->value(), QDir(recognizers.whisperModelFolder()).filePath("whisper-base"));
         QVERIFY(progress.onlyGrowsToOne());
         QVERIFY(QFile::exists(QDir(folder->value()).filePath(marker)));
-        QFile encoder(QDir(folder->value()).filePath("base-encoder.int8.onnx"));
-        QVERIFY(encoder.open(QIODevice::ReadOnly));
-        QCOMPARE(encoder.readAll(), m_big);
+        QCOMPARE(contentsOf(QDir(folder->value()).filePath("base-encoder.int8.onnx")), m_big);
         QVERIFY(partsIn(folder->value()).isEmpty());
+        QVERIFY(!hub.requests().isEmpty());
+        QVERIFY(onlyUnpackedBytesAsked(hub));
     }
 
     void unknownModelIsRefused() {
@@ -119,28 +131,82 @@ private slots:
         QVERIFY(folder->error().description.contains("whisper-huge"));
     }
 
-    void resumesAfterDroppedConnection() {
+    void resumesOnlyWhereTheServerAgrees_data() {
+        QTest::addColumn<int>("stale");      // bytes of an older part already on disk
+        QTest::addColumn<QString>("answer"); // how the hub answers the first request
+        QTest::addColumn<QByteArrayList>("ranges");
+        const QByteArray half = "bytes=" + QByteArray::number(m_big.size() / 2) + "-";
+        QTest::newRow("dropped connection") << 0 << "drop" << QByteArrayList{"", half};
+        QTest::newRow("range ignored") << 100000 << "ignore" << QByteArrayList{"bytes=100000-"};
+        QTest::newRow("range ignored, then dropped")
+            << 100000 << "ignore+drop" << QByteArrayList{"bytes=100000-", half};
+        QTest::newRow("wrong range") << 100000 << "wrong" << QByteArrayList{"bytes=100000-", ""};
+    }
+    void resumesOnlyWhereTheServerAgrees() {
+        QFETCH(int, stale);
+        QFETCH(QString, answer);
+        QFETCH(QByteArrayList, ranges);
         FakeModelHub hub;
         hub.serve(path("big.onnx"), m_big);
         hub.serve(path("small.txt"), m_small);
-        hub.misbehave(path("big.onnx"), FakeModelHub::Fault::dropHalfway);
-        const QString folder = m_home->filePath("resume");
+        if (answer.contains("ignore")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::ignoreRange);
+        }
+        if (answer.contains("wrong")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::wrongRange);
+        }
+        if (answer.contains("drop")) {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::dropHalfway);
+        }
+        const QString folder = m_home->filePath("resume-" + answer);
+        QVERIFY(QDir().mkpath(folder));
+        if (stale > 0) {
+            // Bytes of some other file: a restart must not keep any of them.
+            QFile part(QDir(folder).filePath("big.onnx.part"));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            QCOMPARE(part.write(randomBytes(stale)), stale);
+        }
         Progress progress;
         auto result = download(hub, model(), folder, progress);
         QVERIFY2(result && result->ok(), errorText(result).constData());
         QVERIFY(progress.onlyGrowsToOne());
-        QFile big(QDir(folder).filePath("big.onnx"));
-        QVERIFY(big.open(QIODevice::ReadOnly));
-        QCOMPARE(big.readAll(), m_big);
-        QByteArrayList ranges;
+        QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
+        QVERIFY(partsIn(folder).isEmpty());
+        QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
+        QByteArrayList asked;
         for (const auto& request : hub.requests()) {
             if (request.method == "GET" && request.path == path("big.onnx")) {
-                ranges.append(request.range);
+                asked.append(request.range);
             }
         }
-        QCOMPARE(ranges.size(), 2);
-        QVERIFY(ranges[0].isEmpty());
-        QVERIFY(ranges[1].startsWith("bytes=") && ranges[1] != "bytes=0-");
+        QCOMPARE(asked, ranges);
+        QVERIFY(onlyUnpackedBytesAsked(hub));
+    }
+
+    void sizeRequestIsTriedAgain_data() {
+        QTest::addColumn<FakeModelHub::Fault>("fault");
+        QTest::addColumn<int>("times");
+        // Twice: the network layer itself may send a request again once after a closed connection.
+        QTest::newRow("dropped") << FakeModelHub::Fault::dropHalfway << 2;
+        QTest::newRow("unanswered") << FakeModelHub::Fault::silent << 1;
+    }
+    void sizeRequestIsTriedAgain() {
+        QFETCH(FakeModelHub::Fault, fault);
+        QFETCH(int, times);
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        hub.misbehave(path("big.onnx"), fault, times, 500, "HEAD");
+        const QString folder = m_home->filePath("size-again-" + QString(QTest::currentDataTag()));
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QVERIFY(progress.onlyGrowsToOne());
+        QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
+        const auto heads = std::count_if(hub.requests().begin(), hub.requests().end(), [](const auto& r) {
+            return r.method == "HEAD" && r.path == path("big.onnx");
+        });
+        QCOMPARE(heads, times + 1);
     }
 
     void secondRequestForTheSameModelJoinsTheFirst() {
@@ -210,6 +276,8 @@ private slots:
                                << "Download stalled. Please try again." << true;
         QTest::newRow("no answer") << "silent"
                                    << "could not be reached within 2 seconds." << true;
+        QTest::newRow("no answer to the size request") << "silent size"
+                                                       << "could not be reached within 2 seconds." << false;
         QTest::newRow("size mismatch") << "size"
                                        << "big.onnx has 409600 bytes, 409605 were expected." << false;
         QTest::newRow("checksum") << "checksum"
@@ -233,6 +301,8 @@ private slots:
             hub.misbehave(path("big.onnx"), FakeModelHub::Fault::stallHalfway, 3);
         } else if (failure == "silent") {
             hub.misbehave(path("big.onnx"), FakeModelHub::Fault::silent, 3);
+        } else if (failure == "silent size") {
+            hub.misbehave(path("big.onnx"), FakeModelHub::Fault::silent, 3, 500, "HEAD");
         } else if (failure == "size") {
             catalogue.files[0].size = m_big.size() + 5;
         } else if (failure == "checksum") {

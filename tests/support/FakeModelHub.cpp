@@ -3,13 +3,15 @@
 #include "LoopbackHttpListener.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 
 FakeModelHub::FakeModelHub(QObject* parent) : QObject(parent) {
     m_listener = new LoopbackHttpListener(
         [this](QTcpSocket* socket, const LoopbackHttpListener::Request& received) {
             const Request request{received.method, received.path,
-                                  received.header("range").value_or(QByteArray())};
+                                  received.header("range").value_or(QByteArray()),
+                                  received.header("accept-encoding").value_or(QByteArray())};
             m_requests.append(request);
             answer(socket, request);
         },
@@ -26,8 +28,9 @@ void FakeModelHub::serve(const QString& path, const QByteArray& body) {
     m_files.insert(path, body);
 }
 
-void FakeModelHub::misbehave(const QString& path, Fault fault, int times, int status) {
-    m_faults.insert(path, {fault, times, status});
+void FakeModelHub::misbehave(const QString& path, Fault fault, int times, int status,
+                             const QByteArray& method) {
+    m_faults[path].append({fault, times, status, method});
 }
 
 void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {
@@ -37,30 +40,38 @@ void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {
         return;
     }
     const QByteArray& body = *file;
-    if (request.method == "HEAD") {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
-        return;
-    }
-    auto fault = m_faults.find(request.path);
-    std::optional<Fault> now;
+    QSet<Fault> now;
     int status = 0;
-    if (fault != m_faults.end() && fault->times > 0) {
-        --fault->times;
-        now = fault->fault;
-        status = fault->status;
+    for (auto& fault : m_faults[request.path]) {
+        if (fault.method == request.method && fault.times > 0) {
+            --fault.times;
+            now.insert(fault.fault);
+            status = fault.status;
+        }
     }
-    if (now == Fault::silent) {
+    if (now.contains(Fault::silent)) {
         return;
     }
-    if (now == Fault::status) {
+    if (now.contains(Fault::status)) {
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failing\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    if (request.method == "HEAD") {
+        if (now.contains(Fault::dropHalfway)) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
         return;
     }
     qsizetype from = 0;
     static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-$"));
     const auto match = range.match(QString::fromLatin1(request.range));
-    if (match.hasMatch()) {
+    if (match.hasMatch() && !now.contains(Fault::ignoreRange)) {
         from = match.captured(1).toLongLong();
+        if (now.contains(Fault::wrongRange)) {
+            from += (body.size() - from) / 2;
+        }
         socket->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) +
                       "-" + QByteArray::number(body.size() - 1) + "/" + QByteArray::number(body.size()) +
                       "\r\n");
@@ -69,12 +80,12 @@ void FakeModelHub::answer(QTcpSocket* socket, const Request& request) {
     }
     const QByteArray rest = body.mid(from);
     socket->write("Content-Length: " + QByteArray::number(rest.size()) + "\r\n\r\n");
-    if (!now) {
+    if (!now.contains(Fault::dropHalfway) && !now.contains(Fault::stallHalfway)) {
         socket->write(rest);
         return;
     }
     socket->write(rest.left(rest.size() / 2));
-    if (now == Fault::dropHalfway) {
+    if (now.contains(Fault::dropHalfway)) {
         socket->flush();
         socket->disconnectFromHost();
     }

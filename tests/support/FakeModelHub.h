@@ -11,21 +11,26 @@ class QTcpSocket;
 
 // A model hub on 127.0.0.1 inside the test process: serves files by path with
 // HEAD, GET and single "bytes=N-" ranges (206), and can be told to misbehave on
-// the next GET requests of a path. Records every request. Main thread only.
+// the next requests of a path; every misbehaviour due applies to the same
+// answer. Records every request. Main thread only.
 class FakeModelHub : public QObject {
     Q_OBJECT
 public:
+    // A HEAD request knows `silent`, `status` and `dropHalfway` (closes at once).
     enum class Fault {
         dropHalfway,  // sends half the body, then closes the connection
         stallHalfway, // sends half the body, then nothing more
         status,       // answers with the given status and no file
         silent,       // never answers
+        ignoreRange,  // answers a range request with the whole file (200)
+        wrongRange,   // answers a range request with a later range than asked (206)
     };
 
     struct Request {
         QByteArray method;
         QString path;
-        QByteArray range; // the Range header, empty when absent
+        QByteArray range;          // the Range header, empty when absent
+        QByteArray acceptEncoding; // the Accept-Encoding header, empty when absent
     };
 
     explicit FakeModelHub(QObject* parent = nullptr);
@@ -33,7 +38,8 @@ public:
 
     QUrl url() const;
     void serve(const QString& path, const QByteArray& body);
-    void misbehave(const QString& path, Fault fault, int times = 1, int status = 500);
+    void misbehave(const QString& path, Fault fault, int times = 1, int status = 500,
+                   const QByteArray& method = "GET");
     const QList<Request>& requests() const { return m_requests; }
 
 private:
@@ -41,12 +47,13 @@ private:
         Fault fault;
         int times;
         int status;
+        QByteArray method;
     };
 
     void answer(QTcpSocket* socket, const Request& request);
 
     LoopbackHttpListener* m_listener;
     QHash<QString, QByteArray> m_files;
-    QHash<QString, Misbehaviour> m_faults;
+    QHash<QString, QList<Misbehaviour>> m_faults;
     QList<Request> m_requests;
 };
