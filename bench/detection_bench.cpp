@@ -2,6 +2,9 @@
 // first argument) and prints the main-thread time per poll and the process's
 // CPU time per minute. The hardest case is measured: the microphone is in use
 // and Teams is in front, so every poll evaluates the running applications.
+// A poll's main-thread time is all the main thread handles from that poll to
+// the next: the poll itself and what it hands on to later turns (the evaluation
+// once the processes have been read, the outcome, the notification).
 // Run it inside scripts/with-test-services, which provides the sound server.
 
 #include "ProcessUsage.h"
@@ -20,15 +23,43 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
-
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+namespace {
+
+// Adds up the time the main thread spends handling events.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QCoreApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        busyNanoseconds += timer.nsecsElapsed();
+        --m_depth;
+        return handled;
+    }
+
+    qint64 busyNanoseconds = 0;
+
+private:
+    int m_depth = 0;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(6, atoi(argv[1])) : 60;
     TemporaryHome home;
     DesktopSession desktop(DesktopSession::notificationServer | DesktopSession::display);
@@ -50,23 +81,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Detection stays switched off, so its own timer does not poll as well: the
+    // bench's timer runs the same poll, one per interval.
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
-    defaults.set(QStringLiteral("meetingDetectionEnabled"), true);
     MicrophoneAuthorization authorization(microphone);
     LinuxWorkspace workspace;
     FreedesktopNotificationCenter notifications(QDBusConnection::connectToBus(desktop.busAddress(), "bench"));
     NotificationCenter bus;
     MeetingDetectionService service(defaults, microphone, authorization, workspace, notifications, bus);
 
-    // Time the same poll the service's own timer runs, on the same thread.
+    // Each tick closes the previous poll's interval and runs the next poll. The
+    // tick's own event is counted when it returns, so it falls in its interval.
     std::vector<qint64> pollNanoseconds;
+    std::optional<qint64> intervalStart;
     QTimer poll;
     poll.setInterval(MeetingDetectionService::pollingInterval);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QElapsedTimer timer;
-        timer.start();
+        if (intervalStart)
+            pollNanoseconds.push_back(app.busyNanoseconds - *intervalStart);
+        intervalStart = app.busyNanoseconds;
         service.checkMicrophoneStatus();
-        pollNanoseconds.push_back(timer.nsecsElapsed());
     });
     const double cpuStart = ProcessUsage::cpuSeconds();
     QElapsedTimer wall;

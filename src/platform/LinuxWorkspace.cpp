@@ -64,7 +64,7 @@ Workspace& Workspace::shared() {
     return workspace;
 }
 
-LinuxWorkspace::LinuxWorkspace() : m_running(readRunningBundleIdentifiers()) {}
+LinuxWorkspace::LinuxWorkspace() = default;
 
 LinuxWorkspace::~LinuxWorkspace() {
     disconnectDisplay();
@@ -163,16 +163,8 @@ LinuxWorkspace::ProcessIdentity LinuxWorkspace::processIdentity(qint64 processId
     return identity;
 }
 
-QSet<QString> LinuxWorkspace::runningBundleIdentifiers() {
-    if (!m_readingRunning.exchange(true))
-        m_queue.async([this] {
-            auto running = readRunningBundleIdentifiers();
-            std::lock_guard lock(m_runningMutex);
-            m_running = std::move(running);
-            m_readingRunning = false;
-        });
-    std::lock_guard lock(m_runningMutex);
-    return m_running;
+void LinuxWorkspace::runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) {
+    m_queue.async([completion = std::move(completion)] { completion(readRunningBundleIdentifiers()); });
 }
 
 QSet<QString> LinuxWorkspace::readRunningBundleIdentifiers() {

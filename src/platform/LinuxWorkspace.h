@@ -6,17 +6,14 @@
 
 #include <QStringList>
 
-#include <atomic>
-#include <mutex>
-
 struct xcb_connection_t;
 
 // The workspace of an X11 session (XWayland included): the active window from
 // _NET_ACTIVE_WINDOW with its _NET_WM_PID and WM_CLASS, the running processes
 // from /proc. Without a display there is no frontmost application. Keeps one
 // display connection and reopens it after the server went away. The process
-// list is read on a queue of its own and answered from the last reading, so
-// the main thread never walks /proc; each answer asks for a fresh reading.
+// list is read afresh for every request on a serial queue of its own, so the
+// caller's thread never walks /proc.
 class LinuxWorkspace : public Workspace {
 public:
     LinuxWorkspace();
@@ -25,7 +22,7 @@ public:
     LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
 
     std::optional<Application> frontmostApplication() override;
-    QSet<QString> runningBundleIdentifiers() override;
+    void runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) override;
     bool canOpenNotificationSettings() const override;
     bool openNotificationSettings() override;
 
@@ -50,8 +47,5 @@ private:
     unsigned m_activeWindowAtom = 0;
     unsigned m_pidAtom = 0;
 
-    std::mutex m_runningMutex;
-    QSet<QString> m_running; // guarded by m_runningMutex
-    std::atomic<bool> m_readingRunning{false};
     SerialQueue m_queue{"Workspace"}; // last member: drained before the rest goes
 };

@@ -3,13 +3,14 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The desktop's applications as meeting detection sees them: the one in front and
 // the ones running, each known by an application identifier ("us.zoom.xos",
 // "com.google.Chrome", ...). Linux programs that have a counterpart are given
 // that identifier; others are known by their Flatpak or Snap id or window class.
-// Used on the main thread.
+// Used on the main thread; only the running processes are answered elsewhere.
 class Workspace {
 public:
     struct Application {
@@ -25,8 +26,11 @@ public:
     // The application owning the active window; nothing when no window is
     // active or none can be read (no X display).
     virtual std::optional<Application> frontmostApplication() = 0;
-    // The identifiers of the user's running processes (empty ones left out).
-    virtual QSet<QString> runningBundleIdentifiers() = 0;
+    // Reads the identifiers of the user's running processes (empty ones left
+    // out) as they are now, off the calling thread, and hands them to `completion`
+    // on a thread of the workspace's. Readings are handed over in the order they
+    // were asked for.
+    virtual void runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) = 0;
 
     // Whether the desktop has a notification settings panel we can open.
     virtual bool canOpenNotificationSettings() const = 0;

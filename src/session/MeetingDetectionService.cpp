@@ -108,10 +108,15 @@ void MeetingDetectionService::checkForMeetingApps() {
     std::optional<QString> frontmost;
     if (const auto application = m_workspace.frontmostApplication())
         frontmost = application->bundleIdentifier;
-    const auto outcome =
-        MeetingDetectionRules::evaluate(frontmost, m_workspace.runningBundleIdentifiers(),
-                                        m_inputDevice.isRunningSomewhere(), excludedAppBundles);
-    updateMeetingState(outcome.isActive, outcome.appName);
+    const bool micInUse = m_inputDevice.isRunningSomewhere();
+    // The processes are read as they are now, off the main thread; the workspace
+    // answers in the order asked, so the outcomes keep the order of the evaluations.
+    m_workspace.runningBundleIdentifiers(
+        mainThreadCallback<QSet<QString>>(this, [this, frontmost, micInUse](const QSet<QString>& running) {
+            const auto outcome =
+                MeetingDetectionRules::evaluate(frontmost, running, micInUse, excludedAppBundles);
+            updateMeetingState(outcome.isActive, outcome.appName);
+        }));
 }
 
 void MeetingDetectionService::updateMeetingState(bool isActive, const std::optional<QString>& appName) {

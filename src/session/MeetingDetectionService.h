@@ -27,8 +27,10 @@ class Workspace;
 // it and announces a new meeting with a "Meeting detected" notification, at
 // most one attempt per 60 s.
 //
-// Lives on the main thread; the timer, the polls and every state change run
-// there. Answers of the notification centre are handed to the main thread.
+// Lives on the main thread; the timer, the polls, the evaluations and every
+// state change run there. Only the running processes are read elsewhere, by the
+// workspace; its answers, like those of the notification centre, are handed to
+// the main thread.
 class MeetingDetectionService : public QObject, public ObservableObject {
     Q_OBJECT
 public:

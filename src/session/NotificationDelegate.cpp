@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "transcription/RequestStartNewRecording.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -27,8 +28,7 @@ NotificationDelegate::NotificationDelegate(NotificationCenter& commandBus,
     : m_commandBus(commandBus),
       m_activateApplication(activateApplication ? std::move(activateApplication) : raiseApplicationWindows) {
     m_requestStartNewRecording = requestStartNewRecording ? std::move(requestStartNewRecording) : [this] {
-        m_activateApplication();
-        MainThread::post([this] { m_commandBus.post(QStringLiteral("StartNewRecording")); });
+        ::requestStartNewRecording({}, m_commandBus);
     };
 }
 

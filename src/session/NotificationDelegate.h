@@ -13,8 +13,8 @@ class NotificationCenter;
 // Stateless; called on the thread the notification centre delivers on.
 class NotificationDelegate : public UserNotificationCenterDelegate {
 public:
-    // Defaults: raise the application's windows, and post "StartNewRecording"
-    // in a later turn of the main thread after activating.
+    // Defaults: raise the application's windows, and the recording control's
+    // request for a new recording without a window to open.
     NotificationDelegate(NotificationCenter& commandBus, std::function<void()> activateApplication = {},
                          std::function<void()> requestStartNewRecording = {});
 

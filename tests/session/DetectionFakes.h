@@ -34,7 +34,10 @@ struct FakeWorkspace : Workspace {
             return std::nullopt;
         return Application{*frontmost, 4242};
     }
-    QSet<QString> runningBundleIdentifiers() override { return running; }
+    // Answers from a thread of its own, as the desktop's workspace does.
+    void runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) override {
+        std::thread([completion = std::move(completion), running = running] { completion(running); }).join();
+    }
     bool canOpenNotificationSettings() const override { return hasSettingsPanel; }
     bool openNotificationSettings() override {
         ++settingsOpened;

@@ -1,17 +1,48 @@
 #include "platform/LinuxWorkspace.h"
 
+#include "DetectionFakes.h"
+
 #include "platform/BundleIdentifierAliases.h"
+#include "session/MeetingDetectionService.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 
 #include <QTest>
 
+#include <future>
+#include <memory>
+
+namespace {
+
+// One reading of the running processes, waited for.
+QSet<QString> readRunning(Workspace& workspace) {
+    auto reading = std::make_shared<std::promise<QSet<QString>>>();
+    auto answer = reading->get_future();
+    workspace.runningBundleIdentifiers(
+        [reading](QSet<QString> running) { reading->set_value(std::move(running)); });
+    return answer.get();
+}
+
+} // namespace
+
 // The workspace against a private X display with a window manager: windows
-// activated with xdotool change the application in front.
+// activated with xdotool change the application in front; programs started
+// under a meeting application's name are among the running ones.
 class tst_LinuxWorkspace : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
+
+    // The microphone is released and used again; waits for the outcome of that
+    // one evaluation.
+    void joinCall(MeetingDetectionService& service, FakeInputDeviceMonitor& microphone, int& outcomes) {
+        microphone.running = false;
+        service.checkMicrophoneStatus();
+        microphone.running = true;
+        const int before = outcomes;
+        service.checkMicrophoneStatus();
+        QTRY_COMPARE(outcomes, before + 1);
+    }
 
 private slots:
     void aliasesGiveTheCounterpartsIdentifiers_data() {
@@ -79,12 +110,39 @@ private slots:
 
     void runningProcessesAreKnownByTheirIdentifiers() {
         DesktopSession desktop(0);
+        LinuxWorkspace workspace;
+        QVERIFY(!readRunning(workspace).contains(QStringLiteral("com.slack.Slack")));
         QVERIFY(
             desktop.runAs(QStringLiteral("/bin/sleep"), QStringLiteral("slack"), {QStringLiteral("600")}));
-        LinuxWorkspace workspace;
-        QTRY_VERIFY(workspace.runningBundleIdentifiers().contains(QStringLiteral("com.slack.Slack")));
+        QVERIFY(readRunning(workspace).contains(QStringLiteral("com.slack.Slack")));
         const auto self = LinuxWorkspace::processIdentity(QCoreApplication::applicationPid());
         QCOMPARE(self.executableName, QStringLiteral("tst_LinuxWorkspace"));
+    }
+
+    // Each evaluation reads the processes of its own moment: a Zoom meeting host
+    // started after the previous evaluation counts at once, and one that has
+    // ended no longer does.
+    void evaluationSeesTheProcessesOfItsMoment() {
+        DetectionDesk desk(m_home.path());
+        LinuxWorkspace workspace;
+        MeetingDetectionService service(
+            desk.defaults, desk.microphone, desk.authorization, workspace, desk.notifications, desk.bus,
+            [](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) {});
+        int outcomes = 0;
+        const auto counting = service.detectedMeetingApp.subscribe([&outcomes](const auto&) { ++outcomes; });
+
+        joinCall(service, desk.microphone, outcomes);
+        QCOMPARE(service.detectedMeetingApp.value(), std::nullopt);
+        {
+            DesktopSession meeting(0);
+            QVERIFY(meeting.runAs(QStringLiteral("/bin/sleep"), QStringLiteral("aomhost"),
+                                  {QStringLiteral("600")}));
+            joinCall(service, desk.microphone, outcomes);
+            QCOMPARE(service.detectedMeetingApp.value(), std::optional<QString>(QStringLiteral("Zoom")));
+        }
+        joinCall(service, desk.microphone, outcomes);
+        QCOMPARE(service.detectedMeetingApp.value(), std::nullopt);
+        QVERIFY(!service.isMeetingActive.value());
     }
 
     void withoutDisplayThereIsNoFrontmostApplication_data() {

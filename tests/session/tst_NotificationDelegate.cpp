@@ -61,8 +61,10 @@ private slots:
         int activated = 0;
         NotificationDelegate delegate(bus, [&activated] { ++activated; });
         delegate.handleResponse({QStringLiteral("START_RECORDING"), QString()}, [] {});
+        QCOMPARE(starts, 0);
         QTRY_COMPARE(starts, 1);
-        QCOMPARE(activated, 1);
+        // The recording control's request brings the application forward itself.
+        QCOMPARE(activated, 0);
     }
 
     void presentsAsBannerInTheList() {

@@ -1,18 +1,27 @@
 #include "platform/PulseAudioInputDeviceMonitor.h"
 
 #include "platform/MicrophoneAuthorization.h"
+#include "platform/MicrophoneCapture.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
 #include <QProcess>
 #include <QTest>
 
+#include <memory>
+
 // The microphone-in-use probe against the test sound server: a recording
-// client on the default source makes it running.
+// client on the default source makes it running, our own recording included.
 class tst_PulseAudioInputDeviceMonitor : public QObject {
     Q_OBJECT
 private slots:
+    void recordingClientFlipsTheProbe_data() {
+        QTest::addColumn<bool>("ownRecording");
+        QTest::newRow("another program") << false;
+        QTest::newRow("our microphone capture") << true;
+    }
     void recordingClientFlipsTheProbe() {
+        QFETCH(bool, ownRecording);
         if (qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
             QSKIP("runs with a sound server");
         PulseAudioInputDeviceMonitor monitor;
@@ -23,12 +32,25 @@ private slots:
         QTRY_VERIFY(!monitor.isRunningSomewhere());
 
         QProcess recorder;
-        recorder.setStandardOutputFile(QProcess::nullDevice());
-        recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=@DEFAULT_SOURCE@")});
-        QVERIFY(recorder.waitForStarted());
+        std::unique_ptr<MicrophoneCapture> capture;
+        if (ownRecording) {
+            auto opened = MicrophoneCapture::open();
+            QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().description));
+            capture = std::move(opened.value());
+            const auto started = capture->start([](const float*, size_t) {}, [](const Error&) {});
+            QVERIFY2(started, qPrintable(started ? QString() : started.error().description));
+        } else {
+            recorder.setStandardOutputFile(QProcess::nullDevice());
+            recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=@DEFAULT_SOURCE@")});
+            QVERIFY(recorder.waitForStarted());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(monitor.isRunningSomewhere(), 20000);
-        recorder.kill();
-        recorder.waitForFinished();
+        if (capture) {
+            capture->stop();
+        } else {
+            recorder.kill();
+            recorder.waitForFinished();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isRunningSomewhere(), 20000);
     }
 
