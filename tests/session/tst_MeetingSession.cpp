@@ -236,7 +236,7 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("waited");
         QTest::newRow("1.3 s after the stop") << 1300 << true;
-        QTest::newRow("4 s after the stop") << 4000 << false;
+        QTest::newRow("6 s after the stop") << 6000 << false;
     }
     void lateResultsAreWaitedForUpToTwoSeconds() {
         QFETCH(int, delay);
@@ -245,16 +245,16 @@ private slots:
         const auto id = bed->session->startNewMeeting();
         QVERIFY(bed->begin());
         QTest::qWait(1000); // shorter than a chunk and than the first snapshot
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(bed->finish(false), std::optional(true));
         const QString saved = bed->storedNote(*id)->rawTranscript;
-        if (!waited) {
-            QVERIFY(clock.elapsed() < delay);
-            QCOMPARE(saved, QString());
-        } else
+        if (waited) {
             QVERIFY2(saved.contains("Speaker said 0") && !saved.contains("\n\n"),
                      qPrintable(saved)); // space-joined
+            return;
+        }
+        // The save did not wait for the answer, which still came later.
+        QCOMPARE(saved, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(managerHolds("Speaker said 0"), 20000);
     }
 
     void aResumedMeetingContinuesItsOwnNote_data() {

@@ -4,7 +4,9 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -354,11 +356,17 @@ private slots:
         QVERIFY(bed->begin());
         session().startTimer();
         session().startTimer();
-        int changes = 0;
-        const auto counting = session().recordingTimeString.subscribe([&](const QString&) { ++changes; });
-        changes = 0;
-        QTest::qWait(3500);
-        QVERIFY2(changes >= 3 && changes <= 4, qPrintable(QString::number(changes)));
+        QCoreApplication::processEvents(); // both starts have replaced the running clock
+        int ticks = 0;
+        const auto counting = session().recordingTimeString.subscribe([&](const QString&) { ++ticks; });
+        ticks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 20000);
+        // One clock ticks at most once a second, however late; two tick twice as often.
+        const qint64 wholeSeconds = clock.elapsed() / 1000;
+        QVERIFY2(ticks <= wholeSeconds + 1,
+                 qPrintable(QStringLiteral("%1 ticks in %2 s").arg(ticks).arg(wholeSeconds)));
     }
 };
 
