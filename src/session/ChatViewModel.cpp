@@ -16,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -193,9 +194,22 @@ void ChatViewModel::getOpenRouterResponse(const QString& userMessage, const QStr
     request.setRawHeader("HTTP-Referer", manager.openRouterSiteUrl().toUtf8());
     request.setRawHeader("X-Title", manager.openRouterSiteName().toUtf8());
     const ChatQuery query{model, ChatPrompt::instructions(systemPrompt, context), userMessage};
+    // The limit counts from the send, however steadily the answer trickles in.
+    // Ending the exchange aborts the reply before its handler can run.
+    auto* exchange = new QObject(m_context.get());
+    auto* limit = new QTimer(m_context.get());
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, limit, [exchange, limit, completion] {
+        delete exchange;
+        limit->deleteLater();
+        completion(ChatViewModelError::openRouterTimedOut());
+    });
+    limit->start(m_services.openRouterTimeout);
     ProviderRequest::send(
-        *m_network, request, "POST", query.body(), m_services.openRouterTimeout, m_context.get(),
-        [completion = std::move(completion)](QNetworkReply& reply, bool timedOut) {
+        *m_network, request, "POST", query.body(), m_services.openRouterTimeout, exchange,
+        [exchange, limit, completion = std::move(completion)](QNetworkReply& reply, bool timedOut) {
+            delete limit;
+            exchange->deleteLater();
             if (timedOut)
                 return completion(ChatViewModelError::openRouterTimedOut());
             const QByteArray output = reply.readAll();

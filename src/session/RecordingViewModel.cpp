@@ -99,6 +99,7 @@ void RecordingViewModel::resetSession() {
     m_restoredResults.clear();
     m_restoredText.clear();
     m_earlierResultIds.clear();
+    m_firstResumedChunk.reset();
 }
 
 QUuid RecordingViewModel::ensureSessionNote() {

@@ -169,7 +169,8 @@ private:
     Note noteFromSession(const QUuid& id, const QString& title, const QString& recordingPath) const;
     QString newNoteRecordingPath() const;
     QString newNoteTitle() const;
-    // Marks what the recording manager holds now as earlier recordings' results.
+    // Marks what the recording manager holds now, and every chunk it numbered
+    // so far, as earlier recordings' results.
     void rememberEarlierResults();
     void finishSave(bool ok, Completion<bool> completion);
 
@@ -181,8 +182,10 @@ private:
     // could be read from the note.
     QList<TranscriptionResult> m_restoredResults;
     QString m_restoredText;
-    // Results the recording manager held when this meeting was resumed; they
-    // belong to earlier recordings.
+    // Results the recording manager held when this meeting was resumed, and the
+    // index of the resumed recording's first chunk: results below it, or held
+    // then, belong to earlier recordings. Nothing for a meeting not resumed.
     QSet<QString> m_earlierResultIds;
+    std::optional<qint64> m_firstResumedChunk;
     StructuredTranscriptEncoder m_structuredEncoder;
 };

@@ -76,10 +76,13 @@ void RecordingViewModel::updateExistingNote(const QUuid& id, Completion<bool> co
         if (integrity.toLower() != QLatin1String("ok"))
             return completion(false);
         // The stored note keeps its conversation, and its recording folder when
-        // this recording reported none.
+        // this recording reported none. A note that cannot be read is not
+        // written: the update would erase its conversation.
         m_services.databaseManager->getNote(
             id, m_context.get(), [this, id, completion](Result<std::optional<Note>> stored) {
-                const std::optional<Note> previous = stored ? stored.value() : std::nullopt;
+                if (!stored)
+                    return completion(false);
+                const std::optional<Note>& previous = stored.value();
                 const QString path = currentRecordingURL ? pathOf(*currentRecordingURL)
                                                          : (previous ? previous->recordingPath : QString());
                 Note note = noteFromSession(id, meetingTitle(), path);

@@ -22,20 +22,25 @@ constexpr auto lateResultStep = 250ms;
 
 QList<TranscriptionResult>
 RecordingViewModel::sessionResults(const QList<TranscriptionResult>& managerResults) const {
-    if (m_restoredResults.isEmpty() && m_earlierResultIds.isEmpty())
+    if (!m_firstResumedChunk)
         return managerResults;
     QList<TranscriptionResult> results = m_restoredResults;
     results.reserve(m_restoredResults.size() + managerResults.size());
     for (const auto& result : managerResults) {
-        if (!m_earlierResultIds.contains(result.id()))
+        // An earlier recording's chunk still being transcribed answers later
+        // with an index below the resumed recording's first.
+        if (result.chunkIndex >= *m_firstResumedChunk && !m_earlierResultIds.contains(result.id()))
             results.append(result);
     }
     return results;
 }
 
 void RecordingViewModel::rememberEarlierResults() {
+    const auto& manager = *m_services.recordingManager;
+    // A resumed recording goes on numbering the manager's chunks from here.
+    m_firstResumedChunk = manager.currentChunkIndex();
     m_earlierResultIds.clear();
-    for (const auto& result : m_services.recordingManager->transcriptions())
+    for (const auto& result : manager.transcriptions())
         m_earlierResultIds.insert(result.id());
 }
 

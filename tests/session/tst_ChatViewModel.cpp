@@ -10,15 +10,57 @@
 #include "store/DatabaseManager.h"
 #include "store/SQLiteManager.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/LoopbackHttpListener.h"
 #include "support/TemporaryHome.h"
 
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(APIProvider)
 Q_DECLARE_METATYPE(FakeOpenAIServer::Reply)
+
+namespace {
+
+// Answers every request with a whole chat reply of `content`: the head at once,
+// then the body in pieces of `pieceSize` bytes every 100 ms, so the answer
+// never stands still.
+class TricklingServer {
+public:
+    TricklingServer(const QString& content, qsizetype pieceSize)
+        : m_listener([this](QTcpSocket* socket, const LoopbackHttpListener::Request&) { answer(socket); }),
+          m_pieceSize(pieceSize), m_body(FakeOpenAIServer::chatContent(content).body) {}
+
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_listener.port()).arg(path));
+    }
+
+private:
+    void answer(QTcpSocket* socket) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+        // Goes with the socket when the client hangs up.
+        auto* pieces = new QTimer(socket);
+        QObject::connect(pieces, &QTimer::timeout, socket, [this, socket, pieces, sent = qsizetype(0)]() mutable {
+            socket->write(m_body.mid(sent, m_pieceSize));
+            sent += m_pieceSize;
+            if (sent >= m_body.size()) {
+                pieces->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        pieces->start(100);
+    }
+
+    LoopbackHttpListener m_listener;
+    qsizetype m_pieceSize;
+    QByteArray m_body;
+};
+
+} // namespace
 
 // The meeting chat against the fake provider server, the scripted on-device
 // model and a real notes file.
@@ -337,6 +379,40 @@ private slots:
         QVERIFY(result);
         QVERIFY(!result->ok());
         QCOMPARE(result->error(), (Error{"ChatViewModel", code, description}));
+    }
+
+    void openRouterLimitCountsTheWholeAnswer_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("pieceSize");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("trickling on past the limit")
+            << QStringLiteral("A slow answer ").repeated(8) << 8 << 500 << true;
+        QTest::newRow("about 1 MB within the limit")
+            << QStringLiteral("0123456789").repeated(100 * 1024) << 64 * 1024 << 10000 << false;
+    }
+    void openRouterLimitCountsTheWholeAnswer() {
+        QFETCH(QString, content);
+        QFETCH(int, pieceSize);
+        QFETCH(int, limitMs);
+        QFETCH(bool, timesOut);
+        TricklingServer server(content, pieceSize);
+        select(APIProvider::openRouter, {}, openRouterKey, "m");
+        auto setup = services(std::chrono::milliseconds(limitMs));
+        setup.openRouterBaseURL = server.url("/api/v1");
+        ChatViewModel chat(std::nullopt, setup);
+
+        const auto result = await([&](auto completion) { chat.generateResponse("Q", completion); });
+        QVERIFY(result);
+        if (timesOut) {
+            QVERIFY(!result->ok());
+            QCOMPARE(result->error(), (Error{"ChatViewModel", 1004, "OpenRouter request timed out"}));
+        } else {
+            if (!result->ok())
+                QFAIL(qPrintable(result->error().description));
+            QCOMPARE(result->value().size(), content.size());
+            QCOMPARE(result->value(), content);
+        }
     }
 
     void aFailedAnswerEndsAsTheApologyAndIsNotSaved() {

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 QStringList textsOf(const QString& structured) {
@@ -63,13 +65,26 @@ private:
             20000);
     }
 
-    // Records a meeting of one final chunk and saves it without notes.
-    std::optional<Note> recordOneChunk(const QString& prefix) {
+    // Records a meeting of one final chunk and saves it without notes; the chunk
+    // the finish closes is answered after `lastChunkDelay`.
+    std::optional<Note> recordOneChunk(const QString& prefix,
+                                       std::chrono::milliseconds lastChunkDelay = {}) {
         bed->setSentencePrefix(prefix);
         const auto id = bed->session->startNewMeeting();
-        if (!id || !bed->begin() || !waitFor(firstChunk(prefix)) || !bed->finish(false).value_or(false))
+        if (!id || !bed->begin() || !waitFor(firstChunk(prefix)))
+            return std::nullopt;
+        bed->setAnswerDelay(lastChunkDelay);
+        const bool saved = bed->finish(false).value_or(false);
+        bed->setAnswerDelay({});
+        if (!saved)
             return std::nullopt;
         return bed->storedNote(*id);
+    }
+
+    bool managerHolds(const QString& text) const {
+        const auto results = bed->manager->transcriptions();
+        return std::any_of(results.begin(), results.end(),
+                           [&](const TranscriptionResult& result) { return result.text == text; });
     }
 
 private slots:
@@ -221,7 +236,7 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("waited");
         QTest::newRow("1.3 s after the stop") << 1300 << true;
-        QTest::newRow("4 s after the stop") << 4000 << false;
+        QTest::newRow("6 s after the stop") << 6000 << false;
     }
     void lateResultsAreWaitedForUpToTwoSeconds() {
         QFETCH(int, delay);
@@ -230,19 +245,26 @@ private slots:
         const auto id = bed->session->startNewMeeting();
         QVERIFY(bed->begin());
         QTest::qWait(1000); // shorter than a chunk and than the first snapshot
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(bed->finish(false), std::optional(true));
         const QString saved = bed->storedNote(*id)->rawTranscript;
-        if (!waited) {
-            QVERIFY(clock.elapsed() < delay);
-            QCOMPARE(saved, QString());
-        } else
+        if (waited) {
             QVERIFY2(saved.contains("Speaker said 0") && !saved.contains("\n\n"),
                      qPrintable(saved)); // space-joined
+            return;
+        }
+        // The save did not wait for the answer, which still came later.
+        QCOMPARE(saved, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(managerHolds("Speaker said 0"), 20000);
     }
 
+    void aResumedMeetingContinuesItsOwnNote_data() {
+        QTest::addColumn<bool>("otherAnswersLate");
+        QTest::newRow("other meeting fully transcribed") << false;
+        // Its finish stops waiting after 2 s; the answer comes once A runs again.
+        QTest::newRow("other meeting's last chunk answers after the resume") << true;
+    }
     void aResumedMeetingContinuesItsOwnNote() {
+        QFETCH(bool, otherAnswersLate);
         const auto first = recordOneChunk("A: ");
         QVERIFY(first);
         QVERIFY(QFileInfo(first->recordingPath).isDir());
@@ -256,7 +278,7 @@ private slots:
         const auto original = *bed->storedNote(first->id);
 
         // Another meeting runs in between; the manager still holds its results.
-        const auto other = recordOneChunk("B: ");
+        const auto other = recordOneChunk("B: ", otherAnswersLate ? 4000ms : 0ms);
         QVERIFY(other);
         QVERIFY(bed->session->currentRecordingURL);
 
@@ -273,6 +295,9 @@ private slots:
         QCOMPARE(textsOf(bed->session->structuredFinalTranscript()), textsOf(original.structuredTranscript));
 
         QTRY_VERIFY_WITH_TIMEOUT(bed->session->finalTranscript().contains("C: Speaker said"), 20000);
+        if (otherAnswersLate)
+            QTRY_VERIFY_WITH_TIMEOUT(managerHolds("B: Speaker said 1"), 20000);
+        QVERIFY(!bed->session->finalTranscript().contains("B: "));
         QCOMPARE(bed->finish(false), std::optional(true));
         const double recorded = clock.elapsed() / 1000.0;
 

@@ -4,7 +4,9 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -19,27 +21,41 @@ const QString saveFailure = QStringLiteral(
 const QString keySetup = QStringLiteral(
     "AI setup required: add an OpenAI or OpenRouter API key, or select a local model in Settings.");
 
-// Another connection holding the notes file's write lock, so every write of the
-// store fails until it is let go.
-class FileLock {
+// Another connection to the notes file that breaks the store until it is let go.
+class StoreFault {
 public:
-    explicit FileLock(const QString& path) {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        m_locked = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Holds the file's write lock: every write of the store fails.
+    static StoreFault lock(const QString& path) { return StoreFault(path, "BEGIN EXCLUSIVE", "ROLLBACK"); }
+    // Hides a column that reading a note needs and updating one does not, so
+    // notes cannot be read while updates still succeed.
+    static StoreFault unreadableNotes(const QString& path) {
+        return StoreFault(path, "ALTER TABLE notes RENAME COLUMN created_at TO hidden_created_at",
+                          "ALTER TABLE notes RENAME COLUMN hidden_created_at TO created_at");
     }
-    ~FileLock() { release(); }
-    bool isLocked() const { return m_locked; }
+
+    ~StoreFault() { release(); }
+    StoreFault(const StoreFault&) = delete;
+    StoreFault& operator=(const StoreFault&) = delete;
+
+    bool isActive() const { return m_active; }
     void release() {
         if (m_db) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (m_active)
+                sqlite3_exec(m_db, m_undo, nullptr, nullptr, nullptr);
             sqlite3_close(m_db);
             m_db = nullptr;
         }
     }
 
 private:
+    StoreFault(const QString& path, const char* apply, const char* undo) : m_undo(undo) {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_active = sqlite3_exec(m_db, apply, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
     sqlite3* m_db = nullptr;
-    bool m_locked = false;
+    const char* m_undo;
+    bool m_active = false;
 };
 
 } // namespace
@@ -138,14 +154,26 @@ private slots:
         QVERIFY(bed->server.requests().isEmpty());
     }
 
+    void aFailedSaveKeepsTheMeetingActive_data() {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("notes file locked") << false;
+        QTest::newRow("note unreadable, updates possible") << true;
+    }
     void aFailedSaveKeepsTheMeetingActive() {
+        QFETCH(bool, unreadable);
         const auto id = session().startNewMeeting();
         QVERIFY(bed->begin());
+        const QString chat = QStringLiteral(R"([{"id":"x","text":"Hi","isFromUser":true,)"
+                                            R"("timestamp":"2025-01-05T14:03:00Z"}])");
+        std::optional<Result<void>> stored;
+        bed->store.manager().updateAIConversation(*id, chat, &bed->server, [&](Result<void> r) { stored = r; });
+        QTRY_VERIFY(stored && stored->ok());
         session().userNotes = QStringLiteral("Do not lose this");
         session().meetingTitle = QStringLiteral("Budget");
         {
-            FileLock lock(bed->store.path());
-            QVERIFY(lock.isLocked());
+            const auto fault = unreadable ? StoreFault::unreadableNotes(bed->store.path())
+                                          : StoreFault::lock(bed->store.path());
+            QVERIFY(fault.isActive());
             QCOMPARE(bed->finish(false), std::optional(false));
         }
         QCOMPARE(session().userFeedbackMessage(), std::optional(saveFailure));
@@ -164,7 +192,9 @@ private slots:
 
         QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(true));
         QVERIFY(!session().activeMeetingNoteId());
-        QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
+        const auto saved = bed->storedNote(*id);
+        QCOMPARE(saved->userNotes, QStringLiteral("Do not lose this"));
+        QCOMPARE(saved->aiConversation, chat);
     }
 
     void aMissingNoteIsWrittenAgainOnSave_data() {
@@ -176,7 +206,7 @@ private slots:
         QFETCH(bool, insertFails);
         std::optional<QUuid> id;
         {
-            FileLock lock(bed->store.path());
+            auto lock = StoreFault::lock(bed->store.path());
             if (!insertFails)
                 lock.release();
             id = session().startNewMeeting();
@@ -214,7 +244,7 @@ private slots:
         QFETCH(int, stored);
         session().userNotes = notes;
         session().meetingTitle = QString();
-        FileLock lock(bed->store.path());
+        auto lock = StoreFault::lock(bed->store.path());
         if (!locked)
             lock.release();
         QCOMPARE(bed->finish(false), std::optional(saved));
@@ -326,11 +356,17 @@ private slots:
         QVERIFY(bed->begin());
         session().startTimer();
         session().startTimer();
-        int changes = 0;
-        const auto counting = session().recordingTimeString.subscribe([&](const QString&) { ++changes; });
-        changes = 0;
-        QTest::qWait(3500);
-        QVERIFY2(changes >= 3 && changes <= 4, qPrintable(QString::number(changes)));
+        QCoreApplication::processEvents(); // both starts have replaced the running clock
+        int ticks = 0;
+        const auto counting = session().recordingTimeString.subscribe([&](const QString&) { ++ticks; });
+        ticks = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 20000);
+        // One clock ticks at most once a second, however late; two tick twice as often.
+        const qint64 wholeSeconds = clock.elapsed() / 1000;
+        QVERIFY2(ticks <= wholeSeconds + 1,
+                 qPrintable(QStringLiteral("%1 ticks in %2 s").arg(ticks).arg(wholeSeconds)));
     }
 };
 
