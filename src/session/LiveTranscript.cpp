@@ -13,23 +13,34 @@ const QSet<QString>& silencePhrasesToFilter() {
 }
 
 bool isSilencePhrase(const QString& text) {
-    return silencePhrasesToFilter().contains(text.trimmed().toLower());
+    // Only single UTF-16 units lower-case to the phrases' ASCII letters, so a
+    // longer text is no phrase: this spares lower-casing every result of a long
+    // meeting on every update.
+    static const qsizetype longest = [] {
+        qsizetype length = 0;
+        for (const auto& phrase : silencePhrasesToFilter())
+            length = std::max(length, phrase.size());
+        return length;
+    }();
+    const QStringView trimmed = QStringView(text).trimmed();
+    return trimmed.size() <= longest && silencePhrasesToFilter().contains(trimmed.toString().toLower());
 }
 
 QList<TranscriptionResult> sortedByTime(QList<TranscriptionResult> results) {
-    std::stable_sort(
-        results.begin(), results.end(),
-        [](const TranscriptionResult& a, const TranscriptionResult& b) { return a.timestamp < b.timestamp; });
+    const auto earlier = [](const TranscriptionResult& a, const TranscriptionResult& b) {
+        return a.timestamp < b.timestamp;
+    };
+    // The recording's list is nearly always in time order already; checking on
+    // const iterators keeps it shared instead of copying it.
+    if (!std::is_sorted(results.cbegin(), results.cend(), earlier))
+        std::stable_sort(results.begin(), results.end(), earlier);
     return results;
 }
 
 QList<TranscriptionResult> keptInTimeOrder(const QList<TranscriptionResult>& results) {
-    QList<TranscriptionResult> kept;
-    kept.reserve(results.size());
-    for (const auto& result : results) {
-        if (!isSilencePhrase(result.text))
-            kept.append(result);
-    }
+    QList<TranscriptionResult> kept = results;
+    // Detaches only when a phrase is found.
+    kept.removeIf([](const TranscriptionResult& result) { return isSilencePhrase(result.text); });
     return sortedByTime(std::move(kept));
 }
 

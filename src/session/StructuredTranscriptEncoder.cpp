@@ -8,9 +8,9 @@
 
 namespace {
 
-QString keyOf(const TranscriptionResult& result) {
-    return result.id() + QLatin1Char('|') + QString::number(result.timestamp.toMSecsSinceEpoch()) +
-           (result.isPartial ? QLatin1String("|p|") : QLatin1String("|f|")) + result.text;
+bool sameFields(const TranscriptionResult& a, const TranscriptionResult& b) {
+    return a.chunkIndex == b.chunkIndex && a.isEager == b.isEager && a.isPartial == b.isPartial &&
+           a.timestamp == b.timestamp && a.source == b.source && a.text == b.text;
 }
 
 // The object of one result exactly as the whole array's encoding writes it,
@@ -31,24 +31,28 @@ QString StructuredTranscriptEncoder::encode(const QList<TranscriptionResult>& so
         m_objects.clear();
         return QStringLiteral("[]");
     }
-    QHash<QString, QString> objects;
-    objects.reserve(sorted.size());
+    ++m_generation;
     QString out;
     out.reserve(m_lastSize + m_lastSize / 8 + 1024);
     out += QLatin1String("[\n");
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        const QString key = keyOf(sorted[i]);
-        const auto known = m_objects.constFind(key);
-        std::optional<QString> object =
-            known != m_objects.constEnd() ? std::optional(*known) : objectOf(sorted[i]);
-        if (!object)
-            return QStringLiteral("{}");
-        out += *object;
+        const auto& result = sorted[i];
+        const Identity identity{result.chunkIndex, result.source, result.isEager};
+        auto known = m_objects.find(identity);
+        if (known == m_objects.end() || !sameFields(known->result, result)) {
+            auto object = objectOf(result);
+            if (!object)
+                return QStringLiteral("{}");
+            known = m_objects.insert(identity, Encoded{result, std::move(*object), 0});
+        }
+        known->generation = m_generation;
+        out += known->object;
         out += i + 1 < sorted.size() ? QLatin1String(",\n") : QLatin1String("\n");
-        objects.insert(key, std::move(*object));
     }
     out += QLatin1Char(']');
-    m_objects = std::move(objects);
+    // Results gone from the list, such as an eager one replaced by its final one, leave the cache.
+    if (m_objects.size() > sorted.size())
+        m_objects.removeIf([this](const auto& entry) { return entry.value().generation != m_generation; });
     m_lastSize = out.size();
     return out;
 }

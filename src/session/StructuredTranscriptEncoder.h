@@ -1,10 +1,10 @@
 #pragma once
 
+#include "transcription/TranscriptionResult.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
-
-struct TranscriptionResult;
 
 // Writes the structured transcript of a meeting that grows one result at a
 // time: each result's JSON object is encoded once and kept, so an update costs
@@ -19,7 +19,24 @@ public:
     QString encode(const QList<TranscriptionResult>& sorted);
 
 private:
-    // Objects of the last encoding, by everything that goes into them.
-    QHash<QString, QString> m_objects;
+    // A result's identity; cheap to hash, unlike a key built from its text.
+    struct Identity {
+        qint64 chunkIndex;
+        QString source;
+        bool isEager;
+        friend bool operator==(const Identity&, const Identity&) = default;
+        friend size_t qHash(const Identity& identity, size_t seed = 0) {
+            return qHashMulti(seed, identity.chunkIndex, identity.source, identity.isEager);
+        }
+    };
+    struct Encoded {
+        TranscriptionResult result;
+        QString object;
+        quint64 generation; // of the last encoding that used it
+    };
+    // Objects by identity, each with the result it was encoded from: it serves
+    // only a result equal in every field.
+    QHash<Identity, Encoded> m_objects;
+    quint64 m_generation = 0;
     qsizetype m_lastSize = 0;
 };

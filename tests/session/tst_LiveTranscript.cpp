@@ -116,6 +116,34 @@ private slots:
         QCOMPARE(encoder.encode({}), QStringLiteral("[]"));
     }
 
+    void aResultChangedUnderItsIdIsEncodedAfresh_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("other text") << "other words" << 10 << false;
+        QTest::newRow("text of the same length") << "second wordz" << 10 << false;
+        QTest::newRow("later time") << "second words" << 15 << false;
+        QTest::newRow("partial") << "second words" << 10 << true;
+    }
+    void aResultChangedUnderItsIdIsEncodedAfresh() {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QFETCH(bool, partial);
+        StructuredTranscriptEncoder encoder;
+        QList<TranscriptionResult> results{result("first words", 0, "system", 0),
+                                           result("second words", 10, "mic", 1), result("third", 20, "system", 2)};
+        encoder.encode(results);
+        const auto original = results[1];
+        results[1].text = text;
+        results[1].timestamp = t0.addSecs(seconds);
+        results[1].isPartial = partial;
+        QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        results.removeAt(1); // gone for one update, then back as it first was
+        QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+        results.insert(1, original);
+        QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+    }
+
     void roleTaggedFormSeparatesTheSources() {
         QCOMPARE(LiveTranscript::formatTranscriptForAI({}), QString());
         QCOMPARE(LiveTranscript::formatTranscriptForAI(
