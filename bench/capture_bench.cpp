@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
                 100 * cpu / elapsed);
     std::printf("peak memory           %.1f MB\n", ProcessUsage::peakKilobytes() / 1024.0);
     std::printf("start-up latency      %.3f s of system audio before the first buffer\n", startGap);
-    std::printf("system audio missing  %.3f s over %.1f s after the first chunk (%.0f buffers of 20 ms)\n",
-                systemMissing, span, systemMissing / 0.02);
+    std::printf("system audio missing  %.3f s over %.1f s after the first chunk (%.0f buffers of 50 ms)\n",
+                systemMissing, span, systemMissing / 0.05);
     std::printf(
         "microphone missing    %.3f s over %.1f s after the first chunk (%.0f buffers of 1024 frames)\n",
         micMissing, span,

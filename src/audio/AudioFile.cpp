@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 Result<std::unique_ptr<AudioFile>> AudioFile::openForWriting(const QString& path, double sampleRate) {
     SF_INFO info{};
     info.samplerate = int(sampleRate);
@@ -17,6 +19,10 @@ Result<std::unique_ptr<AudioFile>> AudioFile::openForWriting(const QString& path
     return std::unique_ptr<AudioFile>(new AudioFile(path, file));
 }
 
+AudioFile::AudioFile(QString path, sf_private_tag* file) : m_path(std::move(path)), m_file(file) {
+    m_buffer.reserve(bufferFrames);
+}
+
 AudioFile::~AudioFile() {
     close();
 }
@@ -24,7 +30,25 @@ AudioFile::~AudioFile() {
 Result<void> AudioFile::write(const float* samples, size_t frames) {
     if (!m_file)
         return Error{QStringLiteral("AudioFile"), 0, QStringLiteral("%1 is closed").arg(m_path)};
-    if (sf_writef_float(m_file, samples, sf_count_t(frames)) != sf_count_t(frames))
+    Result<void> written;
+    while (frames > 0) {
+        const size_t taken = std::min(frames, bufferFrames - m_buffer.size());
+        m_buffer.insert(m_buffer.end(), samples, samples + taken);
+        samples += taken;
+        frames -= taken;
+        if (m_buffer.size() == bufferFrames) {
+            if (auto flushed = flush(); !flushed)
+                written = flushed;
+        }
+    }
+    return written;
+}
+
+Result<void> AudioFile::flush() {
+    const auto frames = sf_count_t(m_buffer.size());
+    const bool written = sf_writef_float(m_file, m_buffer.data(), frames) == frames;
+    m_buffer.clear();
+    if (!written)
         return Error{
             QStringLiteral("AudioFile"), sf_error(m_file),
             QStringLiteral("Could not write %1: %2").arg(m_path, QString::fromUtf8(sf_strerror(m_file)))};
@@ -32,7 +56,10 @@ Result<void> AudioFile::write(const float* samples, size_t frames) {
 }
 
 void AudioFile::close() {
-    if (m_file)
-        sf_close(m_file);
+    if (!m_file)
+        return;
+    if (!m_buffer.empty())
+        flush();
+    sf_close(m_file);
     m_file = nullptr;
 }

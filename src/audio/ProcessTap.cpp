@@ -109,7 +109,9 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     options.monitoredSinkInput = m_monitoredSinkInput;
     options.sampleRate = format.sampleRate;
     options.channels = format.channelsPerFrame;
-    options.fragmentFrames = uint32_t(format.sampleRate / 50);
+    // 50 ms fragments: each one wakes the server, this process and the recorder
+    // queue, and nothing downstream needs the audio sooner.
+    options.fragmentFrames = uint32_t(format.sampleRate / 20);
     auto stream =
         PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
     if (!stream)

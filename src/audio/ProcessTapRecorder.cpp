@@ -163,7 +163,7 @@ void ProcessTapRecorder::processBuffer(const AudioTimeStamp& now, const AudioBuf
                         out + 2 * frame);
 
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the level reads the little-endian samples in place");
-    updateAmplitude(pcm16Level(reinterpret_cast<const int16_t*>(out), frames));
+    updateAmplitude(reinterpret_cast<const int16_t*>(out), frames);
 }
 
 std::optional<std::pair<int64_t, uint64_t>>
@@ -251,16 +251,17 @@ void ProcessTapRecorder::updatePreferredChannel(const uchar* data, size_t frames
     }
 }
 
-void ProcessTapRecorder::updateAmplitude(float level) {
+void ProcessTapRecorder::updateAmplitude(const int16_t* samples, size_t count) {
+    // Only the buffer that falls due is measured; the others would be thrown away.
     const auto now = std::chrono::steady_clock::now();
     if (std::chrono::duration<double>(now - lastAmplitudeUpdate).count() > amplitudeUpdateInterval) {
-        amplitude = level;
+        amplitude = pcm16Level(samples, count);
         lastAmplitudeUpdate = now;
     }
 }
 
 QByteArray ProcessTapRecorder::wavImage() const {
-    return makeWAVData(normalizePCM16(pendingBuffer, 0.9f), 1, 16, runtimeTapSampleRate);
+    return makeNormalizedWAVData(pendingBuffer, 0.9f, 1, runtimeTapSampleRate);
 }
 
 std::optional<QByteArray> ProcessTapRecorder::takeChunkData() {

@@ -84,7 +84,7 @@ private:
     measureCallbackInterval(const AudioTimeStamp& now, int64_t byteCount, int64_t channelCount);
     void inferRuntimeSampleRate(int64_t frames, uint64_t hostTicks);
     void updatePreferredChannel(const uchar* data, size_t frames, uint32_t channels, uint32_t bytesPerSample);
-    void updateAmplitude(float level);
+    void updateAmplitude(const int16_t* samples, size_t count);
     QByteArray wavImage() const;
 
     Log m_logger{QStringLiteral("ProcessTapRecorder")};

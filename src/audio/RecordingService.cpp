@@ -287,7 +287,7 @@ void RecordingService::handleMicrophoneBuffer(const float* samples, size_t frame
         std::fill_n(m_silenceBuffer.begin(), frames, 0.0f);
         samples = m_silenceBuffer.data();
     }
-    // A failed write loses this buffer only; the next one is written as usual.
+    // A failed write loses the samples not yet on disk; later ones are written as usual.
     m_currentMicAudioFile->write(samples, frames);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -19,16 +20,12 @@ void appendUInt16(QByteArray& out, uint16_t value) {
     out.append(bytes, 2);
 }
 
-} // namespace
-
-QByteArray makeWAVData(const QByteArray& pcm, uint16_t channels, uint16_t bitsPerSample, double sampleRate) {
+// The 44-byte RIFF/WAVE header for `dataSize` bytes of PCM.
+void appendWAVHeader(QByteArray& out, uint32_t dataSize, uint16_t channels, uint16_t bitsPerSample,
+                     double sampleRate) {
     const uint16_t blockAlign = uint16_t(uint16_t(channels * bitsPerSample) / 8);
     const uint32_t rate = uint32_t(sampleRate);
     const uint32_t byteRate = rate * blockAlign;
-    const uint32_t dataSize = uint32_t(pcm.size());
-
-    QByteArray out;
-    out.reserve(44 + pcm.size());
     out.append("RIFF", 4);
     appendUInt32(out, 36 + dataSize);
     out.append("WAVE", 4);
@@ -42,13 +39,12 @@ QByteArray makeWAVData(const QByteArray& pcm, uint16_t channels, uint16_t bitsPe
     appendUInt16(out, bitsPerSample);
     out.append("data", 4);
     appendUInt32(out, dataSize);
-    out.append(pcm);
-    return out;
 }
 
-QByteArray normalizePCM16(const QByteArray& pcm, float targetPeak) {
+// The gain that lifts the peak of `pcm` to `targetPeak`, or nothing when the audio stays as it is.
+std::optional<float> normalizationGain(const QByteArray& pcm, float targetPeak) {
     if (pcm.size() < 2)
-        return pcm;
+        return std::nullopt;
     const qsizetype count = pcm.size() / 2;
     const auto* bytes = reinterpret_cast<const uchar*>(pcm.constData());
     int peak = 0;
@@ -57,17 +53,53 @@ QByteArray normalizePCM16(const QByteArray& pcm, float targetPeak) {
         peak = std::max(peak, sample == -32768 ? 32767 : std::abs(sample));
     }
     if (peak == 0)
-        return pcm;
+        return std::nullopt;
     const float gain = targetPeak * 32767.0f / float(peak);
     if (gain <= 1.1f)
-        return pcm;
+        return std::nullopt;
+    return gain;
+}
 
-    QByteArray out(count * 2, Qt::Uninitialized);
-    auto* target = reinterpret_cast<uchar*>(out.data());
+// Writes the whole samples of `pcm` times `gain` to `target`; an odd trailing byte is left out.
+void scalePCM16(const QByteArray& pcm, float gain, char* target) {
+    const qsizetype count = pcm.size() / 2;
+    const auto* bytes = reinterpret_cast<const uchar*>(pcm.constData());
     for (qsizetype i = 0; i < count; ++i) {
         const float scaled = gain * float(qFromLittleEndian<int16_t>(bytes + 2 * i));
         qToLittleEndian(int16_t(std::clamp(scaled, -32768.0f, 32767.0f)), target + 2 * i);
     }
+}
+
+} // namespace
+
+QByteArray makeWAVData(const QByteArray& pcm, uint16_t channels, uint16_t bitsPerSample, double sampleRate) {
+    QByteArray out;
+    out.reserve(44 + pcm.size());
+    appendWAVHeader(out, uint32_t(pcm.size()), channels, bitsPerSample, sampleRate);
+    out.append(pcm);
+    return out;
+}
+
+QByteArray normalizePCM16(const QByteArray& pcm, float targetPeak) {
+    const auto gain = normalizationGain(pcm, targetPeak);
+    if (!gain)
+        return pcm;
+    QByteArray out(pcm.size() / 2 * 2, Qt::Uninitialized);
+    scalePCM16(pcm, *gain, out.data());
+    return out;
+}
+
+QByteArray makeNormalizedWAVData(const QByteArray& pcm, float targetPeak, uint16_t channels,
+                                 double sampleRate) {
+    const auto gain = normalizationGain(pcm, targetPeak);
+    if (!gain)
+        return makeWAVData(pcm, channels, 16, sampleRate);
+    const qsizetype dataSize = pcm.size() / 2 * 2;
+    QByteArray out;
+    out.reserve(44 + dataSize);
+    appendWAVHeader(out, uint32_t(dataSize), channels, 16, sampleRate);
+    out.resize(44 + dataSize);
+    scalePCM16(pcm, *gain, out.data() + 44);
     return out;
 }
 
