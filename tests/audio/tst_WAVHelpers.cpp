@@ -73,6 +73,7 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
         QCOMPARE(normalizePCM16(input, 0.9f), expected);
+        QCOMPARE(makeNormalizedWAVData(input, 0.9f, 1, 44100), makeWAVData(expected, 1, 16, 44100));
     }
 
     void level_data() {
