@@ -97,9 +97,10 @@ void MeetingDetectionService::checkMicrophoneStatus() {
     if (!previousMicrophoneState && inUse) {
         checkForMeetingApps();
     } else if (inUse) {
+        // Asking the display again within the same poll would give the same answer.
         const auto frontmost = m_workspace.frontmostApplication();
         if (frontmost && MeetingDetectionRules::isTeamsApplication(frontmost->bundleIdentifier))
-            checkForMeetingApps();
+            checkForMeetingApps(frontmost->bundleIdentifier);
     }
     previousMicrophoneState = inUse;
 }
@@ -108,6 +109,10 @@ void MeetingDetectionService::checkForMeetingApps() {
     std::optional<QString> frontmost;
     if (const auto application = m_workspace.frontmostApplication())
         frontmost = application->bundleIdentifier;
+    checkForMeetingApps(frontmost);
+}
+
+void MeetingDetectionService::checkForMeetingApps(const std::optional<QString>& frontmost) {
     const bool micInUse = m_inputDevice.isRunningSomewhere();
     // The processes are read as they are now, off the main thread; the workspace
     // answers in the order asked, so the outcomes keep the order of the evaluations.

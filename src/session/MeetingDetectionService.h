@@ -72,6 +72,8 @@ private:
     void startMonitoring();
     void stopMonitoring();
     void checkForMeetingApps();
+    // The same with the frontmost application's identifier already read.
+    void checkForMeetingApps(const std::optional<QString>& frontmost);
     void updateMeetingState(bool isActive, const std::optional<QString>& appName);
     void showMeetingNotification(const std::optional<QString>& appName);
     void deliverMeetingNotification(UserNotificationCenter::AuthorizationStatus status,
