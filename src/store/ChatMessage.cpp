@@ -1,6 +1,7 @@
 #include "ChatMessage.h"
 
 #include "IsoDate.h"
+#include "JsonValueText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,13 +16,10 @@ ChatMessage::ChatMessage(QString text, bool isFromUser)
     : id(QUuid::createUuid()), text(std::move(text)), isFromUser(isFromUser), timestamp(IsoDate::now()) {}
 
 QByteArray ChatMessage::toJson() const {
-    // Written by hand because QJsonObject sorts its keys; each value is encoded by QJsonDocument.
-    const auto value = [](const QJsonValue& v) {
-        const auto document = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-        return document.mid(1, document.size() - 2);
-    };
-    return "{\"id\":" + value(id.toString(QUuid::WithoutBraces).toUpper()) + ",\"text\":" + value(text) +
-           ",\"isFromUser\":" + value(isFromUser) + ",\"timestamp\":" + value(IsoDate::format(timestamp)) + '}';
+    // Written key by key, in field order.
+    return "{\"id\":" + jsonValueText(id.toString(QUuid::WithoutBraces).toUpper()) +
+           ",\"text\":" + jsonValueText(text) + ",\"isFromUser\":" + jsonValueText(isFromUser) +
+           ",\"timestamp\":" + jsonValueText(IsoDate::format(timestamp)) + '}';
 }
 
 Result<ChatMessage> ChatMessage::fromJson(const QJsonObject& object) {

@@ -1,6 +1,7 @@
 #include "TranscriptionResult.h"
 
 #include "store/IsoDate.h"
+#include "store/JsonValueText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,23 +43,19 @@ Result<TranscriptionResult> TranscriptionResult::fromJson(const QJsonObject& obj
 }
 
 QByteArray TranscriptionResult::encodeArray(const QList<TranscriptionResult>& results) {
-    // Written by hand so the keys keep their field order; each value is encoded by QJsonDocument.
-    const auto value = [](const QJsonValue& v) {
-        const auto document = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-        return document.mid(1, document.size() - 2);
-    };
+    // Written key by key, so the keys keep their field order.
     if (results.isEmpty())
         return "[\n\n]";
     QByteArray out = "[\n";
     for (qsizetype i = 0; i < results.size(); ++i) {
         const auto& r = results[i];
         out += "  {\n";
-        out += "    \"text\" : " + value(r.text) + ",\n";
-        out += "    \"timestamp\" : " + value(IsoDate::format(r.timestamp)) + ",\n";
-        out += "    \"isPartial\" : " + value(r.isPartial) + ",\n";
-        out += "    \"chunkIndex\" : " + value(r.chunkIndex) + ",\n";
-        out += "    \"source\" : " + value(r.source) + ",\n";
-        out += "    \"isEager\" : " + value(r.isEager) + "\n";
+        out += "    \"text\" : " + jsonValueText(r.text) + ",\n";
+        out += "    \"timestamp\" : " + jsonValueText(IsoDate::format(r.timestamp)) + ",\n";
+        out += "    \"isPartial\" : " + jsonValueText(r.isPartial) + ",\n";
+        out += "    \"chunkIndex\" : " + jsonValueText(r.chunkIndex) + ",\n";
+        out += "    \"source\" : " + jsonValueText(r.source) + ",\n";
+        out += "    \"isEager\" : " + jsonValueText(r.isEager) + "\n";
         out += i + 1 < results.size() ? "  },\n" : "  }\n";
     }
     out += "]";
