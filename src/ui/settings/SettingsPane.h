@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The panes of the settings screen, in sidebar order, stored by raw value (the
+// case name) under "requestedSettingsPane".
+enum class SettingsPane { general, recording, transcription, ai, prompt, advanced };
+
+namespace SettingsPanes {
+QList<SettingsPane> all();
+QString rawValue(SettingsPane pane);
+// The pane whose raw value equals the text exactly; none for anything else.
+std::optional<SettingsPane> fromRawValue(const QString& raw);
+QString title(SettingsPane pane);
+QString systemImage(SettingsPane pane);
+QString subtitle(SettingsPane pane);
+} // namespace SettingsPanes
+
+// Stores the pane's raw value under "requestedSettingsPane", then posts
+// "SettingsPaneRequested" with the pane synchronously. Main thread.
+void requestSettingsPane(SettingsPane pane);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The screens and states the gallery photographs. Each screen area adds its
+// shots from a file of its own (tests/gallery/<Area>Shots.cpp) with
+// BQ_GALLERY_SHOTS; the gallery shows each shot under Xvfb in light and in
+// dark and writes "<name>-light.png" and "<name>-dark.png".
+struct GalleryShot {
+    // Says what the picture shows, e.g. "sidebar-recording-paused".
+    QString name;
+    // Builds the widget in the state to photograph. Called once per appearance,
+    // after the appearance is set; the widget is shown, given time to settle
+    // and grabbed, then destroyed.
+    std::function<std::unique_ptr<QWidget>()> make;
+    QSize size{1320, 860};
+    // Runs after the widget is shown and before the picture is taken (hover,
+    // focus, opening a popup).
+    std::function<void(QWidget&)> prepare = {};
+};
+
+namespace Gallery {
+using Provider = std::vector<GalleryShot> (*)();
+bool add(Provider provider);
+std::vector<GalleryShot> allShots();
+} // namespace Gallery
+
+#define BQ_GALLERY_CONCAT_(a, b) a##b
+#define BQ_GALLERY_CONCAT(a, b) BQ_GALLERY_CONCAT_(a, b)
+#define BQ_GALLERY_SHOTS(provider) \
+    static const bool BQ_GALLERY_CONCAT(bqGalleryRegistered, __LINE__) = Gallery::add(provider)
