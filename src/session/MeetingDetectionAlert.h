@@ -16,8 +16,10 @@ struct MeetingDetectionAlert {
     using Completion = std::function<void(int button)>;
     using Presenter = std::function<void(const MeetingDetectionAlert& alert, const Completion& completion)>;
 
-    // Shows the alert as an application-modal dialog without blocking the
-    // caller (no nested event loop). Without a widget application it is not
-    // shown and ends with its last button.
+    // Shows the alert through the presenter the application installed, without
+    // blocking the caller. With none installed (no window) it is only logged
+    // and ends with its last button.
     static void present(const MeetingDetectionAlert& alert, const Completion& completion);
+    // Main thread, before detection runs; the screens install their dialog here.
+    static void setPresenter(Presenter presenter);
 };

@@ -190,9 +190,3 @@ void EngineSpeechRecognizers::startWorker(
         completion(client);
     });
 }
-
-SpeechRecognizers& SpeechRecognizers::shared() {
-    // Kept for the life of the program: recognizers and downloads may outlive any owner.
-    static auto* recognizers = new EngineSpeechRecognizers();
-    return *recognizers;
-}

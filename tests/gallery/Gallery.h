@@ -23,6 +23,9 @@ struct GalleryShot {
     // Runs after the widget is shown and before the picture is taken (hover,
     // focus, opening a popup).
     std::function<void(QWidget&)> prepare = {};
+    // The window to photograph when it is not the made widget itself (a shot
+    // whose made widget owns an application object with its own window).
+    std::function<QWidget*(QWidget&)> window = {};
 };
 
 namespace Gallery {

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
             continue;
         for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark}) {
             Appearance::shared().overrideScheme(scheme);
-            auto widget = shot.make();
+            auto made = shot.make();
+            QWidget* widget = shot.window ? shot.window(*made) : made.get();
             widget->resize(shot.size);
             widget->show();
             settle(150);

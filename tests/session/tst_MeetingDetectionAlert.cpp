@@ -1,59 +1,40 @@
 #include "session/MeetingDetectionAlert.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
-// The alert is shown without blocking its caller, and reports the button chosen.
+// Detection shows its alert through whatever the application installed, and
+// answers for itself when nothing can show it.
 class tst_MeetingDetectionAlert : public QObject {
     Q_OBJECT
-private:
-    static QMessageBox* shownBox() {
-        for (auto* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                return box;
-        return nullptr;
+private slots:
+    void cleanup() { MeetingDetectionAlert::setPresenter({}); }
+
+    void withoutAPresenterTheLastButtonAnswersAtOnce() {
+        std::optional<int> chosen;
+        MeetingDetectionAlert::present({QStringLiteral("Title"), QStringLiteral("Why"),
+                                        {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
+                                       [&chosen](int button) { chosen = button; });
+        QCOMPARE(chosen, std::optional(1));
     }
 
-private slots:
-    void reportsTheChosenButton_data() {
-        QTest::addColumn<int>("button");
-        QTest::addColumn<bool>("closeWindow");
-        QTest::newRow("first") << 0 << false;
-        QTest::newRow("second") << 1 << false;
-        // Closing the window is the last button's answer, so the alert can come again.
-        QTest::newRow("window closed") << 1 << true;
-    }
-    void reportsTheChosenButton() {
-        QFETCH(int, button);
-        QFETCH(bool, closeWindow);
+    void theInstalledPresenterShowsTheAlertAndAnswers() {
+        QList<MeetingDetectionAlert> shown;
+        MeetingDetectionAlert::Completion answer;
+        MeetingDetectionAlert::setPresenter(
+            [&](const MeetingDetectionAlert& alert, const MeetingDetectionAlert::Completion& completion) {
+                shown << alert;
+                answer = completion;
+            });
         std::optional<int> chosen;
-        MeetingDetectionAlert::present({QStringLiteral("Notification Permission Required"),
-                                        QStringLiteral("Why"),
-                                        {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
-                                       [&chosen](int index) { chosen = index; });
-        // present() has returned with the alert still open.
+        MeetingDetectionAlert::present({QStringLiteral("Title"), QStringLiteral("Why"), {QStringLiteral("Later")}},
+                                       [&chosen](int button) { chosen = button; });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().messageText, QStringLiteral("Title"));
         QVERIFY(!chosen);
-        QTRY_VERIFY(shownBox());
-        auto* box = shownBox();
-        QCOMPARE(box->text(), QStringLiteral("Notification Permission Required"));
-        QCOMPARE(box->informativeText(), QStringLiteral("Why"));
-        QCOMPARE(box->buttons().size(), 2);
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Open System Settings"));
-        const auto buttons = box->findChildren<QPushButton*>();
-        const auto title = button == 0 ? QStringLiteral("Open System Settings") : QStringLiteral("Later");
-        const auto it = std::find_if(buttons.cbegin(), buttons.cend(),
-                                     [&title](QPushButton* b) { return b->text() == title; });
-        QVERIFY(it != buttons.cend());
-        if (closeWindow)
-            box->close();
-        else
-            QTest::mouseClick(*it, Qt::LeftButton);
-        QTRY_COMPARE(chosen, std::optional(button));
-        QTRY_VERIFY(!shownBox());
+        answer(0);
+        QCOMPARE(chosen, std::optional(0));
     }
 };
 
-QTEST_MAIN(tst_MeetingDetectionAlert)
+QTEST_GUILESS_MAIN(tst_MeetingDetectionAlert)
 #include "tst_MeetingDetectionAlert.moc"

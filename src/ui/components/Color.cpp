@@ -8,11 +8,6 @@ namespace {
 QColor pick(QColor light, QColor dark) {
     return Appearance::shared().isDark() ? dark : light;
 }
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 } // namespace
 
 // The desktop's semantic colours as light/dark pairs.
@@ -22,12 +17,12 @@ QColor Color::windowBackground() { return pick(QColor(0xececec), QColor(0x2b2b2d
 QColor Color::primaryText() { return pick(QColor(0x1d1d1f), QColor(0xf2f2f2)); }
 QColor Color::secondaryText() { return pick(QColor(0x6e6e73), QColor(0xa1a1a6)); }
 QColor Color::primaryAccent() { return pick(QColor(0x007aff), QColor(0x0a84ff)); }
-QColor Color::secondaryAccent() { return withAlpha(primaryAccent(), 0.8); }
+QColor Color::secondaryAccent() { return withOpacity(primaryAccent(), 0.8); }
 QColor Color::success() { return pick(QColor(0x28a745), QColor(0x32d74b)); }
 QColor Color::warning() { return pick(QColor(0xe67e00), QColor(0xff9f0a)); }
 QColor Color::error() { return pick(QColor(0xe0352b), QColor(0xff453a)); }
 QColor Color::cardBackground() { return pick(QColor(0xffffff), QColor(0x1e1e1e)); }
-QColor Color::disabledBackground() { return withAlpha(pick(QColor(0x8e8e93), QColor(0x6e6e73)), 0.3); }
+QColor Color::disabledBackground() { return withOpacity(pick(QColor(0x8e8e93), QColor(0x6e6e73)), 0.3); }
 QColor Color::inputBackground() { return pick(QColor(0xffffff), QColor(0x1c1c1e)); }
 QColor Color::inputBorder() { return pick(QColor(0, 0, 0, 40), QColor(255, 255, 255, 46)); }
 QColor Color::divider() { return pick(QColor(0, 0, 0, 40), QColor(255, 255, 255, 46)); }
@@ -64,4 +59,9 @@ QString Color::css(const QColor& color) {
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alphaF(), 0, 'f', 3);
+}
+
+QColor Color::withOpacity(QColor color, double opacity) {
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
 }

@@ -32,4 +32,6 @@ struct Color {
     static QPalette applicationPalette();
     // A colour's CSS form for style sheets ("rgba(r, g, b, a)").
     static QString css(const QColor& color);
+    // The colour with its opacity multiplied by `opacity` (0 to 1).
+    static QColor withOpacity(QColor color, double opacity);
 };

@@ -1,6 +1,12 @@
 #include "SymbolIcon.h"
 
+#include "Color.h"
+
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+
+#include <optional>
 
 namespace {
 // Symbol name -> freedesktop icon name (Adwaita's symbolic set covers each).
@@ -44,6 +50,63 @@ const QHash<QString, QString>& table() {
     };
     return names;
 }
+// Draws a theme icon in one colour: the icon's shape filled with the colour
+// the mode asks for, chosen when it is painted.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(QIcon base, std::optional<QColor> color) : m_base(std::move(base)), m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = tinted(rect.size() * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return tinted(size, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return m_base.actualSize(size, mode, state);
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_base, m_color); }
+    QString key() const override { return QStringLiteral("SymbolIconEngine"); }
+    bool isNull() override { return m_base.isNull(); }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const {
+        if (mode == QIcon::Disabled)
+            return m_color ? Color::withOpacity(*m_color, 0.4) : Color::secondaryText();
+        if (mode == QIcon::Selected && !m_color)
+            return Qt::white;
+        return m_color.value_or(Color::primaryText());
+    }
+
+    QPixmap tinted(const QSize& size, QIcon::Mode mode, QIcon::State state) const {
+        QPixmap shape = m_base.pixmap(size, QIcon::Normal, state);
+        if (shape.isNull())
+            return shape;
+        QPainter painter(&shape);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(shape.rect(), colorFor(mode));
+        return shape;
+    }
+
+    QIcon m_base;
+    std::optional<QColor> m_color;
+};
+
+QIcon tintedSymbol(const QString& name, std::optional<QColor> color) {
+    const QString themed = SymbolIcon::themeName(name);
+    if (themed.isEmpty())
+        return {};
+    QIcon base = QIcon::fromTheme(themed);
+    if (base.isNull())
+        return {};
+    return QIcon(new SymbolIconEngine(std::move(base), color));
+}
 } // namespace
 
 namespace SymbolIcon {
@@ -52,8 +115,11 @@ QString themeName(const QString& symbol) {
 }
 
 QIcon named(const QString& symbol) {
-    const QString name = themeName(symbol);
-    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    return tintedSymbol(symbol, std::nullopt);
+}
+
+QIcon named(const QString& symbol, const QColor& color) {
+    return tintedSymbol(symbol, color);
 }
 
 void installFallbackTheme() {

@@ -3,12 +3,20 @@
 #include <QIcon>
 #include <QString>
 
+class QColor;
+
 // The symbol images the screens name, mapped in one table to freedesktop icon
 // theme names and loaded from the desktop's icon theme, with the installed
 // theme as the fallback, so every symbol shows on a bare desktop too.
+//
+// Symbols are drawn in one colour, as text is: by default the palette's
+// primary text colour at the moment they are painted (secondary text when
+// disabled, white when selected), so they follow light and dark by themselves.
 namespace SymbolIcon {
-// The theme icon for a symbol name; a null icon for a name the table lacks.
+// The symbol in the text colour; a null icon for a name the table lacks.
 QIcon named(const QString& symbol);
+// The symbol in a fixed colour (dimmed when disabled).
+QIcon named(const QString& symbol, const QColor& color);
 // The theme name the table maps a symbol to, or "" when it has none.
 QString themeName(const QString& symbol);
 // Sets the fallback theme; called once at start-up.

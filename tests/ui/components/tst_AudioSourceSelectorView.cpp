@@ -1,5 +1,5 @@
 #include "audio/AudioSourceManager.h"
-#include "audio/AudioSourceSelectorView.h"
+#include "ui/components/AudioSourceSelectorView.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>

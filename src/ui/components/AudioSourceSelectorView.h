@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioSource.h"
+#include "audio/AudioSource.h"
 #include "platform/Subscription.h"
 
 #include <QToolButton>

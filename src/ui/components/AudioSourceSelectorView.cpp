@@ -1,7 +1,7 @@
 #include "AudioSourceSelectorView.h"
 
-#include "AudioSourceManager.h"
-#include "DefaultBrowserFinder.h"
+#include "audio/AudioSourceManager.h"
+#include "audio/DefaultBrowserFinder.h"
 
 #include <QMenu>
 

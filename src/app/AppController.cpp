@@ -1,0 +1,221 @@
+#include "AppController.h"
+
+#include "AppMenus.h"
+#include "DetailColumn.h"
+#include "MainWindow.h"
+#include "MeetingsView.h"
+#include "SidebarView.h"
+#include "TemplatesView.h"
+
+#include "ai/OpenAIManager.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "session/RecordingViewModel.h"
+#include "store/MeetingsViewModel.h"
+#include "ui/navigation/CommandNames.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QApplication>
+#include <QSplitter>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+const QString onboardingCompleteKey = QStringLiteral("onboardingComplete");
+const QString requestedSettingsPaneKey = QStringLiteral("requestedSettingsPane");
+const QString dataStoragePathKey = QStringLiteral("dataStoragePath");
+const QString hasCompletedOnboardingBeforeKey = QStringLiteral("hasCompletedOnboardingBefore");
+
+Log appLog() {
+    return Log(QString::fromLatin1(AppController::logCategory));
+}
+
+NotificationCategory meetingDetectedCategory() {
+    using Option = NotificationAction::Option;
+    return {QStringLiteral("MEETING_DETECTED"),
+            {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"), Option::foreground},
+             {QStringLiteral("OPEN_APP"), QStringLiteral("Open App"), Option::foreground},
+             {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"), Option::destructive}},
+            true};
+}
+} // namespace
+
+AppController::AppController(AppServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {
+    m_services.userNotifications->setDelegate(m_services.notificationDelegate);
+    if (m_services.startMeetingDetection)
+        m_services.startMeetingDetection();
+    requestNotificationAuthorization();
+    // Queued, so a screen that set the flag has returned before its content is replaced.
+    connect(m_services.defaults, &UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == onboardingCompleteKey && m_showsMainContent && *m_showsMainContent != onboardingComplete())
+                    showContent();
+            },
+            Qt::QueuedConnection);
+}
+
+AppController::~AppController() {
+    m_mainContentObservers.clear();
+    m_selectMeetingsTabObserver.cancel();
+    m_window.reset();
+}
+
+void AppController::requestNotificationAuthorization() {
+    UserNotificationCenter* center = m_services.userNotifications;
+    // The answer may come on any thread; the category is registered on the main one.
+    center->requestAuthorization([this, center](bool granted) {
+        if (granted)
+            MainThread::post(this, [center] { center->setNotificationCategories({meetingDetectedCategory()}); });
+    });
+}
+
+bool AppController::onboardingComplete() const {
+    return m_services.defaults->boolean(onboardingCompleteKey).value_or(false);
+}
+
+bool AppController::isShowingMainContent() const {
+    return m_showsMainContent.value_or(false);
+}
+
+void AppController::showWindow() {
+    if (!m_window) {
+        m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_services.notifier);
+        m_window = std::make_unique<MainWindow>();
+        m_window->setCloseGuard([this] { return allowWindowClose(); });
+        m_menus = new AppMenus(*m_window->menuBar(),
+                               {m_navigationState, *m_services.recordingManager, *m_services.session,
+                                *m_meetingsViewModel, *m_services.commandBus,
+                                [this] { m_window->bringToFront(); }, [this] { m_window->close(); }},
+                               this);
+        showContent();
+    }
+    m_window->bringToFront();
+    if (isShowingMainContent())
+        handleMainContentAppear();
+}
+
+void AppController::showContent() {
+    if (onboardingComplete())
+        showMainSplitView();
+    else
+        showOnboarding();
+}
+
+void AppController::showOnboarding() {
+    m_showsMainContent = false;
+    m_mainContentObservers.clear();
+    const bool before = m_services.defaults->boolean(hasCompletedOnboardingBeforeKey).value_or(false);
+    m_window->setContent(new OnboardingView(before), MainWindow::Content::onboarding);
+}
+
+void AppController::showMainSplitView() {
+    const bool wasShowingMain = isShowingMainContent();
+    m_showsMainContent = true;
+    m_window->setContent(makeMainSplitView(), MainWindow::Content::main);
+    observeCommandBus();
+    // The "SelectMeetingsTab" observer comes with the sidebar's first showing and stays.
+    if (!std::exchange(m_observesSelectMeetingsTab, true))
+        m_selectMeetingsTabObserver = m_services.commandBus->addObserver(
+            CommandNames::SelectMeetingsTab, [this](const Notification&) {
+                MainThread::post(this, [this] { selectSidebarItem(Sidebar::NavigationItem::meetings); });
+            });
+    if (!wasShowingMain && m_window->isVisible())
+        handleMainContentAppear();
+}
+
+QWidget* AppController::makeMainSplitView() {
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setObjectName(QStringLiteral("MainSplitView"));
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    auto* sidebar = new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
+                                    *m_services.session, m_navigationState, *m_services.commandBus);
+    auto* detail = new DetailColumn(m_navigationState,
+                                    [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
+    split->addWidget(sidebar);
+    split->addWidget(detail);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({SidebarView::idealWidth, MainWindow::mainSize.width() - SidebarView::idealWidth});
+    return split;
+}
+
+QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
+    switch (tab) {
+    case Sidebar::NavigationItem::meetings:
+        return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
+                                 m_navigationState, *m_services.session, *m_services.notifier,
+                                 *m_services.commandBus},
+                                parent);
+    case Sidebar::NavigationItem::templates:
+        return new TemplatesView(*m_services.recordingManager, showRecordingError, parent);
+    case Sidebar::NavigationItem::settings: {
+        auto* settings = new SettingsView(*m_services.recordingManager, parent);
+        settings->setMinimumSize(720, 680);
+        return settings;
+    }
+    }
+    return nullptr;
+}
+
+void AppController::observeCommandBus() {
+    using Kind = NavigationState::PendingMeetingAction::Kind;
+    m_mainContentObservers.clear();
+    NotificationCenter& bus = *m_services.commandBus;
+    const auto queue = [this](Kind kind) { return [this, kind](const Notification&) { queuePendingMeetingAction(kind); }; };
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartNewRecording, queue(Kind::startRecording)));
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartRecordingCommand, queue(Kind::startRecording)));
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StopRecordingCommand, queue(Kind::stopRecording)));
+    m_mainContentObservers.push_back(
+        bus.addObserver(CommandNames::OpenActiveMeetingNotes, queue(Kind::openActiveMeetingNotes)));
+    // The pane itself is the settings screen's business.
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::SettingsPaneRequested, [this](const Notification&) {
+        selectSidebarItem(Sidebar::NavigationItem::settings);
+    }));
+}
+
+void AppController::queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind kind) {
+    m_navigationState.queuePendingMeetingAction(kind);
+}
+
+void AppController::selectSidebarItem(Sidebar::NavigationItem item) {
+    m_navigationState.selectedSidebarItem = item;
+}
+
+void AppController::handleMainContentAppear() {
+    // The key stays: the settings screen reads it and opens the pane.
+    if (!m_services.defaults->string(requestedSettingsPaneKey).value_or(QString()).isEmpty())
+        selectSidebarItem(Sidebar::NavigationItem::settings);
+    runOnboardedLaunchSteps();
+}
+
+void AppController::runOnboardedLaunchSteps() {
+    if (!onboardingComplete())
+        return;
+    const auto path = m_services.defaults->string(dataStoragePathKey);
+    if (!path)
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path->toStdString()), error);
+    if (error)
+        appLog().error("Failed to create storage directory: %s", error.message().c_str());
+}
+
+bool AppController::allowWindowClose() {
+    RecordingViewModel& session = *m_services.session;
+    if (!session.isRecording())
+        return true;
+    // A meeting still recording is saved before the window goes, so closing loses nothing.
+    if (!std::exchange(m_closingAfterMeeting, true))
+        session.finishMeeting(false, [window = QPointer<MainWindow>(m_window.get())](bool) {
+            if (window)
+                window->close();
+        });
+    return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AppServices.h"
+
+#include "platform/Published.h"
+#include "platform/Subscription.h"
+#include "ui/navigation/NavigationState.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppMenus;
+class MainWindow;
+class MeetingsViewModel;
+class QWidget;
+
+// The application object: owns the app-wide state (navigation state, meetings
+// list model, the recording-error flag), wires the shared services together
+// and runs the one window. The window shows the onboarding until
+// "onboardingComplete" is set, and the main split view from then on; it
+// switches as soon as the stored value changes. While the main split view is
+// shown, the start, stop and open-notes commands of the command bus become
+// pending meeting commands for the Meetings tab, and "SettingsPaneRequested"
+// selects the Settings tab.
+//
+// Main thread only. One per process (tests make their own).
+class AppController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* logCategory = "BrindleQuorumApp";
+
+    explicit AppController(AppServices services = AppServices::shared(), QObject* parent = nullptr);
+    ~AppController() override;
+
+    // Builds the window's content, the first time with the app-owned state and
+    // the menus, and shows the window.
+    void showWindow();
+
+    MainWindow* window() const { return m_window.get(); }
+    AppMenus* menus() const { return m_menus; }
+    NavigationState& navigationState() { return m_navigationState; }
+    MeetingsViewModel* meetingsViewModel() const { return m_meetingsViewModel.get(); }
+    bool isShowingMainContent() const;
+
+    // Selects the Meetings tab, then stores a new pending command.
+    void queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind kind);
+    void selectSidebarItem(Sidebar::NavigationItem item);
+
+    Published<bool> showRecordingError{false};
+
+private:
+    bool onboardingComplete() const;
+    void showContent();
+    void showOnboarding();
+    void showMainSplitView();
+    QWidget* makeMainSplitView();
+    QWidget* makeTab(Sidebar::NavigationItem tab, QWidget* parent);
+    void observeCommandBus();
+    void handleMainContentAppear();
+    void runOnboardedLaunchSteps();
+    void requestNotificationAuthorization();
+    bool allowWindowClose();
+
+    AppServices m_services;
+    NavigationState m_navigationState;
+    std::unique_ptr<MeetingsViewModel> m_meetingsViewModel;
+    std::unique_ptr<MainWindow> m_window;
+    AppMenus* m_menus = nullptr;
+    std::optional<bool> m_showsMainContent;
+    std::vector<Subscription> m_mainContentObservers;
+    Subscription m_selectMeetingsTabObserver;
+    bool m_observesSelectMeetingsTab = false;
+    bool m_closingAfterMeeting = false;
+};

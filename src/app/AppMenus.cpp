@@ -1,0 +1,135 @@
+#include "AppMenus.h"
+
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "session/RecordingViewModel.h"
+#include "store/MeetingsViewModel.h"
+#include "transcription/RecordingManager.h"
+#include "transcription/RequestStartNewRecording.h"
+#include "ui/navigation/CommandNames.h"
+#include "ui/navigation/NavigationState.h"
+#include "ui/settings/SettingsPane.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_isRecording(m_services.recordingManager.isRecording, [this] { refreshQuickNote(); }),
+      m_isStartingMeeting(m_services.session.isStartingMeeting, [this] { refreshQuickNote(); }),
+      m_sessionIsRecording(m_services.session.isRecording,
+                           [this] { m_generateNotes->setEnabled(m_sessionIsRecording()); }) {
+    QMenu* application = menuBar.addMenu(tr("BrindleQuorum"));
+    add(application, tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); })
+        ->setMenuRole(QAction::NoRole);
+    application->addSeparator();
+    add(application, tr("Quit BrindleQuorum"), QKeySequence(Qt::CTRL | Qt::Key_Q), m_services.quit)
+        ->setMenuRole(QAction::NoRole);
+
+    QMenu* file = menuBar.addMenu(tr("File"));
+    m_quickNote = add(file, tr("Quick Note"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { quickNote(); });
+
+    // The list decides what to open or delete; the items only ask when the list can.
+    QMenu* meeting = menuBar.addMenu(tr("Meeting"));
+    MeetingsViewModel& list = m_services.viewModel;
+    m_selectAll = add(meeting, tr("Select All"), {}, [&list] {
+        if (list.canSelectAll())
+            list.selectAll();
+    });
+    m_open = add(meeting, tr("Open"), QKeySequence(Qt::CTRL | Qt::Key_O), [this, &list] {
+        if (list.canOpenSelection())
+            post(CommandNames::OpenSelectedMeetings);
+    });
+    m_delete = add(meeting, tr("Delete"), {}, [this, &list] {
+        if (list.canDeleteSelection())
+            post(CommandNames::DeleteSelectedMeetings);
+    });
+    connect(meeting, &QMenu::aboutToShow, this, &AppMenus::refreshMeetingMenu);
+    m_meetingsWillChange = list.subscribeWillChange([this] { scheduleMeetingMenuRefresh(); });
+
+    QMenu* go = menuBar.addMenu(tr("Go"));
+    add(go, tr("Back"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { post(CommandNames::GoBackCommand); });
+    add(go, tr("Forward"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+        [this] { post(CommandNames::GoForwardCommand); });
+
+    QMenu* recording = menuBar.addMenu(tr("Recording"));
+    add(recording, tr("Start"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        [this] { post(CommandNames::StartRecordingCommand); });
+    add(recording, tr("Stop"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { post(CommandNames::StopRecordingCommand); });
+    recording->addSeparator();
+    add(recording, tr("Toggle Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
+        [this] { post(CommandNames::ToggleTranscriptCommand); });
+    recording->addSeparator();
+    // Finishes the running meeting with AI notes, as the meeting's own Generate notes does.
+    m_generateNotes = add(recording, tr("Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+        if (m_services.session.isRecording())
+            m_services.session.finishMeeting(true);
+    });
+
+    refreshQuickNote();
+    refreshMeetingMenu();
+    m_generateNotes->setEnabled(m_sessionIsRecording());
+}
+
+AppMenus::~AppMenus() = default;
+
+QAction* AppMenus::add(QMenu* menu, const QString& text, const QKeySequence& shortcut, std::function<void()> run) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+        if (run)
+            run();
+    });
+    m_actions.append(action);
+    return action;
+}
+
+QAction* AppMenus::action(const QString& text) const {
+    for (QAction* action : m_actions)
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void AppMenus::post(const QString& name) const {
+    m_services.commandBus.post(name);
+}
+
+void AppMenus::quickNote() {
+    if (m_isRecording() || m_isStartingMeeting())
+        return;
+    requestStartNewRecording(
+        [this] {
+            m_services.openMainWindow();
+            m_services.navigationState.selectedSidebarItem = Sidebar::NavigationItem::meetings;
+        },
+        m_services.commandBus);
+}
+
+void AppMenus::openSettings() {
+    m_services.openMainWindow();
+    // Asked on the next turn, once the window is up; always the general pane.
+    MainThread::post(this, [] { requestSettingsPane(SettingsPane::general); });
+}
+
+void AppMenus::refreshQuickNote() {
+    m_quickNote->setEnabled(!m_isRecording() && !m_isStartingMeeting());
+}
+
+void AppMenus::scheduleMeetingMenuRefresh() {
+    // The list model tells before its properties change; read them once they have.
+    if (std::exchange(m_meetingMenuRefreshScheduled, true))
+        return;
+    MainThread::post(this, [this] {
+        m_meetingMenuRefreshScheduled = false;
+        refreshMeetingMenu();
+    });
+}
+
+void AppMenus::refreshMeetingMenu() {
+    const MeetingsViewModel& list = m_services.viewModel;
+    m_selectAll->setEnabled(list.canSelectAll());
+    m_open->setEnabled(list.canOpenSelection());
+    m_delete->setEnabled(list.canDeleteSelection());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Subscription.h"
+#include "ui/components/Mirrored.h"
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class MeetingsViewModel;
+class NavigationState;
+class NotificationCenter;
+class QAction;
+class QKeySequence;
+class QMenu;
+class QMenuBar;
+class RecordingManager;
+class RecordingViewModel;
+
+// The menu bar: "BrindleQuorum" (Settings..., Quit), "File" (Quick Note),
+// "Meeting" (Select All, Open, Delete), "Go" (Back, Forward) and "Recording"
+// (Start, Stop, Toggle Transcript, Generate Notes), with Ctrl shortcuts. Items
+// post their command-bus names or call the request they stand for; the enabled
+// states follow the state they depend on.
+//
+// Main thread only.
+class AppMenus : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        NavigationState& navigationState;
+        RecordingManager& recordingManager;
+        RecordingViewModel& session;
+        MeetingsViewModel& viewModel;
+        NotificationCenter& commandBus;
+        // Shows the main window and brings it to the front.
+        std::function<void()> openMainWindow;
+        // Ends the application as closing its window does.
+        std::function<void()> quit;
+    };
+
+    AppMenus(QMenuBar& menuBar, Services services, QObject* parent = nullptr);
+    ~AppMenus() override;
+
+    // The item with this text (as shown, e.g. "Quick Note"), for tests.
+    QAction* action(const QString& text) const;
+
+private:
+    QAction* add(QMenu* menu, const QString& text, const QKeySequence& shortcut, std::function<void()> run);
+    void post(const QString& name) const;
+    void quickNote();
+    void openSettings();
+    void refreshQuickNote();
+    void refreshMeetingMenu();
+    void scheduleMeetingMenuRefresh();
+
+    Services m_services;
+    QAction* m_quickNote = nullptr;
+    QAction* m_selectAll = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_delete = nullptr;
+    QAction* m_generateNotes = nullptr;
+    QList<QAction*> m_actions;
+    Mirrored<bool> m_isRecording;
+    Mirrored<bool> m_isStartingMeeting;
+    Mirrored<bool> m_sessionIsRecording;
+    Subscription m_meetingsWillChange;
+    bool m_meetingMenuRefreshScheduled = false;
+};

@@ -1,0 +1,23 @@
+#include "AppServices.h"
+
+#include "ai/OpenAIManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "session/MeetingDetectionService.h"
+#include "session/NotificationDelegate.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseNotifier.h"
+#include "transcription/RecordingManager.h"
+
+AppServices AppServices::shared() {
+    return {&UserDefaults::standard(),
+            &NotificationCenter::defaultCenter(),
+            &RecordingManager::shared(),
+            &RecordingViewModel::shared(),
+            &OpenAIManager::shared(),
+            &DatabaseNotifier::shared(),
+            &UserNotificationCenter::current(),
+            &NotificationDelegate::shared(),
+            [] { (void)MeetingDetectionService::shared(); }};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+class DatabaseNotifier;
+class NotificationCenter;
+class OpenAIManager;
+class RecordingManager;
+class RecordingViewModel;
+class UserDefaults;
+class UserNotificationCenter;
+class UserNotificationCenterDelegate;
+
+// What the application object wires together. shared() hands the program's
+// shared instances; a test builds its own.
+struct AppServices {
+    UserDefaults* defaults;
+    NotificationCenter* commandBus;
+    RecordingManager* recordingManager;
+    RecordingViewModel* session;
+    OpenAIManager* openAIManager;
+    DatabaseNotifier* notifier;
+    UserNotificationCenter* userNotifications;
+    UserNotificationCenterDelegate* notificationDelegate;
+    // Creates meeting detection, which polls from then on while it is switched on.
+    std::function<void()> startMeetingDetection;
+
+    static AppServices shared();
+};

@@ -1,0 +1,23 @@
+#include "ApplicationSetup.h"
+
+#include "MeetingDetectionAlertDialog.h"
+
+#include "speech/EngineSpeechRecognizers.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/SymbolIcon.h"
+
+#include <QApplication>
+
+namespace ApplicationSetup {
+
+void prepare() {
+    QApplication::setApplicationName(QStringLiteral("BrindleQuorum"));
+    QApplication::setApplicationDisplayName(QStringLiteral("BrindleQuorum"));
+    QApplication::setDesktopFileName(QStringLiteral("BrindleQuorum"));
+    SymbolIcon::installFallbackTheme();
+    Appearance::shared().follow();
+    SpeechRecognizers::install(std::make_unique<EngineSpeechRecognizers>());
+    MeetingDetectionAlert::setPresenter(MeetingDetectionAlertDialog::present);
+}
+
+} // namespace ApplicationSetup

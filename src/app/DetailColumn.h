@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Subscription.h"
+#include "ui/navigation/NavigationState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The main window's detail column: the screen of the selected tab. A tab's
+// screen is made when the tab is selected and discarded when another is, so
+// its view state does not survive a tab change. Main thread only.
+class DetailColumn : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 550;
+
+    using TabFactory = std::function<QWidget*(Sidebar::NavigationItem tab, QWidget* parent)>;
+
+    DetailColumn(NavigationState& navigationState, TabFactory makeTab, QWidget* parent = nullptr);
+
+    QWidget* currentScreen() const { return m_screen; }
+    Sidebar::NavigationItem currentTab() const { return m_tab; }
+
+private:
+    void showTab(Sidebar::NavigationItem tab);
+
+    TabFactory m_makeTab;
+    Sidebar::NavigationItem m_tab = Sidebar::NavigationItem::meetings;
+    QPointer<QWidget> m_screen;
+    Subscription m_selection;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+// The one application window, identified as "BrindleQuorumMainWindow" and
+// titled "BrindleQuorum" (task switchers list windows by title). It shows
+// either the onboarding or the main split view; each time a content is put in,
+// the window takes that content's default size and minimum size.
+//
+// Main thread only.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class Content { onboarding, main };
+
+    static const QString mainWindowIdentifier;
+
+    // Content sizes (the area below the menu bar).
+    static constexpr QSize onboardingSize{980, 780};
+    static constexpr QSize onboardingMinimumSize{920, 760};
+    static constexpr QSize mainSize{1320, 860};
+    static constexpr QSize mainMinimumSize{1240, 780};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Replaces the content (the previous one is hidden at once and deleted
+    // later) and resizes the window for it.
+    void setContent(QWidget* content, Content kind);
+    Content content() const { return m_content; }
+
+    // Asked before the window closes; returning false keeps it open (the asker
+    // closes it again when it is ready).
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
+    // Brings the window to the front, showing it when it was closed.
+    void bringToFront();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int menuBarHeight() const;
+
+    Content m_content = Content::onboarding;
+    std::function<bool()> m_closeGuard;
+};

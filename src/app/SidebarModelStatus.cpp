@@ -1,0 +1,36 @@
+#include "SidebarModelStatus.h"
+
+std::optional<SidebarModelStatus> modelStatus(const SidebarModelFacts& facts) {
+    using State = RecordingManager::ModelState;
+    switch (facts.method) {
+    case TranscriptionMethod::openAI:
+        return std::nullopt;
+    case TranscriptionMethod::whisperKit: {
+        const QString& model = facts.selectedWhisperModel;
+        if (facts.currentlyDownloadingModels.contains(model) || facts.whisperModelState == State::downloading)
+            return SidebarModelStatus{QObject::tr("Downloading Whisper model"),
+                                      double(facts.modelDownloadProgress.value(model, 0.0f))};
+        switch (facts.whisperModelState) {
+        case State::loaded:
+        case State::prewarmed:
+            return std::nullopt;
+        case State::loading:
+        case State::prewarming:
+        case State::downloaded:
+            return SidebarModelStatus{QObject::tr("Preparing Whisper model"), std::nullopt};
+        case State::unloaded:
+        case State::unloading:
+        case State::downloading:
+            break;
+        }
+        if (facts.isTranscriptionModelLoading)
+            return SidebarModelStatus{QObject::tr("Preparing Whisper model"), std::nullopt};
+        return std::nullopt;
+    }
+    case TranscriptionMethod::fluidAudio:
+        if (facts.isTranscriptionModelLoading)
+            return SidebarModelStatus{QObject::tr("Preparing Parakeet model"), std::nullopt};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,130 @@
+#include "SidebarView.h"
+
+#include "SidebarLMStudioWarning.h"
+#include "SidebarModelStatus.h"
+#include "SidebarRecordingControls.h"
+
+#include "ai/OpenAIManager.h"
+#include "session/RecordingViewModel.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+#include "ui/components/SymbolIcon.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace {
+using Tab = Sidebar::NavigationItem;
+
+// The tabs that have a row, in order, with their symbols. Templates has none.
+struct TabRow {
+    Tab tab;
+    const char* icon;
+};
+constexpr TabRow tabRows[] = {{Tab::meetings, "waveform"}, {Tab::settings, "gearshape"}};
+} // namespace
+
+SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, OpenAIManager& openAIManager,
+                         RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
+                         QWidget* parent)
+    : QWidget(parent), m_navigationState(navigationState), m_tabs(new QListWidget(this)),
+      m_recordingControls(new SidebarRecordingControls(session, navigationState, commandBus, this)),
+      m_lmStudioWarning(new SidebarLMStudioWarning(navigationState, this)),
+      m_isRecording(recordingManager.isRecording, [this] { refresh(); }),
+      m_method(recordingManager.transcriptionMethod, [this] { refresh(); }),
+      m_whisperModel(recordingManager.whisperKitModelSize, [this] { refresh(); }),
+      m_downloading(recordingManager.currentlyDownloadingModels, [this] { refresh(); }),
+      m_whisperState(recordingManager.whisperKitModelState, [this] { refresh(); }),
+      m_downloadProgress(recordingManager.modelDownloadProgress, [this] { refresh(); }),
+      m_isModelLoading(recordingManager.isTranscriptionModelLoading, [this] { refresh(); }),
+      m_provider(openAIManager.selectedProvider, [this] { refresh(); }),
+      m_lmStudioIssue(openAIManager.lmStudioStartupIssue, [this] { refresh(); }),
+      m_activeMeeting(session.activeMeetingNoteId, [this] { refresh(); }),
+      m_selectedTab(navigationState.selectedSidebarItem,
+                    [this] {
+                        showSelection();
+                        refresh();
+                    }),
+      m_presentedMeeting(navigationState.presentedMeetingID, [this] { refresh(); }) {
+    setObjectName(QStringLiteral("Sidebar"));
+    setMinimumWidth(minimumWidth);
+    m_tabs->setObjectName(QStringLiteral("SidebarTabs"));
+    m_tabs->setFrameShape(QFrame::NoFrame);
+    m_tabs->setIconSize(QSize(18, 18));
+    m_tabs->setSpacing(1);
+    m_tabs->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->setAttribute(Qt::WA_MacShowFocusRect, false);
+    for (const auto& row : tabRows) {
+        auto* item = new QListWidgetItem(Sidebar::rawValue(row.tab));
+        item->setData(Qt::UserRole, Sidebar::rawValue(row.tab));
+        item->setSizeHint(QSize(0, 30));
+        m_tabs->addItem(item);
+    }
+    connect(m_tabs, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (const auto tab = Sidebar::navigationItem(item->data(Qt::UserRole).toString()))
+            m_navigationState.selectedSidebarItem = *tab;
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 10);
+    column->setSpacing(0);
+    column->addWidget(m_tabs, 1);
+    for (QWidget* card : std::initializer_list<QWidget*>{m_recordingControls, m_lmStudioWarning}) {
+        auto* padded = new QVBoxLayout;
+        padded->setContentsMargins(10, 8, 10, 0);
+        padded->addWidget(card);
+        column->addLayout(padded);
+    }
+
+    connect(&Appearance::shared(), &Appearance::changed, this, &SidebarView::restyle);
+    restyle();
+    showSelection();
+    refresh();
+}
+
+SidebarView::~SidebarView() = default;
+
+bool SidebarView::isActiveMeetingPresented() const {
+    const auto& active = m_activeMeeting();
+    return active && m_selectedTab() == Sidebar::NavigationItem::meetings && m_presentedMeeting() == active;
+}
+
+std::optional<QString> SidebarView::lmStudioWarningMessage() const {
+    if (m_provider() != APIProvider::lmStudio)
+        return std::nullopt;
+    return m_lmStudioIssue();
+}
+
+void SidebarView::restyle() {
+    // The selected row keeps the text colour, so its symbol does too.
+    for (int row = 0; row < m_tabs->count(); ++row)
+        m_tabs->item(row)->setIcon(SymbolIcon::named(QString::fromLatin1(tabRows[row].icon), Color::primaryText()));
+    setStyleSheet(QStringLiteral("QListWidget#SidebarTabs { background: transparent; color: %1; }"
+                                 "QListWidget#SidebarTabs::item { padding: 4px 8px; border-radius: 6px; }"
+                                 "QListWidget#SidebarTabs::item:selected { background: %2; color: %1; }")
+                      .arg(Color::css(Color::primaryText()), Color::css(Color::withOpacity(Color::primaryText(), 0.1))));
+}
+
+void SidebarView::showSelection() {
+    const QString selected = Sidebar::rawValue(m_selectedTab());
+    int selectedRow = -1;
+    for (int row = 0; row < m_tabs->count(); ++row)
+        if (m_tabs->item(row)->data(Qt::UserRole).toString() == selected)
+            selectedRow = row;
+    m_tabs->setCurrentRow(selectedRow);
+    if (selectedRow < 0)
+        m_tabs->clearSelection();
+}
+
+void SidebarView::refresh() {
+    const bool showsCard = m_isRecording() && !isActiveMeetingPresented();
+    m_recordingControls->setVisible(showsCard);
+    if (showsCard)
+        m_recordingControls->setStatus(modelStatus({m_method(), m_whisperModel(), m_downloading(), m_whisperState(),
+                                                    m_downloadProgress(), m_isModelLoading()}));
+    const auto warning = lmStudioWarningMessage();
+    m_lmStudioWarning->setVisible(warning.has_value());
+    if (warning)
+        m_lmStudioWarning->setMessage(*warning);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ai/APIProvider.h"
+#include "transcription/RecordingManager.h"
+#include "ui/components/Mirrored.h"
+#include "ui/navigation/NavigationState.h"
+
+#include <QMap>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class NotificationCenter;
+class OpenAIManager;
+class QListWidget;
+class RecordingViewModel;
+class SidebarLMStudioWarning;
+class SidebarRecordingControls;
+
+// The sidebar (named apart from the Sidebar namespace of the tab values): the
+// first column of the main window: the "Meetings" and "Settings" rows,
+// bound to the selected tab, and below them the recording card while a
+// recording runs and its meeting is not the one on screen, and the LM Studio
+// card while LM Studio is the chosen provider and did not answer.
+//
+// Main thread only.
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 200;
+    static constexpr int idealWidth = 220;
+
+    SidebarView(RecordingManager& recordingManager, Published<bool>& showRecordingError, OpenAIManager& openAIManager,
+                RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
+                QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    bool isActiveMeetingPresented() const;
+    std::optional<QString> lmStudioWarningMessage() const;
+    SidebarRecordingControls* recordingControls() const { return m_recordingControls; }
+    SidebarLMStudioWarning* lmStudioWarning() const { return m_lmStudioWarning; }
+    QListWidget* tabList() const { return m_tabs; }
+
+private:
+    void refresh();
+    void restyle();
+    void showSelection();
+
+    NavigationState& m_navigationState;
+    QListWidget* m_tabs;
+    SidebarRecordingControls* m_recordingControls;
+    SidebarLMStudioWarning* m_lmStudioWarning;
+    Mirrored<bool> m_isRecording;
+    Mirrored<TranscriptionMethod> m_method;
+    Mirrored<QString> m_whisperModel;
+    Mirrored<QSet<QString>> m_downloading;
+    Mirrored<RecordingManager::ModelState> m_whisperState;
+    Mirrored<QMap<QString, float>> m_downloadProgress;
+    Mirrored<bool> m_isModelLoading;
+    Mirrored<APIProvider> m_provider;
+    Mirrored<std::optional<QString>> m_lmStudioIssue;
+    Mirrored<std::optional<QUuid>> m_activeMeeting;
+    Mirrored<Sidebar::NavigationItem> m_selectedTab;
+    Mirrored<std::optional<QUuid>> m_presentedMeeting;
+};

@@ -1,0 +1,148 @@
+#include "AppTextField.h"
+
+#include "Appearance.h"
+#include "Color.h"
+#include "SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// The input row: a rounded fill with a 1-point outline in the row's colour.
+class InputRow : public QWidget {
+public:
+    explicit InputRow(const AppTextField& field, QWidget* parent) : QWidget(parent), m_field(field) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(path, Color::inputBackground());
+        painter.setPen(QPen(m_field.borderColor(), 1));
+        painter.drawPath(path);
+    }
+
+private:
+    const AppTextField& m_field;
+};
+
+QLabel* plainLabel(QWidget* parent, int pixelSize) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* symbolLabel(QWidget* parent, int size) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+AppTextField::AppTextField(const QString& title, const QString& placeholder, QWidget* parent)
+    : QWidget(parent), m_title(plainLabel(this, 12)), m_row(new InputRow(*this, this)),
+      m_icon(symbolLabel(m_row, 16)), m_edit(new QLineEdit(m_row)), m_status(symbolLabel(m_row, 16)),
+      m_messageRow(new QWidget(this)), m_messageIcon(symbolLabel(m_messageRow, 12)),
+      m_message(plainLabel(m_messageRow, 12)) {
+    m_title->setText(title);
+
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setFrame(false);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    connect(m_edit, &QLineEdit::textChanged, this, &AppTextField::textChanged);
+
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    row->addWidget(m_icon);
+    row->addWidget(m_edit, 1);
+    row->addWidget(m_status);
+
+    auto* message = new QHBoxLayout(m_messageRow);
+    message->setContentsMargins(0, 4, 0, 0);
+    message->setSpacing(4);
+    message->addWidget(m_messageIcon);
+    message->addWidget(m_message, 1);
+    m_message->setWordWrap(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_title);
+    column->addWidget(m_row);
+    column->addWidget(m_messageRow);
+
+    connect(&Appearance::shared(), &Appearance::changed, this, &AppTextField::refresh);
+    refresh();
+}
+
+QString AppTextField::text() const {
+    return m_edit->text();
+}
+
+void AppTextField::setText(const QString& text) {
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+void AppTextField::setSecure(bool secure) {
+    m_edit->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool AppTextField::isSecure() const {
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void AppTextField::setIcon(const QString& symbol) {
+    m_iconSymbol = symbol;
+    refresh();
+}
+
+void AppTextField::setValidation(bool showValidation, bool isValid, const QString& validationMessage) {
+    m_showValidation = showValidation;
+    m_isValid = isValid;
+    m_message->setText(validationMessage);
+    refresh();
+}
+
+QColor AppTextField::borderColor() const {
+    if (!m_showValidation)
+        return Color::inputBorder();
+    return m_isValid ? Color::success() : Color::error();
+}
+
+void AppTextField::refresh() {
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::secondaryText())));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::error())));
+    QPalette text = m_edit->palette();
+    text.setColor(QPalette::Text, Color::primaryText());
+    text.setColor(QPalette::PlaceholderText, Color::secondaryText());
+    m_edit->setPalette(text);
+
+    m_icon->setVisible(!m_iconSymbol.isEmpty());
+    if (!m_iconSymbol.isEmpty())
+        m_icon->setPixmap(SymbolIcon::named(m_iconSymbol, Color::secondaryText()).pixmap(16, 16));
+
+    m_status->setVisible(m_showValidation);
+    if (m_showValidation)
+        m_status->setPixmap(m_isValid
+                                ? SymbolIcon::named(QStringLiteral("checkmark.circle.fill"), Color::success()).pixmap(16, 16)
+                                : SymbolIcon::named(QStringLiteral("xmark.circle.fill"), Color::error()).pixmap(16, 16));
+
+    m_messageRow->setVisible(m_showValidation && !m_isValid);
+    m_messageIcon->setPixmap(
+        SymbolIcon::named(QStringLiteral("exclamationmark.triangle.fill"), Color::error()).pixmap(10, 10));
+    m_row->update();
+}

@@ -1,0 +1,144 @@
+#include "Toast.h"
+
+#include "Appearance.h"
+#include "Color.h"
+#include "SymbolIcon.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+Toast::Toast(QMargins outerMargins, QWidget* parent)
+    : QWidget(parent), m_outerMargins(outerMargins), m_icon(new QLabel(this)), m_text(new QLabel(this)),
+      m_hideTimer(new QTimer(this)), m_slide(new QPropertyAnimation(this, "pos", this)) {
+    setAttribute(Qt::WA_StyledBackground, false);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    QFont font = m_text->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::Normal);
+    m_text->setFont(font);
+    m_icon->setFixedSize(16, 16);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    layout->addWidget(m_text, 1, Qt::AlignVCenter);
+
+    m_hideTimer->setSingleShot(true);
+    m_hideTimer->setInterval(displayDuration);
+    connect(m_hideTimer, &QTimer::timeout, this, &Toast::dismiss);
+    m_slide->setDuration(250);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+        if (!m_presented)
+            hide();
+    });
+    connect(&Appearance::shared(), &Appearance::changed, this, &Toast::restyle);
+    parent->installEventFilter(this);
+    restyle();
+    hide();
+}
+
+void Toast::restyle() {
+    m_icon->setPixmap(SymbolIcon::named(QStringLiteral("exclamationmark.circle.fill"), Qt::white).pixmap(16, 16));
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_text->setPalette(palette);
+    update();
+}
+
+QString Toast::message() const {
+    return m_text->text();
+}
+
+void Toast::present(const QString& message) {
+    m_text->setText(message);
+    const bool wasPresented = m_presented;
+    m_presented = true;
+    place();
+    if (!wasPresented) {
+        move(hiddenPosition());
+        show();
+        raise();
+        m_slide->stop();
+        m_slide->setStartValue(hiddenPosition());
+        m_slide->setEndValue(restingPosition());
+        m_slide->start();
+        emit presentedChanged(true);
+    } else {
+        raise();
+    }
+    m_hideTimer->start();
+}
+
+void Toast::dismiss() {
+    if (!m_presented)
+        return;
+    m_presented = false;
+    m_hideTimer->stop();
+    m_slide->stop();
+    m_slide->setStartValue(pos());
+    m_slide->setEndValue(hiddenPosition());
+    m_slide->start();
+    emit presentedChanged(false);
+}
+
+void Toast::place() {
+    const QWidget* host = parentWidget();
+    const int available = host->width() - m_outerMargins.left() - m_outerMargins.right();
+    // Wide enough for the text on one line when it fits, never wider than the host.
+    const QMargins padding = layout()->contentsMargins();
+    const int natural = padding.left() + m_icon->width() + layout()->spacing() +
+                        m_text->fontMetrics().horizontalAdvance(m_text->text()) + padding.right() + 1;
+    const int width = std::max(0, std::min(natural, available));
+    resize(width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height());
+    if (m_presented && m_slide->state() != QAbstractAnimation::Running)
+        move(restingPosition());
+}
+
+QPoint Toast::restingPosition() const {
+    const QWidget* host = parentWidget();
+    const int left = m_outerMargins.left();
+    const int available = host->width() - left - m_outerMargins.right();
+    return {left + (available - width()) / 2, host->height() - m_outerMargins.bottom() - height()};
+}
+
+QPoint Toast::hiddenPosition() const {
+    return {restingPosition().x(), parentWidget()->height()};
+}
+
+bool Toast::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, Color::withOpacity(Color::error(), 0.9));
+}
+
+void Toast::mousePressEvent(QMouseEvent* event) {
+    m_pressPosition = event->position().toPoint();
+    event->accept();
+}
+
+void Toast::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance())
+        dismiss();
+}
+
+void Toast::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    dismiss();
+}

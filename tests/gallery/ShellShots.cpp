@@ -1,0 +1,131 @@
+#include "Gallery.h"
+
+#include "ai/OpenAIManager.h"
+#include "app/AppController.h"
+#include "app/MainWindow.h"
+#include "app/SidebarView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "session/RecordingViewModel.h"
+#include "transcription/RecordingManager.h"
+#include "ui/navigation/NavigationState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+// Puts the shared services back into a quiet state, then into the one a shot shows.
+struct ShellState {
+    bool onboarded = true;
+    Sidebar::NavigationItem tab = Sidebar::NavigationItem::meetings;
+    bool recording = false;
+    bool paused = false;
+    TranscriptionMethod method = TranscriptionMethod::openAI;
+    std::optional<float> downloadProgress = std::nullopt;
+    std::optional<QString> lmStudioIssue = std::nullopt;
+    std::optional<QString> feedback = std::nullopt;
+};
+
+void apply(const ShellState& state) {
+    auto& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("onboardingComplete"), state.onboarded);
+    defaults.set(QStringLiteral("requestedSettingsPane"), QString());
+    auto& manager = RecordingManager::shared();
+    auto& session = RecordingViewModel::shared();
+    auto& providers = OpenAIManager::shared();
+    manager.isRecording = state.recording;
+    session.isPaused = state.paused;
+    session.recordingTimeString = QStringLiteral("12:34");
+    session.activeMeetingNoteId = state.recording ? std::optional(QUuid::createUuid()) : std::nullopt;
+    if (manager.transcriptionMethod() != state.method)
+        manager.transcriptionMethod = state.method;
+    const QString model = manager.whisperKitModelSize();
+    manager.currentlyDownloadingModels = state.downloadProgress ? QSet<QString>{model} : QSet<QString>{};
+    manager.modelDownloadProgress =
+        state.downloadProgress ? QMap<QString, float>{{model, *state.downloadProgress}} : QMap<QString, float>{};
+    const APIProvider provider = state.lmStudioIssue ? APIProvider::lmStudio : APIProvider::openAI;
+    if (providers.selectedProvider() != provider)
+        providers.selectedProvider = provider;
+    providers.lmStudioStartupIssue = state.lmStudioIssue;
+}
+
+void wait(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Owns an application object; the shot photographs its window.
+class Shell : public QWidget {
+public:
+    explicit Shell(const ShellState& state) {
+        apply(state);
+        controller.showWindow();
+        controller.navigationState().selectedSidebarItem = state.tab;
+        if (state.feedback)
+            RecordingViewModel::shared().userFeedbackMessage = state.feedback;
+    }
+    AppController controller;
+};
+
+GalleryShot windowShot(const QString& name, ShellState state, QSize size = {1320, 890}) {
+    return {name, [state] { return std::make_unique<Shell>(state); }, size,
+            [state](QWidget&) {
+                // Lets the toast finish sliding in.
+                if (state.feedback)
+                    wait(400);
+            },
+            [](QWidget& made) -> QWidget* { return static_cast<Shell&>(made).controller.window(); }};
+}
+
+class SidebarShot : public QWidget {
+public:
+    explicit SidebarShot(const ShellState& state) {
+        apply(state);
+        navigation.selectedSidebarItem = state.tab;
+        sidebar = new SidebarView(RecordingManager::shared(), showRecordingError, OpenAIManager::shared(),
+                                  RecordingViewModel::shared(), navigation, NotificationCenter::defaultCenter(),
+                                  this);
+        setAutoFillBackground(true);
+    }
+    void resizeEvent(QResizeEvent*) override { sidebar->setGeometry(rect()); }
+
+    NavigationState navigation;
+    Published<bool> showRecordingError{false};
+    SidebarView* sidebar;
+};
+
+GalleryShot sidebarShot(const QString& name, ShellState state) {
+    return {name, [state] { return std::make_unique<SidebarShot>(state); }, QSize(240, 600)};
+}
+
+std::vector<GalleryShot> shots() {
+    using Tab = Sidebar::NavigationItem;
+    std::vector<GalleryShot> list;
+    list.push_back(windowShot(QStringLiteral("shell-onboarding"), {.onboarded = false}, QSize(980, 810)));
+    list.push_back(windowShot(QStringLiteral("shell-meetings-tab"), {}));
+    list.push_back(windowShot(QStringLiteral("shell-settings-tab"), {.tab = Tab::settings}));
+    list.push_back(windowShot(QStringLiteral("shell-templates-tab"), {.tab = Tab::templates}));
+    list.push_back(windowShot(QStringLiteral("shell-settings-tab-while-recording"), {.tab = Tab::settings, .recording = true}));
+    list.push_back(windowShot(QStringLiteral("shell-meetings-tab-feedback-toast"),
+                              {.feedback = QStringLiteral("OpenAI key not configured. Switched transcription to "
+                                                          "Parakeet (Local).")}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-meetings-selected"), {}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-recording"), {.recording = true}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-recording-paused"), {.recording = true, .paused = true}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-recording-whisper-downloading"),
+                               {.recording = true, .method = TranscriptionMethod::whisperKit, .downloadProgress = 0.42f}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-lmstudio-unavailable"),
+                               {.tab = Tab::settings,
+                                .lmStudioIssue = QStringLiteral("LM Studio is not running at http://127.0.0.1:1234/v1. "
+                                                                "Start its local server, then try again.")}));
+    list.push_back(sidebarShot(QStringLiteral("sidebar-recording-and-lmstudio-unavailable"),
+                               {.recording = true, .lmStudioIssue = QStringLiteral("No model is loaded in LM Studio.")}));
+    return list;
+}
+
+} // namespace
+
+BQ_GALLERY_SHOTS(shots);
