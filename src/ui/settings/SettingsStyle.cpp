@@ -1,0 +1,56 @@
+#include "SettingsStyle.h"
+
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+#include "ui/components/SymbolIcon.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace SettingsStyle {
+
+void followTextColor(QWidget* widget, std::function<QColor()> color) {
+    const auto apply = [widget, color] {
+        QPalette palette = widget->palette();
+        for (auto role : {QPalette::WindowText, QPalette::Text})
+            palette.setColor(role, color());
+        widget->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wraps);
+    label->setText(text);
+    return label;
+}
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent, bool wraps) {
+    auto* label = plainLabel(text, parent, wraps);
+    followTextColor(label, &Color::secondaryText);
+    return label;
+}
+
+QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight) {
+    QFont result = widget->font();
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+QPixmap symbol(const QString& name, int size, const QColor& color, const QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pixmap = SymbolIcon::named(name).pixmap(QSize(size, size), ratio);
+    if (pixmap.isNull())
+        return pixmap;
+    // Symbolic icons come in one colour; paint ours over their shape.
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace SettingsStyle
