@@ -32,6 +32,7 @@ AIModelSection::AIModelSection(OpenAIManager& manager, ProviderChecks& providerC
     m_modelNameField->setObjectName(QStringLiteral("modelNameField"));
     m_validationResult->setObjectName(QStringLiteral("modelValidationResult"));
     m_note->setObjectName(QStringLiteral("modelNote"));
+    m_validatingRow->setObjectName(QStringLiteral("validatingRow"));
     for (auto* picker : {m_openAIPicker, m_lmStudioPicker}) {
         picker->setMinimumWidth(220);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -22,6 +22,7 @@ class SettingsResultView;
 // and Ollama, and nothing to choose for the on-device model. Pickers are
 // refilled with their signals blocked, so refilling never writes a setting.
 class AIModelSection : public SettingsSection {
+    Q_OBJECT
 public:
     AIModelSection(OpenAIManager& manager, ProviderChecks& providerChecks, OpenRouterValidation& validation,
                    ConnectivityMonitor& connectivity, NotificationCenter& center, QWidget* parent = nullptr);

@@ -47,12 +47,14 @@ void AIPane::build() {
     layout->addWidget(m_lockNotice);
 
     m_sections = new QWidget(this);
+    m_sections->setObjectName(QStringLiteral("aiSections"));
     auto* sections = new QVBoxLayout(m_sections);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(18);
     layout->addWidget(m_sections);
 
     m_providerSection = new SettingsSection(QStringLiteral("Provider"), m_sections);
+    m_providerSection->setObjectName(QStringLiteral("providerSection"));
     m_providerPicker = new QComboBox;
     m_providerPicker->setObjectName(QStringLiteral("providerPicker"));
     m_providerPicker->setMinimumWidth(220);
@@ -63,6 +65,7 @@ void AIPane::build() {
     sections->addWidget(m_providerSection);
 
     m_serverSection = new SettingsSection(QStringLiteral("Server"), m_sections);
+    m_serverSection->setObjectName(QStringLiteral("serverSection"));
     m_baseURLField = new QLineEdit;
     m_baseURLField->setObjectName(QStringLiteral("baseURLField"));
     m_serverSection->content()->addWidget(SettingsSection::row(QStringLiteral("Base URL"), m_baseURLField, m_serverSection));
@@ -71,6 +74,7 @@ void AIPane::build() {
     sections->addWidget(m_serverSection);
 
     m_credentialsSection = new SettingsSection(QString(), m_sections);
+    m_credentialsSection->setObjectName(QStringLiteral("credentialsSection"));
     m_credentialRow = new QWidget(m_credentialsSection);
     auto* credential = new QHBoxLayout(m_credentialRow);
     credential->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +83,7 @@ void AIPane::build() {
     m_credentialField = new QLineEdit(m_credentialRow);
     m_credentialField->setObjectName(QStringLiteral("credentialField"));
     m_credentialField->setEchoMode(QLineEdit::Password);
+    m_credentialTitle->setObjectName(QStringLiteral("credentialTitle"));
     m_credentialTitle->setBuddy(m_credentialField);
     credential->addWidget(m_credentialTitle);
     credential->addWidget(m_credentialField, 1);
@@ -102,6 +107,7 @@ void AIPane::build() {
     m_modelSection = new AIModelSection(m_services.manager, m_services.providerChecks,
                                         m_services.openRouterValidation, m_services.connectivity,
                                         m_services.center, m_sections);
+    m_modelSection->setObjectName(QStringLiteral("modelSection"));
     sections->addWidget(m_modelSection);
 }
 

@@ -30,6 +30,7 @@ enum class APIProvider;
 // shows the checks' state. While a recording runs it shows the lock notice and
 // none of its controls responds. Main thread only.
 class AIPane : public QWidget {
+    Q_OBJECT
 public:
     struct Collaborators {
         OpenAIManager& manager;

@@ -6,6 +6,7 @@ class QTimer;
 
 // A small indeterminate progress indicator: an arc turning while it is shown.
 class ActivitySpinner : public QWidget {
+    Q_OBJECT
 public:
     explicit ActivitySpinner(int size = 14, QWidget* parent = nullptr);
 

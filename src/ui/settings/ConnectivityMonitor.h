@@ -14,6 +14,7 @@ class NetworkReachability;
 // after that every change the source announces, on whatever thread, is applied
 // there. Nothing is applied once the monitor is destroyed. Main thread only.
 class ConnectivityMonitor : public QObject, public ObservableObject {
+    Q_OBJECT
 public:
     explicit ConnectivityMonitor(std::unique_ptr<NetworkReachability> source, QObject* parent = nullptr);
     ~ConnectivityMonitor() override;

@@ -12,6 +12,7 @@ class QTimer;
 // the work's own requests, started with the task as their context, are dropped.
 // Main thread only.
 class DelayedTask : public QObject {
+    Q_OBJECT
 public:
     DelayedTask(std::chrono::milliseconds delay, std::function<void(DelayedTask& task)> work,
                 QObject* parent = nullptr);

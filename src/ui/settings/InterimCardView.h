@@ -8,6 +8,7 @@ class QVBoxLayout;
 // card in the card background colour with a hairline border, an optional
 // shadow, and its content inside the given padding.
 class InterimCardView : public QWidget {
+    Q_OBJECT
 public:
     explicit InterimCardView(int padding = 14, int cornerRadius = 10, bool hasShadow = false,
                              QWidget* parent = nullptr);

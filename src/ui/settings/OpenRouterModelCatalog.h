@@ -33,6 +33,7 @@ struct OpenRouterCatalogOptions {
 // aborted and the completion never runs. Keys never reach an error text or
 // the log.
 class OpenRouterModelCatalog : public QObject {
+    Q_OBJECT
 public:
     using Clock = OpenRouterCatalogOptions::Clock;
     using Options = OpenRouterCatalogOptions;

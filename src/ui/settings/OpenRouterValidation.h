@@ -20,6 +20,7 @@ class OpenRouterModelCatalog;
 // runs; scheduling again, clearing or cancelling ends it, request included, and
 // an ended check never changes what is shown. Main thread only.
 class OpenRouterValidation : public QObject, public ObservableObject {
+    Q_OBJECT
 public:
     OpenRouterValidation(OpenAIManager& manager, OpenRouterModelCatalog& catalog, ConnectivityMonitor& connectivity,
                          NotificationCenter& center, QObject* parent = nullptr);

@@ -11,6 +11,7 @@ class SettingsLockNotice;
 // A pane whose settings are not built yet: its title and subtitle, and the
 // lock notice while a recording runs when the pane is one that locks.
 class PlaceholderPane : public QWidget {
+    Q_OBJECT
 public:
     PlaceholderPane(SettingsPane pane, Published<bool>& isRecording, QWidget* parent = nullptr);
 

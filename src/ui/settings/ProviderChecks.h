@@ -29,6 +29,7 @@ class ProviderConnectionTester;
 // the test button's show failures too. Main thread only; results arriving after
 // destruction are dropped.
 class ProviderChecks : public QObject, public ObservableObject {
+    Q_OBJECT
 public:
     ProviderChecks(OpenAIManager& manager, const ProviderConnectionTester& tester, NotificationCenter& center,
                    QObject* parent = nullptr);

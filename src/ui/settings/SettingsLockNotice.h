@@ -9,6 +9,7 @@
 // The notice above a pane that may not change while a recording runs: the
 // message beside a lock, in the secondary colour.
 class SettingsLockNotice : public QWidget {
+    Q_OBJECT
 public:
     explicit SettingsLockNotice(const QString& message, QWidget* parent = nullptr);
 

@@ -11,6 +11,7 @@ class QVariantAnimation;
 // background that shows selection and, fading in and out, the pointer's hover.
 // Checked means selected.
 class SettingsPaneSidebarButton : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit SettingsPaneSidebarButton(SettingsPane pane, QWidget* parent = nullptr);
 

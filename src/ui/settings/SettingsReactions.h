@@ -18,6 +18,7 @@ class ProviderChecks;
 // model check ended offline and restarted online. Values held at construction
 // start nothing. Main thread only.
 class SettingsReactions : public QObject {
+    Q_OBJECT
 public:
     SettingsReactions(OpenAIManager& manager, ConnectivityMonitor& connectivity, ProviderChecks& providerChecks,
                       OpenRouterValidation& openRouterValidation, QObject* parent = nullptr);

@@ -9,6 +9,7 @@ class QLabel;
 // shown as plain text on one line, elided, with the whole text in a tooltip
 // that is not interpreted either.
 class SettingsResultView : public QWidget {
+    Q_OBJECT
 public:
     explicit SettingsResultView(QWidget* parent = nullptr);
 

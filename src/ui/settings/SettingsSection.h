@@ -9,6 +9,7 @@ class QVBoxLayout;
 // One section of a settings form: a header, a card with the section's rows,
 // and an optional footer below it. Header and footer are plain text.
 class SettingsSection : public QWidget {
+    Q_OBJECT
 public:
     explicit SettingsSection(const QString& header, QWidget* parent = nullptr);
 

@@ -9,6 +9,7 @@ class QNetworkInformation;
 // networks count as reachable, as does a backend that cannot tell; a link
 // without a route beyond this computer does not. Main thread.
 class SystemNetworkReachability : public NetworkReachability {
+    Q_OBJECT
 public:
     explicit SystemNetworkReachability(QObject* parent = nullptr);
 
