@@ -30,6 +30,7 @@ AIModelSection::AIModelSection(OpenAIManager& manager, ProviderChecks& providerC
     m_openAIPicker->setObjectName(QStringLiteral("openAIModelPicker"));
     m_lmStudioPicker->setObjectName(QStringLiteral("lmStudioModelPicker"));
     m_modelNameField->setObjectName(QStringLiteral("modelNameField"));
+    SettingsStyle::styleTextField(m_modelNameField);
     m_validationResult->setObjectName(QStringLiteral("modelValidationResult"));
     m_note->setObjectName(QStringLiteral("modelNote"));
     m_validatingRow->setObjectName(QStringLiteral("validatingRow"));

@@ -68,6 +68,7 @@ void AIPane::build() {
     m_serverSection->setObjectName(QStringLiteral("serverSection"));
     m_baseURLField = new QLineEdit;
     m_baseURLField->setObjectName(QStringLiteral("baseURLField"));
+    SettingsStyle::styleTextField(m_baseURLField);
     m_serverSection->content()->addWidget(SettingsSection::row(QStringLiteral("Base URL"), m_baseURLField, m_serverSection));
     m_baseURLHelp = SettingsStyle::secondaryLabel(QString(), m_serverSection);
     m_serverSection->content()->addWidget(m_baseURLHelp);
@@ -82,6 +83,7 @@ void AIPane::build() {
     m_credentialTitle = SettingsStyle::plainLabel(QString(), m_credentialRow, false);
     m_credentialField = new QLineEdit(m_credentialRow);
     m_credentialField->setObjectName(QStringLiteral("credentialField"));
+    SettingsStyle::styleTextField(m_credentialField);
     m_credentialField->setEchoMode(QLineEdit::Password);
     m_credentialTitle->setObjectName(QStringLiteral("credentialTitle"));
     m_credentialTitle->setBuddy(m_credentialField);
@@ -95,6 +97,12 @@ void AIPane::build() {
     m_testButton->setObjectName(QStringLiteral("testButton"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), m_credentialsSection);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));
+    // Wide enough for every title it takes, so the row keeps still while a test runs.
+    int widest = 0;
+    for (const auto provider : APIProviders::allCases)
+        widest = qMax(widest, m_testButton->fontMetrics().horizontalAdvance(AIPaneTexts::testButtonTitle(provider)));
+    m_testButton->setMinimumWidth(widest + 32);
+    m_clearButton->setMinimumWidth(m_clearButton->fontMetrics().horizontalAdvance(m_clearButton->text()) + 48);
     buttons->addWidget(m_testButton);
     buttons->addWidget(m_clearButton);
     buttons->addStretch(1);

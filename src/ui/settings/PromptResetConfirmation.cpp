@@ -15,6 +15,8 @@ QMessageBox* make(UserDefaults& defaults, QWidget* parent) {
     alert->setTextFormat(Qt::PlainText);
     alert->setText(QStringLiteral("Reset Prompt"));
     alert->setInformativeText(QStringLiteral("This restores the built-in summary prompt."));
+    // The alert sizes itself after its short title; its sentence would wrap after two words.
+    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { font-weight: bold; } QLabel#qt_msgbox_informativelabel { min-width: 280px; }"));
     auto* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     auto* reset = alert->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
     reset->setObjectName(QStringLiteral("resetButton"));

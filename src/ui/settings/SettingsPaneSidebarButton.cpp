@@ -6,6 +6,7 @@
 #include "ui/components/Color.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,10 @@ SettingsPaneSidebarButton::SettingsPaneSidebarButton(SettingsPane pane, QWidget*
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The subtitle wraps: the height follows the width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(SettingsPanes::title(pane));
     setAccessibleDescription(SettingsPanes::subtitle(pane));
     for (auto* label : {m_symbol, m_title, m_subtitle})
@@ -69,11 +73,8 @@ void SettingsPaneSidebarButton::restyle() {
                                               selected ? Color::primaryAccent() : Color::secondaryText(), this));
     m_title->setFont(SettingsStyle::font(this, 14, selected ? QFont::Bold : QFont::Normal));
     m_subtitle->setFont(SettingsStyle::font(this, 12));
-    for (auto [label, color] : {std::pair{m_title, Color::primaryText()}, {m_subtitle, Color::secondaryText()}}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+    SettingsStyle::setTextColor(m_title, Color::primaryText());
+    SettingsStyle::setTextColor(m_subtitle, Color::secondaryText());
     update();
 }
 
@@ -89,12 +90,20 @@ void SettingsPaneSidebarButton::paintEvent(QPaintEvent*) {
     } else if (m_hoverLevel > 0) {
         painter.fillPath(shape, withAlpha(Color::controlBackground(), 0.45 * m_hoverLevel));
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QPainterPath ring;
         ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
         painter.setPen(QPen(Color::primaryAccent(), 2));
         painter.drawPath(ring);
     }
+}
+
+void SettingsPaneSidebarButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    // The ring shows where the keyboard is, not where the window put the focus.
+    const auto reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    update();
 }
 
 void SettingsPaneSidebarButton::enterEvent(QEnterEvent* event) {

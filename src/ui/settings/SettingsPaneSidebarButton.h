@@ -20,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void checkStateSet() override;
@@ -35,5 +36,6 @@ private:
     QLabel* m_subtitle;
     QVariantAnimation* m_hoverFade;
     bool m_isHovered = false;
+    bool m_keyboardFocus = false;
     qreal m_hoverLevel = 0;
 };

@@ -55,9 +55,7 @@ void SettingsResultView::restyle() {
     const QColor color = m_isSuccess ? Color::success() : Color::error();
     const QString name = m_isSuccess ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
     m_symbol->setPixmap(SettingsStyle::symbol(name, 16, color, this));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, color);
-    m_text->setPalette(palette);
+    SettingsStyle::setTextColor(m_text, color);
 }
 
 void SettingsResultView::elide() {

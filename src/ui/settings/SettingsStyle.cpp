@@ -9,13 +9,15 @@
 
 namespace SettingsStyle {
 
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
 void followTextColor(QWidget* widget, std::function<QColor()> color) {
-    const auto apply = [widget, color] {
-        QPalette palette = widget->palette();
-        for (auto role : {QPalette::WindowText, QPalette::Text})
-            palette.setColor(role, color());
-        widget->setPalette(palette);
-    };
+    const auto apply = [widget, color] { setTextColor(widget, color()); };
     apply();
     QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
 }
@@ -32,6 +34,20 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, bool wraps) {
     auto* label = plainLabel(text, parent, wraps);
     followTextColor(label, &Color::secondaryText);
     return label;
+}
+
+void styleTextField(QWidget* field) {
+    const auto apply = [field] {
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 6px; "
+                                            "padding: 3px 6px; color: %3; }"
+                                            "QLineEdit:focus { border-color: %4; }"
+                                            "QLineEdit:disabled { color: %5; }")
+                                 .arg(Color::css(Color::inputBackground()), Color::css(Color::inputBorder()),
+                                      Color::css(Color::primaryText()), Color::css(Color::primaryAccent()),
+                                      Color::css(Color::secondaryText())));
+    };
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, field, apply);
 }
 
 QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight) {

@@ -14,6 +14,9 @@ class QWidget;
 // appearance, fonts by pixel size, and tinted symbols.
 namespace SettingsStyle {
 
+// Draws the widget's text in `color`, whichever role its parent gives it.
+void setTextColor(QWidget* widget, const QColor& color);
+
 // Keeps the widget's text in `color`, now and after every change of appearance.
 void followTextColor(QWidget* widget, std::function<QColor()> color);
 
@@ -21,6 +24,9 @@ void followTextColor(QWidget* widget, std::function<QColor()> color);
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps = true);
 // A plain label in the secondary text colour.
 QLabel* secondaryLabel(const QString& text, QWidget* parent, bool wraps = true);
+
+// A rounded text field with a border that shows on the card in both appearances.
+void styleTextField(QWidget* field);
 
 QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight = QFont::Normal);
 
