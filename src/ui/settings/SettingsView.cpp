@@ -1,10 +1,163 @@
 #include "SettingsView.h"
 
-#include <QLabel>
+#include "AIPane.h"
+#include "ConnectivityMonitor.h"
+#include "OpenRouterValidation.h"
+#include "PlaceholderPane.h"
+#include "PromptResetConfirmation.h"
+#include "ProviderChecks.h"
+#include "SettingsPaneSidebar.h"
+#include "SettingsReactions.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "transcription/RecordingManager.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+#include "ui/navigation/CommandNames.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(RecordingManager&, QWidget* parent) : QWidget(parent) {
-    setMinimumSize(720, 680);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Settings"), this), 0, Qt::AlignTop | Qt::AlignHCenter);
+#include <algorithm>
+
+namespace {
+const QString requestedPaneKey = QStringLiteral("requestedSettingsPane");
+const QString chunkDurationKey = QStringLiteral("chunkDurationSeconds");
+const QString debounceKey = QStringLiteral("editor.markdownDebounceSeconds");
+
+template <class T, std::size_t N>
+bool isOneOf(double value, const std::array<T, N>& options) {
+    return std::any_of(options.begin(), options.end(), [value](T option) { return double(option) == value; });
+}
+
+// A pane's page: its content at the top, scrolling when taller than the window.
+QWidget* scrollingPage(QWidget* content) {
+    auto* page = new QScrollArea;
+    page->setFrameShape(QFrame::NoFrame);
+    page->setWidgetResizable(true);
+    page->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(28, 24, 28, 28);
+    layout->addWidget(content);
+    layout->addStretch(1);
+    page->setWidget(inner);
+    return page;
+}
+} // namespace
+
+SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, SettingsServices services)
+    : QWidget(parent), m_recordingManager(recordingManager), m_services(std::move(services)) {
+    auto& manager = *m_services.openAIManager;
+    m_connectivityMonitor = std::make_unique<ConnectivityMonitor>(m_services.makeReachability());
+    m_catalog = std::make_unique<OpenRouterModelCatalog>(m_services.openRouterCatalog);
+    m_tester = std::make_unique<ProviderConnectionTester>(manager, *m_services.summaryService,
+                                                          *m_services.onDeviceModel, m_services.providerBaseURL);
+    m_providerChecks = std::make_unique<ProviderChecks>(manager, *m_tester, *m_services.notificationCenter);
+    m_openRouterValidation = std::make_unique<OpenRouterValidation>(manager, *m_catalog, *m_connectivityMonitor,
+                                                                    *m_services.notificationCenter);
+    m_reactions = std::make_unique<SettingsReactions>(manager, *m_connectivityMonitor, *m_providerChecks,
+                                                      *m_openRouterValidation);
+    setMinimumSize(720, 560);
+    buildShell();
+
+    connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == requestedPaneKey)
+            applyRequestedPane();
+    });
+    m_paneRequests = m_services.notificationCenter->addObserver(
+        CommandNames::SettingsPaneRequested, [this](const Notification& notification) {
+            if (auto pane = SettingsPanes::fromRawValue(notification.userInfo.value(CommandNames::objectKey).toString()))
+                setSelectedPane(*pane);
+        });
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+SettingsView::~SettingsView() {
+    // The pages observe the checks and services below; they go first.
+    delete m_pages;
+    delete m_sidebar;
+}
+
+void SettingsView::buildShell() {
+    m_sidebar = new SettingsPaneSidebar(this);
+    m_pages = new QStackedWidget(this);
+    for (const auto pane : SettingsPanes::all())
+        m_pages->addWidget(scrollingPage(makePane(pane)));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_sidebar);
+    layout->addWidget(m_pages, 1);
+    connect(m_sidebar, &SettingsPaneSidebar::paneSelected, this, [this](SettingsPane pane) { setSelectedPane(pane); });
+    setSelectedPane(m_selectedPane);
+}
+
+QWidget* SettingsView::makePane(SettingsPane pane) {
+    if (pane == SettingsPane::ai) {
+        return new AIPane(AIPane::Collaborators{*m_services.openAIManager, *m_providerChecks,
+                                                *m_openRouterValidation, *m_connectivityMonitor,
+                                                *m_services.isRecording, *m_services.notificationCenter,
+                                                *m_services.onDeviceModel, m_services.isLMStudioInstalled});
+    }
+    return new PlaceholderPane(pane, *m_services.isRecording);
+}
+
+void SettingsView::setSelectedPane(SettingsPane pane) {
+    m_selectedPane = pane;
+    m_sidebar->setSelectedPane(pane);
+    m_pages->setCurrentIndex(int(SettingsPanes::all().indexOf(pane)));
+}
+
+void SettingsView::applyRequestedPane() {
+    const QString requested = m_services.defaults->string(requestedPaneKey).value_or(QString());
+    if (requested.isEmpty())
+        return;
+    // A name of no pane stays stored, untouched.
+    const auto pane = SettingsPanes::fromRawValue(requested);
+    if (!pane)
+        return;
+    setSelectedPane(*pane);
+    m_services.defaults->set(requestedPaneKey, QString());
+}
+
+void SettingsView::repairStoredSettings() {
+    auto& defaults = *m_services.defaults;
+    if (!isOneOf(defaults.number(chunkDurationKey).value_or(5), chunkDurations))
+        defaults.set(chunkDurationKey, 10);
+    if (!isOneOf(defaults.number(debounceKey).value_or(0.0), markdownDebounceOptions))
+        defaults.set(debounceKey, 0.0);
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    applyRequestedPane();
+    repairStoredSettings();
+    m_recordingManager.refreshDownloadedModels();
+    m_recordingManager.refreshModelStatus();
+    m_reactions->appear();
+}
+
+void SettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_reactions->disappear();
+}
+
+void SettingsView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Color::windowBackground());
+}
+
+void SettingsView::confirmPromptReset() {
+    auto* alert = PromptResetConfirmation::make(*m_services.defaults, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }

@@ -1,0 +1,47 @@
+#include "SettingsLockNotice.h"
+
+#include "InterimCardView.h"
+#include "SettingsStyle.h"
+
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+SettingsLockNotice::SettingsLockNotice(const QString& message, QWidget* parent)
+    : QWidget(parent), m_message(message) {
+    auto* card = new InterimCardView(12, 10, false, this);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* lock = new QLabel(card);
+    lock->setFixedSize(16, 16);
+    const auto paintLock = [lock] {
+        lock->setPixmap(SettingsStyle::symbol(QStringLiteral("lock.fill"), 16, Color::secondaryText(), lock));
+    };
+    paintLock();
+    connect(&Appearance::shared(), &Appearance::changed, lock, paintLock);
+    row->addWidget(lock);
+    row->addWidget(SettingsStyle::secondaryLabel(message, card), 1);
+    card->content()->addLayout(row);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+}
+
+std::optional<QString> SettingsLockNotice::message(SettingsPane pane) {
+    switch (pane) {
+    case SettingsPane::transcription:
+        return QStringLiteral("Stop the current recording to change transcription settings.");
+    case SettingsPane::ai:
+        return QStringLiteral("Stop the current recording to change AI provider settings.");
+    case SettingsPane::prompt:
+        return QStringLiteral("Stop the current recording to change the summary prompt.");
+    case SettingsPane::general:
+    case SettingsPane::recording:
+    case SettingsPane::advanced:
+        break;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,20 @@
+#include "SettingsServices.h"
+
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/UserDefaults.h"
+#include "session/RecordingViewModel.h"
+
+SettingsServices SettingsServices::shared() {
+    SettingsServices services;
+    services.openAIManager = &OpenAIManager::shared();
+    services.summaryService = &MeetingSummaryService::shared();
+    services.defaults = &UserDefaults::standard();
+    services.notificationCenter = &NotificationCenter::defaultCenter();
+    services.isRecording = &RecordingViewModel::shared().isRecording;
+    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
+    services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
+    return services;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "NetworkReachability.h"
+#include "OpenRouterModelCatalog.h"
+#include "ProviderConnectionTester.h"
+
+#include "platform/Published.h"
+
+#include <functional>
+#include <memory>
+
+class MeetingSummaryService;
+class NotificationCenter;
+class OnDeviceLanguageModel;
+class OpenAIManager;
+class UserDefaults;
+
+// What the settings screen works with. The application uses the shared
+// instances; a test or the gallery brings its own.
+struct SettingsServices {
+    OpenAIManager* openAIManager = nullptr;
+    MeetingSummaryService* summaryService = nullptr;
+    UserDefaults* defaults = nullptr;
+    NotificationCenter* notificationCenter = nullptr;
+    // True while a meeting is being recorded: the panes that may not change then lock.
+    Published<bool>* isRecording = nullptr;
+    const OnDeviceLanguageModel* onDeviceModel = nullptr;
+    // Whether LM Studio is installed or running; asked on a worker thread.
+    std::function<bool()> isLMStudioInstalled;
+    std::function<std::unique_ptr<NetworkReachability>()> makeReachability = &NetworkReachability::system;
+    // Where the providers are asked; empty means where the provider settings say.
+    ProviderConnectionTester::BaseURLLookup providerBaseURL;
+    OpenRouterModelCatalog::Options openRouterCatalog;
+
+    static SettingsServices shared();
+};

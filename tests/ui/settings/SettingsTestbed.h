@@ -1,0 +1,130 @@
+#pragma once
+
+#include "FakeReachability.h"
+
+#include "transcription/RecordingManagerTestbed.h"
+
+#include "ai/KeychainManager.h"
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeOpenAIServer.h"
+#include "ui/settings/SettingsServices.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QTcpServer>
+
+#include <chrono>
+#include <memory>
+
+// Everything a settings screen works with, made for one test: a temporary home
+// and settings file, the test keyring with no provider credential, real
+// provider settings, a summary service whose time-outs are 20 times shorter,
+// one fake OpenAI-compatible server standing in for every provider and for
+// OpenRouter's catalogue, a network the test switches, and a notification
+// centre whose "APISettingsChanged" posts are counted.
+class SettingsTestbed {
+public:
+    explicit SettingsTestbed(const QString& provider = QStringLiteral("OpenAI")) {
+        for (const auto each : APIProviders::allCases)
+            if (const auto account = KeychainManager::account(each))
+                KeychainManager::remove(*account);
+        defaults().set(QStringLiteral("selectedProvider"), provider);
+        defaults().set(QStringLiteral("lmStudioBaseURL"), server.url(QStringLiteral("/v1")).toString());
+        defaults().set(QStringLiteral("ollamaBaseURL"), server.url(QStringLiteral("/v1")).toString());
+        openAI = std::make_unique<OpenAIManager>(defaults(), *onDeviceModel, [] { return std::nullopt; });
+        recordingManager = recordings.makeManager();
+        changes = center.addObserver(QStringLiteral("APISettingsChanged"), [this](const Notification&) { ++posted; });
+    }
+
+    ~SettingsTestbed() {
+        view.reset();
+        recordingManager.reset();
+    }
+
+    UserDefaults& defaults() { return recordings.defaults(); }
+
+    SettingsServices services() {
+        SettingsServices result;
+        result.openAIManager = openAI.get();
+        result.summaryService = &summary;
+        result.defaults = &defaults();
+        result.notificationCenter = &center;
+        result.isRecording = &isRecording;
+        result.onDeviceModel = onDeviceModel;
+        result.isLMStudioInstalled = [installed = lmStudioInstalled] { return installed; };
+        result.makeReachability = [this] {
+            auto source = std::make_unique<FakeReachability>(online);
+            network = source.get();
+            return source;
+        };
+        // The cloud providers are asked here too.
+        result.providerBaseURL = [this](APIProvider provider) {
+            if (provider == APIProvider::openAI)
+                return server.url(QStringLiteral("/v1")).toString();
+            if (provider == APIProvider::openRouter)
+                return server.url(QStringLiteral("/api/v1")).toString();
+            return openAI->baseURLString(provider);
+        };
+        result.openRouterCatalog.origin = server.url(QString());
+        result.openRouterCatalog.timeout = catalogTimeout;
+        result.openRouterCatalog.clock = [this] { return now; };
+        return result;
+    }
+
+    SettingsView& makeView() {
+        view = std::make_unique<SettingsView>(*recordingManager, nullptr, services());
+        view->resize(1100, 900);
+        return *view;
+    }
+
+    int requestsTo(const QString& path) const {
+        return int(std::count_if(server.requests().begin(), server.requests().end(),
+                                 [&](const auto& request) { return request.path == path; }));
+    }
+
+    // A port on this machine where nothing listens.
+    static quint16 closedPort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return port;
+    }
+
+    static QByteArray models(const QStringList& ids) {
+        QStringList entries;
+        for (const auto& id : ids)
+            entries.append(QStringLiteral(R"({"id":"%1","object":"model"})").arg(id));
+        return QStringLiteral(R"({"object":"list","data":[%1]})").arg(entries.join(QLatin1Char(','))).toUtf8();
+    }
+
+    static QByteArray lmStudioModels(const QStringList& keys) {
+        QStringList entries;
+        for (const auto& key : keys)
+            entries.append(QStringLiteral(R"({"type":"llm","key":"%1","display_name":"%1 model"})").arg(key));
+        entries.append(QStringLiteral(R"({"type":"embedding","key":"embedder"})"));
+        return QStringLiteral(R"({"models":[%1]})").arg(entries.join(QLatin1Char(','))).toUtf8();
+    }
+
+    RecordingManagerTestbed recordings;
+    FakeOpenAIServer server;
+    const OnDeviceLanguageModel* onDeviceModel = &OnDeviceLanguageModel::systemDefault();
+    MeetingSummaryService summary{OnDeviceLanguageModel::systemDefault(), 0.05};
+    NotificationCenter center;
+    Published<bool> isRecording{false};
+    bool lmStudioInstalled = true;
+    bool online = true;
+    FakeReachability* network = nullptr;
+    std::chrono::milliseconds catalogTimeout{60000};
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::unique_ptr<OpenAIManager> openAI;
+    std::unique_ptr<RecordingManager> recordingManager;
+    std::unique_ptr<SettingsView> view;
+    int posted = 0;
+
+private:
+    Subscription changes;
+};
