@@ -1,0 +1,100 @@
+#include "MarkdownEditorView.h"
+
+#include "EditorTheme.h"
+#include "MarkdownHighlighter.h"
+
+#include <QFont>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cmath>
+
+MarkdownEditorView::MarkdownEditorView(QWidget* parent)
+    : QPlainTextEdit(parent), m_highlighter(new MarkdownHighlighter(document())) {
+    document()->setDocumentMargin(20);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(false);
+    // The element around the editor draws its background.
+    viewport()->setAutoFillBackground(false);
+    setBackgroundVisible(false);
+    m_takeText.setSingleShot(true);
+    m_takeText.setInterval(0);
+    connect(&m_takeText, &QTimer::timeout, this, &MarkdownEditorView::applyPendingText);
+    m_rehighlight.setSingleShot(true);
+    m_rehighlight.setInterval(0);
+    connect(&m_rehighlight, &QTimer::timeout, m_highlighter, &MarkdownHighlighter::refresh);
+    connect(document(), &QTextDocument::contentsChanged, this, &MarkdownEditorView::textEdited);
+}
+
+MarkdownEditorView::~MarkdownEditorView() = default;
+
+void MarkdownEditorView::setMarkdownText(const QString& text) {
+    if (!m_hasPendingText && text == toPlainText())
+        return;
+    m_pendingText = text;
+    m_hasPendingText = true;
+    // An editor not on screen yet shows its text from the start.
+    if (isVisible())
+        m_takeText.start();
+    else
+        applyPendingText();
+}
+
+void MarkdownEditorView::setDebounceInterval(double seconds) {
+    const int milliseconds = std::isfinite(seconds) && seconds > 0 ? int(std::min(seconds, 3600.0) * 1000) : 0;
+    m_takeText.setInterval(milliseconds);
+    m_rehighlight.setInterval(milliseconds);
+}
+
+void MarkdownEditorView::setTheme(const EditorTheme& theme) {
+    QFont body = QFont();
+    if (theme.bodySize() > 0)
+        body.setPixelSize(qMax(1, qRound(theme.bodySize())));
+    document()->setDefaultFont(body);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Text, theme.textColor().isValid() ? theme.textColor()
+                                                                : QPalette().color(QPalette::Text));
+    colors.setColor(QPalette::Highlight, theme.selectionColor().isValid() ? theme.selectionColor()
+                                                                          : QPalette().color(QPalette::Highlight));
+    colors.setColor(QPalette::HighlightedText, colors.color(QPalette::Text));
+    setPalette(colors);
+    m_highlighter->setTheme(theme);
+}
+
+void MarkdownEditorView::applyPendingText() {
+    if (!m_hasPendingText)
+        return;
+    m_hasPendingText = false;
+    if (m_pendingText == toPlainText())
+        return;
+    const int position = textCursor().position();
+    const int anchor = textCursor().anchor();
+    const int scroll = verticalScrollBar()->value();
+    m_applyingText = true;
+    // Replaced through a cursor, so the user's undo history stays.
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(m_pendingText);
+    m_applyingText = false;
+    QTextCursor restored(document());
+    const int end = int(m_pendingText.size());
+    restored.setPosition(std::min(anchor, end));
+    restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+    verticalScrollBar()->setValue(scroll);
+    m_highlighter->refresh();
+}
+
+void MarkdownEditorView::textEdited() {
+    if (m_applyingText)
+        return;
+    // Typing wins over a text from outside that has not been taken in yet.
+    m_hasPendingText = false;
+    m_takeText.stop();
+    if (m_rehighlight.interval() == 0)
+        m_highlighter->refresh();
+    else
+        m_rehighlight.start();
+    emit markdownTextChanged(toPlainText());
+}

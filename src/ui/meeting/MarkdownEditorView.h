@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+class EditorTheme;
+class MarkdownHighlighter;
+
+// The Markdown editor of the meeting screen: plain text, highlighted with a
+// theme, 20 pixels between the text and every edge.
+//
+// Every change the user makes is reported at once through markdownTextChanged.
+// A text set from outside (setMarkdownText) is taken into the display after
+// the debounce interval, keeping the cursor where it was, and is not reported.
+// The Markdown is read again after every change: at once for typing when the
+// interval is 0, after the interval otherwise.
+//
+// Main thread only.
+class MarkdownEditorView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit MarkdownEditorView(QWidget* parent = nullptr);
+    ~MarkdownEditorView() override;
+
+    QString markdownText() const { return toPlainText(); }
+    void setMarkdownText(const QString& text);
+    void setDebounceInterval(double seconds);
+    void setTheme(const EditorTheme& theme);
+    MarkdownHighlighter& highlighter() const { return *m_highlighter; }
+
+signals:
+    void markdownTextChanged(const QString& text);
+
+private:
+    void applyPendingText();
+    void textEdited();
+
+    MarkdownHighlighter* m_highlighter;
+    QString m_pendingText;
+    bool m_hasPendingText = false;
+    bool m_applyingText = false;
+    QTimer m_takeText;
+    QTimer m_rehighlight;
+};
