@@ -30,7 +30,7 @@ MarkdownEditorView::MarkdownEditorView(QWidget* parent)
 MarkdownEditorView::~MarkdownEditorView() = default;
 
 void MarkdownEditorView::setMarkdownText(const QString& text) {
-    if (!m_hasPendingText && text == toPlainText())
+    if (!m_hasPendingText && text == m_shownText)
         return;
     m_pendingText = text;
     m_hasPendingText = true;
@@ -66,7 +66,7 @@ void MarkdownEditorView::applyPendingText() {
     if (!m_hasPendingText)
         return;
     m_hasPendingText = false;
-    if (m_pendingText == toPlainText())
+    if (m_pendingText == m_shownText)
         return;
     const int position = textCursor().position();
     const int anchor = textCursor().anchor();
@@ -77,6 +77,7 @@ void MarkdownEditorView::applyPendingText() {
     all.select(QTextCursor::Document);
     all.insertText(m_pendingText);
     m_applyingText = false;
+    m_shownText = m_pendingText;
     QTextCursor restored(document());
     const int end = int(m_pendingText.size());
     restored.setPosition(std::min(anchor, end));
@@ -89,6 +90,11 @@ void MarkdownEditorView::applyPendingText() {
 void MarkdownEditorView::textEdited() {
     if (m_applyingText)
         return;
+    // Layout and font changes report a change of contents too; only a new text counts.
+    QString text = toPlainText();
+    if (text == m_shownText)
+        return;
+    m_shownText = std::move(text);
     // Typing wins over a text from outside that has not been taken in yet.
     m_hasPendingText = false;
     m_takeText.stop();
@@ -96,5 +102,5 @@ void MarkdownEditorView::textEdited() {
         m_highlighter->refresh();
     else
         m_rehighlight.start();
-    emit markdownTextChanged(toPlainText());
+    emit markdownTextChanged(m_shownText);
 }

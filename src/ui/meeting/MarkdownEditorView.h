@@ -22,7 +22,7 @@ public:
     explicit MarkdownEditorView(QWidget* parent = nullptr);
     ~MarkdownEditorView() override;
 
-    QString markdownText() const { return toPlainText(); }
+    QString markdownText() const { return m_shownText; }
     void setMarkdownText(const QString& text);
     void setDebounceInterval(double seconds);
     void setTheme(const EditorTheme& theme);
@@ -36,6 +36,8 @@ private:
     void textEdited();
 
     MarkdownHighlighter* m_highlighter;
+    // The text as last typed or taken in.
+    QString m_shownText;
     QString m_pendingText;
     bool m_hasPendingText = false;
     bool m_applyingText = false;
