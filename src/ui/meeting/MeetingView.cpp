@@ -36,12 +36,14 @@
 namespace {
 const QString debounceKey = QStringLiteral("editor.markdownDebounceSeconds");
 
-// "May 1, 2024, 9:30 AM" in the user's time zone.
+// "May 1, 2024, 9:30 AM" in the user's time zone, the time without seconds.
 QString headerDate(const QDateTime& createdAt) {
     const QLocale locale;
     const QDateTime local = createdAt.toLocalTime();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss"));
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), timeFormat);
 }
 
 std::optional<QUuid> objectId(const Notification& notification) {

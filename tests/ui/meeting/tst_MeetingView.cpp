@@ -3,7 +3,9 @@
 #include "transcription/TranscriptionResult.h"
 #include "ui/meeting/AIGenerationStatusView.h"
 #include "ui/meeting/ExternalAIPromptButton.h"
+#include "ui/meeting/EditorThemeController.h"
 #include "ui/meeting/MarkdownEditorView.h"
+#include "ui/meeting/MarkdownHighlighter.h"
 #include "ui/meeting/MeetingNoteModel.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/NotesEditor.h"
@@ -391,6 +393,50 @@ private slots:
         QCOMPARE(alert->textFormat(), Qt::PlainText);
         alert->button(QMessageBox::Ok)->click();
         QVERIFY(view->resumeButton().isVisible());
+    }
+
+    void fontSizeKeysWhileShown() {
+        fixture->bed.defaults.remove(QStringLiteral("editor.fontSize"));
+        const Note note = fixture->storeNote("Keys", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        view->setSelectedNotesTab(NotesTab::myNotes);
+        auto& editor = view->myNotesEditor().view();
+        QTest::keyClick(&editor, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(view->editorTheme().fontSize(), 18.0);
+        QCOMPARE(fixture->bed.defaults.doubleValue(QStringLiteral("editor.fontSize")), 18.0);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("notes"));
+        QCOMPARE(editor.document()->defaultFont().pixelSize(), 18);
+        QTest::keyClick(&editor, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->editorTheme().fontSize(), 16.0);
+        // Without Ctrl the keys are text.
+        editor.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&editor, "=-");
+        QCOMPARE(editor.toPlainText(), QStringLiteral("notes=-"));
+        // Hidden, the screen no longer watches the keys.
+        view->hide();
+        QLineEdit elsewhere;
+        show(elsewhere);
+        QTest::keyClick(&elsewhere, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view->editorTheme().fontSize(), 16.0);
+        fixture->bed.defaults.remove(QStringLiteral("editor.fontSize"));
+    }
+
+    void textFromOutsideWaitsForTheDebounceInterval() {
+        fixture->bed.defaults.set(QStringLiteral("editor.markdownDebounceSeconds"), 0.3);
+        const Note note = fixture->storeNote("Debounce");
+        auto view = fixture->open(note);
+        show(*view);
+        session().activeMeetingNoteId = note.id;
+        session().aiSummary = QStringLiteral("# Arrived");
+        QTest::qWait(100);
+        QCOMPARE(view->aiSummaryEditor().view().toPlainText(), QString());
+        QTRY_COMPARE(view->aiSummaryEditor().view().toPlainText(), QStringLiteral("# Arrived"));
+        // Styled once taken in.
+        QCOMPARE(view->aiSummaryEditor().view().highlighter().spansOfLine(0).value(0).element,
+                 MarkdownElement::heading1);
+        fixture->bed.defaults.remove(QStringLiteral("editor.markdownDebounceSeconds"));
     }
 
     // A note deleted while its screen is open stays on screen.
