@@ -23,7 +23,7 @@ MarkdownEditorView::MarkdownEditorView(QWidget* parent)
     connect(&m_takeText, &QTimer::timeout, this, &MarkdownEditorView::applyPendingText);
     m_rehighlight.setSingleShot(true);
     m_rehighlight.setInterval(0);
-    connect(&m_rehighlight, &QTimer::timeout, m_highlighter, &MarkdownHighlighter::refresh);
+    connect(&m_rehighlight, &QTimer::timeout, this, &MarkdownEditorView::rehighlight);
     connect(document(), &QTextDocument::contentsChanged, this, &MarkdownEditorView::textEdited);
 }
 
@@ -59,7 +59,14 @@ void MarkdownEditorView::setTheme(const EditorTheme& theme) {
                                                                           : QPalette().color(QPalette::Highlight));
     colors.setColor(QPalette::HighlightedText, colors.color(QPalette::Text));
     setPalette(colors);
+    // Theme files never change: the same file is the same look.
+    if (!theme.isPlain() && !m_themePending && theme.path() == m_themePath)
+        return;
+    m_themePath = theme.path();
     m_highlighter->setTheme(theme);
+    m_themePending = true;
+    if (isVisible())
+        repaintLines();
 }
 
 void MarkdownEditorView::applyPendingText() {
@@ -78,19 +85,50 @@ void MarkdownEditorView::applyPendingText() {
     all.insertText(m_pendingText);
     m_applyingText = false;
     m_shownText = m_pendingText;
+    m_shownRevision = document()->revision();
     QTextCursor restored(document());
     const int end = int(m_pendingText.size());
     restored.setPosition(std::min(anchor, end));
     restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
     setTextCursor(restored);
     verticalScrollBar()->setValue(scroll);
-    m_highlighter->refresh();
+    rehighlight();
+}
+
+void MarkdownEditorView::rehighlight() {
+    m_spansStale = true;
+    if (isVisible())
+        repaintLines();
+}
+
+void MarkdownEditorView::repaintLines() {
+    m_highlighting = true;
+    if (m_themePending) {
+        if (m_spansStale)
+            m_highlighter->refresh(MarkdownHighlighter::Repaint::none);
+        m_highlighter->rehighlight();
+    } else if (m_spansStale) {
+        m_highlighter->refresh();
+    }
+    m_themePending = false;
+    m_spansStale = false;
+    m_highlighting = false;
+}
+
+void MarkdownEditorView::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    // An editor off screen is painted when it is shown, not on every change.
+    repaintLines();
 }
 
 void MarkdownEditorView::textEdited() {
-    if (m_applyingText)
+    if (m_applyingText || m_highlighting)
         return;
-    // Layout and font changes report a change of contents too; only a new text counts.
+    // Repainted lines and font changes report a change of contents too; only a
+    // new text counts. The revision tells cheaply, without reading 50 KB.
+    if (document()->revision() == m_shownRevision)
+        return;
+    m_shownRevision = document()->revision();
     QString text = toPlainText();
     if (text == m_shownText)
         return;
@@ -99,7 +137,7 @@ void MarkdownEditorView::textEdited() {
     m_hasPendingText = false;
     m_takeText.stop();
     if (m_rehighlight.interval() == 0)
-        m_highlighter->refresh();
+        rehighlight();
     else
         m_rehighlight.start();
     emit markdownTextChanged(m_shownText);

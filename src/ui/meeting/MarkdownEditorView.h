@@ -31,16 +31,28 @@ public:
 signals:
     void markdownTextChanged(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void applyPendingText();
     void textEdited();
+    // Reads the Markdown again, now when on screen, else once shown.
+    void rehighlight();
+    // Brings the spans and the theme in force to the lines; no edit.
+    void repaintLines();
 
     MarkdownHighlighter* m_highlighter;
     // The text as last typed or taken in.
     QString m_shownText;
+    int m_shownRevision = -1;
     QString m_pendingText;
     bool m_hasPendingText = false;
     bool m_applyingText = false;
+    bool m_highlighting = false;
+    bool m_spansStale = false;
+    bool m_themePending = false;
+    QString m_themePath;
     QTimer m_takeText;
     QTimer m_rehighlight;
 };

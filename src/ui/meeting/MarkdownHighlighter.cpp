@@ -20,12 +20,7 @@ const MarkdownLineSpans& spansOf(const QTextBlock& block) {
 
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
 
-void MarkdownHighlighter::setTheme(const EditorTheme& theme) {
-    m_theme = theme;
-    rehighlight();
-}
-
-void MarkdownHighlighter::refresh() {
+void MarkdownHighlighter::refresh(Repaint repaint) {
     QTextDocument* doc = document();
     if (!doc)
         return;
@@ -39,7 +34,8 @@ void MarkdownHighlighter::refresh() {
         if (block.userData() && spansOf(block) == spans[index])
             continue;
         block.setUserData(new LineSpansData(spans[index]));
-        rehighlightBlock(block);
+        if (repaint == Repaint::changedLines)
+            rehighlightBlock(block);
     }
 }
 

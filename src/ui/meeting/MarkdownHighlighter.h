@@ -19,9 +19,12 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
 public:
     explicit MarkdownHighlighter(QTextDocument* document);
 
-    void setTheme(const EditorTheme& theme);
-    // Reads the document now and repaints the lines whose spans changed.
-    void refresh();
+    // Takes the theme for the next painting; rehighlight() repaints every line with it.
+    void setTheme(const EditorTheme& theme) { m_theme = theme; }
+    // Reads the document now and, unless only the spans are wanted (a full
+    // repaint follows), repaints the lines whose spans changed.
+    enum class Repaint { changedLines, none };
+    void refresh(Repaint repaint = Repaint::changedLines);
     // The spans the last reading gave the line (block) `blockNumber`.
     MarkdownLineSpans spansOfLine(int blockNumber) const;
 

@@ -134,14 +134,18 @@ private slots:
     }
 
     // The editor paints spans as formats of its lines and keeps the text as typed.
+    // Off screen it waits until it is shown.
     void editorPaintsWithoutChangingText() {
         MarkdownEditorView editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
         EditorTheme theme = EditorTheme::fromFile(QStringLiteral(":/editor-themes/my-custom-theme-light.json"));
         QVERIFY(!theme.isPlain());
         editor.setTheme(theme);
         const QString text = QStringLiteral("# Head \"quoted\" -- x\n\nplain *em*");
         editor.setMarkdownText(text);
-        QCOMPARE(editor.toPlainText(), text);
+        // On screen, a text from outside is taken in on the next turn.
+        QTRY_COMPARE(editor.toPlainText(), text);
         const QTextBlock heading = editor.document()->findBlockByNumber(0);
         const auto formats = heading.layout()->formats();
         QVERIFY(!formats.isEmpty());
@@ -155,6 +159,18 @@ private slots:
         QCOMPARE(editor.highlighter().spansOfLine(1).value(0).element, MarkdownElement::heading1);
         QCOMPARE(editor.highlighter().spansOfLine(3).value(0).element, MarkdownElement::emphasis);
         QVERIFY(editor.toPlainText().endsWith(text));
+    }
+
+    void hiddenEditorPaintsWhenShown() {
+        MarkdownEditorView editor;
+        editor.setTheme(EditorTheme::fromFile(QStringLiteral(":/editor-themes/my-custom-theme.json")));
+        editor.setMarkdownText(QStringLiteral("## Later"));
+        QVERIFY(editor.document()->firstBlock().layout()->formats().isEmpty());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QCOMPARE(editor.highlighter().spansOfLine(0).value(0).element, MarkdownElement::heading2);
+        QCOMPARE(editor.document()->firstBlock().layout()->formats().first().format.property(QTextFormat::FontPixelSize).toInt(),
+                 22);
     }
 };
 
