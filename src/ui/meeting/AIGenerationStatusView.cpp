@@ -1,5 +1,6 @@
 #include "AIGenerationStatusView.h"
 
+#include "ScreenText.h"
 #include "TintedSymbol.h"
 #include "ui/components/Color.h"
 
@@ -21,16 +22,12 @@ QColor accent(double opacity) {
     return color;
 }
 
-QFont titleFont(QFont font) {
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+QFont titleFont(const QFont& font) {
+    return ScreenText::font(font, 13, QFont::DemiBold);
 }
 
-QFont progressFont(QFont font) {
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    return font;
+QFont progressFont(const QFont& font) {
+    return ScreenText::font(font, 12);
 }
 } // namespace
 

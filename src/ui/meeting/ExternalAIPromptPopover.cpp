@@ -1,6 +1,7 @@
 #include "ExternalAIPromptPopover.h"
 
 #include "ExternalAIPromptRow.h"
+#include "ScreenText.h"
 #include "ui/components/Color.h"
 
 #include <QLabel>
@@ -9,16 +10,9 @@
 
 namespace {
 QLabel* text(const QString& value, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = ScreenText::label(value, pixelSize, weight, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
+    ScreenText::setColor(*label, color);
     return label;
 }
 } // namespace

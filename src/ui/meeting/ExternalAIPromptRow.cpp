@@ -1,5 +1,6 @@
 #include "ExternalAIPromptRow.h"
 
+#include "ScreenText.h"
 #include "TintedSymbol.h"
 #include "ui/components/Color.h"
 
@@ -18,11 +19,10 @@ QColor withOpacity(QColor color, double opacity) {
 ExternalAIPromptRow::ExternalAIPromptRow(ExternalAIPromptButton::Destination destination, QWidget* parent)
     : QAbstractButton(parent), m_destination(destination) {
     setText(ExternalAIPromptButton::rawValue(destination));
-    QFont name = font();
-    name.setPixelSize(13);
-    name.setWeight(QFont::Medium);
-    setFont(name);
+    setFont(ScreenText::font(font(), 13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
+    // Repainted as the pointer comes and goes.
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -30,33 +30,19 @@ QSize ExternalAIPromptRow::sizeHint() const {
     return {288, std::max(monogramSize, fontMetrics().height()) + 20};
 }
 
-void ExternalAIPromptRow::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ExternalAIPromptRow::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
 void ExternalAIPromptRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ground;
     ground.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(ground, withOpacity(Color::controlBackground(), m_hovered || isDown() ? 1.0 : 0.6));
+    painter.fillPath(ground, withOpacity(Color::controlBackground(), underMouse() || isDown() ? 1.0 : 0.6));
 
     const QRectF monogram(12, (height() - monogramSize) / 2.0, monogramSize, monogramSize);
     QPainterPath badge;
     badge.addRoundedRect(monogram, 4, 4);
     painter.fillPath(badge, withOpacity(Color::secondaryText(), 0.25));
-    QFont initialFont = font();
-    initialFont.setPixelSize(11);
-    initialFont.setWeight(QFont::Bold);
-    painter.setFont(initialFont);
+    painter.setFont(ScreenText::font(font(), 11, QFont::Bold));
     painter.setPen(Color::primaryText());
     painter.drawText(monogram, Qt::AlignCenter, text().left(1));
 

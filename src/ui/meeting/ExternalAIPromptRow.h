@@ -16,10 +16,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     ExternalAIPromptButton::Destination m_destination;
-    bool m_hovered = false;
 };

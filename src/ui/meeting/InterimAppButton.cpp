@@ -1,5 +1,6 @@
 #include "InterimAppButton.h"
 
+#include "ScreenText.h"
 #include "TintedSymbol.h"
 #include "ui/components/Color.h"
 
@@ -11,19 +12,15 @@ constexpr int buttonHeight = 28;
 constexpr int horizontalPadding = 12;
 constexpr int symbolSize = 14;
 constexpr int iconSpacing = 6;
-
-QFont buttonFont(QFont font) {
-    font.setPixelSize(13);
-    font.setWeight(QFont::Medium);
-    return font;
-}
 } // namespace
 
 InterimAppButton::InterimAppButton(const QString& text, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol) {
     setText(text);
-    setFont(buttonFont(font()));
+    setFont(ScreenText::font(font(), 13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
+    // Repainted as the pointer comes and goes.
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -33,17 +30,6 @@ QSize InterimAppButton::sizeHint() const {
     return {2 * horizontalPadding + iconWidth + textWidth, buttonHeight};
 }
 
-void InterimAppButton::enterEvent(QEnterEvent* event) {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void InterimAppButton::leaveEvent(QEvent* event) {
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
 
 void InterimAppButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -51,7 +37,7 @@ void InterimAppButton::paintEvent(QPaintEvent*) {
     QColor fill = Color::primaryAccent();
     if (isEnabled() && isDown())
         fill = fill.darker(115);
-    else if (isEnabled() && m_hovered)
+    else if (isEnabled() && underMouse())
         fill = fill.lighter(110);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);

@@ -76,31 +76,25 @@ void MeetingNoteModel::cancelPendingSave() {
     m_debounceSaveTask.stop();
 }
 
-void MeetingNoteModel::saveChanges() {
-    if (isActiveMeetingIdle()) {
+bool MeetingNoteModel::leftToTheSession() {
+    if (isActiveMeetingIdle())
         m_session.saveIfIdle();
+    return isActiveMeeting();
+}
+
+void MeetingNoteModel::saveChanges() {
+    if (leftToTheSession())
         return;
-    }
-    if (isActiveMeeting())
-        return;
-    Note note = currentNote();
-    note.title = m_edited.title;
-    note.userNotes = m_edited.userNotes;
-    note.formattedNotes = m_edited.formattedNotes;
+    Note note = withEditedFields();
     note.updatedAt = IsoDate::now();
     writeNote(note, false);
 }
 
 void MeetingNoteModel::commitTitleEdit() {
-    const QString title = editedTitle();
-    if (isActiveMeetingIdle()) {
-        m_session.saveIfIdle();
-        return;
-    }
-    if (isActiveMeeting())
+    if (leftToTheSession())
         return;
     Note note = currentNote();
-    note.title = title;
+    note.title = m_edited.title;
     note.updatedAt = IsoDate::now();
     writeNote(note, true);
 }
@@ -140,24 +134,23 @@ void MeetingNoteModel::leave() {
 Note MeetingNoteModel::noteForResume() {
     cancelPendingSave();
     writeEditedFields();
+    return withEditedFields();
+}
+
+Note MeetingNoteModel::withEditedFields() const {
     Note note = currentNote();
-    const Fields edited = editedFields();
-    note.title = edited.title;
-    note.userNotes = edited.userNotes;
-    note.formattedNotes = edited.formattedNotes;
+    note.title = editedTitle();
+    note.userNotes = editedNotes();
+    note.formattedNotes = editedAINotes();
     return note;
 }
 
-bool MeetingNoteModel::writeEditedFields() {
+void MeetingNoteModel::writeEditedFields() {
     if (!differsFromStored())
-        return true;
-    Note note = currentNote();
-    const Fields edited = editedFields();
-    note.title = edited.title;
-    note.userNotes = edited.userNotes;
-    note.formattedNotes = edited.formattedNotes;
+        return;
+    Note note = withEditedFields();
     note.updatedAt = IsoDate::now();
-    return writeNote(note, false);
+    writeNote(note, false);
 }
 
 bool MeetingNoteModel::writeNote(const Note& note, bool titleOnly) {

@@ -69,10 +69,14 @@ private:
         QString formattedNotes;
     };
     static Fields fieldsOf(const Note& note) { return {note.title, note.userNotes, note.formattedNotes}; }
-    Fields editedFields() const { return {editedTitle(), editedNotes(), editedAINotes()}; }
+    // While the note is the active meeting its saving is the session's: an
+    // idle session is asked to save. True when the session has it.
+    bool leftToTheSession();
+    // The stored note with the edited title, notes and AI notes.
+    Note withEditedFields() const;
     bool differsFromStored() const;
-    // Writes the stored note with the edited fields when any differs; true when stored.
-    bool writeEditedFields();
+    // Writes the stored note with the edited fields when any differs.
+    void writeEditedFields();
     bool writeNote(const Note& note, bool titleOnly);
 
     const Note m_meeting;

@@ -1,5 +1,6 @@
 #include "MeetingTitleField.h"
 
+#include "ScreenText.h"
 #include "ui/components/Color.h"
 
 #include <QEvent>
@@ -11,20 +12,15 @@
 namespace {
 const QString untitled = QStringLiteral("Untitled Meeting");
 
-QFont titleFont(QFont font) {
-    font.setPixelSize(26);
-    font.setWeight(QFont::Bold);
-    return font;
-}
 } // namespace
 
 MeetingTitleField::MeetingTitleField(QWidget* parent)
     : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new QLabel(this)), m_field(new QLineEdit(this)) {
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(titleFont(m_label->font()));
+    m_label->setFont(ScreenText::font(m_label->font(), 26, QFont::Bold));
     m_label->setCursor(Qt::IBeamCursor);
     m_label->installEventFilter(this);
-    m_field->setFont(titleFont(m_field->font()));
+    m_field->setFont(ScreenText::font(m_field->font(), 26, QFont::Bold));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Meeting Title"));
     m_field->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "MeetingTitleField.h"
 #include "NotesEditor.h"
 #include "NotesTabSwitch.h"
+#include "ScreenText.h"
 #include "TranscriptBox.h"
 
 #include "platform/NotificationCenter.h"
@@ -121,11 +122,7 @@ void MeetingView::buildLayout() {
     header->setSpacing(12);
     auto* left = new QVBoxLayout;
     left->setSpacing(8);
-    m_date = new QLabel(this);
-    m_date->setTextFormat(Qt::PlainText);
-    QFont dateFont = m_date->font();
-    dateFont.setPixelSize(12);
-    m_date->setFont(dateFont);
+    m_date = ScreenText::label(QString(), 12, QFont::Normal, this);
     m_titleField = new MeetingTitleField(this);
     m_tabSwitch = new NotesTabSwitch(this);
     left->addWidget(m_date);
@@ -376,9 +373,7 @@ void MeetingView::restyle() {
     QPalette colors = palette();
     colors.setColor(QPalette::Window, Color::windowBackground());
     setPalette(colors);
-    QPalette dateColors = m_date->palette();
-    dateColors.setColor(QPalette::WindowText, Color::secondaryText());
-    m_date->setPalette(dateColors);
+    ScreenText::setColor(*m_date, Color::secondaryText());
     m_titleField->restyle();
     m_tabSwitch->restyle();
     m_transcript->restyle();

@@ -1,5 +1,6 @@
 #include "TranscriptBox.h"
 
+#include "ScreenText.h"
 #include "TintedSymbol.h"
 #include "TranscriptTextView.h"
 #include "ui/components/Color.h"
@@ -9,25 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* plainLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
-}
-} // namespace
-
 TranscriptBox::TranscriptBox(QWidget* parent)
     : RoundedPanel(0.4, 0.15, parent), m_stack(new QStackedLayout), m_placeholder(new QWidget(this)),
       m_placeholderIcon(new QLabel(m_placeholder)),
-      m_placeholderTitle(plainLabel(QStringLiteral("No transcript"), 17, QFont::Bold, m_placeholder)),
+      m_placeholderTitle(ScreenText::label(QStringLiteral("No transcript"), 17, QFont::Bold, m_placeholder)),
       m_placeholderDescription(
-          plainLabel(QStringLiteral("No transcript saved for this meeting"), 13, QFont::Normal, m_placeholder)),
+          ScreenText::label(QStringLiteral("No transcript saved for this meeting"), 13, QFont::Normal,
+                            m_placeholder)),
       m_text(new TranscriptTextView(this)), m_copy(new QToolButton(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
@@ -35,7 +24,8 @@ TranscriptBox::TranscriptBox(QWidget* parent)
 
     auto* placeholder = new QVBoxLayout(m_placeholder);
     placeholder->addStretch();
-    m_placeholderIcon->setAlignment(Qt::AlignCenter);
+    for (auto* label : {m_placeholderIcon, m_placeholderTitle, m_placeholderDescription})
+        label->setAlignment(Qt::AlignCenter);
     placeholder->addWidget(m_placeholderIcon);
     placeholder->addSpacing(6);
     placeholder->addWidget(m_placeholderTitle);
@@ -72,11 +62,8 @@ void TranscriptBox::showTranscript(bool hasTranscript, const QList<TranscriptEnt
 void TranscriptBox::restyle() {
     const qreal ratio = devicePixelRatioF();
     m_placeholderIcon->setPixmap(TintedSymbol::pixmap(QStringLiteral("captions.bubble"), Color::secondaryText(), 44, ratio));
-    for (auto* label : {m_placeholderTitle, m_placeholderDescription}) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, label == m_placeholderTitle ? Color::primaryText() : Color::secondaryText());
-        label->setPalette(colors);
-    }
+    ScreenText::setColor(*m_placeholderTitle, Color::primaryText());
+    ScreenText::setColor(*m_placeholderDescription, Color::secondaryText());
     styleCopyButton();
     m_text->restyle();
     update();

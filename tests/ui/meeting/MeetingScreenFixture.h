@@ -61,3 +61,27 @@ public:
 private:
     Subscription savesSeen;
 };
+
+// The test cases over one fixture: it is built once (the sound server starts
+// once) and brought back to no meeting before every test.
+class MeetingScreenTestCase : public QObject {
+    Q_OBJECT
+protected:
+    std::unique_ptr<MeetingScreenFixture> fixture;
+    RecordingViewModel& session() { return *fixture->bed.session; }
+
+    // Shows a screen (or its window) and waits until it is on screen.
+    static void show(QWidget& widget) {
+        widget.resize(1000, 760);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    }
+
+private slots:
+    void initTestCase() {
+        fixture = std::make_unique<MeetingScreenFixture>();
+        QVERIFY(fixture->bed.audio.isReady());
+    }
+    void cleanupTestCase() { fixture.reset(); }
+    void init() { fixture->reset(); }
+};

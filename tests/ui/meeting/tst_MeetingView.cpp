@@ -31,30 +31,13 @@ QString structured(const QStringList& texts) {
         results.append(TranscriptionResult{texts[i], start.addSecs(i * 10), false, i, i % 2 ? "system" : "mic", false});
     return QString::fromUtf8(TranscriptionResult::encodeArray(results));
 }
-
-void show(QWidget& widget) {
-    widget.resize(1000, 760);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-}
 } // namespace
 
 // The meeting screen's states, tabs, header, transcript and commands, on the
 // real session and notes file.
-class tst_MeetingView : public QObject {
+class tst_MeetingView : public MeetingScreenTestCase {
     Q_OBJECT
-private:
-    std::unique_ptr<MeetingScreenFixture> fixture;
-    RecordingViewModel& session() { return *fixture->bed.session; }
-
 private slots:
-    void initTestCase() {
-        fixture = std::make_unique<MeetingScreenFixture>();
-        QVERIFY(fixture->bed.audio.isReady());
-    }
-    void cleanupTestCase() { fixture.reset(); }
-    void init() { fixture->reset(); }
-
     void tabsFollowTheMeetingsState_data() {
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("recording");

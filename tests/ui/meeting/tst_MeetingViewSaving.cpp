@@ -18,12 +18,6 @@
 #include <cstdlib>
 
 namespace {
-void show(QWidget& widget) {
-    widget.resize(1000, 760);
-    widget.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&widget));
-}
-
 void typeNotes(MeetingView& view, const QString& text) {
     view.setSelectedNotesTab(NotesTab::myNotes);
     QTest::keyClicks(&view.myNotesEditor().view(), text);
@@ -91,20 +85,9 @@ int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
 
 // Saving the meeting screen's edits: the one-second delay, leaving, quitting,
 // the running meeting, and writes that fail, on the real notes file and session.
-class tst_MeetingViewSaving : public QObject {
+class tst_MeetingViewSaving : public MeetingScreenTestCase {
     Q_OBJECT
-private:
-    std::unique_ptr<MeetingScreenFixture> fixture;
-    RecordingViewModel& session() { return *fixture->bed.session; }
-
 private slots:
-    void initTestCase() {
-        fixture = std::make_unique<MeetingScreenFixture>();
-        QVERIFY(fixture->bed.audio.isReady());
-    }
-    void cleanupTestCase() { fixture.reset(); }
-    void init() { fixture->reset(); }
-
     void burstIsSavedOnceASecondAfterItsLastChange() {
         const Note note = fixture->storeNote("Burst", "notes");
         auto view = fixture->open(note);
