@@ -19,7 +19,6 @@ public:
     void update(const std::optional<QUuid>& trigger);
     // Forgets the last trigger, as a newly built editor would.
     void reset() { m_lastTrigger.reset(); }
-    std::optional<QUuid> lastTrigger() const { return m_lastTrigger; }
 
 private:
     QPointer<QWidget> m_editor;

@@ -61,7 +61,7 @@ void EditorThemeController::applyColorSchemeTheme(bool dark) {
     if (const QString path = themePath(themeName()); !path.isEmpty()) {
         setCustomTheme(EditorTheme::fromFile(path), false);
         if (m_fontSize != defaultFontSize)
-            if (auto scaled = scaledTheme())
+            if (auto scaled = makeScaledTheme())
                 setCustomTheme(*scaled, true);
     }
     emit themeChanged();
@@ -73,7 +73,7 @@ void EditorThemeController::adjustFontSize(double delta) {
         return;
     m_fontSize = size;
     m_defaults.set(fontSizeKey, size);
-    if (auto scaled = scaledTheme())
+    if (auto scaled = makeScaledTheme())
         setCustomTheme(*scaled, true);
     m_themeIdentifier = QStringLiteral("custom-theme-") + freshUuid();
     emit themeChanged();
@@ -104,11 +104,7 @@ bool EditorThemeController::handleFontSizeKey(QKeyEvent* event) {
     return true;
 }
 
-EditorTheme EditorThemeController::makeScaledTheme() {
-    return scaledTheme().value_or(m_customTheme);
-}
-
-std::optional<EditorTheme> EditorThemeController::scaledTheme() {
+std::optional<EditorTheme> EditorThemeController::makeScaledTheme() {
     QFile source(themePath(themeName()));
     if (source.fileName().isEmpty() || !source.open(QIODevice::ReadOnly))
         return std::nullopt;

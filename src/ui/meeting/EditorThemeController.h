@@ -46,9 +46,9 @@ public:
     void adjustFontSize(double delta);
     // Ctrl with "=", "+" or "-": handled and true; any other key false.
     bool handleFontSizeKey(QKeyEvent* event);
-    // The current scheme's theme file scaled to the size, or the theme in
-    // force when the file cannot be read or written.
-    EditorTheme makeScaledTheme();
+    // The current scheme's theme file scaled to the size; nothing when the
+    // file cannot be read or written (the theme in force then stays).
+    std::optional<EditorTheme> makeScaledTheme();
 
 signals:
     void themeChanged();
@@ -58,7 +58,6 @@ private:
     QString themeName() const;
     // "" when the folder has no such theme.
     QString themePath(const QString& name) const;
-    std::optional<EditorTheme> scaledTheme();
     void setCustomTheme(const EditorTheme& theme, bool scaledCopy);
 
     UserDefaults& m_defaults;

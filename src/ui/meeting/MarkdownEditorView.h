@@ -22,7 +22,6 @@ public:
     explicit MarkdownEditorView(QWidget* parent = nullptr);
     ~MarkdownEditorView() override;
 
-    QString markdownText() const { return m_shownText; }
     void setMarkdownText(const QString& text);
     void setDebounceInterval(double seconds);
     void setTheme(const EditorTheme& theme);

@@ -104,8 +104,8 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
 }
 
 MeetingView::~MeetingView() {
-    disappear();
     m_subscriptions.clear();
+    disappear();
 }
 
 void MeetingView::buildLayout() {

@@ -18,11 +18,4 @@ QString rawValue(NotesTab tab) {
     return {};
 }
 
-std::optional<NotesTab> fromRawValue(const QString& raw) {
-    for (const auto tab : all())
-        if (rawValue(tab) == raw)
-            return tab;
-    return std::nullopt;
-}
-
 } // namespace NotesTabs

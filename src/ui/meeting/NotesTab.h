@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 // The meeting screen's tabs, in their order; the raw value is the tab's label.
 enum class NotesTab { transcript, myNotes, aiSummary };
 
@@ -12,5 +10,4 @@ namespace NotesTabs {
 QList<NotesTab> all();
 // "Transcript", "My Notes", "AI Summary".
 QString rawValue(NotesTab tab);
-std::optional<NotesTab> fromRawValue(const QString& raw);
 } // namespace NotesTabs

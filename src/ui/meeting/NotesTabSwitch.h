@@ -15,7 +15,6 @@ public:
     explicit NotesTabSwitch(QWidget* parent = nullptr);
 
     void setTabs(const QList<NotesTab>& tabs);
-    QList<NotesTab> tabs() const { return m_tabs; }
     void setSelectedTab(NotesTab tab);
     void restyle();
 
