@@ -47,6 +47,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("text.quote"), QStringLiteral("format-justify-left-symbolic")},
         {QStringLiteral("note.text"), QStringLiteral("text-x-generic-symbolic")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
     };
     return names;
 }

@@ -1,0 +1,237 @@
+// Opens the meeting screen of a saved 3-hour meeting (two sources, 10 s chunks:
+// 2,160 results of about 25 words) with 50 KB of Markdown notes, offscreen,
+// and prints the time to the first paint of the notes and of the transcript
+// (after one small meeting has been opened, so the process's one-time font and
+// theme loading is not counted); then types 500 characters into the middle of
+// the notes one key at a time and prints each keystroke's main-thread time:
+// the key's handling (the edit, the re-highlight, the save scheduling) and,
+// with it, the repaint that follows.
+
+#include "ProcessUsage.h"
+
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "audio/AudioSourceManager.h"
+#include "platform/InputDeviceMonitor.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/Pasteboard.h"
+#include "platform/SpeechRecognizers.h"
+#include "platform/UserDefaults.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/MeetingsViewModel.h"
+#include "store/SQLiteManager.h"
+#include "transcription/CombinedTranscriptionService.h"
+#include "transcription/RecordingManager.h"
+#include "ui/meeting/MarkdownEditorView.h"
+#include "ui/meeting/MeetingView.h"
+#include "ui/meeting/NotesEditor.h"
+#include "ui/meeting/TranscriptBox.h"
+#include "ui/meeting/TranscriptTextView.h"
+#include "ui/navigation/NavigationState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int chunkSeconds = 10;
+constexpr int meetingSeconds = 3 * 3600;
+constexpr int notesBytes = 50 * 1024;
+constexpr int keystrokes = 500;
+
+class NoMicrophone : public InputDeviceMonitor {
+public:
+    bool hasDefaultInputDevice() const override { return false; }
+    bool isRunningSomewhere() const override { return false; }
+};
+
+QString words(std::mt19937& random, int count) {
+    static const char* pool[] = {"we",     "should",  "ship",   "the",    "release", "on",     "friday", "after",
+                                 "review", "budget",  "design", "numbers", "team",   "meeting", "plan",  "next",
+                                 "week",   "client",  "launch", "agreed", "follow",  "up",     "notes",  "action"};
+    std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1);
+    QStringList text;
+    for (int i = 0; i < count; ++i)
+        text.append(QLatin1String(pool[pick(random)]));
+    return text.join(QLatin1Char(' '));
+}
+
+// Headings, lists, emphasis, code and quotes, as meeting notes have them.
+QString markdownNotes(std::mt19937& random) {
+    QString notes;
+    for (int section = 1; notes.size() < notesBytes; ++section) {
+        notes += QStringLiteral("## Section %1\n\n%2 *%3* and **%4**, see `item_%1`.\n\n")
+                     .arg(section)
+                     .arg(words(random, 30), words(random, 2), words(random, 3));
+        for (int item = 0; item < 4; ++item)
+            notes += QStringLiteral("- %1 [link](https://example.com/%2)\n").arg(words(random, 8)).arg(item);
+        notes += QStringLiteral("\n> %1\n\n```\n%2\n```\n\n").arg(words(random, 12), words(random, 6));
+    }
+    return notes;
+}
+
+Note savedMeeting(std::mt19937& random) {
+    Note note;
+    note.title = QStringLiteral("Three hours");
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-meetingSeconds);
+    QList<TranscriptionResult> results;
+    QStringList plain;
+    for (int chunk = 0; chunk * chunkSeconds < meetingSeconds; ++chunk)
+        for (const char* source : {"system", "mic"}) {
+            results.append(TranscriptionResult{words(random, 25) + QLatin1Char('.'),
+                                               start.addSecs(qint64(chunk) * chunkSeconds), false, chunk,
+                                               QString::fromLatin1(source), false});
+            plain.append(results.last().text);
+        }
+    note.structuredTranscript = QString::fromUtf8(TranscriptionResult::encodeArray(results));
+    note.rawTranscript = plain.join(QStringLiteral("\n\n"));
+    note.userNotes = markdownNotes(random);
+    note.formattedNotes = markdownNotes(random);
+    return note;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * double(values.size()))) - 1));
+}
+
+// Counts the paints of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Builds and shows the screen on `tab` and returns the milliseconds until `painted` has been painted.
+double openUntilPainted(MeetingView*& view, const std::function<MeetingView*()>& make, NotesTab tab,
+                        const std::function<QWidget*(MeetingView&)>& painted) {
+    QElapsedTimer timer;
+    timer.start();
+    view = make();
+    view->setSelectedNotesTab(tab);
+    PaintWatch watch(painted(*view));
+    view->resize(1320, 860);
+    view->show();
+    while (watch.paints == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("TMPDIR", home.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    UserDefaults defaults(home.filePath("defaults.json"));
+    SQLiteManager sqlite(home.filePath("notes.sqlite"));
+    DatabaseManager databaseManager(sqlite, defaults);
+    DatabaseNotifier notifier(databaseManager);
+    OpenAIManager openAI(defaults, OnDeviceLanguageModel::systemDefault(), [] { return std::nullopt; });
+    MeetingSummaryService summary(OnDeviceLanguageModel::systemDefault());
+    NotificationCenter center;
+    NoMicrophone noMicrophone;
+    MicrophoneAuthorization microphone(noMicrophone);
+    AudioSourceManager audioSources;
+    RecordingManager manager(
+        defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
+        [](RecordingManager::TranscriptionServiceSetup setup) {
+            return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
+                                                        setup.method, setup.whisperKitModelSize);
+        });
+    RecordingViewModel session({&manager, &notifier, &databaseManager, &openAI, &summary,
+                                &OnDeviceLanguageModel::systemDefault(), &center, &defaults,
+                                [](APIProvider) { return false; }});
+    MeetingsViewModel viewModel(notifier);
+    NavigationState navigation;
+
+    std::mt19937 random(20250105);
+    const Note note = savedMeeting(random);
+    notifier.saveNote(note, true);
+    QApplication::processEvents();
+    const MeetingScreenServices services{&session,  &manager, &databaseManager,       &notifier, &defaults,
+                                         &center,   &Pasteboard::general(), {}, QStringLiteral(":/editor-themes")};
+    const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
+
+    MeetingView* view = nullptr;
+    Note small;
+    small.title = QStringLiteral("Warm-up");
+    small.userNotes = QStringLiteral("# Hello");
+    notifier.saveNote(small, true);
+    openUntilPainted(
+        view, [&] { return new MeetingView(small, viewModel, navigation, nullptr, services); }, NotesTab::myNotes,
+        [](MeetingView& screen) { return screen.myNotesEditor().view().viewport(); });
+    delete view;
+    QApplication::processEvents();
+    const double transcriptMs = openUntilPainted(view, make, NotesTab::transcript, [](MeetingView& screen) {
+        return screen.transcriptBox().textView().viewport();
+    });
+    delete view;
+    QApplication::processEvents();
+    const double notesMs = openUntilPainted(view, make, NotesTab::myNotes, [](MeetingView& screen) {
+        return screen.myNotesEditor().view().viewport();
+    });
+
+    MarkdownEditorView& editor = view->myNotesEditor().view();
+    editor.setFocus();
+    QTextCursor middle(editor.document());
+    middle.setPosition(int(editor.toPlainText().size() / 2));
+    editor.setTextCursor(middle);
+    const QString typed = QStringLiteral("Notes about *the plan* and `code` for **Friday**, then a new line.\n");
+    std::vector<double> perKey;
+    std::vector<double> handling;
+    QElapsedTimer timer;
+    for (int i = 0; i < keystrokes; ++i) {
+        const QChar character = typed[i % typed.size()];
+        const int key = character == QLatin1Char('\n') ? Qt::Key_Return : int(character.toUpper().unicode());
+        const QString text = character == QLatin1Char('\n') ? QStringLiteral("\r") : QString(character);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        timer.start();
+        QApplication::sendEvent(&editor, &press);
+        QApplication::sendEvent(&editor, &release);
+        handling.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QApplication::processEvents();
+        perKey.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    std::printf("editor_bench: %lld transcript results over %d h; notes %lld characters in %d lines\n",
+                qint64(meetingSeconds / chunkSeconds * 2), meetingSeconds / 3600,
+                qint64(editor.toPlainText().size()), editor.document()->blockCount());
+    std::printf("open to first paint, Transcript tab: %7.1f ms\n", transcriptMs);
+    std::printf("open to first paint, My Notes tab:   %7.1f ms\n", notesMs);
+    std::printf("keystroke handling:                p50 %5.2f ms  p95 %5.2f ms  max %6.2f ms  (%d keys)\n",
+                percentile(handling, 0.50), percentile(handling, 0.95),
+                *std::max_element(handling.begin(), handling.end()), keystrokes);
+    std::printf("keystroke with its repaint:        p50 %5.2f ms  p95 %5.2f ms  max %6.2f ms\n",
+                percentile(perKey, 0.50), percentile(perKey, 0.95), *std::max_element(perKey.begin(), perKey.end()));
+    std::printf("peak memory: %ld MB\n", ProcessUsage::peakKilobytes() / 1024);
+    delete view;
+    return 0;
+}

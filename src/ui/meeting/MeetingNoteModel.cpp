@@ -1,0 +1,172 @@
+#include "MeetingNoteModel.h"
+
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/MeetingsViewModel.h"
+
+MeetingNoteModel::MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel, RecordingViewModel& session,
+                                   DatabaseManager& databaseManager, DatabaseNotifier& notifier, QObject* parent)
+    : QObject(parent), m_meeting(meeting), m_viewModel(viewModel), m_session(session),
+      m_databaseManager(databaseManager), m_notifier(notifier), m_edited(fieldsOf(meeting)),
+      m_snapshot(fieldsOf(meeting)) {
+    m_debounceSaveTask.setSingleShot(true);
+    m_debounceSaveTask.setInterval(1000);
+    connect(&m_debounceSaveTask, &QTimer::timeout, this, &MeetingNoteModel::saveChanges);
+}
+
+bool MeetingNoteModel::isActiveMeeting() const {
+    return m_session.activeMeetingNoteId() == m_meeting.id;
+}
+
+bool MeetingNoteModel::isActiveMeetingBusy() const {
+    return isActiveMeeting() && (m_session.isStartingMeeting() || m_session.isRecording() ||
+                                 m_session.isWaitingForTranscription() || m_session.isGeneratingAISummary());
+}
+
+bool MeetingNoteModel::isActiveMeetingIdle() const {
+    return isActiveMeeting() && !isActiveMeetingBusy();
+}
+
+Note MeetingNoteModel::currentNote() const {
+    for (const auto& note : m_viewModel.meetings())
+        if (note.id == m_meeting.id)
+            return note;
+    return m_meeting;
+}
+
+QString MeetingNoteModel::editedTitle() const {
+    return isActiveMeeting() ? m_session.meetingTitle() : m_edited.title;
+}
+
+QString MeetingNoteModel::editedNotes() const {
+    return isActiveMeeting() ? m_session.userNotes() : m_edited.userNotes;
+}
+
+QString MeetingNoteModel::editedAINotes() const {
+    return isActiveMeeting() ? m_session.aiSummary() : m_edited.formattedNotes;
+}
+
+void MeetingNoteModel::setEditedTitle(const QString& title) {
+    m_edited.title = title;
+    if (isActiveMeeting() && m_session.meetingTitle() != title)
+        m_session.meetingTitle = title;
+}
+
+void MeetingNoteModel::setEditedNotes(const QString& notes) {
+    m_edited.userNotes = notes;
+    if (isActiveMeeting() && m_session.userNotes() != notes)
+        m_session.userNotes = notes;
+}
+
+void MeetingNoteModel::setEditedAINotes(const QString& notes) {
+    m_edited.formattedNotes = notes;
+    if (isActiveMeeting() && m_session.aiSummary() != notes)
+        m_session.aiSummary = notes;
+}
+
+void MeetingNoteModel::scheduleSave() {
+    cancelPendingSave();
+    if (isActiveMeetingBusy())
+        return;
+    m_debounceSaveTask.start();
+}
+
+void MeetingNoteModel::cancelPendingSave() {
+    m_debounceSaveTask.stop();
+}
+
+bool MeetingNoteModel::leftToTheSession() {
+    if (isActiveMeetingIdle())
+        m_session.saveIfIdle();
+    return isActiveMeeting();
+}
+
+void MeetingNoteModel::saveChanges() {
+    if (leftToTheSession())
+        return;
+    Note note = withEditedFields();
+    note.updatedAt = IsoDate::now();
+    writeNote(note, false);
+}
+
+void MeetingNoteModel::commitTitleEdit() {
+    if (leftToTheSession())
+        return;
+    Note note = currentNote();
+    note.title = m_edited.title;
+    note.updatedAt = IsoDate::now();
+    writeNote(note, true);
+}
+
+void MeetingNoteModel::syncFromStoredNote() {
+    if (isActiveMeeting())
+        return;
+    const Fields stored = fieldsOf(currentNote());
+    auto take = [](QString& edited, QString& snapshot, const QString& storedValue) {
+        if (edited == snapshot)
+            edited = storedValue;
+        snapshot = storedValue;
+    };
+    take(m_edited.title, m_snapshot.title, stored.title);
+    take(m_edited.userNotes, m_snapshot.userNotes, stored.userNotes);
+    take(m_edited.formattedNotes, m_snapshot.formattedNotes, stored.formattedNotes);
+}
+
+bool MeetingNoteModel::differsFromStored() const {
+    const Note stored = currentNote();
+    return editedTitle() != stored.title || editedNotes() != stored.userNotes ||
+           editedAINotes() != stored.formattedNotes;
+}
+
+void MeetingNoteModel::leave() {
+    cancelPendingSave();
+    if (isActiveMeetingIdle()) {
+        // The session's own save finishes later; the edits are in the store
+        // before this returns, in case the application is ending.
+        writeEditedFields();
+        saveChanges();
+    } else if (differsFromStored()) {
+        saveChanges();
+    }
+}
+
+Note MeetingNoteModel::noteForResume() {
+    cancelPendingSave();
+    writeEditedFields();
+    return withEditedFields();
+}
+
+Note MeetingNoteModel::withEditedFields() const {
+    Note note = currentNote();
+    note.title = editedTitle();
+    note.userNotes = editedNotes();
+    note.formattedNotes = editedAINotes();
+    return note;
+}
+
+void MeetingNoteModel::writeEditedFields() {
+    if (!differsFromStored())
+        return;
+    Note note = withEditedFields();
+    note.updatedAt = IsoDate::now();
+    writeNote(note, false);
+}
+
+bool MeetingNoteModel::writeNote(const Note& note, bool titleOnly) {
+    const auto written = m_databaseManager.updateNote(note);
+    if (!written) {
+        // A note deleted while its screen was open is not worth a message.
+        if (written.error() != DatabaseManager::noteNotFoundError())
+            m_notifier.error = written.error();
+        return false;
+    }
+    m_snapshot.title = note.title;
+    if (!titleOnly) {
+        m_snapshot.userNotes = note.userNotes;
+        m_snapshot.formattedNotes = note.formattedNotes;
+    }
+    m_notifier.updateNote(note);
+    m_viewModel.normalizeSelection();
+    return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "store/Note.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class DatabaseManager;
+class DatabaseNotifier;
+class MeetingsViewModel;
+class RecordingViewModel;
+
+// The meeting screen's hold on its note: the stored copy, the edited title,
+// notes and AI notes, and the rules that save them. While the note is the
+// meeting the session carries, the edits live in the session and the session
+// saves them; otherwise notes are saved one second after the last change, the
+// title when its editing is committed, and anything unsaved when the screen is
+// left.
+//
+// Every write goes through the notes store's queue synchronously, so a save
+// started on leaving has finished when the call returns (also at quit). A
+// failed write is published as the notifier's error, except "Note not found"
+// for a note deleted meanwhile. Main thread only.
+class MeetingNoteModel : public QObject {
+    Q_OBJECT
+public:
+    MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel, RecordingViewModel& session,
+                     DatabaseManager& databaseManager, DatabaseNotifier& notifier, QObject* parent = nullptr);
+
+    const Note& meeting() const { return m_meeting; }
+    // The note the session carries is this one.
+    bool isActiveMeeting() const;
+    // Active, and starting, recording (also paused), finishing or generating notes.
+    bool isActiveMeetingBusy() const;
+    bool isActiveMeetingIdle() const;
+    // The list's stored copy of the note, or the note the screen was opened with.
+    Note currentNote() const;
+
+    // The session's values while the note is the active meeting, the screen's otherwise.
+    QString editedTitle() const;
+    QString editedNotes() const;
+    QString editedAINotes() const;
+    // Into the screen's field and, while the note is the active meeting, the session's.
+    void setEditedTitle(const QString& title);
+    void setEditedNotes(const QString& notes);
+    void setEditedAINotes(const QString& notes);
+
+    // Saves one second after the last call; nothing while the active meeting is busy.
+    void scheduleSave();
+    void cancelPendingSave();
+    bool hasPendingSave() const { return m_debounceSaveTask.isActive(); }
+    void saveChanges();
+    // Saves the title alone (the session saves it while the note is the active meeting).
+    void commitTitleEdit();
+    // Takes the stored title, notes and AI notes, each only where it still holds
+    // the value last loaded or saved, so unsaved typing is never replaced.
+    void syncFromStoredNote();
+    // The leaving step: drops the pending save and saves what differs from the stored note.
+    void leave();
+    // The note to resume: the stored note with the edited values, which are
+    // written first when they differ from the stored ones.
+    Note noteForResume();
+
+private:
+    struct Fields {
+        QString title;
+        QString userNotes;
+        QString formattedNotes;
+    };
+    static Fields fieldsOf(const Note& note) { return {note.title, note.userNotes, note.formattedNotes}; }
+    // While the note is the active meeting its saving is the session's: an
+    // idle session is asked to save. True when the session has it.
+    bool leftToTheSession();
+    // The stored note with the edited title, notes and AI notes.
+    Note withEditedFields() const;
+    bool differsFromStored() const;
+    // Writes the stored note with the edited fields when any differs.
+    void writeEditedFields();
+    bool writeNote(const Note& note, bool titleOnly);
+
+    const Note m_meeting;
+    MeetingsViewModel& m_viewModel;
+    RecordingViewModel& m_session;
+    DatabaseManager& m_databaseManager;
+    DatabaseNotifier& m_notifier;
+    // The screen's own values (meetingTitle, markdownText, aiMarkdownText).
+    Fields m_edited;
+    // Per field, the value last taken from or written to the store.
+    Fields m_snapshot;
+    QTimer m_debounceSaveTask;
+};

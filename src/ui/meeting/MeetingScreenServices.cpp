@@ -1,0 +1,16 @@
+#include "MeetingScreenServices.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "transcription/RecordingManager.h"
+
+MeetingScreenServices MeetingScreenServices::shared() {
+    return MeetingScreenServices{&RecordingViewModel::shared(), &RecordingManager::shared(),
+                                 &DatabaseManager::shared(),    &DatabaseNotifier::shared(),
+                                 &UserDefaults::standard(),     &NotificationCenter::defaultCenter(),
+                                 &Pasteboard::general(),        {}};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DatabaseManager;
+class DatabaseNotifier;
+class NotificationCenter;
+class Pasteboard;
+class QWidget;
+class RecordingManager;
+class RecordingViewModel;
+class UserDefaults;
+
+// What the meeting screen works with: the meeting session, the recording
+// manager, the notes store, the settings, the command bus and the clipboard.
+// The application passes the shared ones; a test builds the screen over its
+// own. All of them must outlive the screen.
+struct MeetingScreenServices {
+    // Builds the running meeting's control bar, pinned to the bottom of the
+    // screen while the screen's meeting is starting, recording, finishing or
+    // generating notes; no bar while none is given.
+    using FloatingBarFactory = std::function<QWidget*(RecordingViewModel& session, QWidget* parent)>;
+
+    RecordingViewModel* session;
+    RecordingManager* recordingManager;
+    DatabaseManager* databaseManager;
+    DatabaseNotifier* notifier;
+    UserDefaults* defaults;
+    NotificationCenter* notificationCenter;
+    Pasteboard* pasteboard;
+    FloatingBarFactory makeFloatingBar;
+    // Where the editor themes are read from (the application's resources).
+    QString themeFolder = QStringLiteral(":/editor-themes");
+
+    static MeetingScreenServices shared();
+};

@@ -1,0 +1,80 @@
+#include "MeetingTitleField.h"
+
+#include "ScreenText.h"
+#include "ui/components/Color.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStackedLayout>
+
+namespace {
+const QString untitled = QStringLiteral("Untitled Meeting");
+
+} // namespace
+
+MeetingTitleField::MeetingTitleField(QWidget* parent)
+    : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new QLabel(this)), m_field(new QLineEdit(this)) {
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(ScreenText::font(m_label->font(), 26, QFont::Bold));
+    m_label->setCursor(Qt::IBeamCursor);
+    m_label->installEventFilter(this);
+    m_field->setFont(ScreenText::font(m_field->font(), 26, QFont::Bold));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Meeting Title"));
+    m_field->installEventFilter(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_label);
+    m_stack->addWidget(m_field);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_field, &QLineEdit::textEdited, this, &MeetingTitleField::titleEdited);
+    connect(m_field, &QLineEdit::returnPressed, this, &MeetingTitleField::endEditing);
+    restyle();
+}
+
+bool MeetingTitleField::isEditing() const {
+    return m_stack->currentWidget() == m_field;
+}
+
+void MeetingTitleField::setTitle(const QString& title) {
+    m_label->setText(title.isEmpty() ? untitled : title);
+    if (!isEditing() && m_field->text() != title)
+        m_field->setText(title);
+}
+
+void MeetingTitleField::startEditing() {
+    if (isEditing())
+        return;
+    m_stack->setCurrentWidget(m_field);
+    m_field->setFocus(Qt::MouseFocusReason);
+    emit editingStarted();
+}
+
+void MeetingTitleField::endEditing() {
+    if (!isEditing())
+        return;
+    m_stack->setCurrentWidget(m_label);
+    emit editingCommitted();
+}
+
+void MeetingTitleField::restyle() {
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, Color::primaryText());
+    colors.setColor(QPalette::Text, Color::primaryText());
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::PlaceholderText, Color::secondaryText());
+    m_label->setPalette(colors);
+    m_field->setPalette(colors);
+}
+
+bool MeetingTitleField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_label && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        startEditing();
+        return true;
+    }
+    if (watched == m_field && event->type() == QEvent::FocusOut)
+        endEditing();
+    return QWidget::eventFilter(watched, event);
+}

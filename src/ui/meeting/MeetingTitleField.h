@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+
+// The meeting screen's title: large bold text ("Untitled Meeting" when
+// empty) that turns into a field on a click. Return and the loss of focus
+// commit the edit; the text typed is reported as it changes.
+class MeetingTitleField : public QWidget {
+    Q_OBJECT
+public:
+    explicit MeetingTitleField(QWidget* parent = nullptr);
+
+    bool isEditing() const;
+    // The shown title; the field keeps its text while it is being edited.
+    void setTitle(const QString& title);
+    // Shows the field with the keyboard focus.
+    void startEditing();
+    // Ends editing as the loss of focus does.
+    void endEditing();
+    QLineEdit& field() const { return *m_field; }
+    QLabel& label() const { return *m_label; }
+    void restyle();
+
+signals:
+    void editingStarted();
+    void titleEdited(const QString& title);
+    void editingCommitted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStackedLayout* m_stack;
+    QLabel* m_label;
+    QLineEdit* m_field;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "EditorFocusBridge.h"
+#include "RoundedPanel.h"
+
+#include <QUuid>
+
+#include <optional>
+
+class EditorTheme;
+class MarkdownEditorView;
+
+// One notes editor of the meeting screen: the Markdown editor without scroll
+// bars in a rounded box at least 400 pixels high, with the focus bridge that
+// puts the keyboard focus into it when its focus trigger changes (and when it
+// is shown while it has one).
+class NotesEditor : public RoundedPanel {
+    Q_OBJECT
+public:
+    explicit NotesEditor(QWidget* parent = nullptr);
+
+    MarkdownEditorView& view() const { return *m_view; }
+    void setFocusTrigger(const std::optional<QUuid>& trigger);
+    void setTheme(const EditorTheme& theme);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    MarkdownEditorView* m_view;
+    EditorFocusBridge m_focusBridge;
+    std::optional<QUuid> m_trigger;
+};

@@ -1,0 +1,316 @@
+#include "MeetingScreenFixture.h"
+
+#include "store/SQLiteManager.h"
+#include "ui/meeting/MarkdownEditorView.h"
+#include "ui/meeting/MeetingNoteModel.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/NotesEditor.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace {
+void typeNotes(MeetingView& view, const QString& text) {
+    view.setSelectedNotesTab(NotesTab::myNotes);
+    QTest::keyClicks(&view.myNotesEditor().view(), text);
+}
+
+void typeTitle(MeetingView& view, const QString& text) {
+    if (!view.titleField().isEditing())
+        QTest::mouseClick(&view.titleField().label(), Qt::LeftButton);
+    view.titleField().field().selectAll();
+    QTest::keyClicks(&view.titleField().field(), text);
+}
+
+// Another connection holding the notes file's write lock: every write fails
+// until it is let go.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        m_locked = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_locked = false;
+};
+
+// Run as a separate process: opens the note of the given notes file, types
+// into its notes and ends the application a moment later, well within the
+// save delay: by quitting, which closes the windows first, or by leaving the
+// event loop with the windows open. It then ends without running any
+// destructor, so only the application's ending can have saved the notes.
+int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
+    SessionTestbed bed;
+    SQLiteManager sqlite(storePath);
+    DatabaseManager databaseManager(sqlite, bed.defaults);
+    DatabaseNotifier notifier(databaseManager);
+    notifier.loadNotes();
+    MeetingsViewModel viewModel(notifier);
+    NavigationState navigation;
+    const auto notes = notifier.notes();
+    const auto note = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == id; });
+    if (note == notes.end())
+        return 2;
+    auto* view = new MeetingView(*note, viewModel, navigation, nullptr,
+                                 MeetingScreenServices{bed.session.get(), bed.manager.get(), &databaseManager,
+                                                       &notifier, &bed.defaults, &bed.center, &Pasteboard::general(),
+                                                       {}, QStringLiteral(":/editor-themes")});
+    view->show();
+    typeNotes(*view, QStringLiteral("typed before quitting "));
+    QTimer::singleShot(50, qApp, [closeWindows] {
+        if (closeWindows)
+            QCoreApplication::quit();
+        else
+            QCoreApplication::exit(0);
+    });
+    qApp->exec();
+    std::_Exit(0);
+}
+} // namespace
+
+// Saving the meeting screen's edits: the one-second delay, leaving, quitting,
+// the running meeting, and writes that fail, on the real notes file and session.
+class tst_MeetingViewSaving : public MeetingScreenTestCase {
+    Q_OBJECT
+private slots:
+    void burstIsSavedOnceASecondAfterItsLastChange() {
+        const Note note = fixture->storeNote("Burst", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        const int before = fixture->notePublishes;
+        for (const auto* piece : {"a", "b", "c", "d"}) {
+            typeNotes(*view, QString::fromLatin1(piece));
+            QTest::qWait(400);
+        }
+        // 1.6 s after the first key, 0.4 s after the last: nothing written yet.
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("notes"));
+        QTest::qWait(400);
+        QCOMPARE(fixture->notePublishes, before);
+        QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("abcdnotes"));
+        QTest::qWait(1200);
+        QCOMPARE(fixture->notePublishes, before + 1);
+        const Note saved = *fixture->stored(note.id);
+        QCOMPARE(saved.title, QStringLiteral("Burst"));
+        QVERIFY(saved.updatedAt > note.updatedAt);
+    }
+
+    // Typing in either editor is saved, the AI notes as well.
+    void aiNotesAreSavedToo() {
+        const Note note = fixture->storeNote("AI", "", "# Summary");
+        auto view = fixture->open(note);
+        show(*view);
+        QCOMPARE(view->selectedNotesTab(), NotesTab::aiSummary);
+        QTest::keyClicks(&view->aiSummaryEditor().view(), "Edited ");
+        QTRY_COMPARE(fixture->stored(note.id)->formattedNotes, QStringLiteral("Edited # Summary"));
+    }
+
+    void leavingWithinTheSecondSavesAtOnce_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("screen closed") << "destroyed";
+        QTest::newRow("screen hidden") << "hidden";
+        QTest::newRow("window closed") << "window closed";
+        QTest::newRow("tab switched away") << "tab switched";
+    }
+    void leavingWithinTheSecondSavesAtOnce() {
+        QFETCH(QString, how);
+        const Note note = fixture->storeNote("Leaving", "old");
+        QStackedWidget window;
+        auto view = fixture->open(note, &window);
+        window.addWidget(view.get());
+        auto* otherTab = new QWidget(&window);
+        window.addWidget(otherTab);
+        show(window);
+        typeNotes(*view, QStringLiteral("new "));
+        if (how == "destroyed")
+            view.reset();
+        else if (how == "hidden")
+            view->hide();
+        else if (how == "window closed")
+            window.close();
+        else
+            window.setCurrentWidget(otherTab);
+        // No waiting: the write has finished when the step returns.
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("new old"));
+        if (view)
+            QVERIFY(!view->noteModel().hasPendingSave());
+    }
+
+    void quittingWithinTheSecondSaves_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("event loop left") << "exit";
+    }
+    void quittingWithinTheSecondSaves() {
+        QFETCH(QString, how);
+        const Note note = fixture->storeNote("Quitting", "kept");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--type-and-") + how, fixture->bed.store.path(), note.id.toString()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed before quitting kept"));
+    }
+
+    void leavingUnchangedWritesNothing() {
+        const Note note = fixture->storeNote("Unchanged", "notes", "summary");
+        const int before = fixture->notePublishes;
+        {
+            auto view = fixture->open(note);
+            show(*view);
+            view->setSelectedNotesTab(NotesTab::myNotes);
+            view->setSelectedNotesTab(NotesTab::transcript);
+        }
+        QCOMPARE(fixture->notePublishes, before);
+        QCOMPARE(fixture->stored(note.id)->updatedAt, note.updatedAt);
+    }
+
+    void leavingWithAnUncommittedTitleSavesEverything() {
+        const Note note = fixture->storeNote("Title", "notes", "summary");
+        {
+            auto view = fixture->open(note);
+            show(*view);
+            typeTitle(*view, QStringLiteral("Renamed"));
+            QCOMPARE(fixture->stored(note.id)->title, QStringLiteral("Title"));
+        }
+        const Note saved = *fixture->stored(note.id);
+        QCOMPARE(saved.title, QStringLiteral("Renamed"));
+        QCOMPARE(saved.userNotes, QStringLiteral("notes"));
+        QCOMPARE(saved.formattedNotes, QStringLiteral("summary"));
+    }
+
+    void storedChangesReachTheScreen() {
+        const Note note = fixture->storeNote("Before rename", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        Note renamed = *fixture->stored(note.id);
+        renamed.title = QStringLiteral("Renamed elsewhere");
+        renamed.updatedAt = IsoDate::now().addSecs(5);
+        fixture->bed.store.notifier().updateNote(renamed);
+        QTRY_COMPARE(view->titleField().label().text(), QStringLiteral("Renamed elsewhere"));
+        QCOMPARE(view->noteModel().editedTitle(), QStringLiteral("Renamed elsewhere"));
+    }
+
+    // The title's commit reloads the note; the notes typed just before it used
+    // to be replaced by the stored ones and then saved that way.
+    void commitWithinTheSecondKeepsTheTyping() {
+        const Note note = fixture->storeNote("Title", "stored");
+        auto view = fixture->open(note);
+        show(*view);
+        typeNotes(*view, QStringLiteral("typed "));
+        typeTitle(*view, QStringLiteral("Committed"));
+        QTest::keyClick(&view->titleField().field(), Qt::Key_Return);
+        QCOMPARE(fixture->stored(note.id)->title, QStringLiteral("Committed"));
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("stored"));
+        QTest::qWait(50);
+        QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed stored"));
+        QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed stored"));
+        QCOMPARE(fixture->stored(note.id)->title, QStringLiteral("Committed"));
+        QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed stored"));
+    }
+
+    // A failed write used to end silently, also when the screen was left.
+    void failedWritesAreReported_data() {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("delayed save") << false;
+        QTest::newRow("on leaving") << true;
+    }
+    void failedWritesAreReported() {
+        QFETCH(bool, leave);
+        const Note note = fixture->storeNote("Locked", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        {
+            WriteLock lock(fixture->bed.store.path());
+            QVERIFY(lock.isLocked());
+            typeNotes(*view, QStringLiteral("lost? "));
+            if (leave)
+                view.reset();
+            else
+                QTest::qWait(1300);
+            const auto error = fixture->bed.store.notifier().error();
+            QVERIFY(error.has_value());
+            QCOMPARE(error->domain, QStringLiteral("SQLiteManager"));
+            QCOMPARE(fixture->viewModel.errorMessage(), error->description);
+        }
+        if (view) {
+            // The text stays as typed, and the next change saves it.
+            fixture->bed.store.notifier().error = std::nullopt;
+            typeNotes(*view, QStringLiteral("again "));
+            QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("lost? again notes"));
+        }
+    }
+
+    void deletedNoteStaysQuiet() {
+        const Note note = fixture->storeNote("Deleted", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        fixture->bed.store.notifier().deleteNote(note.id);
+        typeNotes(*view, QStringLiteral("into nowhere "));
+        view.reset();
+        QVERIFY(!fixture->bed.store.notifier().error().has_value());
+        QVERIFY(!fixture->stored(note.id));
+    }
+
+    // Resuming used to hand the session the stored copy, losing the last
+    // second's typing and an uncommitted title.
+    void resumeCarriesTheEditsAndTheSessionSavesWhatFollows() {
+        const Note note = fixture->storeNote("Resume me", "stored notes");
+        auto view = fixture->open(note);
+        show(*view);
+        typeNotes(*view, QStringLiteral("typed "));
+        typeTitle(*view, QStringLiteral("Edited title"));
+        view->resumeShownMeeting();
+        QTRY_VERIFY_WITH_TIMEOUT(session().isRecording(), 20000);
+        QCOMPARE(session().userNotes(), QStringLiteral("typed stored notes"));
+        QCOMPARE(session().meetingTitle(), QStringLiteral("Edited title"));
+        const Note written = *fixture->stored(note.id);
+        QCOMPARE(written.userNotes, QStringLiteral("typed stored notes"));
+        QCOMPARE(written.title, QStringLiteral("Edited title"));
+        QTRY_COMPARE(view->availableTabs(), QList<NotesTab>{NotesTab::myNotes});
+        QCOMPARE(view->selectedNotesTab(), NotesTab::myNotes);
+        QVERIFY(!view->resumeButton().isVisible());
+
+        // While it records, typing goes to the session and the screen writes nothing.
+        const int before = fixture->notePublishes;
+        QTest::keyClicks(&view->myNotesEditor().view(), "live ");
+        QCOMPARE(session().userNotes(), QStringLiteral("typed live stored notes"));
+        QTest::qWait(1300);
+        QCOMPARE(fixture->notePublishes, before);
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed stored notes"));
+
+        QVERIFY(fixture->bed.finish(false).value_or(false));
+        QTRY_VERIFY(!session().activeMeetingNoteId());
+        QTRY_COMPARE(view->availableTabs().size(), 3);
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed live stored notes"));
+        QTRY_VERIFY(view->resumeButton().isVisible());
+        QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed live stored notes"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]).startsWith("--type-and-"))
+        return typeAndQuit(QString::fromLocal8Bit(argv[2]), QUuid(QString::fromLocal8Bit(argv[3])),
+                           QByteArray(argv[1]) == "--type-and-quit");
+    tst_MeetingViewSaving test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MeetingViewSaving.moc"
