@@ -7,7 +7,8 @@
 // Each run is a child process, so the keychain cache starts cold: three runs
 // against the test keyring (run this inside scripts/with-test-services), and one
 // against a Secret Service that holds every call 250 ms and then fails, as a
-// keyring waiting behind its unlock prompt would.
+// keyring waiting behind its unlock prompt would. An idle run, with the same
+// heartbeat and no keychain use, shows what the machine itself adds.
 
 #include "ai/OpenAIManager.h"
 #include "platform/Keychain.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -69,12 +71,30 @@ private:
 struct Stalls {
     double longestMs = 0;
     int over5ms = 0;
+    double longestCallMs = 0;
 };
 
-// One run in this process; prints the longest stall in milliseconds and the
-// number of main-thread events over 5 ms.
-int runOnce() {
-    QTemporaryDir home;
+// The longest of the direct calls timed with it.
+class CallTimer {
+public:
+    void operator()(const std::function<void()>& call) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        m_longest = std::max(m_longest, double(timer.nsecsElapsed()) / 1e6);
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    double m_longest = 0;
+};
+
+// One run in this process; prints the longest stall in milliseconds, the number
+// of main-thread events over 5 ms and the longest direct call in milliseconds.
+int runOnce(bool idle) {
+    // The settings file is written on the main thread with a sync to disk; kept in
+    // memory here, so that what is measured is the keychain's share.
+    QTemporaryDir home(QStringLiteral("/dev/shm/keychain_bench-XXXXXX"));
     UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
     defaults.set(QStringLiteral("selectedProvider"), QStringLiteral("OpenAI"));
     // Stored behind the manager's back, so its cache starts empty.
@@ -83,8 +103,17 @@ int runOnce() {
 
     Heartbeat heartbeat;
     runEventsFor(50ms);
-    auto manager = std::make_unique<OpenAIManager>(defaults, OnDeviceLanguageModel::systemDefault(),
-                                                   [] { return std::nullopt; });
+    if (idle) {
+        runEventsFor(2000ms);
+        std::printf("%.2f %d 0\n", heartbeat.longestMs(), heartbeat.eventsOver5ms());
+        return 0;
+    }
+    CallTimer timed;
+    std::unique_ptr<OpenAIManager> manager;
+    timed([&] {
+        manager = std::make_unique<OpenAIManager>(defaults, OnDeviceLanguageModel::systemDefault(),
+                                                  [] { return std::nullopt; });
+    });
     runEventsFor(100ms);
     // The transcription service's own thread asks for a key that has not been read yet.
     std::atomic<bool> asked = false;
@@ -95,58 +124,60 @@ int runOnce() {
     while (!asked)
         runEventsFor(5ms);
     worker.join();
-    manager->selectedProvider = APIProvider::openRouter;
+    timed([&] { manager->selectedProvider = APIProvider::openRouter; });
     runEventsFor(100ms);
-    manager->selectedProvider = APIProvider::lmStudio;
+    timed([&] { manager->selectedProvider = APIProvider::lmStudio; });
     runEventsFor(100ms);
     for (const auto* typed : {"sk-", "sk-typed-", "sk-typed-0123456789"}) {
         manager->m_apiKey = QString::fromLatin1(typed);
         runEventsFor(100ms);
     }
-    runEventsFor(800ms);
-    manager->clearCredential(APIProvider::openRouter);
+    runEventsFor(800ms); // the typed key is saved in here
+    timed([&] { manager->clearCredential(APIProvider::openRouter); });
     runEventsFor(300ms);
     manager.reset();
     runEventsFor(50ms);
-    std::printf("%.2f %d\n", heartbeat.longestMs(), heartbeat.eventsOver5ms());
+    std::printf("%.2f %d %.2f\n", heartbeat.longestMs(), heartbeat.eventsOver5ms(), timed.longestMs());
     for (const auto& account : accounts)
         (void)Keychain::remove(service, account);
     return 0;
 }
 
 // Runs this program again as a child and returns the stalls it printed.
-Stalls childRun(const QStringList& environment) {
+Stalls childRun(const QString& mode, const QStringList& environment = {}) {
     QProcess child;
     auto env = QProcessEnvironment::systemEnvironment();
     for (const auto& entry : environment)
         env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run")});
+    child.start(QCoreApplication::applicationFilePath(), {mode});
     child.waitForFinished(120000);
     const auto figures = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    return {figures.value(0).toDouble(), figures.value(1).toInt()};
+    return {figures.value(0).toDouble(), figures.value(1).toInt(), figures.value(2).toDouble()};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--run")))
-        return runOnce();
+    if (app.arguments().contains(QStringLiteral("--run")) || app.arguments().contains(QStringLiteral("--idle")))
+        return runOnce(app.arguments().contains(QStringLiteral("--idle")));
     if (!qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION")) {
         std::fprintf(stderr, "Run inside scripts/with-test-services: it rewrites the keyring's items.\n");
         return 1;
     }
     const auto print = [](const char* label, const Stalls& stalls) {
-        std::printf("%-44s longest main-thread stall %8.2f ms, events over 5 ms: %d\n", label, stalls.longestMs,
-                    stalls.over5ms);
+        std::printf("%-40s longest main-thread stall %7.2f ms, events over 5 ms: %2d, longest call %7.2f ms\n",
+                    label, stalls.longestMs, stalls.over5ms, stalls.longestCallMs);
     };
+    const QString run = QStringLiteral("--run");
+    print("idle, no keychain use:", childRun(QStringLiteral("--idle")));
     for (const char* label : {"test keyring, run 1:", "test keyring, run 2:", "test keyring, run 3:"})
-        print(label, childRun({}));
+        print(label, childRun(run));
     StalledSessionBus stalled(250ms);
     print("Secret Service hanging 250 ms per call:",
-          childRun({QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + stalled.address()}));
+          childRun(run, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + stalled.address()}));
     std::printf("(%d calls reached the hanging service)\n", stalled.connections());
     return 0;
 }

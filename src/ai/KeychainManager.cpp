@@ -2,8 +2,12 @@
 
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -32,6 +36,11 @@ void store(const QString& account, CachedValue value) {
 const Log& log() {
     static const Log instance(QStringLiteral("Keychain"));
     return instance;
+}
+
+SerialQueue& keychainQueue() {
+    static SerialQueue queue("com.brindlequorum.keychain");
+    return queue;
 }
 
 } // namespace
@@ -106,4 +115,34 @@ bool KeychainManager::remove(const QString& account) {
     }
     store(account, std::nullopt);
     return true;
+}
+
+std::optional<std::optional<QString>> KeychainManager::cached(const QString& account) {
+    std::lock_guard lock(cache().mutex);
+    const auto entry = cache().entries.constFind(account);
+    if (entry == cache().entries.constEnd())
+        return std::nullopt;
+    return *entry;
+}
+
+void KeychainManager::readInBackground(const QString& account, QObject* context,
+                                       std::function<void(std::optional<QString>)> done) {
+    keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
+        auto value = read(account);
+        // The queue drains at exit, when there is no main loop left to answer on.
+        if (!QCoreApplication::instance())
+            return;
+        MainThread::post([context, done, value = std::move(value)] {
+            if (context)
+                done(value);
+        });
+    });
+}
+
+void KeychainManager::saveInBackground(const QString& value, const QString& account) {
+    keychainQueue().async([value, account] { save(value, account); });
+}
+
+void KeychainManager::removeInBackground(const QString& account) {
+    keychainQueue().async([account] { remove(account); });
 }

@@ -129,6 +129,10 @@ void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvide
     auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
         savingDelay, this, [this, provider, latest] { credentialSettled(provider, *latest); }));
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
+        if (m_constructed || m_loadedCredentialProviders.count(provider)) {
+            std::lock_guard lock(m_publishedKeysMutex);
+            m_publishedKeys.insert(provider, value);
+        }
         // The value held when construction ends is never written: it is either
         // what was just read from the store or the empty default.
         if (!m_constructed) {
@@ -136,6 +140,8 @@ void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvide
                 m_pendingLoadedCredentialValues.remove(provider);
             return;
         }
+        // Typed or cleared while the keychain was being read: the edit wins.
+        m_awaitedCredentials.erase(provider);
         *latest = value;
         debouncer.schedule();
     }));
@@ -153,9 +159,9 @@ void OpenAIManager::credentialSettled(APIProvider provider, const QString& value
     }
     const QString account = *KeychainManager::account(provider);
     if (value.trimmed().isEmpty())
-        KeychainManager::remove(account);
+        KeychainManager::removeInBackground(account);
     else
-        KeychainManager::save(value, account);
+        KeychainManager::saveInBackground(value, account);
 }
 
 void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
@@ -163,20 +169,46 @@ void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
     if (!property || m_loadedCredentialProviders.count(provider))
         return;
     m_loadedCredentialProviders.insert(provider);
-    const QString stored = KeychainManager::read(*KeychainManager::account(provider)).value_or(QString());
+    const QString account = *KeychainManager::account(provider);
+    if (const auto cached = KeychainManager::cached(account))
+        return credentialLoaded(provider, cached->value_or(QString()));
+    m_awaitedCredentials.insert(provider);
+    KeychainManager::readInBackground(account, this, [this, provider](std::optional<QString> stored) {
+        if (m_awaitedCredentials.erase(provider))
+            credentialLoaded(provider, stored.value_or(QString()));
+    });
+}
+
+void OpenAIManager::credentialLoaded(APIProvider provider, const QString& stored) {
     m_pendingLoadedCredentialValues.insert(provider, stored);
-    property->set(stored);
+    credentialProperty(provider)->set(stored);
 }
 
 std::optional<QString> OpenAIManager::apiKey(APIProvider provider) {
-    if (!MainThread::isCurrent()) {
-        std::optional<QString> key;
-        QMetaObject::invokeMethod(this, [&] { key = apiKey(provider); }, Qt::BlockingQueuedConnection);
-        return key;
-    }
+    if (!MainThread::isCurrent())
+        return apiKeyOffMainThread(provider);
     loadCredentialIfNeeded(provider);
     const auto* property = credentialProperty(provider);
     const QString key = property ? property->value().trimmed() : QString();
+    return key.isEmpty() ? std::nullopt : std::optional(key);
+}
+
+std::optional<QString> OpenAIManager::apiKeyOffMainThread(APIProvider provider) {
+    const auto account = KeychainManager::account(provider);
+    if (!account)
+        return std::nullopt;
+    QString key;
+    std::unique_lock lock(m_publishedKeysMutex);
+    const auto published = m_publishedKeys.constFind(provider);
+    if (published != m_publishedKeys.constEnd()) {
+        key = published->trimmed();
+    } else {
+        lock.unlock();
+        // This thread may wait for the keychain; the main thread loads the
+        // credential on its own, from the cache this read fills.
+        key = KeychainManager::read(*account).value_or(QString()).trimmed();
+        QMetaObject::invokeMethod(this, [this, provider] { loadCredentialIfNeeded(provider); }, Qt::QueuedConnection);
+    }
     return key.isEmpty() ? std::nullopt : std::optional(key);
 }
 
@@ -247,7 +279,7 @@ void OpenAIManager::clearCredential(APIProvider provider) {
         return;
     property->set(QString());
     m_loadedCredentialProviders.insert(provider);
-    KeychainManager::remove(*KeychainManager::account(provider));
+    KeychainManager::removeInBackground(*KeychainManager::account(provider));
 }
 
 bool OpenAIManager::hasValidAPIKey(APIProvider provider) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -29,10 +30,16 @@ class UserDefaults;
 // change, texts in the user defaults and credentials in the keychain, which is
 // read lazily, one provider at a time.
 //
+// The keychain is asked on its own queue, never on the main thread: a
+// credential not in the keychain's cache arrives in its key property a moment
+// after it was first needed, and until then the provider has no key. An edit or
+// a clear made in the meantime wins over the value that arrives.
+//
 // Published properties and the credential bookkeeping belong to the main
 // thread. apiKey(APIProvider) and hasValidAPIKey() may be called from any
-// thread: off the main thread they run on it and wait, so the main thread must
-// be running its event loop and not be waiting for the caller.
+// thread and never wait for the main thread: off it they answer with the key
+// the main thread holds, or, for a credential it has not read yet, read the
+// keychain on the calling thread and let the main thread load it too.
 class OpenAIManager : public QObject, public ObservableObject {
     Q_OBJECT
 public:
@@ -97,6 +104,8 @@ private:
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
+    void credentialLoaded(APIProvider provider, const QString& stored);
+    std::optional<QString> apiKeyOffMainThread(APIProvider provider);
 
     UserDefaults& m_defaults;
     bool m_constructed = false;
@@ -104,6 +113,12 @@ private:
     // Per provider, the value last read from the store that has not yet come back
     // through the provider's delayed credential delivery.
     QMap<APIProvider, QString> m_pendingLoadedCredentialValues;
+    // Providers whose credential is being read from the keychain.
+    std::set<APIProvider> m_awaitedCredentials;
+    // The key properties' values for other threads, per provider the main thread
+    // has read or been given a value for.
+    std::mutex m_publishedKeysMutex;
+    QMap<APIProvider, QString> m_publishedKeys; // guarded by m_publishedKeysMutex
     std::vector<std::unique_ptr<Debouncer>> m_debouncers;
     std::vector<Subscription> cancellables;
 };

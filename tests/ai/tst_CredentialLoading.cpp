@@ -1,0 +1,83 @@
+#include "ai/OpenAIManager.h"
+
+#include "FakeOnDeviceLanguageModel.h"
+#include "StoredCredentials.h"
+
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryHome.h"
+
+#include <QTest>
+
+// How a credential that the keychain's cache does not know yet reaches its key
+// property: asked for on the keychain's queue, it arrives a moment later, and an
+// edit or a clear made before it arrives wins. Each test uses another provider,
+// so that provider's account is not cached in this process yet.
+class tst_CredentialLoading : public QObject {
+    Q_OBJECT
+private:
+    TemporaryHome m_home;
+    FakeOnDeviceLanguageModel m_model;
+    std::unique_ptr<UserDefaults> m_defaults;
+    const QString service = QStringLiteral("BrindleQuorum");
+
+    std::unique_ptr<OpenAIManager> makeManager() {
+        return std::make_unique<OpenAIManager>(*m_defaults, m_model, [] { return std::nullopt; });
+    }
+    std::optional<QByteArray> stored(const QString& account) const {
+        const auto result = Keychain::read(service, account);
+        return result ? result.value() : std::optional<QByteArray>("<read failed>");
+    }
+    // Waits until the 0.5 s saving delay of every edit so far has passed.
+    void settle(OpenAIManager& manager) {
+        manager.ollamaModelName = QStringLiteral("marker %1").arg(++m_markers);
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional(manager.ollamaModelName()),
+                                  10000);
+    }
+    int m_markers = 0;
+
+private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+        m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
+        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+    }
+
+    void storedKeyArrivesAfterTheStartAndIsNotWrittenBack() {
+        // Stored behind the manager's back.
+        QVERIFY(Keychain::add(service, "OpenAIAPIKey", " sk-stored-0123456789 "));
+        const auto manager = makeManager();
+        QVERIFY(!manager->apiKey(APIProvider::openAI));
+        QCOMPARE(manager->m_apiKey(), QString());
+        QTRY_COMPARE(manager->m_apiKey(), QStringLiteral(" sk-stored-0123456789 "));
+        QCOMPARE(manager->apiKey(APIProvider::openAI), std::optional<QString>("sk-stored-0123456789"));
+        QVERIFY(Keychain::add(service, "OpenAIAPIKey", "changed-elsewhere"));
+        settle(*manager);
+        QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
+    }
+
+    void keyTypedBeforeTheAnswerWins() {
+        QVERIFY(Keychain::add(service, "OpenRouterAPIKey", "sk-or-stored-0123456789"));
+        const auto manager = makeManager();
+        manager->selectedProvider = APIProvider::openRouter;
+        manager->openRouterApiKey = QStringLiteral("sk-or-typed-0123456789");
+        settle(*manager);
+        QCOMPARE(manager->openRouterApiKey(), QStringLiteral("sk-or-typed-0123456789"));
+        QTRY_COMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("sk-or-typed-0123456789"));
+    }
+
+    void clearBeforeTheAnswerWins() {
+        QVERIFY(Keychain::add(service, "LMStudioAPIToken", "lm-token-stored"));
+        const auto manager = makeManager();
+        manager->selectedProvider = APIProvider::lmStudio;
+        manager->clearCredential(APIProvider::lmStudio);
+        settle(*manager);
+        QCOMPARE(manager->lmStudioAPIToken(), QString());
+        QVERIFY(!manager->apiKey(APIProvider::lmStudio));
+        QTRY_COMPARE(stored("LMStudioAPIToken"), std::optional<QByteArray>());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CredentialLoading)
+#include "tst_CredentialLoading.moc"
