@@ -171,17 +171,18 @@ void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
     m_loadedCredentialProviders.insert(provider);
     const QString account = *KeychainManager::account(provider);
     if (const auto cached = KeychainManager::cached(account))
-        return credentialLoaded(provider, cached->value_or(QString()));
+        return applyLoadedCredential(provider, cached->value_or(QString()));
     m_awaitedCredentials.insert(provider);
     KeychainManager::readInBackground(account, this, [this, provider](std::optional<QString> stored) {
         if (m_awaitedCredentials.erase(provider))
-            credentialLoaded(provider, stored.value_or(QString()));
+            applyLoadedCredential(provider, stored.value_or(QString()));
     });
 }
 
-void OpenAIManager::credentialLoaded(APIProvider provider, const QString& stored) {
+void OpenAIManager::applyLoadedCredential(APIProvider provider, const QString& stored) {
     m_pendingLoadedCredentialValues.insert(provider, stored);
     credentialProperty(provider)->set(stored);
+    emit credentialLoaded(provider);
 }
 
 std::optional<QString> OpenAIManager::apiKey(APIProvider provider) {

@@ -99,12 +99,16 @@ public:
     // The same on this system: its processes, /opt and ~/Applications.
     static std::optional<QString> findLMStudioApp();
 
+signals:
+    // A credential read from the keychain has just been put into its key property.
+    void credentialLoaded(APIProvider provider);
+
 private:
     Published<QString>* credentialProperty(APIProvider provider);
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
-    void credentialLoaded(APIProvider provider, const QString& stored);
+    void applyLoadedCredential(APIProvider provider, const QString& stored);
     std::optional<QString> apiKeyOffMainThread(APIProvider provider);
 
     UserDefaults& m_defaults;
