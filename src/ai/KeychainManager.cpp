@@ -60,6 +60,20 @@ std::optional<QString> KeychainManager::account(APIProvider provider) {
     return std::nullopt;
 }
 
+std::optional<QString> KeychainManager::addressAccount(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::lmStudio:
+        return QStringLiteral("LMStudioBaseURLUserInfo");
+    case APIProvider::ollama:
+        return QStringLiteral("OllamaBaseURLUserInfo");
+    case APIProvider::openAI:
+    case APIProvider::openRouter:
+    case APIProvider::appleIntelligence:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> KeychainManager::read(const QString& account) {
     {
         std::lock_guard lock(cache().mutex);

@@ -26,6 +26,9 @@ public:
 
     // The account of a provider's credential, or nothing for a provider without one.
     static std::optional<QString> account(APIProvider provider);
+    // The account of the user information ("user:password") of a local server's
+    // address, or nothing for a provider whose address is not the user's.
+    static std::optional<QString> addressAccount(APIProvider provider);
 
     // The stored text, or nothing when no item exists or the store cannot be read.
     static std::optional<QString> read(const QString& account);

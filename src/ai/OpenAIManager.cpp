@@ -16,11 +16,8 @@
 
 #include <algorithm>
 
-using namespace std::chrono_literals;
 
 namespace {
-
-constexpr auto savingDelay = 500ms;
 
 const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
 const QString openRouterBaseURL = QStringLiteral("https://openrouter.ai/api/v1");
@@ -78,6 +75,8 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         if (const auto stored = defaults.string(key))
             property->set(*stored);
     }
+    for (const auto provider : {APIProvider::lmStudio, APIProvider::ollama})
+        m_storedAddresses.insert(provider, addressProperty(provider)->value());
 
     loadCredentialIfNeeded(selectedProvider());
 
@@ -92,8 +91,14 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         loadCredentialIfNeeded(provider);
         m_defaults.set(QStringLiteral("selectedProvider"), APIProviders::rawValue(provider));
     }));
-    for (const auto& [property, key] : texts)
-        subscribeText(*property, key);
+    for (const auto& [property, key] : texts) {
+        if (property == &lmStudioBaseURL)
+            subscribeAddress(*property, key, APIProvider::lmStudio);
+        else if (property == &ollamaBaseURL)
+            subscribeAddress(*property, key, APIProvider::ollama);
+        else
+            subscribeText(*property, key);
+    }
     m_constructed = true;
 }
 
@@ -165,6 +170,7 @@ void OpenAIManager::credentialSettled(APIProvider provider, const QString& value
 }
 
 void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
+    loadAddressUserInfoIfNeeded(provider);
     auto* property = credentialProperty(provider);
     if (!property || m_loadedCredentialProviders.count(provider))
         return;
@@ -249,6 +255,8 @@ std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(
     const APIProvider p = provider.value_or(selectedProvider());
     if (p == APIProvider::appleIntelligence)
         return SummaryProviderConfiguration{p, std::nullopt, std::nullopt, std::nullopt, {}};
+    // First, so that the address has its user information back when the keychain's cache has it.
+    loadCredentialIfNeeded(p);
     const QUrl url(baseURLString(p).trimmed(), QUrl::StrictMode);
     // A relative or host-less address would only fail later with an obscure text.
     if (!isServerAddress(url))

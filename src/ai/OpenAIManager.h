@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,11 @@ class UserDefaults;
 // OpenAI model are stored at once; texts and credentials 0.5 s after the last
 // change, texts in the user defaults and credentials in the keychain, which is
 // read lazily, one provider at a time.
+//
+// A local server's address may carry a user name and password
+// ("http://user:secret@host/v1"): the settings file gets the address without
+// them, the keychain gets them beside the provider's token, and they are put
+// back into the address property when the provider's secrets are first needed.
 //
 // The keychain is asked on its own queue, never on the main thread: a
 // credential not in the keychain's cache arrives in its key property a moment
@@ -104,11 +110,19 @@ signals:
     void credentialLoaded(APIProvider provider);
 
 private:
+    // Texts and credentials are stored this long after the last change.
+    static constexpr std::chrono::milliseconds savingDelay{500};
+
     Published<QString>* credentialProperty(APIProvider provider);
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
     void applyLoadedCredential(APIProvider provider, const QString& stored);
+    Published<QString>* addressProperty(APIProvider provider);
+    void subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider);
+    void addressSettled(APIProvider provider, const QString& key, const QString& value);
+    void loadAddressUserInfoIfNeeded(APIProvider provider);
+    void applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo);
     std::optional<QString> apiKeyOffMainThread(APIProvider provider);
 
     UserDefaults& m_defaults;
@@ -119,6 +133,12 @@ private:
     QMap<APIProvider, QString> m_pendingLoadedCredentialValues;
     // Providers whose credential is being read from the keychain.
     std::set<APIProvider> m_awaitedCredentials;
+    // The same bookkeeping for the user information of the local servers' addresses.
+    std::set<APIProvider> m_loadedAddressProviders;
+    std::set<APIProvider> m_awaitedAddresses;
+    QMap<APIProvider, QString> m_pendingLoadedAddresses;
+    // The addresses as construction found them, before any user information was put back.
+    QMap<APIProvider, QString> m_storedAddresses;
     // The key properties' values for other threads, per provider the main thread
     // has read or been given a value for.
     std::mutex m_publishedKeysMutex;

@@ -15,14 +15,16 @@ inline bool inPrivateTestSession() {
     return qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION");
 }
 
-// A clean start for one test: every provider credential removed from the test
-// keyring (and marked missing in the manager's cache), and an empty settings file
-// at `path`. Null when the keyring could not be cleared.
+// A clean start for one test: every provider credential and address user
+// information removed from the test keyring (and marked missing in the
+// manager's cache), and an empty settings file at `path`. Null when the keyring
+// could not be cleared.
 inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& path) {
     for (const auto provider : APIProviders::allCases) {
-        const auto account = KeychainManager::account(provider);
-        if (account && !KeychainManager::remove(*account))
-            return nullptr;
+        for (const auto& account : {KeychainManager::account(provider), KeychainManager::addressAccount(provider)}) {
+            if (account && !KeychainManager::remove(*account))
+                return nullptr;
+        }
     }
     QFile::remove(path);
     return std::make_unique<UserDefaults>(path);

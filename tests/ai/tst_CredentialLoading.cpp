@@ -77,6 +77,19 @@ private slots:
         QVERIFY(!manager->apiKey(APIProvider::lmStudio));
         QTRY_COMPARE(stored("LMStudioAPIToken"), std::optional<QByteArray>());
     }
+
+    void addressPasswordArrivesAfterItIsFirstNeeded() {
+        QVERIFY(Keychain::add(service, "OllamaBaseURLUserInfo", "me:arriving-pass"));
+        m_defaults->set("ollamaBaseURL", "http://ollama.example/v1");
+        const auto manager = makeManager();
+        const auto first = manager->defaultConfiguration(APIProvider::ollama);
+        QVERIFY(first && first->baseURL->userInfo().isEmpty());
+        QTRY_COMPARE(manager->ollamaBaseURL(), QStringLiteral("http://me:arriving-pass@ollama.example/v1"));
+        settle(*manager);
+        QCOMPARE(m_defaults->string("ollamaBaseURL"), std::optional<QString>("http://ollama.example/v1"));
+        QCOMPARE(stored("OllamaBaseURLUserInfo"), std::optional<QByteArray>("me:arriving-pass"));
+        QVERIFY(Keychain::remove(service, "OllamaBaseURLUserInfo"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_CredentialLoading)
