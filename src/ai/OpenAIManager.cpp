@@ -175,13 +175,18 @@ void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
     if (!property || m_loadedCredentialProviders.count(provider))
         return;
     m_loadedCredentialProviders.insert(provider);
-    const QString account = *KeychainManager::account(provider);
+    readSecret(*KeychainManager::account(provider), provider, m_awaitedCredentials,
+               &OpenAIManager::applyLoadedCredential);
+}
+
+void OpenAIManager::readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
+                               void (OpenAIManager::*apply)(APIProvider, const QString&)) {
     if (const auto cached = KeychainManager::cached(account))
-        return applyLoadedCredential(provider, cached->value_or(QString()));
-    m_awaitedCredentials.insert(provider);
-    KeychainManager::readInBackground(account, this, [this, provider](std::optional<QString> stored) {
-        if (m_awaitedCredentials.erase(provider))
-            applyLoadedCredential(provider, stored.value_or(QString()));
+        return (this->*apply)(provider, cached->value_or(QString()));
+    awaited.insert(provider);
+    KeychainManager::readInBackground(account, this, [this, provider, &awaited, apply](std::optional<QString> stored) {
+        if (awaited.erase(provider))
+            (this->*apply)(provider, stored.value_or(QString()));
     });
 }
 

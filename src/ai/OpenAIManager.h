@@ -118,6 +118,11 @@ private:
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
     void applyLoadedCredential(APIProvider provider, const QString& stored);
+    // Applies the account's text (empty when there is none) at once when the
+    // keychain's cache knows it, else when the keychain answers, unless the
+    // provider has left `awaited` by then (an edit won).
+    void readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
+                    void (OpenAIManager::*apply)(APIProvider, const QString&));
     Published<QString>* addressProperty(APIProvider provider);
     void subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider);
     void addressSettled(APIProvider provider, const QString& key, const QString& value);

@@ -60,13 +60,7 @@ void OpenAIManager::loadAddressUserInfoIfNeeded(APIProvider provider) {
     if (!account || m_loadedAddressProviders.count(provider))
         return;
     m_loadedAddressProviders.insert(provider);
-    if (const auto cached = KeychainManager::cached(*account))
-        return applyLoadedAddressUserInfo(provider, cached->value_or(QString()));
-    m_awaitedAddresses.insert(provider);
-    KeychainManager::readInBackground(*account, this, [this, provider](std::optional<QString> stored) {
-        if (m_awaitedAddresses.erase(provider))
-            applyLoadedAddressUserInfo(provider, stored.value_or(QString()));
-    });
+    readSecret(*account, provider, m_awaitedAddresses, &OpenAIManager::applyLoadedAddressUserInfo);
 }
 
 void OpenAIManager::applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo) {
