@@ -161,15 +161,17 @@ Stalls childRun(const QString& mode, const QStringList& environment = {}) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (app.arguments().contains(QStringLiteral("--run")) || app.arguments().contains(QStringLiteral("--idle")))
+    if (app.arguments().contains(QStringLiteral("--run")) ||
+        app.arguments().contains(QStringLiteral("--idle")))
         return runOnce(app.arguments().contains(QStringLiteral("--idle")));
     if (!qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION")) {
         std::fprintf(stderr, "Run inside scripts/with-test-services: it rewrites the keyring's items.\n");
         return 1;
     }
     const auto print = [](const char* label, const Stalls& stalls) {
-        std::printf("%-40s longest main-thread stall %7.2f ms, events over 5 ms: %2d, longest call %7.2f ms\n",
-                    label, stalls.longestMs, stalls.over5ms, stalls.longestCallMs);
+        std::printf(
+            "%-40s longest main-thread stall %7.2f ms, events over 5 ms: %2d, longest call %7.2f ms\n", label,
+            stalls.longestMs, stalls.over5ms, stalls.longestCallMs);
     };
     const QString run = QStringLiteral("--run");
     print("idle, no keychain use:", childRun(QStringLiteral("--idle")));

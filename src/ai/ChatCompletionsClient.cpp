@@ -10,8 +10,9 @@ ChatCompletionsClient::ChatCompletionsClient(QObject* parent)
 
 ChatCompletionsClient::~ChatCompletionsClient() = default;
 
-void ChatCompletionsClient::complete(const SummaryProviderConfiguration& endpoint, const ChatCompletionsPrompt& prompt,
-                                     ProviderRequest::Limit limit, QObject* context, ProviderRequest::Handler handler) {
+void ChatCompletionsClient::complete(const SummaryProviderConfiguration& endpoint,
+                                     const ChatCompletionsPrompt& prompt, ProviderRequest::Limit limit,
+                                     QObject* context, ProviderRequest::Handler handler) {
     send(endpoint, "POST", endpointURL(endpoint.baseURL.value_or(QUrl()), QStringLiteral("chat/completions")),
          prompt.body(), limit, context, std::move(handler));
 }

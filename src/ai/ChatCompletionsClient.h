@@ -24,11 +24,12 @@ public:
     ~ChatCompletionsClient() override;
 
     // POST of the prompt to "chat/completions" under the endpoint's base address.
-    void complete(const SummaryProviderConfiguration& endpoint, const ChatCompletionsPrompt& prompt, ProviderRequest::Limit limit,
-                  QObject* context, ProviderRequest::Handler handler);
+    void complete(const SummaryProviderConfiguration& endpoint, const ChatCompletionsPrompt& prompt,
+                  ProviderRequest::Limit limit, QObject* context, ProviderRequest::Handler handler);
     // A request with a JSON body (none for GET) to `url`, an address of the endpoint's server.
     void send(const SummaryProviderConfiguration& endpoint, const QByteArray& verb, const QUrl& url,
-              const QByteArray& json, ProviderRequest::Limit limit, QObject* context, ProviderRequest::Handler handler);
+              const QByteArray& json, ProviderRequest::Limit limit, QObject* context,
+              ProviderRequest::Handler handler);
 
     // `component` appended to the base address's path as text, so a base path such as "/v1" is kept.
     static QUrl endpointURL(QUrl baseURL, const QString& component);

@@ -9,8 +9,8 @@ QByteArray ChatCompletionsPrompt::body() const {
     if (systemPrompt && !systemPrompt->isEmpty())
         messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
                                     {QStringLiteral("content"), *systemPrompt}});
-    messages.append(
-        QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), userPrompt}});
+    messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                {QStringLiteral("content"), userPrompt}});
     QJsonObject object{{QStringLiteral("model"), model}, {QStringLiteral("messages"), messages}};
     if (maxTokens)
         object.insert(QStringLiteral("max_tokens"), *maxTokens);

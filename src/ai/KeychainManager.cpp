@@ -39,6 +39,10 @@ const Log& log() {
 }
 
 SerialQueue& keychainQueue() {
+    // The queue finishes its work when the process ends, and that work uses the
+    // cache and the log: made first, they are destroyed after it.
+    cache();
+    log();
     static SerialQueue queue("com.brindlequorum.keychain");
     return queue;
 }

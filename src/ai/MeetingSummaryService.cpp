@@ -93,7 +93,8 @@ void failLater(QObject* context, const std::function<void(Error)>& completion, E
 void complete(const ProviderReply& reply, const SummaryProviderConfiguration& configuration,
               const std::function<void(Result<QByteArray>)>& completion) {
     const QString provider = displayName(configuration);
-    const QString shownBase = configuration.baseURL ? ProviderRedaction::shownURL(*configuration.baseURL) : QString();
+    const QString shownBase =
+        configuration.baseURL ? ProviderRedaction::shownURL(*configuration.baseURL) : QString();
     if (reply.timedOut) {
         log().error("%s at %s timed out", qUtf8Printable(provider), qUtf8Printable(shownBase));
         return completion(MeetingSummaryServiceError::timedOut(provider));
@@ -103,7 +104,8 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     // body is cut short.
     if (reply.statusCode) {
         if (!reply.hasSuccessStatus())
-            return completion(MeetingSummaryServiceError::requestFailed(*reply.statusCode, reply.serverMessage));
+            return completion(
+                MeetingSummaryServiceError::requestFailed(*reply.statusCode, reply.serverMessage));
         if (!reply.transferFailed())
             return completion(reply.body);
     }
@@ -114,7 +116,8 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
                     qUtf8Printable(reply.transferError.description));
         return completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
     }
-    log().error("Request to %s failed: %s", qUtf8Printable(provider), qUtf8Printable(reply.transferError.description));
+    log().error("Request to %s failed: %s", qUtf8Printable(provider),
+                qUtf8Printable(reply.transferError.description));
     completion(reply.transferError);
 }
 
@@ -189,21 +192,21 @@ void MeetingSummaryService::generate(const std::optional<QString>& systemPrompt,
     if (!configuration.baseURL || isBlank(configuration.modelName))
         return fail(MeetingSummaryServiceError::invalidBaseURL());
 
-    const ChatCompletionsPrompt prompt{configuration.modelName->trimmed(), systemPrompt, userPrompt, maxTokens,
-                                       std::nullopt};
+    const ChatCompletionsPrompt prompt{configuration.modelName->trimmed(), systemPrompt, userPrompt,
+                                       maxTokens, std::nullopt};
     m_client->complete(
         configuration, prompt, idleLimit(generationTimeout(configuration.provider)), context,
         answered(configuration, [completion = std::move(completion)](Result<QByteArray> response) {
-                if (!response)
-                    return completion(response.error());
-                auto text = extractCompletionText(response.value());
-                if (!text)
-                    return completion(text.error());
-                const QString answer = withoutThinkBlocks(text.value());
-                if (answer.isEmpty())
-                    return completion(MeetingSummaryServiceError::emptyResponse());
-                completion(answer);
-            }));
+            if (!response)
+                return completion(response.error());
+            auto text = extractCompletionText(response.value());
+            if (!text)
+                return completion(text.error());
+            const QString answer = withoutThinkBlocks(text.value());
+            if (answer.isEmpty())
+                return completion(MeetingSummaryServiceError::emptyResponse());
+            completion(answer);
+        }));
 }
 
 Result<QString> MeetingSummaryService::extractCompletionText(const QByteArray& body) {
@@ -265,7 +268,8 @@ void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfigurat
     }
     if (auto valid = validateConnection(configuration); !valid)
         return fail(valid.error());
-    std::optional<QUrl> url = ChatCompletionsClient::endpointURL(*configuration.baseURL, QStringLiteral("models"));
+    std::optional<QUrl> url =
+        ChatCompletionsClient::endpointURL(*configuration.baseURL, QStringLiteral("models"));
     auto decode = &ModelListDecoding::openAIModels;
     if (configuration.provider == APIProvider::lmStudio) {
         url = lmStudioEndpoint(QStringLiteral("/api/v1/models"), *configuration.baseURL);

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
@@ -184,10 +183,11 @@ void OpenAIManager::readSecret(const QString& account, APIProvider provider, std
     if (const auto cached = KeychainManager::cached(account))
         return (this->*apply)(provider, cached->value_or(QString()));
     awaited.insert(provider);
-    KeychainManager::readInBackground(account, this, [this, provider, &awaited, apply](std::optional<QString> stored) {
-        if (awaited.erase(provider))
-            (this->*apply)(provider, stored.value_or(QString()));
-    });
+    KeychainManager::readInBackground(account, this,
+                                      [this, provider, &awaited, apply](std::optional<QString> stored) {
+                                          if (awaited.erase(provider))
+                                              (this->*apply)(provider, stored.value_or(QString()));
+                                      });
 }
 
 void OpenAIManager::applyLoadedCredential(APIProvider provider, const QString& stored) {
@@ -219,7 +219,8 @@ std::optional<QString> OpenAIManager::apiKeyOffMainThread(APIProvider provider) 
         // This thread may wait for the keychain; the main thread loads the
         // credential on its own, from the cache this read fills.
         key = KeychainManager::read(*account).value_or(QString()).trimmed();
-        QMetaObject::invokeMethod(this, [this, provider] { loadCredentialIfNeeded(provider); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, provider] { loadCredentialIfNeeded(provider); }, Qt::QueuedConnection);
     }
     return key.isEmpty() ? std::nullopt : std::optional(key);
 }

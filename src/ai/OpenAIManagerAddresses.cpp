@@ -47,7 +47,8 @@ void OpenAIManager::addressSettled(APIProvider provider, const QString& key, con
             return;
     }
     const QString account = *KeychainManager::addressAccount(provider);
-    const bool userInfoKnown = m_loadedAddressProviders.count(provider) && !m_awaitedAddresses.count(provider);
+    const bool userInfoKnown =
+        m_loadedAddressProviders.count(provider) && !m_awaitedAddresses.count(provider);
     if (!parts.userInfo.isEmpty())
         KeychainManager::saveInBackground(parts.userInfo, account);
     // The address as stored, before its user information was read back, keeps it.

@@ -76,7 +76,8 @@ void send(QNetworkAccessManager& manager, const Request& request, QObject* conte
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     SameOriginRedirects::apply(networkRequest);
-    const SummaryProviderConfiguration secrets{APIProvider::openAI, request.baseURL, std::nullopt, request.apiKey, {}};
+    const SummaryProviderConfiguration secrets{
+        APIProvider::openAI, request.baseURL, std::nullopt, request.apiKey, {}};
 
     QNetworkReply* reply = manager.sendCustomRequest(networkRequest, request.verb, request.body);
     auto* limit = new QTimer(reply);

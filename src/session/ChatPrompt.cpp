@@ -134,8 +134,8 @@ Result<std::optional<QString>> readOpenAIReply(const ProviderReply& reply) {
     if (!reply.statusCode)
         return openAIError(reply.transferError.code, reply.transferError.description);
     if (!reply.hasSuccessStatus())
-        return openAIError(*reply.statusCode,
-                           reply.serverMessage.value_or(QStringLiteral("HTTP status %1").arg(*reply.statusCode)));
+        return openAIError(*reply.statusCode, reply.serverMessage.value_or(
+                                                  QStringLiteral("HTTP status %1").arg(*reply.statusCode)));
     QJsonParseError parseError;
     const auto document = QJsonDocument::fromJson(reply.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)

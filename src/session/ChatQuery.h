@@ -15,5 +15,7 @@ struct ChatQuery {
     static constexpr int maxTokens = 500;
     static constexpr double temperature = 0.7;
 
-    ChatCompletionsPrompt prompt() const { return {model, systemPrompt, userMessage, maxTokens, temperature}; }
+    ChatCompletionsPrompt prompt() const {
+        return {model, systemPrompt, userMessage, maxTokens, temperature};
+    }
 };

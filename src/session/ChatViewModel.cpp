@@ -166,19 +166,19 @@ void ChatViewModel::getOpenAIResponse(const QString& userMessage, const QString&
     const SummaryProviderConfiguration endpoint{APIProvider::openAI, *openAI, std::nullopt, key, {}};
     const ChatQuery query{OpenAIModels::rawValue(manager.selectedModel()),
                           ChatPrompt::instructions(systemPrompt, context), userMessage};
-    m_client->complete(
-        endpoint, query.prompt(), ProviderRequest::Limit::idle(60s), m_context.get(),
-        [completion = std::move(completion)](const ProviderReply& reply) {
-            const auto answer = ChatPrompt::readOpenAIReply(reply);
-            if (!answer) {
-                if (answer.error().domain.contains(QLatin1String("OpenAI")))
-                    return completion(ChatViewModelError::openAIAPIError(answer.error().description));
-                return completion(answer.error());
-            }
-            if (!answer.value())
-                return completion(ChatViewModelError::emptyOpenAIResponse());
-            completion(*answer.value());
-        });
+    m_client->complete(endpoint, query.prompt(), ProviderRequest::Limit::idle(60s), m_context.get(),
+                       [completion = std::move(completion)](const ProviderReply& reply) {
+                           const auto answer = ChatPrompt::readOpenAIReply(reply);
+                           if (!answer) {
+                               if (answer.error().domain.contains(QLatin1String("OpenAI")))
+                                   return completion(
+                                       ChatViewModelError::openAIAPIError(answer.error().description));
+                               return completion(answer.error());
+                           }
+                           if (!answer.value())
+                               return completion(ChatViewModelError::emptyOpenAIResponse());
+                           completion(*answer.value());
+                       });
 }
 
 void ChatViewModel::getOpenRouterResponse(const QString& userMessage, const QString& context,

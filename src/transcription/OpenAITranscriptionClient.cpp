@@ -21,7 +21,8 @@ const Log& log() {
 
 // "HTTP <status>: <body>", with "Unknown error" for a body that is empty or not UTF-8.
 QString statusMessage(const ProviderReply& reply) {
-    const QString text = reply.body.isEmpty() || !reply.bodyText ? QStringLiteral("Unknown error") : *reply.bodyText;
+    const QString text =
+        reply.body.isEmpty() || !reply.bodyText ? QStringLiteral("Unknown error") : *reply.bodyText;
     return QStringLiteral("HTTP %1: %2").arg(*reply.statusCode).arg(text);
 }
 
@@ -71,13 +72,14 @@ void OpenAITranscriptionClient::transcribeWithOpenAI(const OpenAIUpload& upload,
     if (!endpoint.isValid() || endpoint.isRelative())
         return completion(TranscriptionError::unknownError());
 
-    ProviderRequest::Request request{endpoint, "POST", upload.body, {}, key, m_baseURL,
-                                     ProviderRequest::Limit::idle(m_timeout)};
+    ProviderRequest::Request request{
+        endpoint, "POST", upload.body, {}, key, m_baseURL, ProviderRequest::Limit::idle(m_timeout)};
     request.headers.append(
         qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + upload.boundary.toUtf8()));
-    ProviderRequest::send(*m_session, request, this, [completion = std::move(completion)](const ProviderReply& reply) {
-        completion(handleOpenAIResponse(reply));
-    });
+    ProviderRequest::send(*m_session, request, this,
+                          [completion = std::move(completion)](const ProviderReply& reply) {
+                              completion(handleOpenAIResponse(reply));
+                          });
 }
 
 EngineResult OpenAITranscriptionClient::handleOpenAIResponse(const ProviderReply& reply) {

@@ -21,7 +21,8 @@ inline bool inPrivateTestSession() {
 // could not be cleared.
 inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& path) {
     for (const auto provider : APIProviders::allCases) {
-        for (const auto& account : {KeychainManager::account(provider), KeychainManager::addressAccount(provider)}) {
+        for (const auto& account :
+             {KeychainManager::account(provider), KeychainManager::addressAccount(provider)}) {
             if (account && !KeychainManager::remove(*account))
                 return nullptr;
         }

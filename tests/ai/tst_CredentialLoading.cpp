@@ -31,8 +31,8 @@ private:
     // Waits until the 0.5 s saving delay of every edit so far has passed.
     void settle(OpenAIManager& manager) {
         manager.ollamaModelName = QStringLiteral("marker %1").arg(++m_markers);
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional(manager.ollamaModelName()),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"),
+                                  std::optional(manager.ollamaModelName()), 10000);
     }
     int m_markers = 0;
 

@@ -106,11 +106,13 @@ private slots:
         bool lateAnswerRan = false;
         {
             QObject gone;
-            KeychainManager::readInBackground("OpenAIAPIKey", &gone, [&](std::optional<QString>) { lateAnswerRan = true; });
+            KeychainManager::readInBackground("OpenAIAPIKey", &gone,
+                                              [&](std::optional<QString>) { lateAnswerRan = true; });
         }
         QObject context;
         bool answered = false;
-        KeychainManager::readInBackground("OpenAIAPIKey", &context, [&](std::optional<QString>) { answered = true; });
+        KeychainManager::readInBackground("OpenAIAPIKey", &context,
+                                          [&](std::optional<QString>) { answered = true; });
         QTRY_VERIFY(answered);
         QVERIFY(!lateAnswerRan);
     }

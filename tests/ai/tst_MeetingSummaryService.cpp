@@ -342,7 +342,8 @@ private slots:
         QFETCH(APIProvider, provider);
         FakeOpenAIServer server;
         FakeOpenAIServer elsewhere;
-        for (const auto* path : {"/v1/chat/completions", "/v1/models", "/api/v1/models", "/api/v1/models/load"}) {
+        for (const auto* path :
+             {"/v1/chat/completions", "/v1/models", "/api/v1/models", "/api/v1/models/load"}) {
             server.script(path, FakeOpenAIServer::redirect(elsewhere.url(path)));
             elsewhere.script(path, FakeOpenAIServer::chatContent("Elsewhere"));
         }
@@ -357,19 +358,23 @@ private slots:
         if (operation == QLatin1String("generate"))
             failure(generate(service, config));
         else if (operation == QLatin1String("title"))
-            failure(awaitResult<QString>(
-                [&](QObject* context, auto completion) { service.generateTitle("Notes", config, context, completion); }));
+            failure(awaitResult<QString>([&](QObject* context, auto completion) {
+                service.generateTitle("Notes", config, context, completion);
+            }));
         else if (operation == QLatin1String("models"))
-            failure(awaitResult<QList<SummaryModelOption>>(
-                [&](QObject* context, auto completion) { service.fetchAvailableModels(config, context, completion); }));
+            failure(awaitResult<QList<SummaryModelOption>>([&](QObject* context, auto completion) {
+                service.fetchAvailableModels(config, context, completion);
+            }));
         else
-            failure(awaitResult<void>(
-                [&](QObject* context, auto completion) { service.loadLMStudioModel(config, context, completion); }));
+            failure(awaitResult<void>([&](QObject* context, auto completion) {
+                service.loadLMStudioModel(config, context, completion);
+            }));
         QCOMPARE(elsewhere.requests().size(), 0);
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(error);
-        QCOMPARE(error->description, QStringLiteral("Could not connect to %1 at %2. Make sure the server is running.")
-                                         .arg(APIProviders::rawValue(provider), server.url().toString()));
+        QCOMPARE(error->description,
+                 QStringLiteral("Could not connect to %1 at %2. Make sure the server is running.")
+                     .arg(APIProviders::rawValue(provider), server.url().toString()));
     }
 
     void redirectWithinTheServerIsFollowed() {

@@ -48,8 +48,8 @@ private:
     // Waits until the saving delay of every edit so far has passed.
     void settle(OpenAIManager& manager) {
         manager.openRouterModelName = QStringLiteral("marker %1").arg(++m_markers);
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("openRouterModelName"), std::optional(manager.openRouterModelName()),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("openRouterModelName"),
+                                  std::optional(manager.openRouterModelName()), 10000);
     }
     int m_markers = 0;
 
@@ -171,8 +171,10 @@ private slots:
         QTest::addColumn<APIProvider>("provider");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("account");
-        QTest::newRow("LM Studio") << APIProvider::lmStudio << "lmStudioBaseURL" << "LMStudioBaseURLUserInfo";
-        QTest::newRow("Ollama") << APIProvider::ollama << "ollamaBaseURL" << "OllamaBaseURLUserInfo";
+        QTest::newRow("LM Studio") << APIProvider::lmStudio << "lmStudioBaseURL"
+                                   << "LMStudioBaseURLUserInfo";
+        QTest::newRow("Ollama") << APIProvider::ollama << "ollamaBaseURL"
+                                << "OllamaBaseURLUserInfo";
     }
     void passwordInAnAddressIsKeptInTheKeychain() {
         QFETCH(APIProvider, provider);
@@ -191,7 +193,8 @@ private slots:
         m_defaults->set("selectedProvider", APIProviders::rawValue(provider));
         const auto manager = makeManager();
         QTRY_COMPARE(address(*manager, provider)(), typed);
-        QCOMPARE(manager->defaultConfiguration(provider)->baseURL->userInfo(), QStringLiteral("me:pass-word-1"));
+        QCOMPARE(manager->defaultConfiguration(provider)->baseURL->userInfo(),
+                 QStringLiteral("me:pass-word-1"));
         settle(*manager);
         QCOMPARE(m_defaults->string(key), std::optional(stripped));
         QVERIFY(!settingsFile().contains("pass-word-1"));
@@ -218,7 +221,8 @@ private slots:
         QCOMPARE(manager->lmStudioBaseURL(), QStringLiteral("http://me:old-pass-1@127.0.0.1:1234/v1"));
         QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("lmStudioBaseURL"),
                                   std::optional<QString>("http://127.0.0.1:1234/v1"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioBaseURLUserInfo"), std::optional<QByteArray>("me:old-pass-1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioBaseURLUserInfo"),
+                                  std::optional<QByteArray>("me:old-pass-1"), 10000);
         QVERIFY(!settingsFile().contains("old-pass-1"));
     }
 

@@ -41,8 +41,9 @@ private slots:
         FakeOpenAIServer server;
         server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("Hello"));
         NotificationCenter center;
-        ChatViewModel chat(std::nullopt, {&manager, &m_model, nullptr, &center, [] { return TranscriptData{}; },
-                                          server.url("/v1"), server.url("/api/v1"), 30s});
+        ChatViewModel chat(std::nullopt,
+                           {&manager, &m_model, nullptr, &center, [] { return TranscriptData{}; },
+                            server.url("/v1"), server.url("/api/v1"), 30s});
         QVERIFY(!manager.apiKey(APIProvider::openAI));
 
         QTRY_VERIFY(manager.apiKey(APIProvider::openAI));

@@ -179,7 +179,8 @@ void tst_CloudTranscription::redirectToAnotherServerIsNotFollowed() {
     QTRY_COMPARE(m_errors.size(), 1);
     QCOMPARE(elsewhere.requests().size(), 0);
     QCOMPARE(m_errors[0],
-             QStringLiteral("Network error: The server redirected to another server; the request was not sent there."));
+             QStringLiteral(
+                 "Network error: The server redirected to another server; the request was not sent there."));
     QVERIFY(m_results.isEmpty());
 }
 

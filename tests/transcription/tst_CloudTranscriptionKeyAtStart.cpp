@@ -56,8 +56,8 @@ void tst_CloudTranscriptionKeyAtStart::keyIsReadyForTheFirstChunk() {
     collaborators.mixDelay = 10ms;
     auto service = CombinedTranscriptionService::create(
         [&](const TranscriptionResult& result) { results.append(result); },
-        [&](const TranscriptionError& error) { errors.append(error.description()); }, TranscriptionMethod::openAI,
-        "whisper-tiny", std::nullopt, collaborators);
+        [&](const TranscriptionError& error) { errors.append(error.description()); },
+        TranscriptionMethod::openAI, "whisper-tiny", std::nullopt, collaborators);
     QCOMPARE(OpenAIManager::shared().selectedProvider(), APIProvider::ollama);
     // The user starts recording a moment later.
     QTRY_COMPARE(OpenAIManager::shared().m_apiKey(), QStringLiteral("sk-stored-at-start-0123456789"));
