@@ -78,7 +78,9 @@ public:
     // Providers whose credential was read from the store, or cleared, in this run.
     const std::set<APIProvider>& loadedCredentialProviders() const { return m_loadedCredentialProviders; }
 
-    // Reads the provider's credential into its key property once per run.
+    // Once per run, reads the provider's credential into its key property and,
+    // for a local server, its address's user information into the address: at
+    // once when the keychain's cache knows them, else when the keychain answers.
     void loadCredentialIfNeeded(APIProvider provider);
 
     // The provider's key trimmed, or nothing when it is empty or the provider has none.
