@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ai/KeychainManager.h"
+#include "ai/OpenAIManager.h"
 
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QTest>
 #include <QtGlobal>
 
 #include <memory>
@@ -29,4 +31,13 @@ inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& p
     }
     QFile::remove(path);
     return std::make_unique<UserDefaults>(path);
+}
+
+// Runs the main loop until the saving delay of every edit made so far has
+// passed: a marker edit of a text setting is stored after them.
+inline void waitForSavedSettings(OpenAIManager& manager, const UserDefaults& defaults) {
+    static int markers = 0;
+    manager.openRouterModelName = QStringLiteral("marker %1").arg(++markers);
+    QTRY_COMPARE_WITH_TIMEOUT(defaults.string("openRouterModelName"), std::optional(manager.openRouterModelName()),
+                              10000);
 }

@@ -28,13 +28,6 @@ private:
         const auto result = Keychain::read(service, account);
         return result ? result.value() : std::optional<QByteArray>("<read failed>");
     }
-    // Waits until the 0.5 s saving delay of every edit so far has passed.
-    void settle(OpenAIManager& manager) {
-        manager.ollamaModelName = QStringLiteral("marker %1").arg(++m_markers);
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"),
-                                  std::optional(manager.ollamaModelName()), 10000);
-    }
-    int m_markers = 0;
 
 private slots:
     void initTestCase() {
@@ -53,7 +46,7 @@ private slots:
         QTRY_COMPARE(manager->m_apiKey(), QStringLiteral(" sk-stored-0123456789 "));
         QCOMPARE(manager->apiKey(APIProvider::openAI), std::optional<QString>("sk-stored-0123456789"));
         QVERIFY(Keychain::add(service, "OpenAIAPIKey", "changed-elsewhere"));
-        settle(*manager);
+        waitForSavedSettings(*manager, *m_defaults);
         QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
     }
 
@@ -62,7 +55,7 @@ private slots:
         const auto manager = makeManager();
         manager->selectedProvider = APIProvider::openRouter;
         manager->openRouterApiKey = QStringLiteral("sk-or-typed-0123456789");
-        settle(*manager);
+        waitForSavedSettings(*manager, *m_defaults);
         QCOMPARE(manager->openRouterApiKey(), QStringLiteral("sk-or-typed-0123456789"));
         QTRY_COMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("sk-or-typed-0123456789"));
     }
@@ -72,7 +65,7 @@ private slots:
         const auto manager = makeManager();
         manager->selectedProvider = APIProvider::lmStudio;
         manager->clearCredential(APIProvider::lmStudio);
-        settle(*manager);
+        waitForSavedSettings(*manager, *m_defaults);
         QCOMPARE(manager->lmStudioAPIToken(), QString());
         QVERIFY(!manager->apiKey(APIProvider::lmStudio));
         QTRY_COMPARE(stored("LMStudioAPIToken"), std::optional<QByteArray>());
@@ -85,7 +78,7 @@ private slots:
         const auto first = manager->defaultConfiguration(APIProvider::ollama);
         QVERIFY(first && first->baseURL->userInfo().isEmpty());
         QTRY_COMPARE(manager->ollamaBaseURL(), QStringLiteral("http://me:arriving-pass@ollama.example/v1"));
-        settle(*manager);
+        waitForSavedSettings(*manager, *m_defaults);
         QCOMPARE(m_defaults->string("ollamaBaseURL"), std::optional<QString>("http://ollama.example/v1"));
         QCOMPARE(stored("OllamaBaseURLUserInfo"), std::optional<QByteArray>("me:arriving-pass"));
         QVERIFY(Keychain::remove(service, "OllamaBaseURLUserInfo"));

@@ -45,13 +45,6 @@ private:
         QFile file(m_home.filePath("defaults.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    // Waits until the saving delay of every edit so far has passed.
-    void settle(OpenAIManager& manager) {
-        manager.openRouterModelName = QStringLiteral("marker %1").arg(++m_markers);
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("openRouterModelName"),
-                                  std::optional(manager.openRouterModelName()), 10000);
-    }
-    int m_markers = 0;
 
 private slots:
     void initTestCase() {
@@ -195,7 +188,7 @@ private slots:
         QTRY_COMPARE(address(*manager, provider)(), typed);
         QCOMPARE(manager->defaultConfiguration(provider)->baseURL->userInfo(),
                  QStringLiteral("me:pass-word-1"));
-        settle(*manager);
+        waitForSavedSettings(*manager, *m_defaults);
         QCOMPARE(m_defaults->string(key), std::optional(stripped));
         QVERIFY(!settingsFile().contains("pass-word-1"));
         // Typed away again, it leaves the keychain too.
@@ -209,7 +202,7 @@ private slots:
         m_defaults->set("selectedProvider", "OpenAI");
         const auto manager = makeManager();
         QCOMPARE(manager->ollamaBaseURL(), QStringLiteral("http://ollama.example:11434/v1"));
-        settle(*manager); // the address read at the start has been written back
+        waitForSavedSettings(*manager, *m_defaults); // the address read at the start has been written back
         QCOMPARE(stored("OllamaBaseURLUserInfo"), std::optional<QByteArray>("me:kept-pass-1"));
         QCOMPARE(manager->defaultConfiguration(APIProvider::ollama)->baseURL->toString(),
                  QStringLiteral("http://me:kept-pass-1@ollama.example:11434/v1"));
