@@ -2,8 +2,12 @@
 
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -34,6 +38,15 @@ const Log& log() {
     return instance;
 }
 
+SerialQueue& keychainQueue() {
+    // The queue finishes its work when the process ends, and that work uses the
+    // cache and the log: made first, they are destroyed after it.
+    cache();
+    log();
+    static SerialQueue queue("com.brindlequorum.keychain");
+    return queue;
+}
+
 } // namespace
 
 std::optional<QString> KeychainManager::account(APIProvider provider) {
@@ -46,6 +59,20 @@ std::optional<QString> KeychainManager::account(APIProvider provider) {
         return QStringLiteral("LMStudioAPIToken");
     case APIProvider::appleIntelligence:
     case APIProvider::ollama:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> KeychainManager::addressAccount(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::lmStudio:
+        return QStringLiteral("LMStudioBaseURLUserInfo");
+    case APIProvider::ollama:
+        return QStringLiteral("OllamaBaseURLUserInfo");
+    case APIProvider::openAI:
+    case APIProvider::openRouter:
+    case APIProvider::appleIntelligence:
         break;
     }
     return std::nullopt;
@@ -106,4 +133,34 @@ bool KeychainManager::remove(const QString& account) {
     }
     store(account, std::nullopt);
     return true;
+}
+
+std::optional<std::optional<QString>> KeychainManager::cached(const QString& account) {
+    std::lock_guard lock(cache().mutex);
+    const auto entry = cache().entries.constFind(account);
+    if (entry == cache().entries.constEnd())
+        return std::nullopt;
+    return *entry;
+}
+
+void KeychainManager::readInBackground(const QString& account, QObject* context,
+                                       std::function<void(std::optional<QString>)> done) {
+    keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
+        auto value = read(account);
+        // The queue drains at exit, when there is no main loop left to answer on.
+        if (!QCoreApplication::instance())
+            return;
+        MainThread::post([context, done, value = std::move(value)] {
+            if (context)
+                done(value);
+        });
+    });
+}
+
+void KeychainManager::saveInBackground(const QString& value, const QString& account) {
+    keychainQueue().async([value, account] { save(value, account); });
+}
+
+void KeychainManager::removeInBackground(const QString& account) {
+    keychainQueue().async([account] { remove(account); });
 }

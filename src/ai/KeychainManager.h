@@ -4,15 +4,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The AI providers' secrets as generic passwords of the service "BrindleQuorum",
 // one account per provider, with an in-memory cache of what was read or written.
 // Values are stored exactly as given; trimming is the readers' business.
 //
-// All members are static, synchronous and callable from any thread. One mutex
-// guards the cache and nothing else; the Secret Service is always called with it
-// released, so a slow store never blocks another thread's cache look-up.
+// read, save and remove are static, synchronous and callable from any thread.
+// One mutex guards the cache and nothing else; the Secret Service is always
+// called with it released, so a slow store never blocks another thread's cache
+// look-up. The main thread uses the background forms: the Secret Service may
+// take long (a keyring behind its unlock prompt) and the window must not wait.
 class KeychainManager {
 public:
     KeychainManager() = delete;
@@ -21,6 +26,9 @@ public:
 
     // The account of a provider's credential, or nothing for a provider without one.
     static std::optional<QString> account(APIProvider provider);
+    // The account of the user information ("user:password") of a local server's
+    // address, or nothing for a provider whose address is not the user's.
+    static std::optional<QString> addressAccount(APIProvider provider);
 
     // The stored text, or nothing when no item exists or the store cannot be read.
     static std::optional<QString> read(const QString& account);
@@ -28,4 +36,17 @@ public:
     static bool save(const QString& value, const QString& account);
     // True when no item is left. (The name "delete" is taken by the language.)
     static bool remove(const QString& account);
+
+    // What read() would return when the cache knows the account, without asking
+    // the store: the outer optional is empty when the account is not cached.
+    static std::optional<std::optional<QString>> cached(const QString& account);
+
+    // read, save and remove on the keychain's own serial queue, in the order they
+    // were asked for, so a read sees every earlier save. `done` runs on the main
+    // thread, and not at all when `context` (a main-thread object) is gone by
+    // then. Work still queued when the process ends is finished first.
+    static void readInBackground(const QString& account, QObject* context,
+                                 std::function<void(std::optional<QString>)> done);
+    static void saveInBackground(const QString& value, const QString& account);
+    static void removeInBackground(const QString& account);
 };

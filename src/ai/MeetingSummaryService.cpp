@@ -1,10 +1,11 @@
 #include "MeetingSummaryService.h"
 
 #include "AppleIntelligenceService.h"
+#include "ChatCompletionsClient.h"
+#include "ChatCompletionsPrompt.h"
 #include "MeetingSummaryServiceError.h"
 #include "ModelListDecoding.h"
 #include "ProviderRedaction.h"
-#include "ProviderRequest.h"
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -13,10 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -33,15 +31,6 @@ QString displayName(const SummaryProviderConfiguration& configuration) {
 
 bool isBlank(const std::optional<QString>& text) {
     return !text || text->trimmed().isEmpty();
-}
-
-// Appended as text, so a base path such as "/v1" is kept.
-QUrl appendingPath(QUrl url, const QString& component) {
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    url.setPath(path + component);
-    return url;
 }
 
 std::chrono::seconds generationTimeout(APIProvider provider) {
@@ -94,15 +83,49 @@ std::optional<QString> toolCallArguments(const QJsonObject& message) {
     return std::nullopt;
 }
 
-Error failedRequest(int statusCode, const QByteArray& body, const SummaryProviderConfiguration& configuration) {
-    auto message = MeetingSummaryService::extractErrorMessage(body);
-    if (message)
-        message = ProviderRedaction::redacted(*message, configuration);
-    return MeetingSummaryServiceError::requestFailed(statusCode, message);
-}
-
 void failLater(QObject* context, const std::function<void(Error)>& completion, Error error) {
     MainThread::post(context, [completion, error = std::move(error)] { completion(error); });
+}
+
+// Completes with the body of a 2xx answer, the status and server message of any
+// other, or the transfer's failure. A reply without an HTTP status is an
+// invalid response.
+void complete(const ProviderReply& reply, const SummaryProviderConfiguration& configuration,
+              const std::function<void(Result<QByteArray>)>& completion) {
+    const QString provider = displayName(configuration);
+    const QString shownBase =
+        configuration.baseURL ? ProviderRedaction::shownURL(*configuration.baseURL) : QString();
+    if (reply.timedOut) {
+        log().error("%s at %s timed out", qUtf8Printable(provider), qUtf8Printable(shownBase));
+        return completion(MeetingSummaryServiceError::timedOut(provider));
+    }
+    // A server error answer also fails the transfer: the HTTP status comes first.
+    // A success status whose transfer then broke is the transfer's failure: its
+    // body is cut short.
+    if (reply.statusCode) {
+        if (!reply.hasSuccessStatus())
+            return completion(
+                MeetingSummaryServiceError::requestFailed(*reply.statusCode, reply.serverMessage));
+        if (!reply.transferFailed())
+            return completion(reply.body);
+    }
+    if (!reply.transferFailed())
+        return completion(MeetingSummaryServiceError::invalidResponse());
+    if (reply.isConnectionFailure()) {
+        log().error("Could not connect to %s at %s: %s", qUtf8Printable(provider), qUtf8Printable(shownBase),
+                    qUtf8Printable(reply.transferError.description));
+        return completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
+    }
+    log().error("Request to %s failed: %s", qUtf8Printable(provider),
+                qUtf8Printable(reply.transferError.description));
+    completion(reply.transferError);
+}
+
+ProviderRequest::Handler answered(const SummaryProviderConfiguration& configuration,
+                                  std::function<void(Result<QByteArray>)> completion) {
+    return [configuration, completion = std::move(completion)](const ProviderReply& reply) {
+        complete(reply, configuration, completion);
+    };
 }
 
 QString withoutThinkBlocks(QString text) {
@@ -126,7 +149,7 @@ MeetingSummaryService& MeetingSummaryService::shared() {
 MeetingSummaryService::MeetingSummaryService(OnDeviceLanguageModel& onDeviceModel, double timeoutScale,
                                              QObject* parent)
     : QObject(parent), m_onDeviceModel(onDeviceModel), m_timeoutScale(timeoutScale),
-      m_session(new QNetworkAccessManager(this)) {}
+      m_client(new ChatCompletionsClient(this)) {}
 
 MeetingSummaryService::~MeetingSummaryService() = default;
 
@@ -155,60 +178,9 @@ Result<void> MeetingSummaryService::validateForGeneration(const SummaryProviderC
     return Result<void>::success();
 }
 
-void MeetingSummaryService::applyHeaders(QNetworkRequest& request,
-                                         const SummaryProviderConfiguration& configuration) const {
-    if (!isBlank(configuration.apiKey))
-        request.setRawHeader("Authorization", "Bearer " + configuration.apiKey->trimmed().toUtf8());
-    for (auto header = configuration.extraHeaders.cbegin(); header != configuration.extraHeaders.cend(); ++header) {
-        if (!header.value().isEmpty())
-            request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
-    }
-}
-
-void MeetingSummaryService::perform(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
-                                    std::chrono::seconds timeout, const SummaryProviderConfiguration& configuration,
-                                    QObject* context, Completion<QByteArray> completion) {
-    const auto idleTimeout = std::chrono::milliseconds(static_cast<qint64>(
-        std::chrono::duration<double, std::milli>(timeout).count() * m_timeoutScale));
-    ProviderRequest::send(
-        *m_session, request, verb, body, idleTimeout, context,
-        [configuration, completion = std::move(completion)](QNetworkReply& reply, bool timedOut) {
-            const QString provider = displayName(configuration);
-            const QString shownBase =
-                configuration.baseURL ? ProviderRedaction::shownURL(*configuration.baseURL) : QString();
-            if (timedOut || reply.error() == QNetworkReply::TimeoutError) {
-                log().error("%s at %s timed out", qUtf8Printable(provider), qUtf8Printable(shownBase));
-                return completion(MeetingSummaryServiceError::timedOut(provider));
-            }
-            // A server error answer also sets Qt's error: the HTTP status comes first.
-            // A success status whose transfer then broke is the transfer's failure:
-            // its body is cut short.
-            const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid()) {
-                const int statusCode = status.toInt();
-                if (statusCode < 200 || statusCode > 299)
-                    return completion(failedRequest(statusCode, reply.readAll(), configuration));
-                if (reply.error() == QNetworkReply::NoError)
-                    return completion(reply.readAll());
-            }
-            switch (reply.error()) {
-            case QNetworkReply::NoError:
-                return completion(MeetingSummaryServiceError::invalidResponse());
-            case QNetworkReply::ConnectionRefusedError:
-            case QNetworkReply::HostNotFoundError:
-            case QNetworkReply::RemoteHostClosedError:
-            case QNetworkReply::NetworkSessionFailedError:
-            case QNetworkReply::TemporaryNetworkFailureError:
-                log().error("Could not connect to %s at %s: %s", qUtf8Printable(provider), qUtf8Printable(shownBase),
-                            qUtf8Printable(ProviderRedaction::redacted(reply.errorString(), configuration)));
-                return completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
-            default:
-                break;
-            }
-            const QString description = ProviderRedaction::redacted(reply.errorString(), configuration);
-            log().error("Request to %s failed: %s", qUtf8Printable(provider), qUtf8Printable(description));
-            completion(Error{QStringLiteral("QNetworkReply"), reply.error(), description});
-        });
+ProviderRequest::Limit MeetingSummaryService::idleLimit(std::chrono::seconds timeout) const {
+    return ProviderRequest::Limit::idle(std::chrono::milliseconds(
+        static_cast<qint64>(std::chrono::duration<double, std::milli>(timeout).count() * m_timeoutScale)));
 }
 
 void MeetingSummaryService::generate(const std::optional<QString>& systemPrompt, const QString& userPrompt,
@@ -220,46 +192,21 @@ void MeetingSummaryService::generate(const std::optional<QString>& systemPrompt,
     if (!configuration.baseURL || isBlank(configuration.modelName))
         return fail(MeetingSummaryServiceError::invalidBaseURL());
 
-    QNetworkRequest request(appendingPath(*configuration.baseURL, QStringLiteral("chat/completions")));
-    applyHeaders(request, configuration);
-    request.setRawHeader("Content-Type", "application/json");
-
-    QJsonArray messages;
-    if (systemPrompt && !systemPrompt->isEmpty())
-        messages.append(QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
-                                    {QStringLiteral("content"), *systemPrompt}});
-    messages.append(
-        QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), userPrompt}});
-    QJsonObject body{{QStringLiteral("model"), configuration.modelName->trimmed()},
-                     {QStringLiteral("messages"), messages}};
-    if (maxTokens)
-        body.insert(QStringLiteral("max_tokens"), *maxTokens);
-
-    perform(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
-            generationTimeout(configuration.provider), configuration, context,
-            [completion = std::move(completion)](Result<QByteArray> response) {
-                if (!response)
-                    return completion(response.error());
-                auto text = extractCompletionText(response.value());
-                if (!text)
-                    return completion(text.error());
-                const QString answer = withoutThinkBlocks(text.value());
-                if (answer.isEmpty())
-                    return completion(MeetingSummaryServiceError::emptyResponse());
-                completion(answer);
-            });
-}
-
-std::optional<QString> MeetingSummaryService::extractErrorMessage(const QByteArray& body) {
-    const auto document = QJsonDocument::fromJson(body);
-    const auto message = document.object().value(QLatin1String("error")).toObject().value(QLatin1String("message"));
-    if (message.isString())
-        return message.toString();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = QString(decoder.decode(body)).trimmed();
-    if (decoder.hasError() || text.isEmpty())
-        return std::nullopt;
-    return text;
+    const ChatCompletionsPrompt prompt{configuration.modelName->trimmed(), systemPrompt, userPrompt,
+                                       maxTokens, std::nullopt};
+    m_client->complete(
+        configuration, prompt, idleLimit(generationTimeout(configuration.provider)), context,
+        answered(configuration, [completion = std::move(completion)](Result<QByteArray> response) {
+            if (!response)
+                return completion(response.error());
+            auto text = extractCompletionText(response.value());
+            if (!text)
+                return completion(text.error());
+            const QString answer = withoutThinkBlocks(text.value());
+            if (answer.isEmpty())
+                return completion(MeetingSummaryServiceError::emptyResponse());
+            completion(answer);
+        }));
 }
 
 Result<QString> MeetingSummaryService::extractCompletionText(const QByteArray& body) {
@@ -321,7 +268,8 @@ void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfigurat
     }
     if (auto valid = validateConnection(configuration); !valid)
         return fail(valid.error());
-    std::optional<QUrl> url = appendingPath(*configuration.baseURL, QStringLiteral("models"));
+    std::optional<QUrl> url =
+        ChatCompletionsClient::endpointURL(*configuration.baseURL, QStringLiteral("models"));
     auto decode = &ModelListDecoding::openAIModels;
     if (configuration.provider == APIProvider::lmStudio) {
         url = lmStudioEndpoint(QStringLiteral("/api/v1/models"), *configuration.baseURL);
@@ -329,13 +277,12 @@ void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfigurat
     }
     if (!url)
         return fail(MeetingSummaryServiceError::invalidBaseURL());
-    QNetworkRequest request(*url);
-    applyHeaders(request, configuration);
-    perform(request, "GET", {}, 10s, configuration, context, [decode, completion](Result<QByteArray> body) {
-        if (!body)
-            return completion(body.error());
-        completion(decode(body.value()));
-    });
+    m_client->send(configuration, "GET", *url, {}, idleLimit(10s), context,
+                   answered(configuration, [decode, completion](Result<QByteArray> body) {
+                       if (!body)
+                           return completion(body.error());
+                       completion(decode(body.value()));
+                   }));
 }
 
 void MeetingSummaryService::fetchAvailableModelIDs(const SummaryProviderConfiguration& configuration,
@@ -362,14 +309,12 @@ void MeetingSummaryService::loadLMStudioModel(const SummaryProviderConfiguration
     if (configuration.provider != APIProvider::lmStudio || isBlank(configuration.modelName) || !endpoint)
         return fail(MeetingSummaryServiceError::missingModel(QStringLiteral("LM Studio")));
 
-    QNetworkRequest request(*endpoint);
-    applyHeaders(request, configuration);
-    request.setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("model"), configuration.modelName->trimmed()}};
-    perform(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), 180s, configuration, context,
-            [completion = std::move(completion)](Result<QByteArray> response) {
-                if (!response)
-                    return completion(response.error());
-                completion(Result<void>::success());
-            });
+    m_client->send(configuration, "POST", *endpoint, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                   idleLimit(180s), context,
+                   answered(configuration, [completion = std::move(completion)](Result<QByteArray> response) {
+                       if (!response)
+                           return completion(response.error());
+                       completion(Result<void>::success());
+                   }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProviderRequest.h"
 #include "SummaryModelOption.h"
 #include "SummaryProviderConfiguration.h"
 
@@ -13,12 +14,12 @@
 #include <functional>
 #include <optional>
 
+class ChatCompletionsClient;
 class OnDeviceLanguageModel;
-class QNetworkAccessManager;
-class QNetworkRequest;
 
-// The client for OpenAI-compatible chat-completions servers (OpenAI, OpenRouter,
-// LM Studio, Ollama): notes, titles, model lists and LM Studio's model load.
+// Notes, titles, model lists and LM Studio's model load from OpenAI-compatible
+// chat-completions servers (OpenAI, OpenRouter, LM Studio, Ollama), sent
+// through the chat-completions client; the on-device model writes titles too.
 //
 // Lives on the main thread. Every operation is asynchronous over Qt Network and
 // completes exactly once on the main thread, unless `context` is destroyed
@@ -63,18 +64,12 @@ public:
     Result<void> validateForGeneration(const SummaryProviderConfiguration& configuration) const;
 
     static Result<QString> extractCompletionText(const QByteArray& body);
-    static std::optional<QString> extractErrorMessage(const QByteArray& body);
 
 private:
-    void applyHeaders(QNetworkRequest& request, const SummaryProviderConfiguration& configuration) const;
-    // Sends the request; completes with the body of a 2xx response, the status
-    // and server message of any other, or a mapped transport error. A response
-    // without an HTTP status is an invalid response.
-    void perform(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
-                 std::chrono::seconds timeout, const SummaryProviderConfiguration& configuration,
-                 QObject* context, Completion<QByteArray> completion);
+    // A limit with nothing moving for `timeout`, scaled.
+    ProviderRequest::Limit idleLimit(std::chrono::seconds timeout) const;
 
     OnDeviceLanguageModel& m_onDeviceModel;
     const double m_timeoutScale;
-    QNetworkAccessManager* m_session;
+    ChatCompletionsClient* m_client;
 };

@@ -16,11 +16,7 @@
 
 #include <algorithm>
 
-using namespace std::chrono_literals;
-
 namespace {
-
-constexpr auto savingDelay = 500ms;
 
 const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
 const QString openRouterBaseURL = QStringLiteral("https://openrouter.ai/api/v1");
@@ -78,6 +74,8 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         if (const auto stored = defaults.string(key))
             property->set(*stored);
     }
+    for (const auto provider : {APIProvider::lmStudio, APIProvider::ollama})
+        m_storedAddresses.insert(provider, addressProperty(provider)->value());
 
     loadCredentialIfNeeded(selectedProvider());
 
@@ -92,8 +90,14 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         loadCredentialIfNeeded(provider);
         m_defaults.set(QStringLiteral("selectedProvider"), APIProviders::rawValue(provider));
     }));
-    for (const auto& [property, key] : texts)
-        subscribeText(*property, key);
+    for (const auto& [property, key] : texts) {
+        if (property == &lmStudioBaseURL)
+            subscribeAddress(*property, key, APIProvider::lmStudio);
+        else if (property == &ollamaBaseURL)
+            subscribeAddress(*property, key, APIProvider::ollama);
+        else
+            subscribeText(*property, key);
+    }
     m_constructed = true;
 }
 
@@ -129,6 +133,10 @@ void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvide
     auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
         savingDelay, this, [this, provider, latest] { credentialSettled(provider, *latest); }));
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
+        if (m_constructed || m_loadedCredentialProviders.count(provider)) {
+            std::lock_guard lock(m_publishedKeysMutex);
+            m_publishedKeys.insert(provider, value);
+        }
         // The value held when construction ends is never written: it is either
         // what was just read from the store or the empty default.
         if (!m_constructed) {
@@ -136,6 +144,8 @@ void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvide
                 m_pendingLoadedCredentialValues.remove(provider);
             return;
         }
+        // Typed or cleared while the keychain was being read: the edit wins.
+        m_awaitedCredentials.erase(provider);
         *latest = value;
         debouncer.schedule();
     }));
@@ -153,30 +163,65 @@ void OpenAIManager::credentialSettled(APIProvider provider, const QString& value
     }
     const QString account = *KeychainManager::account(provider);
     if (value.trimmed().isEmpty())
-        KeychainManager::remove(account);
+        KeychainManager::removeInBackground(account);
     else
-        KeychainManager::save(value, account);
+        KeychainManager::saveInBackground(value, account);
 }
 
 void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
+    loadAddressUserInfoIfNeeded(provider);
     auto* property = credentialProperty(provider);
     if (!property || m_loadedCredentialProviders.count(provider))
         return;
     m_loadedCredentialProviders.insert(provider);
-    const QString stored = KeychainManager::read(*KeychainManager::account(provider)).value_or(QString());
+    readSecret(*KeychainManager::account(provider), provider, m_awaitedCredentials,
+               &OpenAIManager::applyLoadedCredential);
+}
+
+void OpenAIManager::readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
+                               void (OpenAIManager::*apply)(APIProvider, const QString&)) {
+    if (const auto cached = KeychainManager::cached(account))
+        return (this->*apply)(provider, cached->value_or(QString()));
+    awaited.insert(provider);
+    KeychainManager::readInBackground(account, this,
+                                      [this, provider, &awaited, apply](std::optional<QString> stored) {
+                                          if (awaited.erase(provider))
+                                              (this->*apply)(provider, stored.value_or(QString()));
+                                      });
+}
+
+void OpenAIManager::applyLoadedCredential(APIProvider provider, const QString& stored) {
     m_pendingLoadedCredentialValues.insert(provider, stored);
-    property->set(stored);
+    credentialProperty(provider)->set(stored);
+    emit credentialLoaded(provider);
 }
 
 std::optional<QString> OpenAIManager::apiKey(APIProvider provider) {
-    if (!MainThread::isCurrent()) {
-        std::optional<QString> key;
-        QMetaObject::invokeMethod(this, [&] { key = apiKey(provider); }, Qt::BlockingQueuedConnection);
-        return key;
-    }
+    if (!MainThread::isCurrent())
+        return apiKeyOffMainThread(provider);
     loadCredentialIfNeeded(provider);
     const auto* property = credentialProperty(provider);
     const QString key = property ? property->value().trimmed() : QString();
+    return key.isEmpty() ? std::nullopt : std::optional(key);
+}
+
+std::optional<QString> OpenAIManager::apiKeyOffMainThread(APIProvider provider) {
+    const auto account = KeychainManager::account(provider);
+    if (!account)
+        return std::nullopt;
+    QString key;
+    std::unique_lock lock(m_publishedKeysMutex);
+    const auto published = m_publishedKeys.constFind(provider);
+    if (published != m_publishedKeys.constEnd()) {
+        key = published->trimmed();
+    } else {
+        lock.unlock();
+        // This thread may wait for the keychain; the main thread loads the
+        // credential on its own, from the cache this read fills.
+        key = KeychainManager::read(*account).value_or(QString()).trimmed();
+        QMetaObject::invokeMethod(
+            this, [this, provider] { loadCredentialIfNeeded(provider); }, Qt::QueuedConnection);
+    }
     return key.isEmpty() ? std::nullopt : std::optional(key);
 }
 
@@ -216,6 +261,8 @@ std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(
     const APIProvider p = provider.value_or(selectedProvider());
     if (p == APIProvider::appleIntelligence)
         return SummaryProviderConfiguration{p, std::nullopt, std::nullopt, std::nullopt, {}};
+    // First, so that the address has its user information back when the keychain's cache has it.
+    loadCredentialIfNeeded(p);
     const QUrl url(baseURLString(p).trimmed(), QUrl::StrictMode);
     // A relative or host-less address would only fail later with an obscure text.
     if (!isServerAddress(url))
@@ -247,7 +294,7 @@ void OpenAIManager::clearCredential(APIProvider provider) {
         return;
     property->set(QString());
     m_loadedCredentialProviders.insert(provider);
-    KeychainManager::remove(*KeychainManager::account(provider));
+    KeychainManager::removeInBackground(*KeychainManager::account(provider));
 }
 
 bool OpenAIManager::hasValidAPIKey(APIProvider provider) {

@@ -13,8 +13,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -29,10 +31,21 @@ class UserDefaults;
 // change, texts in the user defaults and credentials in the keychain, which is
 // read lazily, one provider at a time.
 //
+// A local server's address may carry a user name and password
+// ("http://user:secret@host/v1"): the settings file gets the address without
+// them, the keychain gets them beside the provider's token, and they are put
+// back into the address property when the provider's secrets are first needed.
+//
+// The keychain is asked on its own queue, never on the main thread: a
+// credential not in the keychain's cache arrives in its key property a moment
+// after it was first needed, and until then the provider has no key. An edit or
+// a clear made in the meantime wins over the value that arrives.
+//
 // Published properties and the credential bookkeeping belong to the main
 // thread. apiKey(APIProvider) and hasValidAPIKey() may be called from any
-// thread: off the main thread they run on it and wait, so the main thread must
-// be running its event loop and not be waiting for the caller.
+// thread and never wait for the main thread: off it they answer with the key
+// the main thread holds, or, for a credential it has not read yet, read the
+// keychain on the calling thread and let the main thread load it too.
 class OpenAIManager : public QObject, public ObservableObject {
     Q_OBJECT
 public:
@@ -65,7 +78,9 @@ public:
     // Providers whose credential was read from the store, or cleared, in this run.
     const std::set<APIProvider>& loadedCredentialProviders() const { return m_loadedCredentialProviders; }
 
-    // Reads the provider's credential into its key property once per run.
+    // Once per run, reads the provider's credential into its key property and,
+    // for a local server, its address's user information into the address: at
+    // once when the keychain's cache knows them, else when the keychain answers.
     void loadCredentialIfNeeded(APIProvider provider);
 
     // The provider's key trimmed, or nothing when it is empty or the provider has none.
@@ -92,11 +107,30 @@ public:
     // The same on this system: its processes, /opt and ~/Applications.
     static std::optional<QString> findLMStudioApp();
 
+signals:
+    // A credential read from the keychain has just been put into its key property.
+    void credentialLoaded(APIProvider provider);
+
 private:
+    // Texts and credentials are stored this long after the last change.
+    static constexpr std::chrono::milliseconds savingDelay{500};
+
     Published<QString>* credentialProperty(APIProvider provider);
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
+    void applyLoadedCredential(APIProvider provider, const QString& stored);
+    // Applies the account's text (empty when there is none) at once when the
+    // keychain's cache knows it, else when the keychain answers, unless the
+    // provider has left `awaited` by then (an edit won).
+    void readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
+                    void (OpenAIManager::*apply)(APIProvider, const QString&));
+    Published<QString>* addressProperty(APIProvider provider);
+    void subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider);
+    void addressSettled(APIProvider provider, const QString& key, const QString& value);
+    void loadAddressUserInfoIfNeeded(APIProvider provider);
+    void applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo);
+    std::optional<QString> apiKeyOffMainThread(APIProvider provider);
 
     UserDefaults& m_defaults;
     bool m_constructed = false;
@@ -104,6 +138,18 @@ private:
     // Per provider, the value last read from the store that has not yet come back
     // through the provider's delayed credential delivery.
     QMap<APIProvider, QString> m_pendingLoadedCredentialValues;
+    // Providers whose credential is being read from the keychain.
+    std::set<APIProvider> m_awaitedCredentials;
+    // The same bookkeeping for the user information of the local servers' addresses.
+    std::set<APIProvider> m_loadedAddressProviders;
+    std::set<APIProvider> m_awaitedAddresses;
+    QMap<APIProvider, QString> m_pendingLoadedAddresses;
+    // The addresses as construction found them, before any user information was put back.
+    QMap<APIProvider, QString> m_storedAddresses;
+    // The key properties' values for other threads, per provider the main thread
+    // has read or been given a value for.
+    std::mutex m_publishedKeysMutex;
+    QMap<APIProvider, QString> m_publishedKeys; // guarded by m_publishedKeysMutex
     std::vector<std::unique_ptr<Debouncer>> m_debouncers;
     std::vector<Subscription> cancellables;
 };

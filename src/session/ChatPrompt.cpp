@@ -2,11 +2,13 @@
 
 #include "ChatViewModelError.h"
 
+#include "ai/ProviderReply.h"
 #include "store/ChatMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
@@ -16,6 +18,10 @@ namespace ChatPrompt {
 namespace {
 
 constexpr qsizetype historyLimit = 10;
+
+Error openAIError(int code, const QString& description) {
+    return Error{QString::fromLatin1(openAIDomain), code, description};
+}
 
 // The last `count` grapheme clusters, or nothing when the text has no more than that.
 std::optional<QString> lastCharacters(const QString& text, qsizetype count) {
@@ -120,6 +126,36 @@ Result<QString> parseOpenRouterReply(const QByteArray& output) {
     if (error.isObject() && errorMessage.isString())
         return ChatViewModelError::openRouterError(errorMessage.toString());
     return ChatViewModelError::unparsableOpenRouterResponse();
+}
+
+Result<std::optional<QString>> readOpenAIReply(const ProviderReply& reply) {
+    if (reply.timedOut)
+        return openAIError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out."));
+    if (!reply.statusCode)
+        return openAIError(reply.transferError.code, reply.transferError.description);
+    if (!reply.hasSuccessStatus())
+        return openAIError(*reply.statusCode, reply.serverMessage.value_or(
+                                                  QStringLiteral("HTTP status %1").arg(*reply.statusCode)));
+    QJsonParseError parseError;
+    const auto document = QJsonDocument::fromJson(reply.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return openAIError(parseError.error, parseError.errorString());
+    const auto choices = document.object().value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        return std::optional<QString>();
+    const auto content =
+        choices.first().toObject().value(QLatin1String("message")).toObject().value(QLatin1String("content"));
+    if (!content.isString())
+        return std::optional<QString>();
+    return std::optional(content.toString());
+}
+
+Result<QString> readOpenRouterReply(const ProviderReply& reply) {
+    if (reply.timedOut)
+        return ChatViewModelError::openRouterTimedOut();
+    if (reply.body.isEmpty() && reply.transferFailed())
+        return reply.transferError;
+    return parseOpenRouterReply(reply.body);
 }
 
 } // namespace ChatPrompt

@@ -5,10 +5,13 @@
 #include <QList>
 #include <QString>
 
-struct ChatMessage;
+#include <optional>
 
-// The texts a meeting chat sends: the history, the transcript block and the
-// system prompt. Pure functions.
+struct ChatMessage;
+struct ProviderReply;
+
+// The texts a meeting chat sends (the history, the transcript block and the
+// system prompt) and how it reads the providers' replies. Pure functions.
 namespace ChatPrompt {
 
 enum class TranscriptInclusion { none, partial, full };
@@ -30,5 +33,18 @@ QString instructions(const QString& systemPrompt, const QString& history);
 // An OpenRouter reply: the first choice's text, or its error message (1005),
 // else 1006; bytes that are not UTF-8 give 1003.
 Result<QString> parseOpenRouterReply(const QByteArray& output);
+
+// The error domain of OpenAI's chat API as the chat reads it.
+inline constexpr auto openAIDomain = "OpenAIChatClient";
+
+// OpenAI's reply: the first choice's text when it is plain text, else nothing;
+// a time-out, a failed transfer, an error status or a body that is not JSON
+// fails with the domain above.
+Result<std::optional<QString>> readOpenAIReply(const ProviderReply& reply);
+
+// OpenRouter's reply: 1004 when the limit passed, the transfer's failure when
+// nothing arrived, else what parseOpenRouterReply makes of the output,
+// whatever the status.
+Result<QString> readOpenRouterReply(const ProviderReply& reply);
 
 } // namespace ChatPrompt

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "ai/ChatCompletionsPrompt.h"
+
 #include <QString>
-#include <QUrl>
 
 // One chat-completions question with its instructions, as both chat providers
 // receive it: a system message and a user message, 500 tokens at most,
@@ -15,7 +15,7 @@ struct ChatQuery {
     static constexpr int maxTokens = 500;
     static constexpr double temperature = 0.7;
 
-    QByteArray body() const;
-    // "chat/completions" under the provider's API base address.
-    static QUrl endpoint(const QUrl& baseURL);
+    ChatCompletionsPrompt prompt() const {
+        return {model, systemPrompt, userMessage, maxTokens, temperature};
+    }
 };

@@ -2,21 +2,16 @@
 
 #include "ChatQuery.h"
 #include "ChatViewModelError.h"
-#include "OpenAIChatClient.h"
 #include "RecordingViewModel.h"
 
 #include "ai/AppleIntelligenceService.h"
+#include "ai/ChatCompletionsClient.h"
 #include "ai/OpenAIManager.h"
-#include "ai/ProviderRequest.h"
+#include "ai/SummaryProviderConfiguration.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "store/DatabaseManager.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -52,7 +47,7 @@ ChatViewModel::Services ChatViewModel::Services::shared() {
 }
 
 ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)
-    : noteId(noteId), m_services(std::move(services)), m_network(std::make_unique<QNetworkAccessManager>()),
+    : noteId(noteId), m_services(std::move(services)), m_client(std::make_unique<ChatCompletionsClient>()),
       m_context(std::make_unique<QObject>()) {
     auto& center = *m_services.notificationCenter;
     cancellables.push_back(
@@ -60,6 +55,12 @@ ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)
                            [this](const Notification& n) { handleMeetingStatusChanged(n); }));
     cancellables.push_back(center.addObserver(QStringLiteral("APISettingsChanged"),
                                               [this](const Notification&) { handleAPISettingsChanged(); }));
+    // A key still on its way from the keychain when the chat was made counts once it arrives.
+    QObject::connect(m_services.openAIManager, &OpenAIManager::credentialLoaded, m_context.get(),
+                     [this](APIProvider provider) {
+                         if (provider == APIProvider::openAI)
+                             configureOpenAIClient();
+                     });
     configureOpenAIClient();
 }
 
@@ -107,9 +108,9 @@ void ChatViewModel::handleAPISettingsChanged() {
 
 void ChatViewModel::configureOpenAIClient() {
     auto& manager = *m_services.openAIManager;
-    const auto key = manager.selectedProvider() == APIProvider::openAI ? manager.apiKey(APIProvider::openAI)
-                                                                       : std::nullopt;
-    openAI = key ? std::make_unique<OpenAIChatClient>(*key, m_services.openAIBaseURL, *m_network) : nullptr;
+    const bool configured =
+        manager.selectedProvider() == APIProvider::openAI && manager.apiKey(APIProvider::openAI).has_value();
+    openAI = configured ? std::optional(m_services.openAIBaseURL) : std::nullopt;
 }
 
 void ChatViewModel::refreshTranscriptData() {
@@ -154,24 +155,30 @@ void ChatViewModel::generateResponse(const QString& userMessage, Completion<QStr
 
 void ChatViewModel::getOpenAIResponse(const QString& userMessage, const QString& context,
                                       const QString& systemPrompt, Completion<QString> completion) {
-    if (!openAI) {
+    auto& manager = *m_services.openAIManager;
+    // Read now, so a key edited since the chat was configured is the one sent.
+    const auto key = openAI ? manager.apiKey(APIProvider::openAI) : std::nullopt;
+    if (!key) {
         MainThread::post(m_context.get(),
                          [completion] { completion(ChatViewModelError::openAIClientNotConfigured()); });
         return;
     }
-    const ChatQuery query{OpenAIModels::rawValue(m_services.openAIManager->selectedModel()),
+    const SummaryProviderConfiguration endpoint{APIProvider::openAI, *openAI, std::nullopt, key, {}};
+    const ChatQuery query{OpenAIModels::rawValue(manager.selectedModel()),
                           ChatPrompt::instructions(systemPrompt, context), userMessage};
-    openAI->chats(
-        query, m_context.get(), [completion = std::move(completion)](Result<std::optional<QString>> answer) {
-            if (!answer) {
-                if (answer.error().domain.contains(QLatin1String("OpenAI")))
-                    return completion(ChatViewModelError::openAIAPIError(answer.error().description));
-                return completion(answer.error());
-            }
-            if (!answer.value())
-                return completion(ChatViewModelError::emptyOpenAIResponse());
-            completion(*answer.value());
-        });
+    m_client->complete(endpoint, query.prompt(), ProviderRequest::Limit::idle(60s), m_context.get(),
+                       [completion = std::move(completion)](const ProviderReply& reply) {
+                           const auto answer = ChatPrompt::readOpenAIReply(reply);
+                           if (!answer) {
+                               if (answer.error().domain.contains(QLatin1String("OpenAI")))
+                                   return completion(
+                                       ChatViewModelError::openAIAPIError(answer.error().description));
+                               return completion(answer.error());
+                           }
+                           if (!answer.value())
+                               return completion(ChatViewModelError::emptyOpenAIResponse());
+                           completion(*answer.value());
+                       });
 }
 
 void ChatViewModel::getOpenRouterResponse(const QString& userMessage, const QString& context,
@@ -188,35 +195,19 @@ void ChatViewModel::getOpenRouterResponse(const QString& userMessage, const QStr
         return fail(ChatViewModelError::openRouterModelNotSpecified());
 
     // Sent in-process: the key stays out of every process list.
-    QNetworkRequest request(ChatQuery::endpoint(m_services.openRouterBaseURL));
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
-    request.setRawHeader("HTTP-Referer", manager.openRouterSiteUrl().toUtf8());
-    request.setRawHeader("X-Title", manager.openRouterSiteName().toUtf8());
+    const SummaryProviderConfiguration endpoint{
+        APIProvider::openRouter,
+        m_services.openRouterBaseURL,
+        model,
+        key,
+        {{QStringLiteral("HTTP-Referer"), manager.openRouterSiteUrl()},
+         {QStringLiteral("X-Title"), manager.openRouterSiteName()}}};
     const ChatQuery query{model, ChatPrompt::instructions(systemPrompt, context), userMessage};
     // The limit counts from the send, however steadily the answer trickles in.
-    // Ending the exchange aborts the reply before its handler can run.
-    auto* exchange = new QObject(m_context.get());
-    auto* limit = new QTimer(m_context.get());
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, limit, [exchange, limit, completion] {
-        delete exchange;
-        limit->deleteLater();
-        completion(ChatViewModelError::openRouterTimedOut());
-    });
-    limit->start(m_services.openRouterTimeout);
-    ProviderRequest::send(
-        *m_network, request, "POST", query.body(), m_services.openRouterTimeout, exchange,
-        [exchange, limit, completion = std::move(completion)](QNetworkReply& reply, bool timedOut) {
-            delete limit;
-            exchange->deleteLater();
-            if (timedOut)
-                return completion(ChatViewModelError::openRouterTimedOut());
-            const QByteArray output = reply.readAll();
-            if (output.isEmpty() && reply.error() != QNetworkReply::NoError)
-                return completion(Error{QStringLiteral("QNetworkReply"), reply.error(), reply.errorString()});
-            completion(ChatPrompt::parseOpenRouterReply(output));
-        });
+    m_client->complete(endpoint, query.prompt(), ProviderRequest::Limit::total(m_services.openRouterTimeout),
+                       m_context.get(), [completion = std::move(completion)](const ProviderReply& reply) {
+                           completion(ChatPrompt::readOpenRouterReply(reply));
+                       });
 }
 
 void ChatViewModel::getAppleIntelligenceResponse(const QString& userMessage, const QString& context,

@@ -20,18 +20,18 @@
 #include <optional>
 #include <vector>
 
+class ChatCompletionsClient;
 class DatabaseManager;
 class NotificationCenter;
 class OnDeviceLanguageModel;
-class OpenAIChatClient;
 class OpenAIManager;
-class QNetworkAccessManager;
 struct Notification;
 
 // A chat about one meeting: questions answered by the selected provider
 // (OpenAI, OpenRouter or the on-device model) with the meeting's transcript and
 // notes as context. When it belongs to a saved note, the conversation is stored
-// as that note's conversation after every answer and reset.
+// as that note's conversation after every answer and reset. Questions go
+// through the chat-completions client with the key read when they are sent.
 //
 // Main thread only. Answers arrive asynchronously; nothing blocks.
 class ChatViewModel : public ObservableObject {
@@ -100,8 +100,10 @@ private:
     void appendMessage(const QString& text, bool isFromUser);
 
     Services m_services;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<OpenAIChatClient> openAI;
+    std::unique_ptr<ChatCompletionsClient> m_client;
+    // Where OpenAI questions go; set by configureOpenAIClient only while OpenAI
+    // is the selected provider and has a key.
+    std::optional<QUrl> openAI;
     std::vector<Subscription> cancellables;
     // Answers and saves that finish after the model is gone are dropped.
     std::unique_ptr<QObject> m_context;

@@ -6,13 +6,15 @@
 #include <optional>
 
 // Where the transcription service gets the OpenAI key. Both are called on the
-// main thread only.
+// main thread only, when a request is made: the key goes with the request, so
+// no other thread ever asks for it.
 struct OpenAIKeySource {
     // The trimmed key, or nothing.
     std::function<std::optional<QString>()> apiKey;
     // Whether the key looks usable for the cloud method.
     std::function<bool()> hasValidAPIKey;
 
-    // The shared OpenAIManager's OpenAI key.
+    // The shared OpenAIManager's OpenAI key, whose reading from the keychain this
+    // starts. Main thread only.
     static OpenAIKeySource shared();
 };

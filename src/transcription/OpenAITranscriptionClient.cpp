@@ -3,17 +3,13 @@
 #include "OpenAIWhisperResponse.h"
 #include "TranscriptionTextCleaner.h"
 
-#include "ai/ProviderRedaction.h"
 #include "ai/ProviderRequest.h"
-#include "ai/SummaryProviderConfiguration.h"
 #include "platform/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QUuid>
 
 namespace {
@@ -23,19 +19,11 @@ const Log& log() {
     return instance;
 }
 
-QString redactedKey(const QString& text, const QString& key) {
-    SummaryProviderConfiguration configuration;
-    configuration.apiKey = key;
-    return ProviderRedaction::redacted(text, configuration);
-}
-
 // "HTTP <status>: <body>", with "Unknown error" for a body that is empty or not UTF-8.
-QString statusMessage(int status, const QByteArray& body, const QString& key) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (body.isEmpty() || decoder.hasError())
-        text = QStringLiteral("Unknown error");
-    return QStringLiteral("HTTP %1: %2").arg(status).arg(redactedKey(text, key));
+QString statusMessage(const ProviderReply& reply) {
+    const QString text =
+        reply.body.isEmpty() || !reply.bodyText ? QStringLiteral("Unknown error") : *reply.bodyText;
+    return QStringLiteral("HTTP %1: %2").arg(*reply.statusCode).arg(text);
 }
 
 } // namespace
@@ -84,38 +72,33 @@ void OpenAITranscriptionClient::transcribeWithOpenAI(const OpenAIUpload& upload,
     if (!endpoint.isValid() || endpoint.isRelative())
         return completion(TranscriptionError::unknownError());
 
-    QNetworkRequest request(endpoint);
-    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
-    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + upload.boundary.toUtf8());
-    ProviderRequest::send(
-        *m_session, request, "POST", upload.body, m_timeout, this,
-        [key = *key, completion = std::move(completion)](QNetworkReply& reply, bool timedOut) {
-            completion(handleOpenAIResponse(reply, timedOut, key));
-        });
+    ProviderRequest::Request request{
+        endpoint, "POST", upload.body, {}, key, m_baseURL, ProviderRequest::Limit::idle(m_timeout)};
+    request.headers.append(
+        qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + upload.boundary.toUtf8()));
+    ProviderRequest::send(*m_session, request, this,
+                          [completion = std::move(completion)](const ProviderReply& reply) {
+                              completion(handleOpenAIResponse(reply));
+                          });
 }
 
-EngineResult OpenAITranscriptionClient::handleOpenAIResponse(QNetworkReply& reply, bool timedOut,
-                                                             const QString& key) {
-    if (timedOut) {
+EngineResult OpenAITranscriptionClient::handleOpenAIResponse(const ProviderReply& reply) {
+    if (reply.timedOut) {
         log().error("The transcription upload timed out");
         return TranscriptionError::networkError(Error{QStringLiteral("QNetworkReply"),
                                                       QNetworkReply::TimeoutError,
                                                       QStringLiteral("The request timed out.")});
     }
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply.error() == QNetworkReply::NoError)
+    if (!reply.statusCode) {
+        if (!reply.transferFailed())
             return TranscriptionError::unknownError();
-        const QString description = redactedKey(reply.errorString(), key);
-        log().error("The transcription upload failed: %s", qUtf8Printable(description));
-        return TranscriptionError::networkError(
-            Error{QStringLiteral("QNetworkReply"), reply.error(), description});
+        log().error("The transcription upload failed: %s", qUtf8Printable(reply.transferError.description));
+        return TranscriptionError::networkError(reply.transferError);
     }
-    const int statusCode = status.toInt();
-    const QByteArray body = reply.readAll();
-    if (statusCode < 200 || statusCode > 299) {
-        log().error("The transcription endpoint answered with HTTP %d", statusCode);
-        return TranscriptionError::apiError(statusMessage(statusCode, body, key));
+    const QByteArray& body = reply.body;
+    if (!reply.hasSuccessStatus()) {
+        log().error("The transcription endpoint answered with HTTP %d", *reply.statusCode);
+        return TranscriptionError::apiError(statusMessage(reply));
     }
     if (body.isEmpty())
         return TranscriptionError::unknownError();

@@ -11,7 +11,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+struct ProviderReply;
 
 // The multipart form for one audio file, made off the main thread.
 struct OpenAIUpload {
@@ -31,13 +31,15 @@ public:
     // Any thread: reads the whole file into the form; nothing when it cannot be read.
     static std::optional<OpenAIUpload> makeUpload(const QUrl& file);
 
-    // Sends the form with the current key. The completion runs exactly once, on
-    // the main thread, unless the client is destroyed first.
+    // Main thread: sends the form with the key the key source holds now. The
+    // completion runs exactly once, on the main thread, unless the client is
+    // destroyed first. A redirect to another server is not followed: the key
+    // stays with the server asked.
     void transcribeWithOpenAI(const OpenAIUpload& upload, EngineCompletion completion);
 
     // The text of a finished exchange, cleaned, or the error it amounts to. The
-    // HTTP status counts before Qt's error; `key` is kept out of error texts.
-    static EngineResult handleOpenAIResponse(QNetworkReply& reply, bool timedOut, const QString& key);
+    // HTTP status counts before the transfer's failure.
+    static EngineResult handleOpenAIResponse(const ProviderReply& reply);
 
 private:
     OpenAIKeySource m_keySource;

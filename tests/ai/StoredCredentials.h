@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ai/KeychainManager.h"
+#include "ai/OpenAIManager.h"
 
 #include "platform/UserDefaults.h"
 
 #include <QFile>
+#include <QTest>
 #include <QtGlobal>
 
 #include <memory>
@@ -15,15 +17,27 @@ inline bool inPrivateTestSession() {
     return qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION");
 }
 
-// A clean start for one test: every provider credential removed from the test
-// keyring (and marked missing in the manager's cache), and an empty settings file
-// at `path`. Null when the keyring could not be cleared.
+// A clean start for one test: every provider credential and address user
+// information removed from the test keyring (and marked missing in the
+// manager's cache), and an empty settings file at `path`. Null when the keyring
+// could not be cleared.
 inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& path) {
     for (const auto provider : APIProviders::allCases) {
-        const auto account = KeychainManager::account(provider);
-        if (account && !KeychainManager::remove(*account))
-            return nullptr;
+        for (const auto& account :
+             {KeychainManager::account(provider), KeychainManager::addressAccount(provider)}) {
+            if (account && !KeychainManager::remove(*account))
+                return nullptr;
+        }
     }
     QFile::remove(path);
     return std::make_unique<UserDefaults>(path);
+}
+
+// Runs the main loop until the saving delay of every edit made so far has
+// passed: a marker edit of a text setting is stored after them.
+inline void waitForSavedSettings(OpenAIManager& manager, const UserDefaults& defaults) {
+    static int markers = 0;
+    manager.openRouterModelName = QStringLiteral("marker %1").arg(++markers);
+    QTRY_COMPARE_WITH_TIMEOUT(defaults.string("openRouterModelName"), std::optional(manager.openRouterModelName()),
+                              10000);
 }

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <QTest>
+#include <QThread>
 
 // Runs against the Secret Service of the test session. The raw Keychain calls
 // show what is really stored, behind the manager's cache.
@@ -78,6 +79,42 @@ private slots:
         QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>());
         QVERIFY(!KeychainManager::read("OpenAIAPIKey"));
         QVERIFY(KeychainManager::remove("OpenAIAPIKey")); // nothing left to delete is success too
+    }
+
+    void backgroundCallsKeepTheirOrderAndAnswerOnTheMainThread() {
+        KeychainManager::saveInBackground("first-secret-value", "OpenRouterAPIKey");
+        KeychainManager::removeInBackground("OpenRouterAPIKey");
+        KeychainManager::saveInBackground("last-secret-value", "OpenRouterAPIKey");
+        QObject context;
+        std::optional<std::optional<QString>> answer;
+        bool onMainThread = false;
+        KeychainManager::readInBackground("OpenRouterAPIKey", &context, [&](std::optional<QString> value) {
+            answer = value;
+            onMainThread = QThread::currentThread() == thread();
+        });
+        QVERIFY(!answer);
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, std::optional<QString>("last-secret-value"));
+        QVERIFY(onMainThread);
+        QCOMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("last-secret-value"));
+        QCOMPARE(KeychainManager::cached("OpenRouterAPIKey"),
+                 std::optional(std::optional<QString>("last-secret-value")));
+        QVERIFY(!KeychainManager::cached("AccountNeverAskedFor"));
+    }
+
+    void answerForAGoneContextIsDropped() {
+        bool lateAnswerRan = false;
+        {
+            QObject gone;
+            KeychainManager::readInBackground("OpenAIAPIKey", &gone,
+                                              [&](std::optional<QString>) { lateAnswerRan = true; });
+        }
+        QObject context;
+        bool answered = false;
+        KeychainManager::readInBackground("OpenAIAPIKey", &context,
+                                          [&](std::optional<QString>) { answered = true; });
+        QTRY_VERIFY(answered);
+        QVERIFY(!lateAnswerRan);
     }
 
     void bytesThatAreNotTextAreNotCached() {

@@ -328,6 +328,68 @@ private slots:
         }
     }
 
+    void redirectToAnotherServerIsAConnectionFailure_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<APIProvider>("provider");
+        QTest::newRow("notes") << "generate" << APIProvider::openAI;
+        QTest::newRow("title") << "title" << APIProvider::openRouter;
+        QTest::newRow("model list") << "models" << APIProvider::openAI;
+        QTest::newRow("LM Studio model list") << "models" << APIProvider::lmStudio;
+        QTest::newRow("LM Studio model load") << "load" << APIProvider::lmStudio;
+    }
+    void redirectToAnotherServerIsAConnectionFailure() {
+        QFETCH(QString, operation);
+        QFETCH(APIProvider, provider);
+        FakeOpenAIServer server;
+        FakeOpenAIServer elsewhere;
+        for (const auto* path :
+             {"/v1/chat/completions", "/v1/models", "/api/v1/models", "/api/v1/models/load"}) {
+            server.script(path, FakeOpenAIServer::redirect(elsewhere.url(path)));
+            elsewhere.script(path, FakeOpenAIServer::chatContent("Elsewhere"));
+        }
+        MeetingSummaryService service(m_model);
+        auto config = configuration(server, provider);
+        config.apiKey = QStringLiteral("sk-redirected-key-0123456789");
+        std::optional<Error> error;
+        const auto failure = [&error](const auto& result) {
+            if (result && !result->ok())
+                error = result->error();
+        };
+        if (operation == QLatin1String("generate"))
+            failure(generate(service, config));
+        else if (operation == QLatin1String("title"))
+            failure(awaitResult<QString>([&](QObject* context, auto completion) {
+                service.generateTitle("Notes", config, context, completion);
+            }));
+        else if (operation == QLatin1String("models"))
+            failure(awaitResult<QList<SummaryModelOption>>([&](QObject* context, auto completion) {
+                service.fetchAvailableModels(config, context, completion);
+            }));
+        else
+            failure(awaitResult<void>([&](QObject* context, auto completion) {
+                service.loadLMStudioModel(config, context, completion);
+            }));
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(error);
+        QCOMPARE(error->description,
+                 QStringLiteral("Could not connect to %1 at %2. Make sure the server is running.")
+                     .arg(APIProviders::rawValue(provider), server.url().toString()));
+    }
+
+    void redirectWithinTheServerIsFollowed() {
+        FakeOpenAIServer server;
+        server.script("/v1/chat/completions", FakeOpenAIServer::redirect(server.url("/v2/chat/completions")));
+        server.script("/v2/chat/completions", FakeOpenAIServer::chatContent("Notes"));
+        MeetingSummaryService service(m_model);
+        const auto result = generate(service, configuration(server));
+        QVERIFY(result && result->ok());
+        QCOMPARE(result->value(), QStringLiteral("Notes"));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().last().header("Authorization"),
+                 std::optional<QByteArray>("Bearer sk-test-key-0123456789"));
+    }
+
     void replyAfterOwnerIsGoneDoesNothing() {
         FakeOpenAIServer server;
         server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("Late"));

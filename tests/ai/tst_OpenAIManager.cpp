@@ -38,6 +38,13 @@ private:
         return result ? result.value() : std::optional<QByteArray>("<read failed>");
     }
     static void storeKey(const QString& account, const QString& value) { QVERIFY(KeychainManager::save(value, account)); }
+    static Published<QString>& address(OpenAIManager& manager, APIProvider provider) {
+        return provider == APIProvider::lmStudio ? manager.lmStudioBaseURL : manager.ollamaBaseURL;
+    }
+    QByteArray settingsFile() const {
+        QFile file(m_home.filePath("defaults.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
 private slots:
     void initTestCase() {
@@ -151,6 +158,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("B"), 10000);
         manager->lmStudioAPIToken = QStringLiteral("A");
         QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("A"), 10000);
+    }
+
+    void passwordInAnAddressIsKeptInTheKeychain_data() {
+        QTest::addColumn<APIProvider>("provider");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("LM Studio") << APIProvider::lmStudio << "lmStudioBaseURL"
+                                   << "LMStudioBaseURLUserInfo";
+        QTest::newRow("Ollama") << APIProvider::ollama << "ollamaBaseURL"
+                                << "OllamaBaseURLUserInfo";
+    }
+    void passwordInAnAddressIsKeptInTheKeychain() {
+        QFETCH(APIProvider, provider);
+        QFETCH(QString, key);
+        QFETCH(QString, account);
+        const QString typed = "http://me:pass-word-1@lm.example:1234/v1";
+        const QString stripped = "http://lm.example:1234/v1";
+        {
+            const auto manager = makeManager();
+            address(*manager, provider) = typed;
+            QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string(key), std::optional(stripped), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(account), std::optional<QByteArray>("me:pass-word-1"), 10000);
+            QVERIFY(!settingsFile().contains("pass-word-1"));
+        }
+        // The next start puts it back when the provider is used.
+        m_defaults->set("selectedProvider", APIProviders::rawValue(provider));
+        const auto manager = makeManager();
+        QTRY_COMPARE(address(*manager, provider)(), typed);
+        QCOMPARE(manager->defaultConfiguration(provider)->baseURL->userInfo(),
+                 QStringLiteral("me:pass-word-1"));
+        waitForSavedSettings(*manager, *m_defaults);
+        QCOMPARE(m_defaults->string(key), std::optional(stripped));
+        QVERIFY(!settingsFile().contains("pass-word-1"));
+        // Typed away again, it leaves the keychain too.
+        address(*manager, provider) = stripped;
+        QTRY_COMPARE_WITH_TIMEOUT(stored(account), std::optional<QByteArray>(), 10000);
+    }
+
+    void addressNotUsedYetKeepsItsPassword() {
+        storeKey("OllamaBaseURLUserInfo", "me:kept-pass-1");
+        m_defaults->set("ollamaBaseURL", "http://ollama.example:11434/v1");
+        m_defaults->set("selectedProvider", "OpenAI");
+        const auto manager = makeManager();
+        QCOMPARE(manager->ollamaBaseURL(), QStringLiteral("http://ollama.example:11434/v1"));
+        waitForSavedSettings(*manager, *m_defaults); // the address read at the start has been written back
+        QCOMPARE(stored("OllamaBaseURLUserInfo"), std::optional<QByteArray>("me:kept-pass-1"));
+        QCOMPARE(manager->defaultConfiguration(APIProvider::ollama)->baseURL->toString(),
+                 QStringLiteral("http://me:kept-pass-1@ollama.example:11434/v1"));
+    }
+
+    void passwordFromAnOlderSettingsFileMovesToTheKeychain() {
+        m_defaults->set("lmStudioBaseURL", "http://me:old-pass-1@127.0.0.1:1234/v1");
+        const auto manager = makeManager();
+        QCOMPARE(manager->lmStudioBaseURL(), QStringLiteral("http://me:old-pass-1@127.0.0.1:1234/v1"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("lmStudioBaseURL"),
+                                  std::optional<QString>("http://127.0.0.1:1234/v1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioBaseURLUserInfo"),
+                                  std::optional<QByteArray>("me:old-pass-1"), 10000);
+        QVERIFY(!settingsFile().contains("old-pass-1"));
     }
 
     void lmStudioIsFoundRunningOrInstalled_data() {

@@ -155,7 +155,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         worker.join();
         QCOMPARE(key, std::optional<QString>("sk-from-worker"));
-        QCOMPARE(m_manager->openRouterApiKey(), QStringLiteral(" sk-from-worker "));
+        // The main thread loads it too, when it comes to it.
+        QTRY_COMPARE(m_manager->openRouterApiKey(), QStringLiteral(" sk-from-worker "));
     }
 
     void clearedCredentialIsNotReadAgain() {

@@ -415,6 +415,30 @@ private slots:
         }
     }
 
+    void redirectToAnotherServerIsRefused_data() {
+        QTest::addColumn<APIProvider>("provider");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("OpenAI") << APIProvider::openAI << "ChatViewModel";
+        QTest::newRow("OpenRouter") << APIProvider::openRouter << "QNetworkReply";
+    }
+    void redirectToAnotherServerIsRefused() {
+        QFETCH(APIProvider, provider);
+        QFETCH(QString, domain);
+        FakeOpenAIServer elsewhere;
+        for (const auto* path : {"/v1/chat/completions", "/api/v1/chat/completions"}) {
+            m_server->script(path, FakeOpenAIServer::redirect(elsewhere.url(path)));
+            elsewhere.script(path, FakeOpenAIServer::chatContent("Elsewhere"));
+        }
+        select(provider, openAIKey, openRouterKey, "m");
+        ChatViewModel chat(std::nullopt, services());
+        const auto result = await([&](auto completion) { chat.generateResponse("Q", completion); });
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QVERIFY(result && !result->ok());
+        QCOMPARE(result->error().domain, domain);
+        QVERIFY2(result->error().description.contains("redirected to another server"),
+                 qPrintable(result->error().description));
+    }
+
     void aFailedAnswerEndsAsTheApologyAndIsNotSaved() {
         const auto note = m_store->manager().saveNote(Note{});
         QVERIFY(note.ok());

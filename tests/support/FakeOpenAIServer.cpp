@@ -47,6 +47,8 @@ void FakeOpenAIServer::answer(QTcpSocket* socket, const Request& request) {
     }
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        response += name + ": " + value + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += reply.body;
@@ -55,7 +57,7 @@ void FakeOpenAIServer::answer(QTcpSocket* socket, const Request& request) {
 }
 
 FakeOpenAIServer::Reply FakeOpenAIServer::json(const QByteArray& body, int status) {
-    return Reply{Reply::Mode::answer, status, "application/json", body};
+    return Reply{Reply::Mode::answer, status, "application/json", body, {}};
 }
 
 FakeOpenAIServer::Reply FakeOpenAIServer::chatAnswer(const QJsonObject& message) {
@@ -71,13 +73,19 @@ FakeOpenAIServer::Reply FakeOpenAIServer::chatContent(const QString& content) {
 
 FakeOpenAIServer::Reply FakeOpenAIServer::text(const QByteArray& body, int status,
                                                const QByteArray& contentType) {
-    return Reply{Reply::Mode::answer, status, contentType, body};
+    return Reply{Reply::Mode::answer, status, contentType, body, {}};
 }
 
 FakeOpenAIServer::Reply FakeOpenAIServer::neverAnswers() {
-    return Reply{Reply::Mode::neverAnswer, 0, {}, {}};
+    return Reply{Reply::Mode::neverAnswer, 0, {}, {}, {}};
 }
 
 FakeOpenAIServer::Reply FakeOpenAIServer::dropsConnection() {
-    return Reply{Reply::Mode::dropConnection, 0, {}, {}};
+    return Reply{Reply::Mode::dropConnection, 0, {}, {}, {}};
+}
+
+FakeOpenAIServer::Reply FakeOpenAIServer::redirect(const QUrl& target, int status) {
+    Reply reply = text({}, status);
+    reply.headers.append({"Location", target.toEncoded()});
+    return reply;
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QUrl>
 
 class QTcpSocket;
@@ -27,6 +28,8 @@ public:
         int status = 200;
         QByteArray contentType = "application/json";
         QByteArray body;
+        // Sent after Content-Type, such as a redirect's Location.
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     explicit FakeOpenAIServer(QObject* parent = nullptr);
@@ -47,6 +50,8 @@ public:
     static Reply text(const QByteArray& body, int status, const QByteArray& contentType = "text/plain");
     static Reply neverAnswers();
     static Reply dropsConnection();
+    // A redirect of every request on this path to `target`.
+    static Reply redirect(const QUrl& target, int status = 307);
 
 signals:
     void requestReceived();

@@ -22,6 +22,7 @@ private slots:
     void failedExchanges_data();
     void failedExchanges();
     void keyNeverReachesErrorsOrLog();
+    void redirectToAnotherServerIsNotFollowed();
     void noValidKeySendsNothing_data();
     void noValidKeySendsNothing();
     void eagerSnapshotIsUploadedAloneAndRemoved_data();
@@ -166,6 +167,21 @@ void tst_CloudTranscription::keyNeverReachesErrorsOrLog() {
     QVERIFY(!m_logged.isEmpty());
     for (const auto& line : m_logged)
         QVERIFY2(!line.contains(m_key->toUtf8()), line.constData());
+}
+
+void tst_CloudTranscription::redirectToAnotherServerIsNotFollowed() {
+    FakeOpenAIServer elsewhere;
+    elsewhere.script("/v1/audio/transcriptions", FakeOpenAIServer::json(R"({"text":"elsewhere"})"));
+    answerWith(FakeOpenAIServer::redirect(elsewhere.url("/v1/audio/transcriptions")));
+    auto service = make();
+    service->transcribeChunk(finished(0), 0);
+
+    QTRY_COMPARE(m_errors.size(), 1);
+    QCOMPARE(elsewhere.requests().size(), 0);
+    QCOMPARE(m_errors[0],
+             QStringLiteral(
+                 "Network error: The server redirected to another server; the request was not sent there."));
+    QVERIFY(m_results.isEmpty());
 }
 
 void tst_CloudTranscription::noValidKeySendsNothing_data() {

@@ -1,0 +1,74 @@
+// The user information of the local servers' addresses: kept in the keychain,
+// out of the settings file.
+
+#include "OpenAIManager.h"
+
+#include "Debouncer.h"
+#include "KeychainManager.h"
+#include "ServerAddress.h"
+
+#include "platform/UserDefaults.h"
+
+Published<QString>* OpenAIManager::addressProperty(APIProvider provider) {
+    switch (provider) {
+    case APIProvider::lmStudio:
+        return &lmStudioBaseURL;
+    case APIProvider::ollama:
+        return &ollamaBaseURL;
+    case APIProvider::openAI:
+    case APIProvider::openRouter:
+    case APIProvider::appleIntelligence:
+        break;
+    }
+    return nullptr;
+}
+
+void OpenAIManager::subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider) {
+    auto latest = std::make_shared<QString>();
+    auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
+        savingDelay, this, [this, provider, key, latest] { addressSettled(provider, key, *latest); }));
+    cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
+        // Typed while the keychain was being read: the edit wins.
+        if (m_constructed)
+            m_awaitedAddresses.erase(provider);
+        *latest = value;
+        debouncer.schedule();
+    }));
+}
+
+void OpenAIManager::addressSettled(APIProvider provider, const QString& key, const QString& value) {
+    const auto parts = ServerAddress::split(value);
+    m_defaults.set(key, parts.withoutUserInfo);
+    const auto pending = m_pendingLoadedAddresses.find(provider);
+    if (pending != m_pendingLoadedAddresses.end()) {
+        const bool cameFromStore = *pending == value;
+        m_pendingLoadedAddresses.erase(pending);
+        if (cameFromStore)
+            return;
+    }
+    const QString account = *KeychainManager::addressAccount(provider);
+    const bool userInfoKnown =
+        m_loadedAddressProviders.count(provider) && !m_awaitedAddresses.count(provider);
+    if (!parts.userInfo.isEmpty())
+        KeychainManager::saveInBackground(parts.userInfo, account);
+    // The address as stored, before its user information was read back, keeps it.
+    else if (userInfoKnown || value != m_storedAddresses.value(provider))
+        KeychainManager::removeInBackground(account);
+}
+
+void OpenAIManager::loadAddressUserInfoIfNeeded(APIProvider provider) {
+    const auto account = KeychainManager::addressAccount(provider);
+    if (!account || m_loadedAddressProviders.count(provider))
+        return;
+    m_loadedAddressProviders.insert(provider);
+    readSecret(*account, provider, m_awaitedAddresses, &OpenAIManager::applyLoadedAddressUserInfo);
+}
+
+void OpenAIManager::applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo) {
+    auto& property = *addressProperty(provider);
+    const QString address = ServerAddress::withUserInfo(property(), userInfo);
+    if (address == property())
+        return;
+    m_pendingLoadedAddresses.insert(provider, address);
+    property.set(address);
+}
