@@ -185,20 +185,43 @@ void SQLiteManager::runIgnoringFailure(const QString& sql) {
         Log("SQLiteManager").error("Schema statement failed: %s", qPrintable(db->errorMessage()));
 }
 
+bool SQLiteManager::beginSchemaChange() {
+    if (db->execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return true;
+    Log("SQLiteManager").error("The notes database is locked; its schema is brought up to date at the next start: %s",
+                               qPrintable(db->errorMessage()));
+    return false;
+}
+
+void SQLiteManager::commitSchemaChange() {
+    if (db->execute(QStringLiteral("COMMIT")))
+        return;
+    // Left open, the transaction would hold every later write uncommitted
+    // until the connection closes and drops them.
+    Log("SQLiteManager").error("Could not commit the schema change: %s", qPrintable(db->errorMessage()));
+    db->execute(QStringLiteral("ROLLBACK"));
+}
+
 void SQLiteManager::createSchema() {
-    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    if (!beginSchemaChange())
+        return;
     for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
                                   &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
                                   &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger})
         runIgnoringFailure(*statement);
     setSchemaVersion(schemaVersion);
-    runIgnoringFailure(QStringLiteral("COMMIT"));
+    commitSchemaChange();
 }
 
 void SQLiteManager::migrateSchema(int from, int to) {
-    // One transaction, so a file is never left half migrated with a version that
-    // claims otherwise.
-    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    // The steps and the version run in one transaction: a file that cannot be
+    // locked, or whose change cannot be committed, keeps its old version and
+    // is migrated at the next start. Inside the transaction a statement that
+    // fails (adding a column that is already there, say) is logged and
+    // skipped, and the version still moves to `to`, so such a file ends at
+    // `to` without that step's change.
+    if (!beginSchemaChange())
+        return;
     if (from == 1 && to >= 2)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN user_notes TEXT DEFAULT '';"));
     if (from < 3 && to >= 3) {
@@ -214,7 +237,7 @@ void SQLiteManager::migrateSchema(int from, int to) {
     if (from <= 5 && to >= 6)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
     setSchemaVersion(to);
-    runIgnoringFailure(QStringLiteral("COMMIT"));
+    commitSchemaChange();
 }
 
 Result<void> SQLiteManager::saveNote(const Note& note) {

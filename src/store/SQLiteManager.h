@@ -57,6 +57,10 @@ private:
     // None when the file cannot be read at all (not a database, say).
     std::optional<int> getSchemaVersion();
     void setSchemaVersion(int version);
+    // False, with nothing changed, when the file is locked by another writer.
+    bool beginSchemaChange();
+    // Rolls back what cannot be committed.
+    void commitSchemaChange();
     void createSchema();
     void migrateSchema(int from, int to);
     void runIgnoringFailure(const QString& sql);
