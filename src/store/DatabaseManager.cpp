@@ -126,11 +126,24 @@ void DatabaseManager::updateAIConversation(const QUuid& id, const QString& conve
 void DatabaseManager::searchNotesWithSnippets(const QString& query,
                                               const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                                               bool includeTranscript, QObject* context,
-                                              Completion<QList<SearchResult>> completion) {
+                                              Completion<QList<SearchResult>> completion, const SearchScope& scope) {
     runAsync<QList<SearchResult>>(
         context,
-        [this, query, parsedTerms, includeTranscript] {
-            return sqliteManager.searchNotes(query, parsedTerms, includeTranscript);
+        [this, query, parsedTerms, includeTranscript, scope] {
+            return sqliteManager.searchNotes(query, parsedTerms, includeTranscript, scope);
+        },
+        std::move(completion));
+}
+
+void DatabaseManager::loadSnippets(const QString& query,
+                                   const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                   bool includeTranscript, const QList<QUuid>& ids,
+                                   const std::shared_ptr<const CancelFlag>& cancel, QObject* context,
+                                   Completion<QHash<QUuid, QList<SearchResult::MatchSnippet>>> completion) {
+    runAsync<QHash<QUuid, QList<SearchResult::MatchSnippet>>>(
+        context,
+        [this, query, parsedTerms, includeTranscript, ids, cancel] {
+            return sqliteManager.snippets(query, parsedTerms, includeTranscript, ids, cancel);
         },
         std::move(completion));
 }

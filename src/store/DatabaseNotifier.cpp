@@ -1,5 +1,6 @@
 #include "DatabaseNotifier.h"
 
+#include "CancelFlag.h"
 #include "DatabaseManager.h"
 #include "platform/MainThread.h"
 
@@ -22,6 +23,11 @@ DatabaseNotifier& DatabaseNotifier::shared() {
 
 DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager) : databaseManager(databaseManager) {
     MainThread::post(&m_context, [this] { loadNotes(); });
+}
+
+DatabaseNotifier::~DatabaseNotifier() {
+    if (m_searchCancel)
+        m_searchCancel->cancel();
 }
 
 void DatabaseNotifier::loadNotes(bool force) {
@@ -96,29 +102,78 @@ void DatabaseNotifier::publishAllNotesAsResults() {
     QList<SearchResult> all;
     for (const auto& note : notes.value())
         all.append(SearchResult::unfiltered(note));
+    m_publishedSearch = 0;
     searchResults = std::move(all);
 }
 
 void DatabaseNotifier::search(const QString& query) {
     const auto searchNumber = ++m_latestSearch;
+    if (m_searchCancel)
+        m_searchCancel->cancel();
+    m_searchCancel = std::make_shared<CancelFlag>();
+    m_snippetsAsked.clear();
     if (query.isEmpty()) {
         publishAllNotesAsResults();
         isSearching = false;
         return;
     }
     isSearching = true;
-    databaseManager.searchNotesWithSnippets(query, SearchResult::parseSearchQuery(query), false, &m_context,
-                                            [this, searchNumber](Result<QList<SearchResult>> results) {
-                                                // A slower, older search must not replace what a newer query
-                                                // shows.
-                                                if (searchNumber != m_latestSearch)
-                                                    return;
-                                                if (results) {
-                                                    searchResults = std::move(results).value();
-                                                } else {
-                                                    error = results.error();
-                                                    publishAllNotesAsResults();
-                                                }
-                                                isSearching = false;
-                                            });
+    m_searchQuery = query;
+    m_searchTerms = SearchResult::parseSearchQuery(SearchResult::searchableQuery(query));
+    databaseManager.searchNotesWithSnippets(
+        m_searchQuery, m_searchTerms, false, &m_context,
+        [this, searchNumber](Result<QList<SearchResult>> results) {
+            // A slower, older search must not replace what a newer query shows.
+            if (searchNumber != m_latestSearch)
+                return;
+            if (results) {
+                m_publishedSearch = searchNumber;
+                searchResults = std::move(results).value();
+            } else {
+                error = results.error();
+                publishAllNotesAsResults();
+            }
+            isSearching = false;
+        },
+        SearchScope{snippetRowsAtOnce, m_searchCancel});
+}
+
+void DatabaseNotifier::loadSnippets(const QList<QUuid>& ids) {
+    if (m_publishedSearch == 0 || m_publishedSearch != m_latestSearch)
+        return;
+    const QSet<QUuid> wanted(ids.begin(), ids.end());
+    QList<QUuid> asked;
+    for (const auto& result : searchResults.value()) {
+        if (result.snippetsPending && wanted.contains(result.id) && !m_snippetsAsked.contains(result.id))
+            asked.append(result.id);
+    }
+    if (asked.isEmpty())
+        return;
+    const QSet<QUuid> askedSet(asked.begin(), asked.end());
+    m_snippetsAsked.unite(askedSet);
+    const auto searchNumber = m_latestSearch;
+    databaseManager.loadSnippets(
+        m_searchQuery, m_searchTerms, false, asked, m_searchCancel, &m_context,
+        [this, searchNumber, askedSet](Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>> snippets) {
+            if (searchNumber != m_latestSearch)
+                return;
+            if (!snippets) {
+                m_snippetsAsked.subtract(askedSet);
+                error = snippets.error();
+                return;
+            }
+            fillSnippets(askedSet, snippets.value());
+        });
+}
+
+void DatabaseNotifier::fillSnippets(const QSet<QUuid>& asked,
+                                    const QHash<QUuid, QList<SearchResult::MatchSnippet>>& snippets) {
+    auto filled = searchResults.value();
+    for (auto& result : filled) {
+        if (!result.snippetsPending || !asked.contains(result.id))
+            continue;
+        result.snippetsPending = false;
+        result.matchingSnippets = snippets.value(result.id);
+    }
+    searchResults = std::move(filled);
 }

@@ -1,3 +1,4 @@
+#include "store/CancelFlag.h"
 #include "store/DatabaseManager.h"
 #include "store/SQLiteManager.h"
 
@@ -157,6 +158,23 @@ private slots:
         QTRY_COMPARE(found.calls, 1);
         QVERIFY(found.onMainThread);
         QCOMPARE(found.result->value().size(), 1);
+    }
+
+    void searchGivenUpBeforeItRunsReadsNothing() {
+        open();
+        QVERIFY(m_store->manager().saveNote(makeNote("Quarterly budget")).ok());
+        auto cancel = std::make_shared<CancelFlag>();
+        cancel->cancel();
+        Outcome<QList<SearchResult>> found;
+        Outcome<QHash<QUuid, QList<SearchResult::MatchSnippet>>> snippets;
+        m_store->manager().searchNotesWithSnippets("budget", std::nullopt, false, &m_context, found.completion(),
+                                                   SearchScope{20, cancel});
+        m_store->manager().loadSnippets("budget", std::nullopt, false, {QUuid::createUuid()}, cancel, &m_context,
+                                        snippets.completion());
+        QTRY_COMPARE(snippets.calls, 1);
+        QCOMPARE(found.calls, 1);
+        QCOMPARE(found.result->error().code, SQLITE_INTERRUPT);
+        QCOMPARE(snippets.result->error().code, SQLITE_INTERRUPT);
     }
 
     void completionIsDroppedWhenItsContextIsGone() {

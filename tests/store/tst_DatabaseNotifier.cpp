@@ -189,6 +189,70 @@ private slots:
         QCOMPARE(published, (QList<QStringList>{{}, {"Beta review"}}));
     }
 
+    void pastedAndControlCharacterQueriesSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("NUL") << QString::fromUtf8("beta\0", 5) << QStringList{"Beta review"};
+        QTest::newRow("only a NUL") << QString::fromUtf8("\0", 1) << QStringList{};
+        QTest::newRow("a word then a pasted page") << "beta " + QString(100000, 'x') << QStringList{"Beta review"};
+        QTest::newRow("prefix after the first 1,000 characters")
+            << "title:alpha" + QString(2000, ' ') + "mynotes:none" << QStringList{"Alpha kickoff"};
+    }
+    void pastedAndControlCharacterQueriesSearch() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        notifier().search(query);
+        QTRY_VERIFY(!notifier().isSearching.value());
+        QVERIFY2(!notifier().error.value(), qPrintable(notifier().error.value()->description));
+        QCOMPARE(titlesOf(notifier().searchResults.value()), expected);
+    }
+
+    void laterRowsGetTheirExcerptsWhenAskedFor() {
+        const auto count = DatabaseNotifier::snippetRowsAtOnce + 5;
+        for (int i = 0; i < count; ++i) {
+            const auto note = makeNote(QStringLiteral("Roadmap %1").arg(i), {}, {}, "roadmap notes", m_now.addSecs(-i));
+            QVERIFY(m_store->manager().saveNote(note).ok());
+        }
+        int deliveries = 0;
+        auto counting = notifier().searchResults.subscribe([&](const QList<SearchResult>&) { ++deliveries; });
+        notifier().search("roadmap");
+        QTRY_VERIFY(!notifier().isSearching.value());
+        auto results = notifier().searchResults.value();
+        QCOMPARE(results.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const bool later = i >= DatabaseNotifier::snippetRowsAtOnce;
+            QCOMPARE(results.at(i).snippetsPending, later);
+            QCOMPARE(results.at(i).matchingSnippets.size(), later ? 0 : 2);
+        }
+
+        const auto asked = QList<QUuid>{results.at(count - 1).id, results.at(count - 4).id, results.at(0).id};
+        const int before = deliveries;
+        notifier().loadSnippets(asked);
+        QTRY_COMPARE(deliveries, before + 1);
+        results = notifier().searchResults.value();
+        for (const auto i : {count - 1, count - 4}) {
+            QVERIFY(!results.at(i).snippetsPending);
+            QCOMPARE(::toString(results.at(i).matchingSnippets.at(0).source), QStringLiteral("Title"));
+            QCOMPARE(results.at(i).matchingSnippets.at(1).text, QStringLiteral("roadmap notes"));
+        }
+        QVERIFY(results.at(count - 2).snippetsPending);
+
+        // Rows made or being made are not asked for again.
+        notifier().loadSnippets(asked);
+        m_store->manager().checkIntegrity(); // the queue has run whatever was asked
+        QCoreApplication::processEvents();
+        QCOMPARE(deliveries, before + 1);
+
+        // A newer search drops what the older one asked for.
+        notifier().loadSnippets({results.at(count - 2).id});
+        notifier().search("alpha");
+        QTRY_VERIFY(!notifier().isSearching.value());
+        m_store->manager().checkIntegrity();
+        QCoreApplication::processEvents();
+        QCOMPARE(titlesOf(notifier().searchResults.value()), QStringList{"Alpha kickoff"});
+        QVERIFY(!notifier().searchResults.value().first().snippetsPending);
+    }
+
     void failedSearchListsEveryNoteAndKeepsTheError() {
         execute(path(), {"DROP TABLE notes_fts;"});
         QStringList order;
