@@ -39,25 +39,32 @@ void DatabaseManager::migrateToSQLiteIfNeeded() {
         userDefaults.set(migrationKey, true);
 }
 
-Result<void> DatabaseManager::saveNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<void> {
+Note DatabaseManager::storedForm(const Note& written) {
+    auto stored = sqliteManager.getNote(written.id);
+    return stored && stored.value() ? *stored.value() : written;
+}
+
+Result<Note> DatabaseManager::saveNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<Note> {
         auto saved = sqliteManager.saveNote(note);
-        if (saved)
-            notes.append(note);
-        return saved;
+        if (!saved)
+            return saved.error();
+        const auto stored = storedForm(note);
+        notes.append(stored);
+        return stored;
     });
 }
 
-Result<void> DatabaseManager::updateNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<void> {
+Result<Note> DatabaseManager::updateNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<Note> {
         auto updated = sqliteManager.updateNote(note);
         if (!updated)
-            return updated;
+            return updated.error();
         const auto entry = std::find(notes.begin(), notes.end(), note);
         if (entry == notes.end())
             return noteNotFoundError();
-        *entry = note;
-        return {};
+        *entry = storedForm(note);
+        return *entry;
     });
 }
 

@@ -41,9 +41,12 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
-    Result<void> saveNote(const Note& note);
+    // Both writes hand back the note as the file now holds it (read back in the
+    // same turn of the queue), which is what a full load would give for it; the
+    // note as given when it cannot be read back.
+    Result<Note> saveNote(const Note& note);
     // Reports "Note not found" when the row was written but `notes` lacks it.
-    Result<void> updateNote(const Note& note);
+    Result<Note> updateNote(const Note& note);
     Result<QList<Note>> loadNotes();
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
@@ -68,6 +71,8 @@ public:
 
 private:
     void startUp();
+    // Runs on the queue.
+    Note storedForm(const Note& written);
     void migrateToSQLiteIfNeeded();
     // Runs `body` on the queue and hands its result to `completion` on the main thread.
     template <class T>

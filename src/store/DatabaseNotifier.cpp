@@ -47,21 +47,36 @@ void DatabaseNotifier::loadNotes(bool force) {
         isLoading = false;
 }
 
+void DatabaseNotifier::publishWritten(QList<Note> changed) {
+    error = std::nullopt;
+    notes = std::move(changed);
+    hasLoadedData = true;
+}
+
 bool DatabaseNotifier::saveNote(const Note& note, bool reload) {
     auto saved = databaseManager.saveNote(note);
     if (!saved) {
         error = saved.error();
         return false;
     }
-    QList<Note> updated{note};
-    for (const auto& existing : notes.value()) {
-        if (existing.id != note.id)
-            updated.append(existing);
+    const Note& stored = saved.value();
+    auto changed = notes.value();
+    changed.removeIf([&](const Note& existing) { return existing.id == stored.id; });
+    // A load lists notes created in the same second in the order they were
+    // written, so the newest row goes after them; without a reload it stays in
+    // front of them.
+    const auto position =
+        reload ? std::find_if(changed.begin(), changed.end(),
+                              [&](const Note& existing) { return existing.createdAt < stored.createdAt; })
+               : std::find_if(changed.begin(), changed.end(),
+                              [&](const Note& existing) { return existing.createdAt <= stored.createdAt; });
+    changed.insert(position, stored);
+    if (reload) {
+        publishWritten(std::move(changed));
+    } else {
+        notes = std::move(changed);
+        hasLoadedData = true;
     }
-    notes = newestFirst(std::move(updated));
-    hasLoadedData = true;
-    if (reload)
-        loadNotes(true);
     return true;
 }
 
@@ -71,7 +86,17 @@ bool DatabaseNotifier::updateNote(const Note& note) {
         error = updated.error();
         return false;
     }
-    loadNotes(true);
+    const Note& stored = updated.value();
+    auto changed = notes.value();
+    const auto entry = std::find(changed.begin(), changed.end(), stored);
+    // An update keeps the row's place; a list that lacks the note, or holds
+    // another creation time for it, is out of step with the file.
+    if (entry == changed.end() || entry->createdAt != stored.createdAt) {
+        loadNotes(true);
+        return true;
+    }
+    *entry = stored;
+    publishWritten(std::move(changed));
     return true;
 }
 
@@ -81,7 +106,9 @@ void DatabaseNotifier::deleteNote(const QUuid& id) {
         error = deleted.error();
         return;
     }
-    loadNotes(true);
+    auto changed = notes.value();
+    changed.removeIf([&](const Note& existing) { return existing.id == id; });
+    publishWritten(std::move(changed));
 }
 
 void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids) {
@@ -93,9 +120,16 @@ void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids) {
         if (!deleted && !firstFailure)
             firstFailure = deleted.error();
     }
-    loadNotes(true);
-    if (firstFailure)
+    if (firstFailure) {
+        // Which rows a failed delete left is for the file to say.
+        loadNotes(true);
         error = firstFailure;
+        return;
+    }
+    const QSet<QUuid> gone(ids.begin(), ids.end());
+    auto changed = notes.value();
+    changed.removeIf([&](const Note& existing) { return gone.contains(existing.id); });
+    publishWritten(std::move(changed));
 }
 
 void DatabaseNotifier::publishAllNotesAsResults() {

@@ -22,9 +22,12 @@ class DatabaseManager;
 // the latest search results and the last database error, and carries every
 // write to the database manager.
 //
-// Main thread only. Loads, saves, updates and deletes block for their database
-// call. A search runs on the database queue; a newer search stops an older one,
-// queued or running, and only the latest search's results are published.
+// Main thread only. Loads block for the whole load. A save, update or delete
+// blocks only for its own database write: the published list is then changed
+// in place, to the order and contents a full load would give (a save without
+// reload puts its note before others created in the same second). A search runs
+// on the database queue; a newer search stops an older one, queued or running,
+// and only the latest search's results are published.
 //
 // A row's excerpts take a read of its whole transcript, so a search makes them
 // only for its first `snippetRowsAtOnce` rows; the later rows come with
@@ -69,6 +72,8 @@ public:
 
 private:
     void publishAllNotesAsResults();
+    // What a full load publishes after a successful write: no error, `changed`, loaded.
+    void publishWritten(QList<Note> changed);
     void fillSnippets(const QSet<QUuid>& asked, const QHash<QUuid, QList<SearchResult::MatchSnippet>>& snippets);
 
     DatabaseManager& databaseManager;

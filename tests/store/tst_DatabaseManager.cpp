@@ -96,6 +96,23 @@ private slots:
         QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
     }
 
+    void writesHandBackTheNoteAsStored() {
+        open();
+        auto note = makeNote("as stored", {}, {}, {}, QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC));
+        note.createdAt = note.createdAt.addMSecs(700);
+        const auto saved = m_store->manager().saveNote(note);
+        QVERIFY(saved.ok());
+        QCOMPARE(saved.value().createdAt, QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC));
+
+        note.title = QStringLiteral("renamed");
+        note.createdAt = note.createdAt.addDays(5); // an update keeps the stored creation time
+        const auto updated = m_store->manager().updateNote(note);
+        QVERIFY(updated.ok());
+        QCOMPARE(updated.value().title, QStringLiteral("renamed"));
+        QCOMPARE(updated.value().createdAt, saved.value().createdAt);
+        QCOMPARE(m_store->manager().loadNotes().value().first().createdAt, saved.value().createdAt);
+    }
+
     void updateOfARowMissingFromTheListReportsNotFound() {
         open();
         auto outsider = makeNote("written elsewhere");

@@ -9,9 +9,23 @@
 
 #include <QTest>
 
+#include <random>
+
 using namespace StoreFixtures;
 
 namespace {
+
+// Every field of every note, in list order.
+QStringList everything(const QList<Note>& notes) {
+    QStringList rows;
+    for (const auto& note : notes)
+        rows.append(QStringList{note.id.toString(), note.title, note.rawTranscript, note.formattedNotes,
+                                note.userNotes, note.structuredTranscript, QString::number(note.totalMeetingTime),
+                                note.recordingPath, note.aiConversation,
+                                note.createdAt.toString(Qt::ISODateWithMs), note.updatedAt.toString(Qt::ISODateWithMs)}
+                        .join(QLatin1Char('|')));
+    return rows;
+}
 
 QStringList titlesOf(const QList<Note>& notes) {
     QStringList titles;
@@ -131,6 +145,61 @@ private slots:
         QVERIFY(!notifier().saveNote(second, false)); // the database refuses a second row with this id
         QCOMPARE(notifier().error.value()->code, 19);
         QCOMPARE(notifier().notes.value().size(), 4);
+    }
+
+    void writesChangeOnlyTheirOwnNoteInTheList() {
+        // Changed behind the notifier's back, so only a full load would show it.
+        execute(path(), {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
+        QVERIFY(notifier().saveNote(makeNote("Gamma planning"), true));
+        auto beta = notifier().notes.value().at(1);
+        beta.userNotes = QStringLiteral("follow up");
+        QVERIFY(notifier().updateNote(beta));
+        QCOMPARE(titlesOf(notifier().notes.value()), (QStringList{"Gamma planning", "Beta review", "Alpha kickoff"}));
+        QCOMPARE(notifier().notes.value().at(1).userNotes, QStringLiteral("follow up"));
+
+        notifier().loadNotes(true);
+        QCOMPARE(titlesOf(notifier().notes.value()),
+                 (QStringList{"Gamma planning", "Beta review", "Alpha renamed elsewhere"}));
+    }
+
+    void listMatchesAFullLoadAfterRandomWrites() {
+        std::mt19937 random(20240519);
+        const auto below = [&](qsizetype bound) {
+            return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random);
+        };
+        // Few creation times, so many notes share one second.
+        const auto someTime = [&] { return m_now.addSecs(-below(4)); };
+        SQLiteManager file(path());
+        for (int step = 0; step < 120; ++step) {
+            const auto published = notifier().notes.value();
+            const auto kind = below(10);
+            if (kind < 4 || published.size() < 3) {
+                auto note = makeNote(QStringLiteral("Saved %1").arg(step), "words", {}, {}, someTime());
+                note.createdAt = note.createdAt.addMSecs(250); // the file keeps whole seconds
+                note.totalMeetingTime = step;
+                QVERIFY(notifier().saveNote(note, true));
+            } else if (kind < 7) {
+                auto note = published.at(below(published.size()));
+                note.title += QStringLiteral(" edited");
+                note.userNotes = QString();
+                note.structuredTranscript = QStringLiteral("[{\"step\":%1}]").arg(step);
+                note.aiConversation = QString();
+                note.createdAt = someTime(); // an update never moves a note
+                note.updatedAt = m_now.addMSecs(step);
+                QVERIFY(notifier().updateNote(note));
+            } else if (kind < 9) {
+                notifier().deleteNote(published.at(below(published.size())).id);
+            } else {
+                // One id the file does not hold: the list is taken from the file.
+                notifier().deleteNotes({published.at(below(published.size())).id, QUuid::createUuid()});
+            }
+            auto loaded = file.loadAllNotes();
+            QVERIFY(loaded.ok());
+            auto& expected = loaded.value();
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; });
+            QCOMPARE(everything(notifier().notes.value()), everything(expected));
+        }
     }
 
     void updateOfANoteTheManagerDoesNotHoldFails() {
