@@ -157,16 +157,18 @@ const QString hitsStatement = QStringLiteral(
     "WHERE notes_fts MATCH ?\n"
     "ORDER BY fts.rowid;");
 
-// The order of ORDER BY created_at DESC over rows in rowid order: the stored
-// texts compared as they are, NULL last, equal times kept in rowid order.
+// The order ORDER BY created_at DESC gives rows that come in rowid order: the
+// stored texts compared (for date texts the same as SQLite's byte order), NULL
+// last, equal times kept in rowid order.
 struct Hit {
     std::optional<QString> createdAt;
     SearchResult result;
 };
 
 void sortNewestFirst(QList<Hit>& hits) {
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit& a, const Hit& b) { return a.createdAt && (!b.createdAt || *a.createdAt > *b.createdAt); });
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.createdAt && (!b.createdAt || *a.createdAt > *b.createdAt);
+    });
 }
 
 // One note's excerpts under the expression of its search, so the same texts as
