@@ -39,25 +39,32 @@ void DatabaseManager::migrateToSQLiteIfNeeded() {
         userDefaults.set(migrationKey, true);
 }
 
-Result<void> DatabaseManager::saveNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<void> {
+Note DatabaseManager::storedForm(const Note& written) {
+    auto stored = sqliteManager.getNote(written.id);
+    return stored && stored.value() ? *stored.value() : written;
+}
+
+Result<Note> DatabaseManager::saveNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<Note> {
         auto saved = sqliteManager.saveNote(note);
-        if (saved)
-            notes.append(note);
-        return saved;
+        if (!saved)
+            return saved.error();
+        const auto stored = storedForm(note);
+        notes.append(stored);
+        return stored;
     });
 }
 
-Result<void> DatabaseManager::updateNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<void> {
+Result<Note> DatabaseManager::updateNote(const Note& note) {
+    return dbQueue->sync([&]() -> Result<Note> {
         auto updated = sqliteManager.updateNote(note);
         if (!updated)
-            return updated;
+            return updated.error();
         const auto entry = std::find(notes.begin(), notes.end(), note);
         if (entry == notes.end())
             return noteNotFoundError();
-        *entry = note;
-        return {};
+        *entry = storedForm(note);
+        return *entry;
     });
 }
 
@@ -126,11 +133,24 @@ void DatabaseManager::updateAIConversation(const QUuid& id, const QString& conve
 void DatabaseManager::searchNotesWithSnippets(const QString& query,
                                               const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                                               bool includeTranscript, QObject* context,
-                                              Completion<QList<SearchResult>> completion) {
+                                              Completion<QList<SearchResult>> completion, const SearchScope& scope) {
     runAsync<QList<SearchResult>>(
         context,
-        [this, query, parsedTerms, includeTranscript] {
-            return sqliteManager.searchNotes(query, parsedTerms, includeTranscript);
+        [this, query, parsedTerms, includeTranscript, scope] {
+            return sqliteManager.searchNotes(query, parsedTerms, includeTranscript, scope);
+        },
+        std::move(completion));
+}
+
+void DatabaseManager::loadSnippets(const QString& query,
+                                   const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                                   bool includeTranscript, const QList<QUuid>& ids,
+                                   const std::shared_ptr<const CancelFlag>& cancel, QObject* context,
+                                   Completion<QHash<QUuid, QList<SearchResult::MatchSnippet>>> completion) {
+    runAsync<QHash<QUuid, QList<SearchResult::MatchSnippet>>>(
+        context,
+        [this, query, parsedTerms, includeTranscript, ids, cancel] {
+            return sqliteManager.snippets(query, parsedTerms, includeTranscript, ids, cancel);
         },
         std::move(completion));
 }

@@ -2,8 +2,10 @@
 
 #include "Note.h"
 #include "SearchResult.h"
+#include "SearchScope.h"
 #include "platform/Error.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CancelFlag;
 class QObject;
 class SerialQueue;
 class SQLiteManager;
@@ -38,9 +41,12 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
-    Result<void> saveNote(const Note& note);
+    // Both writes hand back the note as the file now holds it (read back in the
+    // same turn of the queue), which is what a full load would give for it; the
+    // note as given when it cannot be read back.
+    Result<Note> saveNote(const Note& note);
     // Reports "Note not found" when the row was written but `notes` lacks it.
-    Result<void> updateNote(const Note& note);
+    Result<Note> updateNote(const Note& note);
     Result<QList<Note>> loadNotes();
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
@@ -49,14 +55,24 @@ public:
     void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
     void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
                               Completion<void> completion);
+    // `scope` bounds the excerpts made at once and lets the asker stop a search
+    // it no longer wants, queued or running (see SQLiteManager::searchNotes).
     void searchNotesWithSnippets(const QString& query,
                                  const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
-                                 bool includeTranscript, QObject* context, Completion<QList<SearchResult>> completion);
+                                 bool includeTranscript, QObject* context, Completion<QList<SearchResult>> completion,
+                                 const SearchScope& scope = {});
+    // The excerpts a search left pending, for the notes `ids`
+    // (SQLiteManager::snippets).
+    void loadSnippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                      bool includeTranscript, const QList<QUuid>& ids, const std::shared_ptr<const CancelFlag>& cancel,
+                      QObject* context, Completion<QHash<QUuid, QList<SearchResult::MatchSnippet>>> completion);
 
     static Error noteNotFoundError();
 
 private:
     void startUp();
+    // Runs on the queue.
+    Note storedForm(const Note& written);
     void migrateToSQLiteIfNeeded();
     // Runs `body` on the queue and hands its result to `completion` on the main thread.
     template <class T>

@@ -5,27 +5,43 @@
 #include "platform/Error.h"
 #include "platform/Published.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
+class CancelFlag;
 class DatabaseManager;
 
 // The main-thread face of the notes store: publishes every note (newest first),
 // the latest search results and the last database error, and carries every
 // write to the database manager.
 //
-// Main thread only. Loads, saves, updates and deletes block for their database
-// call; a search runs on the database queue, and only the latest search's
-// results are published.
+// Main thread only. Loads block for the whole load. A save, update or delete
+// blocks only for its own database write: the published list is then changed
+// in place, to the order and contents a full load would give (a save without
+// reload puts its note before others created in the same second). A search runs
+// on the database queue; a newer search stops an older one, queued or running,
+// and only the latest search's results are published.
+//
+// A row's excerpts take a read of its whole transcript, so a search makes them
+// only for its first `snippetRowsAtOnce` rows; the later rows come with
+// `snippetsPending` set, and the list asks for theirs with loadSnippets() as
+// they come into view.
 class DatabaseNotifier {
 public:
+    static constexpr qsizetype snippetRowsAtOnce = 20;
+
     static DatabaseNotifier& shared();
 
     // Schedules a first load on the main thread.
     explicit DatabaseNotifier(DatabaseManager& databaseManager);
+    ~DatabaseNotifier();
     DatabaseNotifier(const DatabaseNotifier&) = delete;
     DatabaseNotifier& operator=(const DatabaseNotifier&) = delete;
 
@@ -46,13 +62,32 @@ public:
     void deleteNote(const QUuid& id);
     void deleteNotes(const QList<QUuid>& ids);
     void search(const QString& query);
+    // Makes the pending excerpts of these rows of the published search results
+    // on the database queue, then publishes `searchResults` again with them and
+    // `snippetsPending` cleared. Rows that are not pending, already asked for,
+    // or not in the latest search's results are skipped; a newer search drops
+    // the answer. A failure is published as `error` and the rows may be asked
+    // for again.
+    void loadSnippets(const QList<QUuid>& ids);
 
 private:
     void publishAllNotesAsResults();
+    // What a full load publishes after a successful write: no error, `changed`, loaded.
+    void publishWritten(QList<Note> changed);
+    void fillSnippets(const QSet<QUuid>& asked, const QHash<QUuid, QList<SearchResult::MatchSnippet>>& snippets);
 
     DatabaseManager& databaseManager;
     // Numbers the searches; a result whose number is no longer the latest is dropped.
     quint64 m_latestSearch = 0;
+    // The search whose results are published; 0 for the unfiltered list.
+    quint64 m_publishedSearch = 0;
+    // What the latest search looks for, to make its pending excerpts with.
+    QString m_searchQuery;
+    QList<SearchResult::SearchTerm> m_searchTerms;
+    // Raised when a newer search starts or the notifier goes away.
+    std::shared_ptr<CancelFlag> m_searchCancel;
+    // Rows of the latest search whose excerpts are made or being made.
+    QSet<QUuid> m_snippetsAsked;
     // Late completions and posted work are dropped once the notifier is gone.
     QObject m_context;
 };

@@ -55,6 +55,11 @@ void MeetingsViewModel::search(const QString& query) {
     pruneSelection();
 }
 
+void MeetingsViewModel::loadSnippets(const QList<QUuid>& ids) {
+    if (isSearchActive())
+        notifier.loadSnippets(ids);
+}
+
 QList<QUuid> MeetingsViewModel::visibleMeetingIDs() const {
     QList<QUuid> ids;
     for (const auto& meeting : filteredMeetings.value())

@@ -44,6 +44,10 @@ public:
     Published<bool> isListVisible{*this, false};
 
     void search(const QString& query);
+    // For the rows that come into view while a search is listed: makes their
+    // excerpts still pending (SearchResult::snippetsPending) and lists the
+    // results again with them (DatabaseNotifier::loadSnippets).
+    void loadSnippets(const QList<QUuid>& ids);
     QList<QUuid> visibleMeetingIDs() const;
     bool canSelectAll() const;
     bool canOpenSelection() const;

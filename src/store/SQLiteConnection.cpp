@@ -1,5 +1,6 @@
 #include "SQLiteConnection.h"
 
+#include "CancelFlag.h"
 #include "platform/SerialQueue.h"
 
 #include <sqlite3.h>
@@ -34,6 +35,20 @@ SQLiteStatement SQLiteConnection::prepare(const QString& sql) {
 bool SQLiteConnection::execute(const QString& sql) {
     auto statement = prepare(sql);
     return statement.isValid() && statement.run();
+}
+
+void SQLiteConnection::interruptWhen(const CancelFlag* flag) {
+    if (!m_db)
+        return;
+    if (!flag) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    // Asked every thousand virtual-machine steps: often enough to stop within
+    // a fraction of a millisecond, rarely enough to cost nothing.
+    sqlite3_progress_handler(
+        m_db, 1000, [](void* raised) { return int(static_cast<const CancelFlag*>(raised)->isCancelled()); },
+        const_cast<CancelFlag*>(flag));
 }
 
 int SQLiteConnection::errorCode() const {

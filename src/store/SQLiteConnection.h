@@ -5,6 +5,7 @@
 #include <QString>
 
 struct sqlite3;
+class CancelFlag;
 class SerialQueue;
 
 // Our one handle on a SQLite file, closed when the object goes away.
@@ -28,6 +29,10 @@ public:
     SQLiteStatement prepare(const QString& sql);
     // Prepares and runs one statement to its end; false on any failure.
     bool execute(const QString& sql);
+
+    // While set, a running statement stops with SQLITE_INTERRUPT soon after
+    // `flag` is raised; nullptr ends it. The flag must outlive the setting.
+    void interruptWhen(const CancelFlag* flag);
 
     // The connection's most recent primary result code and message.
     int errorCode() const;

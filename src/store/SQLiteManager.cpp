@@ -1,5 +1,6 @@
 #include "SQLiteManager.h"
 
+#include "CancelFlag.h"
 #include "IsoDate.h"
 #include "NotesSchema.h"
 #include "SQLiteConnection.h"
@@ -7,6 +8,8 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+
+#include <array>
 
 #include <sqlite3.h>
 
@@ -75,45 +78,151 @@ QString phrase(const QString& text) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-QString matchExpression(const QString& query, const QList<SearchResult::SearchTerm>& terms, bool includeTranscript) {
+// The fields a search can find its words in, in the order of SnippetSource
+// (title, transcript, AI notes, user notes); the others cannot carry a
+// highlight, so their excerpts are not made.
+using Fields = std::array<bool, 4>;
+
+// What a search looks for, worked out once from what was typed.
+struct Match {
+    // Empty when nothing searchable is left.
+    QString expression;
+    Fields searched{};
+};
+
+// Plain words look in the title and both notes. One phrase over this column set
+// finds the same rows with the same excerpts as one phrase per column, and
+// reads each word's entries once instead of three times.
+const QString notesColumns = QStringLiteral("{title formatted_notes user_notes}:");
+constexpr Fields notesFields{true, false, true, true};
+constexpr Fields allFields{true, true, true, true};
+
+void searchIn(Fields& searched, const Fields& more) {
+    for (size_t field = 0; field < searched.size(); ++field)
+        searched[field] = searched[field] || more[field];
+}
+
+Match matchExpression(const QString& query, const QList<SearchResult::SearchTerm>& terms, bool includeTranscript) {
+    Match match;
     QStringList clauses;
     for (const auto& term : terms) {
         if (term.text.isEmpty())
             continue;
         const auto quoted = phrase(term.text.toLower());
-        if (term.modifier)
+        if (term.modifier) {
             clauses.append(columnOf(*term.modifier) + QLatin1Char(':') + quoted);
-        else if (includeTranscript)
+            // The prefixes list the fields in the order of the excerpts.
+            match.searched[size_t(*term.modifier)] = true;
+        } else if (includeTranscript) {
             clauses.append(quoted);
-        else
-            clauses.append(QStringLiteral("(title:%1 OR formatted_notes:%1 OR user_notes:%1)").arg(quoted));
+            searchIn(match.searched, allFields);
+        } else {
+            clauses.append(notesColumns + quoted);
+            searchIn(match.searched, notesFields);
+        }
     }
-    if (!clauses.isEmpty())
-        return clauses.join(QLatin1String(" AND "));
+    if (!clauses.isEmpty()) {
+        match.expression = clauses.join(QLatin1String(" AND "));
+        return match;
+    }
     const auto whole = query.toLower();
     if (includeTranscript)
-        return whole;
-    return QStringLiteral("title:%1 OR formatted_notes:%1 OR user_notes:%1").arg(phrase(whole));
+        return {whole, allFields};
+    return {notesColumns + phrase(whole), notesFields};
 }
 
-// Full-text rows share the notes rowid, so the join follows it directly. A
-// transcript that the expression does not search cannot carry a highlight, so
-// its snippet, the costly one on long meetings, is then not made.
-QString searchStatement(bool transcriptSearched) {
-    return QStringLiteral(
-               "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
-               "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at,\n"
-               "       snippet(notes_fts, 1, '<b>', '</b>', '...', 30) as title_snippet,\n"
-               "       %1 as transcript_snippet,\n"
-               "       snippet(notes_fts, 3, '<b>', '</b>', '...', 30) as formatted_notes_snippet,\n"
-               "       snippet(notes_fts, 4, '<b>', '</b>', '...', 30) as user_notes_snippet\n"
-               "FROM notes n\n"
-               "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
-               "WHERE notes_fts MATCH ?\n"
-               "ORDER BY n.created_at DESC;")
-        .arg(transcriptSearched ? QStringLiteral("snippet(notes_fts, 2, '<b>', '</b>', '...', 30)")
-                                : QStringLiteral("NULL"));
+Match matchFor(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+               std::optional<bool> includeTranscript) {
+    const auto searchable = SearchResult::searchableQuery(query);
+    if (searchable.isEmpty())
+        return {};
+    const auto terms =
+        parsedTerms && searchable == query ? *parsedTerms : SearchResult::parseSearchQuery(searchable);
+    const bool transcript = includeTranscript.value_or(
+        std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
+            return term.modifier == SearchResult::SearchModifier::transcript;
+        }));
+    return matchExpression(searchable, terms, transcript);
 }
+
+// The hits with the nine columns the search reads, in rowid order. Full-text
+// rows share the notes rowid, so the join follows it directly. They are put
+// newest first afterwards (sortNewestFirst), not by ORDER BY: SQLite's sorter
+// would copy every row, transcripts and all, and spill them to temporary files.
+const QString hitsStatement = QStringLiteral(
+    "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
+    "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at\n"
+    "FROM notes n\n"
+    "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+    "WHERE notes_fts MATCH ?\n"
+    "ORDER BY fts.rowid;");
+
+// The order ORDER BY created_at DESC gives rows that come in rowid order: the
+// stored texts compared (for date texts the same as SQLite's byte order), NULL
+// last, equal times kept in rowid order.
+struct Hit {
+    std::optional<QString> createdAt;
+    SearchResult result;
+};
+
+void sortNewestFirst(QList<Hit>& hits) {
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.createdAt && (!b.createdAt || *a.createdAt > *b.createdAt);
+    });
+}
+
+// One note's excerpts under the expression of its search, so the same texts as
+// a statement over every hit gives; NULL for the fields the search does not
+// look in. The id is looked up as written and in lower case, the two forms a
+// row that loads can hold.
+QString snippetStatement(const Fields& searched) {
+    const auto snippet = [&](size_t field) {
+        return searched[field] ? QStringLiteral("snippet(notes_fts, %1, '<b>', '</b>', '...', 30)").arg(field + 1)
+                               : QStringLiteral("NULL");
+    };
+    return QStringLiteral("SELECT %1 as title_snippet,\n"
+                          "       %2 as transcript_snippet,\n"
+                          "       %3 as formatted_notes_snippet,\n"
+                          "       %4 as user_notes_snippet\n"
+                          "FROM notes n\n"
+                          "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+                          "WHERE notes_fts MATCH ?1 AND n.id IN (?2, lower(?2));")
+        .arg(snippet(0), snippet(1), snippet(2), snippet(3));
+}
+
+// An excerpt that shows a match, without its highlight markers; none when the
+// field carries no highlight.
+std::optional<SearchResult::MatchSnippet> highlighted(const SQLiteStatement& row, int column,
+                                                      SearchResult::MatchSnippet::SnippetSource source) {
+    if (row.isNull(column))
+        return std::nullopt;
+    auto text = row.text(column);
+    if (!text.contains(QLatin1String("<b>")))
+        return std::nullopt;
+    text.remove(QLatin1String("<b>"));
+    text.remove(QLatin1String("</b>"));
+    return SearchResult::MatchSnippet{QUuid::createUuid(), text, source};
+}
+
+// Lets a raised flag stop the statements run while it lives.
+class Interruptible {
+public:
+    Interruptible(SQLiteConnection& db, const CancelFlag* cancel) : m_db(db) { m_db.interruptWhen(cancel); }
+    ~Interruptible() { m_db.interruptWhen(nullptr); }
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+
+private:
+    SQLiteConnection& m_db;
+};
+
+Error interruptedSearch() {
+    return Error{QStringLiteral("SQLiteManager"), SQLITE_INTERRUPT,
+                 QStringLiteral("SQLite error during searching notes: ") +
+                     QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT))};
+}
+
+bool isCancelled(const CancelFlag* cancel) { return cancel && cancel->isCancelled(); }
 
 } // namespace
 
@@ -185,20 +294,43 @@ void SQLiteManager::runIgnoringFailure(const QString& sql) {
         Log("SQLiteManager").error("Schema statement failed: %s", qPrintable(db->errorMessage()));
 }
 
+bool SQLiteManager::beginSchemaChange() {
+    if (db->execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return true;
+    Log("SQLiteManager").error("The notes database is locked; its schema is brought up to date at the next start: %s",
+                               qPrintable(db->errorMessage()));
+    return false;
+}
+
+void SQLiteManager::commitSchemaChange() {
+    if (db->execute(QStringLiteral("COMMIT")))
+        return;
+    // Left open, the transaction would hold every later write uncommitted
+    // until the connection closes and drops them.
+    Log("SQLiteManager").error("Could not commit the schema change: %s", qPrintable(db->errorMessage()));
+    db->execute(QStringLiteral("ROLLBACK"));
+}
+
 void SQLiteManager::createSchema() {
-    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    if (!beginSchemaChange())
+        return;
     for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
                                   &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
                                   &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger})
         runIgnoringFailure(*statement);
     setSchemaVersion(schemaVersion);
-    runIgnoringFailure(QStringLiteral("COMMIT"));
+    commitSchemaChange();
 }
 
 void SQLiteManager::migrateSchema(int from, int to) {
-    // One transaction, so a file is never left half migrated with a version that
-    // claims otherwise.
-    runIgnoringFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
+    // The steps and the version run in one transaction: a file that cannot be
+    // locked, or whose change cannot be committed, keeps its old version and
+    // is migrated at the next start. Inside the transaction a statement that
+    // fails (adding a column that is already there, say) is logged and
+    // skipped, and the version still moves to `to`, so such a file ends at
+    // `to` without that step's change.
+    if (!beginSchemaChange())
+        return;
     if (from == 1 && to >= 2)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN user_notes TEXT DEFAULT '';"));
     if (from < 3 && to >= 3) {
@@ -214,7 +346,7 @@ void SQLiteManager::migrateSchema(int from, int to) {
     if (from <= 5 && to >= 6)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
     setSchemaVersion(to);
-    runIgnoringFailure(QStringLiteral("COMMIT"));
+    commitSchemaChange();
 }
 
 Result<void> SQLiteManager::saveNote(const Note& note) {
@@ -359,7 +491,8 @@ void SQLiteManager::repairShiftedColumns() {
 
 Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
                                                        const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
-                                                       std::optional<bool> includeTranscript) {
+                                                       std::optional<bool> includeTranscript,
+                                                       const SearchScope& scope) {
     if (query.isEmpty()) {
         auto notes = loadAllNotes();
         if (!notes)
@@ -369,44 +502,97 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
             results.append(SearchResult::unfiltered(note));
         return results;
     }
-    const auto terms = parsedTerms ? *parsedTerms : SearchResult::parseSearchQuery(query);
-    const bool transcript = includeTranscript.value_or(
-        std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
-            return term.modifier == SearchResult::SearchModifier::transcript;
-        }));
+    const auto* cancel = scope.cancel.get();
+    if (isCancelled(cancel))
+        return interruptedSearch();
+    const auto match = matchFor(query, parsedTerms, includeTranscript);
+    if (match.expression.isEmpty())
+        return QList<SearchResult>();
+    const Interruptible interruptible(*db, cancel);
+    auto found = findHits(match.expression);
+    if (!found)
+        return found;
+    auto& results = found.value();
+    const auto shown = std::min(scope.snippetRows, results.size());
+    QList<QUuid> ids;
+    for (qsizetype i = 0; i < shown; ++i)
+        ids.append(results.at(i).id);
+    const auto snippets = makeSnippets(snippetStatement(match.searched), match.expression, ids, cancel);
+    if (!snippets)
+        return snippets.error();
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        auto& result = results[i];
+        result.snippetsPending = i >= shown;
+        result.matchingSnippets = snippets.value().value(result.id);
+    }
+    return found;
+}
 
-    const bool transcriptSearched =
-        transcript || std::any_of(terms.begin(), terms.end(), [](const SearchResult::SearchTerm& term) {
-            return term.modifier == SearchResult::SearchModifier::transcript && !term.text.isEmpty();
-        });
-    auto statement = db->prepare(searchStatement(transcriptSearched));
+Result<QList<SearchResult>> SQLiteManager::findHits(const QString& expression) {
+    auto statement = db->prepare(hitsStatement);
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing search statement"));
-    statement.bind(1, matchExpression(query, terms, transcript));
-
-    using Source = SearchResult::MatchSnippet::SnippetSource;
-    const Source sources[] = {Source::title, Source::transcript, Source::formattedNotes, Source::userNotes};
-    QList<SearchResult> results;
+    statement.bind(1, expression);
+    QList<Hit> hits;
     int step;
     while ((step = statement.step()) == SQLITE_ROW) {
-        SearchResult result;
-        result.note = readNoteHead(statement);
-        result.id = result.note.id;
-        for (int i = 0; i < 4; ++i) {
-            const int column = 9 + i;
-            if (statement.isNull(column))
-                continue;
-            auto text = statement.text(column);
-            if (!text.contains(QLatin1String("<b>")))
-                continue;
-            text.remove(QLatin1String("<b>"));
-            text.remove(QLatin1String("</b>"));
-            result.matchingSnippets.append({QUuid::createUuid(), text, sources[i]});
-        }
-        results.append(std::move(result));
+        Hit hit{statement.isNull(7) ? std::nullopt : std::optional(statement.text(7)), {}};
+        hit.result.note = readNoteHead(statement);
+        hit.result.id = hit.result.note.id;
+        hits.append(std::move(hit));
     }
     // A query FTS5 rejects must not look like a search that found nothing.
     if (step != SQLITE_DONE)
         return makeError(QStringLiteral("searching notes"));
+    sortNewestFirst(hits);
+    QList<SearchResult> results;
+    results.reserve(hits.size());
+    for (auto& hit : hits)
+        results.append(std::move(hit.result));
     return results;
+}
+
+Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
+SQLiteManager::snippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+                        std::optional<bool> includeTranscript, const QList<QUuid>& ids,
+                        const std::shared_ptr<const CancelFlag>& cancel) {
+    if (isCancelled(cancel.get()))
+        return interruptedSearch();
+    const auto match = matchFor(query, parsedTerms, includeTranscript);
+    if (match.expression.isEmpty())
+        return QHash<QUuid, QList<SearchResult::MatchSnippet>>();
+    const Interruptible interruptible(*db, cancel.get());
+    return makeSnippets(snippetStatement(match.searched), match.expression, ids, cancel.get());
+}
+
+Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
+SQLiteManager::makeSnippets(const QString& statementText, const QString& expression, const QList<QUuid>& ids,
+                            const CancelFlag* cancel) {
+    QHash<QUuid, QList<SearchResult::MatchSnippet>> snippets;
+    if (ids.isEmpty())
+        return snippets;
+    auto statement = db->prepare(statementText);
+    if (!statement.isValid())
+        return makeError(QStringLiteral("preparing search statement"));
+    statement.bind(1, expression);
+    using Source = SearchResult::MatchSnippet::SnippetSource;
+    for (const auto& id : ids) {
+        if (isCancelled(cancel))
+            return interruptedSearch();
+        statement.reset();
+        statement.bind(2, idText(id));
+        const int step = statement.step();
+        if (step == SQLITE_DONE)
+            continue;
+        if (step != SQLITE_ROW)
+            return makeError(QStringLiteral("searching notes"));
+        QList<SearchResult::MatchSnippet> made;
+        for (const auto source : {Source::title, Source::transcript, Source::formattedNotes, Source::userNotes}) {
+            // The columns list the fields in the order of their sources.
+            if (auto snippet = highlighted(statement, int(source), source))
+                made.append(std::move(*snippet));
+        }
+        snippets.insert(id, std::move(made));
+    }
+    return snippets;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "SearchResult.h"
+#include "SearchScope.h"
 #include "platform/Error.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CancelFlag;
 class SQLiteConnection;
 class SQLiteStatement;
 class SerialQueue;
@@ -48,15 +51,35 @@ public:
     QString checkIntegrity();
     // Puts back values that earlier versions wrote into the wrong path column.
     void repairShiftedColumns();
+    // Searches SearchResult::searchableQuery(query); terms parsed from more
+    // than that are parsed again from it. Excerpts are made for the first
+    // `scope.snippetRows` rows only, since a row's excerpts take a read of its
+    // whole transcript; the rest are marked snippetsPending.
     Result<QList<SearchResult>> searchNotes(const QString& query,
                                             const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
-                                            std::optional<bool> includeTranscript);
+                                            std::optional<bool> includeTranscript, const SearchScope& scope = {});
+    // The excerpts that searchNotes with the same arguments gives the notes
+    // `ids`, keyed by id; a note that no longer matches is left out.
+    Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
+    snippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
+             std::optional<bool> includeTranscript, const QList<QUuid>& ids,
+             const std::shared_ptr<const CancelFlag>& cancel = {});
 
 private:
     Error makeError(const QString& operation) const;
+    // The hits of `expression` with their notes, newest first.
+    Result<QList<SearchResult>> findHits(const QString& expression);
+    Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>> makeSnippets(const QString& statementText,
+                                                                        const QString& expression,
+                                                                        const QList<QUuid>& ids,
+                                                                        const CancelFlag* cancel);
     // None when the file cannot be read at all (not a database, say).
     std::optional<int> getSchemaVersion();
     void setSchemaVersion(int version);
+    // False, with nothing changed, when the file is locked by another writer.
+    bool beginSchemaChange();
+    // Rolls back what cannot be committed.
+    void commitSchemaChange();
     void createSchema();
     void migrateSchema(int from, int to);
     void runIgnoringFailure(const QString& sql);

@@ -24,6 +24,10 @@ void SQLiteStatement::bind(int index, const QString& text) {
 
 void SQLiteStatement::bind(int index, double number) { sqlite3_bind_double(m_handle, index, number); }
 
+void SQLiteStatement::bind(int index, qint64 number) { sqlite3_bind_int64(m_handle, index, number); }
+
+void SQLiteStatement::reset() { sqlite3_reset(m_handle); }
+
 int SQLiteStatement::step() { return sqlite3_step(m_handle); }
 
 bool SQLiteStatement::run() {

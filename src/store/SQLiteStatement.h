@@ -22,6 +22,10 @@ public:
     // Text is copied by SQLite at bind time. Indexes count from 1.
     void bind(int index, const QString& text);
     void bind(int index, double number);
+    void bind(int index, qint64 number);
+
+    // Makes the statement ready to step again from the start; bindings stay.
+    void reset();
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();

@@ -35,6 +35,23 @@ QString toString(SearchModifier modifier) {
 
 SearchResult SearchResult::unfiltered(const Note& note) { return SearchResult{note.id, note, {}}; }
 
+QString SearchResult::searchableQuery(const QString& query) {
+    auto text = query.left(searchableLength);
+    if (text.size() < query.size()) {
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        if (!text.back().isSpace() && !query.at(text.size()).isSpace()) {
+            // A word cut in two would search for a word nobody typed.
+            const auto lastSpace = std::find_if(text.crbegin(), text.crend(), [](QChar c) { return c.isSpace(); });
+            if (lastSpace != text.crend())
+                text.truncate(text.crend() - lastSpace - 1);
+        }
+    }
+    // A NUL would end the text where SQLite reads it.
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control && !c.isSpace(); });
+    return text;
+}
+
 QList<SearchResult::SearchTerm> SearchResult::parseSearchQuery(const QString& query) {
     if (query.isEmpty())
         return {};

@@ -74,6 +74,40 @@ QStringList column(const QString& path, const QString& sql) {
     return values;
 }
 
+QStringList searchInOneStatement(const QString& path, const QString& expression) {
+    Connection connection(path);
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT n.id,\n"
+                      "       snippet(notes_fts, 1, '<b>', '</b>', '...', 30),\n"
+                      "       snippet(notes_fts, 2, '<b>', '</b>', '...', 30),\n"
+                      "       snippet(notes_fts, 3, '<b>', '</b>', '...', 30),\n"
+                      "       snippet(notes_fts, 4, '<b>', '</b>', '...', 30)\n"
+                      "FROM notes n\n"
+                      "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+                      "WHERE notes_fts MATCH ?\n"
+                      "ORDER BY n.created_at DESC;";
+    if (sqlite3_prepare_v2(connection.db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return {QStringLiteral("prepare failed: ") + QString::fromUtf8(sqlite3_errmsg(connection.db))};
+    const auto utf8 = expression.toUtf8();
+    sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    const char* labels[] = {"Title", "Transcript", "AI Notes", "My Notes"};
+    QStringList hits;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList parts{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))};
+        for (int field = 0; field < 4; ++field) {
+            auto text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, field + 1)));
+            if (!text.contains(QLatin1String("<b>")))
+                continue;
+            text.remove(QLatin1String("<b>"));
+            text.remove(QLatin1String("</b>"));
+            parts.append(QLatin1String(labels[field]) + QLatin1Char(':') + text);
+        }
+        hits.append(parts.join(QLatin1Char('|')));
+    }
+    sqlite3_finalize(statement);
+    return hits;
+}
+
 QString fullTextIntegrity(const QString& path) {
     Connection connection(path);
     char* message = nullptr;

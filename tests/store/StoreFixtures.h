@@ -17,6 +17,11 @@ Note makeNote(const QString& title, const QString& transcript = {}, const QStrin
 void execute(const QString& path, const QStringList& statements);
 // The first column of every row, as text ("NULL" for NULL).
 QStringList column(const QString& path, const QString& sql);
+// Every hit of an FTS5 expression with the excerpts of all four fields, from
+// one statement over every hit as the search ran before it made excerpts row
+// by row: "<id>|<label>:<excerpt>|..." per hit, newest first, excerpts
+// without highlight markers and only those that carry one.
+QStringList searchInOneStatement(const QString& path, const QString& expression);
 // "ok", or the reason FTS5 gives for an index out of step with `notes`.
 QString fullTextIntegrity(const QString& path);
 

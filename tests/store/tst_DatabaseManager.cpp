@@ -1,3 +1,4 @@
+#include "store/CancelFlag.h"
 #include "store/DatabaseManager.h"
 #include "store/SQLiteManager.h"
 
@@ -95,6 +96,23 @@ private slots:
         QCOMPARE(m_store->manager().loadNotes().value().size(), 1);
     }
 
+    void writesHandBackTheNoteAsStored() {
+        open();
+        auto note = makeNote("as stored", {}, {}, {}, QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC));
+        note.createdAt = note.createdAt.addMSecs(700);
+        const auto saved = m_store->manager().saveNote(note);
+        QVERIFY(saved.ok());
+        QCOMPARE(saved.value().createdAt, QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC));
+
+        note.title = QStringLiteral("renamed");
+        note.createdAt = note.createdAt.addDays(5); // an update keeps the stored creation time
+        const auto updated = m_store->manager().updateNote(note);
+        QVERIFY(updated.ok());
+        QCOMPARE(updated.value().title, QStringLiteral("renamed"));
+        QCOMPARE(updated.value().createdAt, saved.value().createdAt);
+        QCOMPARE(m_store->manager().loadNotes().value().first().createdAt, saved.value().createdAt);
+    }
+
     void updateOfARowMissingFromTheListReportsNotFound() {
         open();
         auto outsider = makeNote("written elsewhere");
@@ -157,6 +175,23 @@ private slots:
         QTRY_COMPARE(found.calls, 1);
         QVERIFY(found.onMainThread);
         QCOMPARE(found.result->value().size(), 1);
+    }
+
+    void searchGivenUpBeforeItRunsReadsNothing() {
+        open();
+        QVERIFY(m_store->manager().saveNote(makeNote("Quarterly budget")).ok());
+        auto cancel = std::make_shared<CancelFlag>();
+        cancel->cancel();
+        Outcome<QList<SearchResult>> found;
+        Outcome<QHash<QUuid, QList<SearchResult::MatchSnippet>>> snippets;
+        m_store->manager().searchNotesWithSnippets("budget", std::nullopt, false, &m_context, found.completion(),
+                                                   SearchScope{20, cancel});
+        m_store->manager().loadSnippets("budget", std::nullopt, false, {QUuid::createUuid()}, cancel, &m_context,
+                                        snippets.completion());
+        QTRY_COMPARE(snippets.calls, 1);
+        QCOMPARE(found.calls, 1);
+        QCOMPARE(found.result->error().code, SQLITE_INTERRUPT);
+        QCOMPARE(snippets.result->error().code, SQLITE_INTERRUPT);
     }
 
     void completionIsDroppedWhenItsContextIsGone() {

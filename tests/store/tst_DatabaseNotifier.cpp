@@ -9,9 +9,23 @@
 
 #include <QTest>
 
+#include <random>
+
 using namespace StoreFixtures;
 
 namespace {
+
+// Every field of every note, in list order.
+QStringList everything(const QList<Note>& notes) {
+    QStringList rows;
+    for (const auto& note : notes)
+        rows.append(QStringList{note.id.toString(), note.title, note.rawTranscript, note.formattedNotes,
+                                note.userNotes, note.structuredTranscript, QString::number(note.totalMeetingTime),
+                                note.recordingPath, note.aiConversation,
+                                note.createdAt.toString(Qt::ISODateWithMs), note.updatedAt.toString(Qt::ISODateWithMs)}
+                        .join(QLatin1Char('|')));
+    return rows;
+}
 
 QStringList titlesOf(const QList<Note>& notes) {
     QStringList titles;
@@ -133,6 +147,61 @@ private slots:
         QCOMPARE(notifier().notes.value().size(), 4);
     }
 
+    void writesChangeOnlyTheirOwnNoteInTheList() {
+        // Changed behind the notifier's back, so only a full load would show it.
+        execute(path(), {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
+        QVERIFY(notifier().saveNote(makeNote("Gamma planning"), true));
+        auto beta = notifier().notes.value().at(1);
+        beta.userNotes = QStringLiteral("follow up");
+        QVERIFY(notifier().updateNote(beta));
+        QCOMPARE(titlesOf(notifier().notes.value()), (QStringList{"Gamma planning", "Beta review", "Alpha kickoff"}));
+        QCOMPARE(notifier().notes.value().at(1).userNotes, QStringLiteral("follow up"));
+
+        notifier().loadNotes(true);
+        QCOMPARE(titlesOf(notifier().notes.value()),
+                 (QStringList{"Gamma planning", "Beta review", "Alpha renamed elsewhere"}));
+    }
+
+    void listMatchesAFullLoadAfterRandomWrites() {
+        std::mt19937 random(20240519);
+        const auto below = [&](qsizetype bound) {
+            return std::uniform_int_distribution<qsizetype>(0, bound - 1)(random);
+        };
+        // Few creation times, so many notes share one second.
+        const auto someTime = [&] { return m_now.addSecs(-below(4)); };
+        SQLiteManager file(path());
+        for (int step = 0; step < 120; ++step) {
+            const auto published = notifier().notes.value();
+            const auto kind = below(10);
+            if (kind < 4 || published.size() < 3) {
+                auto note = makeNote(QStringLiteral("Saved %1").arg(step), "words", {}, {}, someTime());
+                note.createdAt = note.createdAt.addMSecs(250); // the file keeps whole seconds
+                note.totalMeetingTime = step;
+                QVERIFY(notifier().saveNote(note, true));
+            } else if (kind < 7) {
+                auto note = published.at(below(published.size()));
+                note.title += QStringLiteral(" edited");
+                note.userNotes = QString();
+                note.structuredTranscript = QStringLiteral("[{\"step\":%1}]").arg(step);
+                note.aiConversation = QString();
+                note.createdAt = someTime(); // an update never moves a note
+                note.updatedAt = m_now.addMSecs(step);
+                QVERIFY(notifier().updateNote(note));
+            } else if (kind < 9) {
+                notifier().deleteNote(published.at(below(published.size())).id);
+            } else {
+                // One id the file does not hold: the list is taken from the file.
+                notifier().deleteNotes({published.at(below(published.size())).id, QUuid::createUuid()});
+            }
+            auto loaded = file.loadAllNotes();
+            QVERIFY(loaded.ok());
+            auto& expected = loaded.value();
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; });
+            QCOMPARE(everything(notifier().notes.value()), everything(expected));
+        }
+    }
+
     void updateOfANoteTheManagerDoesNotHoldFails() {
         auto outsider = makeNote("Outsider");
         {
@@ -187,6 +256,70 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(searching, (QList<bool>{false, true, true, false}));
         QCOMPARE(published, (QList<QStringList>{{}, {"Beta review"}}));
+    }
+
+    void pastedAndControlCharacterQueriesSearch_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("NUL") << QString::fromUtf8("beta\0", 5) << QStringList{"Beta review"};
+        QTest::newRow("only a NUL") << QString::fromUtf8("\0", 1) << QStringList{};
+        QTest::newRow("a word then a pasted page") << "beta " + QString(100000, 'x') << QStringList{"Beta review"};
+        QTest::newRow("prefix after the first 1,000 characters")
+            << "title:alpha" + QString(2000, ' ') + "mynotes:none" << QStringList{"Alpha kickoff"};
+    }
+    void pastedAndControlCharacterQueriesSearch() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        notifier().search(query);
+        QTRY_VERIFY(!notifier().isSearching.value());
+        QVERIFY2(!notifier().error.value(), qPrintable(notifier().error.value()->description));
+        QCOMPARE(titlesOf(notifier().searchResults.value()), expected);
+    }
+
+    void laterRowsGetTheirExcerptsWhenAskedFor() {
+        const auto count = DatabaseNotifier::snippetRowsAtOnce + 5;
+        for (int i = 0; i < count; ++i) {
+            const auto note = makeNote(QStringLiteral("Roadmap %1").arg(i), {}, {}, "roadmap notes", m_now.addSecs(-i));
+            QVERIFY(m_store->manager().saveNote(note).ok());
+        }
+        int deliveries = 0;
+        auto counting = notifier().searchResults.subscribe([&](const QList<SearchResult>&) { ++deliveries; });
+        notifier().search("roadmap");
+        QTRY_VERIFY(!notifier().isSearching.value());
+        auto results = notifier().searchResults.value();
+        QCOMPARE(results.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const bool later = i >= DatabaseNotifier::snippetRowsAtOnce;
+            QCOMPARE(results.at(i).snippetsPending, later);
+            QCOMPARE(results.at(i).matchingSnippets.size(), later ? 0 : 2);
+        }
+
+        const auto asked = QList<QUuid>{results.at(count - 1).id, results.at(count - 4).id, results.at(0).id};
+        const int before = deliveries;
+        notifier().loadSnippets(asked);
+        QTRY_COMPARE(deliveries, before + 1);
+        results = notifier().searchResults.value();
+        for (const auto i : {count - 1, count - 4}) {
+            QVERIFY(!results.at(i).snippetsPending);
+            QCOMPARE(::toString(results.at(i).matchingSnippets.at(0).source), QStringLiteral("Title"));
+            QCOMPARE(results.at(i).matchingSnippets.at(1).text, QStringLiteral("roadmap notes"));
+        }
+        QVERIFY(results.at(count - 2).snippetsPending);
+
+        // Rows made or being made are not asked for again.
+        notifier().loadSnippets(asked);
+        m_store->manager().checkIntegrity(); // the queue has run whatever was asked
+        QCoreApplication::processEvents();
+        QCOMPARE(deliveries, before + 1);
+
+        // A newer search drops what the older one asked for.
+        notifier().loadSnippets({results.at(count - 2).id});
+        notifier().search("alpha");
+        QTRY_VERIFY(!notifier().isSearching.value());
+        m_store->manager().checkIntegrity();
+        QCoreApplication::processEvents();
+        QCOMPARE(titlesOf(notifier().searchResults.value()), QStringList{"Alpha kickoff"});
+        QVERIFY(!notifier().searchResults.value().first().snippetsPending);
     }
 
     void failedSearchListsEveryNoteAndKeepsTheError() {

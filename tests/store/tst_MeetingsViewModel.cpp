@@ -184,6 +184,19 @@ private slots:
         QCOMPARE(model().visibleMeetingIDs(), ids("a b c d"));
     }
 
+    void rowsComingIntoViewGetTheirExcerpts() {
+        for (int i = 0; i < DatabaseNotifier::snippetRowsAtOnce; ++i)
+            QVERIFY(m_store->manager().saveNote(makeNote(QStringLiteral("Meeting extra %1").arg(i))).ok());
+        model().search("meeting");
+        QTRY_VERIFY(!model().isSearching.value());
+        const auto last = model().searchResults.value().last();
+        QVERIFY(last.snippetsPending);
+        model().loadSnippets({last.id});
+        QTRY_VERIFY(!model().searchResults.value().last().snippetsPending);
+        QCOMPARE(model().searchResults.value().last().matchingSnippets.first().text, last.note.title);
+        QCOMPARE(model().filteredMeetings.value().size(), DatabaseNotifier::snippetRowsAtOnce + 5);
+    }
+
     void lateResultsDoNotReplaceTheClearedList() {
         model().search("meeting");
         model().search(QString());

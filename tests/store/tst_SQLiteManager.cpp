@@ -158,6 +158,30 @@ private slots:
         QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"after"});
     }
 
+    void migrationThatCannotCommitLeavesNoTransactionOpen() {
+        createHistoricalDatabase(path(), 5);
+        // A reader in another process keeps the migration from committing.
+        sqlite3* reader = nullptr;
+        sqlite3_open(path().toUtf8().constData(), &reader);
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT title FROM notes;", -1, &rows, nullptr);
+        QCOMPARE(sqlite3_step(rows), SQLITE_ROW);
+        auto manager = std::make_unique<SQLiteManager>(path());
+        sqlite3_finalize(rows);
+        sqlite3_close(reader);
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"5"});
+
+        // A write now either fails or is in the file, never held back in a
+        // transaction that closing the connection drops.
+        const auto saved = manager->saveNote(makeNote("Written later"));
+        QVERIFY(!saved.ok() || column(path(), "SELECT title FROM notes;").contains("Written later"));
+
+        manager = std::make_unique<SQLiteManager>(path());
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QVERIFY(manager->saveNote(makeNote("Written after the migration")).ok());
+        QVERIFY(column(path(), "SELECT title FROM notes;").contains("Written after the migration"));
+    }
+
     void historicalFilesMigrateWithEveryRow_data() {
         QTest::addColumn<int>("version");
         for (int version = 1; version <= 6; ++version)

@@ -1,3 +1,4 @@
+#include "store/CancelFlag.h"
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
@@ -6,7 +7,39 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using namespace StoreFixtures;
+
+namespace {
+
+// About 400 words of filler with `planted` words put in at the given places,
+// so excerpts are cut and chosen among several matches.
+QString longText(const QList<std::pair<int, QString>>& planted, int seed) {
+    static const QStringList filler{"we",    "talked", "about", "the",    "quarter", "and",   "then",
+                                    "moved", "on",     "to",    "people", "plans",   "later", "again",
+                                    "with",  "some",   "notes", "from",   "last",    "week",  "review"};
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words.append(filler.at((i * 8 + seed) % filler.size()));
+    for (const auto& [at, word] : planted)
+        words[at] = word;
+    return words.join(QLatin1Char(' '));
+}
+
+// "<ID>|<label>:<excerpt>|..." per result, as searchInOneStatement() gives it.
+QStringList describe(const QList<SearchResult>& results) {
+    QStringList hits;
+    for (const auto& result : results) {
+        QStringList parts{result.id.toString(QUuid::WithoutBraces).toUpper()};
+        for (const auto& snippet : result.matchingSnippets)
+            parts.append(::toString(snippet.source) + QLatin1Char(':') + snippet.text);
+        hits.append(parts.join(QLatin1Char('|')));
+    }
+    return hits;
+}
+
+} // namespace
 
 class tst_SQLiteSearch : public QObject {
     Q_OBJECT
@@ -15,6 +48,9 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<SQLiteManager> m_manager;
     Note m_budget, m_transcriptOnly, m_everywhere, m_screen;
+    std::unique_ptr<SQLiteManager> m_long;
+
+    QString longPath() const { return m_dir.filePath("long.sqlite"); }
 
     QList<SearchResult> search(const QString& query, bool includeTranscript = false) {
         const auto results = m_manager->searchNotes(query, SearchResult::parseSearchQuery(query), includeTranscript);
@@ -47,6 +83,21 @@ private slots:
         m_screen = makeNote("Hardware", {}, {}, "buy a 6\" screen and a caf\u00e9 table", now);
         for (const auto* note : {&m_budget, &m_transcriptOnly, &m_everywhere, &m_screen})
             QVERIFY(m_manager->saveNote(*note).ok());
+
+        m_long = std::make_unique<SQLiteManager>(longPath());
+        const QList<Note> longNotes{
+            makeNote("Orbit plan", longText({{15, "orbit"}, {180, "delta"}, {181, "orbit"}, {390, "orbit"}}, 1),
+                     longText({{40, "orbit"}, {300, "orbit"}}, 2), "delta orbit and more", now.addDays(-4)),
+            makeNote("Plan review", longText({{5, "delta"}, {200, "delta"}, {201, "title"}}, 3),
+                     longText({{120, "title"}, {121, "orbit"}}, 4), "orbit", now.addDays(-3)),
+            makeNote("Weekly sync", longText({{396, "orbit"}}, 5), longText({{250, "delta"}, {251, "orbit"}}, 6), {},
+                     now.addDays(-2)),
+            makeNote("Orbit retro", longText({{60, "delta"}}, 7), {}, longText({{10, "orbit"}, {11, "delta"}}, 8),
+                     now.addDays(-2)),
+            makeNote("Unrelated", longText({}, 9), longText({}, 10), "nothing here", now.addDays(-1)),
+        };
+        for (const auto& note : longNotes)
+            QVERIFY(m_long->saveNote(note).ok());
     }
 
     void emptyQueryListsEveryNoteWithoutSnippets() {
@@ -76,6 +127,9 @@ private slots:
         QTest::newRow("quote inside a term") << "mynotes:6\" screen" << QStringList{"Hardware"};
         QTest::newRow("prefix alone falls back to the word") << "title:" << QStringList{};
         QTest::newRow("single quote character") << "title:\"" << QStringList{};
+        QTest::newRow("NUL inside a word") << QString::fromUtf8("title:bud\0get", 13) << QStringList{"Budget planning"};
+        QTest::newRow("prefix after the first 1,000 characters")
+            << "title:budget" + QString(1000, ' ') + "mynotes:screen" << QStringList{"Budget planning"};
     }
     void fieldsSearched() {
         QFETCH(QString, query);
@@ -121,6 +175,9 @@ private slots:
                                   "col:umn", "^budget", "budget*", "{title}: x", "\\", "'; DROP TABLE notes; --"})
             QTest::newRow(query) << QString::fromUtf8(query);
         QTest::newRow("very long") << QString("budget \" NEAR( ").repeated(20000);
+        QTest::newRow("NUL") << QString::fromUtf8("\0", 1);
+        QTest::newRow("NUL in a phrase") << QString::fromUtf8("mynotes:\"a\0b\"", 14);
+        QTest::newRow("control characters") << QStringLiteral("budget%1%2").arg(QChar(0x1b)).arg(QChar(0x7f));
     }
     void anyTypedTextIsSafe() {
         QFETCH(QString, query);
@@ -129,6 +186,66 @@ private slots:
             QVERIFY2(results.ok(), qPrintable(results.ok() ? QString() : results.error().description));
         }
         QCOMPARE(m_manager->loadAllNotes().value().size(), 4);
+    }
+
+    void excerptsAreThoseOfOneStatementOverEveryHit_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("includeTranscript");
+        // The expression as the search wrote it with one phrase per field.
+        QTest::addColumn<QString>("expression");
+        const auto notes = [](const char* phrase) {
+            return QStringLiteral("(title:\"%1\" OR formatted_notes:\"%1\" OR user_notes:\"%1\")").arg(phrase);
+        };
+        QTest::newRow("plain word") << "orbit" << false << notes("orbit");
+        QTest::newRow("plain phrase") << "delta orbit" << false << notes("delta orbit");
+        QTest::newRow("transcript prefix") << "transcript:orbit" << false << "raw_transcript:\"orbit\"";
+        QTest::newRow("every field") << "orbit" << true << "\"orbit\"";
+        QTest::newRow("two prefixes") << "title:plan transcript:delta" << false
+                                      << "title:\"plan\" AND raw_transcript:\"delta\"";
+        QTest::newRow("word and prefix") << "orbit mynotes:delta" << false
+                                         << notes("orbit") + " AND user_notes:\"delta\"";
+        QTest::newRow("whole query when no term has text")
+            << "title:" << false << "title:\"title:\" OR formatted_notes:\"title:\" OR user_notes:\"title:\"";
+    }
+    void excerptsAreThoseOfOneStatementOverEveryHit() {
+        QFETCH(QString, query);
+        QFETCH(bool, includeTranscript);
+        QFETCH(QString, expression);
+        const auto expected = searchInOneStatement(longPath(), expression);
+        QVERIFY(!expected.isEmpty());
+
+        const auto all = m_long->searchNotes(query, std::nullopt, includeTranscript);
+        QVERIFY(all.ok());
+        QCOMPARE(describe(all.value()), expected);
+
+        // The first row at once, the others when asked for.
+        auto firstRow = m_long->searchNotes(query, std::nullopt, includeTranscript, SearchScope{1, {}});
+        QVERIFY(firstRow.ok());
+        QList<QUuid> pending;
+        for (const auto& result : firstRow.value()) {
+            if (result.snippetsPending)
+                pending.append(result.id);
+        }
+        QCOMPARE(pending.size(), expected.size() - 1);
+        const auto later = m_long->snippets(query, std::nullopt, includeTranscript, pending);
+        QVERIFY(later.ok());
+        for (auto& result : firstRow.value()) {
+            if (result.snippetsPending)
+                result.matchingSnippets = later.value().value(result.id);
+        }
+        QCOMPARE(describe(firstRow.value()), expected);
+    }
+
+    void searchGivenUpReadsNothing() {
+        auto cancel = std::make_shared<CancelFlag>();
+        cancel->cancel();
+        const Error interrupted{"SQLiteManager", SQLITE_INTERRUPT, "SQLite error during searching notes: interrupted"};
+        const auto results = m_manager->searchNotes("budget", std::nullopt, false, SearchScope{20, cancel});
+        QVERIFY(!results.ok());
+        QCOMPARE(results.error(), interrupted);
+        const auto snippets = m_manager->snippets("budget", std::nullopt, false, {m_budget.id}, cancel);
+        QVERIFY(!snippets.ok());
+        QCOMPARE(snippets.error(), interrupted);
     }
 
     void rejectedExpressionIsAnError() {

@@ -46,6 +46,36 @@ private slots:
         QCOMPARE(SearchResult::parseSearchQuery(query), expected);
     }
 
+    void searchableQuery_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QString word = QStringLiteral("abcd ");
+        const QString thousand = word.repeated(200); // exactly the searchable length
+        QTest::newRow("short text unchanged") << "title:Budget  review " << "title:Budget  review ";
+        QTest::newRow("NUL dropped") << QString::fromUtf8("bud\0get", 7) << "budget";
+        const auto withControls = QStringLiteral("a%1b%2c%3d%4e%5f")
+                                      .arg(QChar(0x01))
+                                      .arg(QChar(0x1b))
+                                      .arg(QChar(0x7f))
+                                      .arg(QChar(0x85)) // a line break, kept as white space
+                                      .arg(QChar(0x90));
+        QTest::newRow("other controls dropped") << withControls << QStringLiteral("abcd%1ef").arg(QChar(0x85));
+        QTest::newRow("white space kept") << "a\tb\nc\rd" << "a\tb\nc\rd";
+        QTest::newRow("exactly the limit") << thousand << thousand;
+        QTest::newRow("cut between words") << thousand + "title:zz" << thousand;
+        QTest::newRow("word cut at the limit left out")
+            << thousand.chopped(1) + "xyz more" << word.repeated(199).chopped(1);
+        QTest::newRow("one long word is cut") << QString(5000, 'x') << QString(1000, 'x');
+        QTest::newRow("no half of a surrogate pair")
+            << QString(999, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") << QString(999, 'x');
+        QTest::newRow("a pasted page") << word.repeated(200000) << thousand;
+    }
+    void searchableQuery() {
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        QCOMPARE(SearchResult::searchableQuery(query), expected);
+    }
+
     void labels() {
         using Source = SearchResult::MatchSnippet::SnippetSource;
         QCOMPARE(toString(Source::title), QStringLiteral("Title"));
