@@ -134,8 +134,7 @@ private slots:
         QFETCH(bool, partial);
         StructuredTranscriptEncoder encoder;
         QList<TranscriptionResult> results{result("first words", 0, "system", 0),
-                                           result("second words", 10, "mic", 1),
-                                           result("third", 20, "system", 2)};
+                                           result("second words", 10, "mic", 1), result("third", 20, "system", 2)};
         encoder.encode(results);
         const auto original = results[1];
         results[1].text = text;
@@ -156,7 +155,7 @@ private slots:
         for (int step = 0; step < 600; ++step) {
             const auto anywhere = [&] { return qsizetype(random.bounded(int(results.size()))); };
             const int operation = int(random.bounded(10));
-            const QString text = random.bounded(40) == 0 ? QString(QChar(0xd800)) // not UTF-8 once encoded
+            const QString text = random.bounded(40) == 0 ? QString(QChar(0xd800)) // JSON escapes it
                                                          : QStringLiteral("words %1").arg(step);
             if (operation < 4 || results.isEmpty()) {
                 results.append(result(text, step, step % 2 ? "mic" : "system", step));
