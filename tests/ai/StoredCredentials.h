@@ -3,6 +3,7 @@
 #include "ai/KeychainManager.h"
 
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 
 #include <QFile>
 #include <QtGlobal>
