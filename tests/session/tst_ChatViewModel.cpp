@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(chat.messages().last().text,
                  QStringLiteral("Sorry, I couldn't process your request. Please try again."));
         QVERIFY(!chat.messages().last().isFromUser);
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(); // loadNotes() then waits for the store's queue
         QCOMPARE(m_store->manager().loadNotes().value().first().aiConversation, QStringLiteral("[]"));
     }
 
@@ -463,7 +463,7 @@ private slots:
         chat.sendMessage(QStringLiteral("Q"));
         QTRY_VERIFY(!chat.isProcessing());
         chat.resetConversation();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // loadNotes() then waits for the store's queue
         const auto after = m_store->manager().loadNotes().value().first();
         QCOMPARE(after.aiConversation, QStringLiteral("[]"));
         QCOMPARE(after.updatedAt, before);
