@@ -1,8 +1,9 @@
-// Publishes the growing results of a 3-hour meeting (two sources, 10 s chunks:
-// 2,160 results of about 25 words) to the meeting session one result at a
-// time, as the recording manager does, and prints the main-thread time of each
-// update (the session's rebuild and its notification) and the time to save the
-// final note into a fresh notes file.
+// Hands the results of a 3-hour meeting (two sources, 10 s chunks: 2,160 final
+// results of about 25 words, each chunk's system text first as an eager
+// snapshot that its final result replaces) to the recording manager one at a
+// time, as the transcription service does, and prints the main-thread time of
+// each (the manager's list, the session's transcript and its notification)
+// and the time to save the final note into a fresh notes file.
 
 #include "ProcessUsage.h"
 
@@ -64,7 +65,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void printFigures(const char* label, const std::vector<double>& ms) {
-    std::printf("%-34s p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%zu updates)\n", label,
+    std::printf("%-36s p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%zu results)\n", label,
                 percentile(ms, 0.50), percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()),
                 ms.size());
 }
@@ -90,9 +91,12 @@ int main(int argc, char** argv) {
     NoMicrophone noMicrophone;
     MicrophoneAuthorization microphone(noMicrophone);
     AudioSourceManager audioSources;
+    // The result callback of the manager's current transcription service.
+    std::function<void(const TranscriptionResult&)> deliver;
     RecordingManager manager(
         defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
-        [](RecordingManager::TranscriptionServiceSetup setup) {
+        [&deliver](RecordingManager::TranscriptionServiceSetup setup) {
+            deliver = setup.resultCallback;
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                         setup.method, setup.whisperKitModelSize);
         });
@@ -106,19 +110,25 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(20250105);
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    QList<TranscriptionResult> results;
+    qsizetype delivered = 0;
     std::vector<double> all;
     std::vector<double> lastTenMinutes;
     const double cpuBefore = ProcessUsage::cpuSeconds();
     QElapsedTimer timer;
     for (int chunk = 0; chunk * chunkSeconds < meetingSeconds; ++chunk) {
-        for (const char* source : {"system", "mic"}) {
-            results.append(TranscriptionResult{sentence(random), start.addSecs(qint64(chunk) * chunkSeconds),
-                                               false, chunk, QString::fromLatin1(source), false});
+        const QDateTime chunkStart = start.addSecs(qint64(chunk) * chunkSeconds);
+        const TranscriptionResult eager{sentence(random),         chunkStart, false, chunk,
+                                        QStringLiteral("system"), true};
+        for (const auto& result : {eager,
+                                   TranscriptionResult{sentence(random), chunkStart, false, chunk,
+                                                       QStringLiteral("system"), false},
+                                   TranscriptionResult{sentence(random), chunkStart, false, chunk,
+                                                       QStringLiteral("mic"), false}}) {
             timer.start();
-            manager.transcriptions = results;
+            deliver(result);
             QCoreApplication::processEvents();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
+            ++delivered;
             all.push_back(ms);
             if ((chunk + 1) * chunkSeconds > meetingSeconds - 600)
                 lastTenMinutes.push_back(ms);
@@ -137,12 +147,13 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double saveMs = double(timer.nsecsElapsed()) / 1e6;
 
-    std::printf(
-        "session_bench: %lld results over %d h, %d words each; transcript %lld characters, JSON %lld\n",
-        qint64(results.size()), meetingSeconds / 3600, wordsPerResult,
-        qint64(session.finalTranscript().size()), qint64(session.structuredFinalTranscript().size()));
-    printFigures("main thread per update, whole run:", all);
-    printFigures("main thread per update, last 10 min:", lastTenMinutes);
+    std::printf("session_bench: %lld results (%lld kept) over %d h, %d words each; transcript %lld "
+                "characters, JSON %lld\n",
+                qint64(delivered), qint64(manager.transcriptions().size()), meetingSeconds / 3600,
+                wordsPerResult, qint64(session.finalTranscript().size()),
+                qint64(session.structuredFinalTranscript().size()));
+    printFigures("main thread per result, whole run:", all);
+    printFigures("main thread per result, last 10 min:", lastTenMinutes);
     std::printf("CPU for all updates: %.2f s; TranscriptUpdated posted %d times\n", cpuUpdates, notified);
     std::printf("save of the final note: %.1f ms (%s)\n", saveMs, saved ? "saved" : "FAILED");
     std::printf("peak memory: %ld MB\n", ProcessUsage::peakKilobytes() / 1024);

@@ -22,6 +22,10 @@ bool isSilencePhrase(const QString& text) {
             length = std::max(length, phrase.size());
         return length;
     }();
+    // A longer text can only trim down to a phrase when it starts or ends with
+    // blanks; every update passes over the others without trimming them.
+    if (text.size() > longest && !text.front().isSpace() && !text.back().isSpace())
+        return false;
     const QStringView trimmed = QStringView(text).trimmed();
     return trimmed.size() <= longest && silencePhrasesToFilter().contains(trimmed.toString().toLower());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StructuredTranscriptEncoder.h"
+#include "LiveTranscriptText.h"
 #include "TranscriptData.h"
 
 #include "platform/ObservableObject.h"
@@ -187,5 +187,5 @@ private:
     // then, belong to earlier recordings. Nothing for a meeting not resumed.
     QSet<QString> m_earlierResultIds;
     std::optional<qint64> m_firstResumedChunk;
-    StructuredTranscriptEncoder m_structuredEncoder;
+    LiveTranscriptText m_liveText;
 };

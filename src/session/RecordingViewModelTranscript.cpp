@@ -4,6 +4,7 @@
 #include "RecordingViewModel.h"
 
 #include "LiveTranscript.h"
+#include "StructuredTranscriptEncoder.h"
 
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
@@ -50,9 +51,13 @@ void RecordingViewModel::postTranscriptUpdated() {
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
     const auto kept = LiveTranscript::keptInTimeOrder(sessionResults(results));
+    // The manager publishes each result twice (first without the entries it
+    // replaces, then with it added): an unchanged list writes nothing, and a
+    // result added at the end only extends the texts.
+    m_liveText.update(kept, m_restoredText);
     transcriptionMessages = LiveTranscript::displayed(kept);
-    finalTranscript = LiveTranscript::plainText(kept, QStringLiteral("\n\n"), m_restoredText);
-    structuredFinalTranscript = m_structuredEncoder.encode(kept);
+    finalTranscript = m_liveText.plain();
+    structuredFinalTranscript = m_liveText.structured();
     postTranscriptUpdated();
 }
 
@@ -60,7 +65,7 @@ void RecordingViewModel::rebuildTranscriptFromManager() {
     const auto all =
         LiveTranscript::sortedByTime(sessionResults(m_services.recordingManager->transcriptions()));
     finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText);
-    structuredFinalTranscript = m_structuredEncoder.encode(all);
+    structuredFinalTranscript = StructuredTranscriptEncoder::encode(all);
     postTranscriptUpdated();
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 // One file of a model on the model hub. Size and checksum are checked after the
-// download when known; otherwise the server's announced size is checked.
+// download; where they are not given here, those the hub announces are.
 struct ModelFile {
     QString name;
     std::optional<qint64> size;

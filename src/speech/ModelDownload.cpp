@@ -1,15 +1,20 @@
 #include "ModelDownload.h"
 
 #include "platform/Log.h"
+#include "platform/ThreadPool.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -26,6 +31,19 @@ Error failure(Code code, const QString& message) {
 
 int seconds(int ms) {
     return (ms + 999) / 1000;
+}
+
+// The SHA-256 an answer names in an entity tag: the hub tags large files with
+// it. Other tags (a weak one, a SHA-1, a store's MD5) are no such hash.
+QByteArray announcedSha256(const QNetworkReply& reply) {
+    static const QRegularExpression sha256(QStringLiteral("^\"?([0-9a-fA-F]{64})\"?$"));
+    for (const char* header : {"X-Linked-Etag", "ETag"}) {
+        const auto match = sha256.match(QString::fromLatin1(reply.rawHeader(header).trimmed()));
+        if (match.hasMatch()) {
+            return match.captured(1).toLower().toLatin1();
+        }
+    }
+    return {};
 }
 
 QByteArray sha256Of(const QString& path) {
@@ -90,6 +108,9 @@ void ModelDownload::start() {
         return;
     }
     m_sizes = QList<qint64>(m_model.files.size(), -1);
+    for (const auto& file : m_model.files) {
+        m_hashes.append(file.sha256);
+    }
     askSize(0);
 }
 
@@ -106,19 +127,21 @@ QString ModelDownload::pathOf(const ModelFile& file) const {
     return QDir(m_folder).filePath(file.name);
 }
 
-void ModelDownload::askSize(qsizetype index) {
+void ModelDownload::askSize(qsizetype index, bool followRedirects) {
     for (; index < m_model.files.size(); ++index) {
         const auto& file = m_model.files[index];
         const QFileInfo placed(pathOf(file));
-        if (file.size) {
-            m_sizes[index] = *file.size;
-            if (placed.exists() && placed.size() != *file.size) {
-                QFile::remove(placed.filePath());
-            }
-        } else if (placed.exists()) {
-            // Files are only ever moved into place after their check.
-            m_sizes[index] = placed.size();
-        } else {
+        if (!file.size) {
+            // A file in place is measured against what the hub announces, never
+            // taken at its own length.
+            break;
+        }
+        m_sizes[index] = *file.size;
+        if (placed.exists() && placed.size() != *file.size) {
+            QFile::remove(placed.filePath());
+        }
+        if (!placed.exists()) {
+            // Still to fetch: the hub may name its hash.
             break;
         }
     }
@@ -134,36 +157,69 @@ void ModelDownload::askSize(qsizetype index) {
     }
     m_answered = false;
     m_stop = Stop::none;
-    m_reply = m_network->head(requestFor(m_model.files[index]));
+    QNetworkRequest request = requestFor(m_model.files[index]);
+    if (!followRedirects) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    m_reply = m_network->head(request);
     m_watch->start(m_options.connectTimeoutMs);
-    connect(m_reply, &QNetworkReply::finished, this, [this, index, reply = m_reply] {
-        m_watch->stop();
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const auto again = [this, index] { askSize(index); };
-        if (m_stop == Stop::connect) {
-            retryOrFail(unreachableFailure(), again);
-        } else if (reply->error() != QNetworkReply::NoError && status == 0) {
-            retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
-                                             .arg(reply->errorString())),
-                        again);
-        } else if (status < 200 || status >= 300) {
-            fail(failure(
-                     httpStatus,
+    connect(m_reply, &QNetworkReply::finished, this,
+            [this, index, followRedirects] { sizeAnswered(index, followRedirects); });
+}
+
+void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
+    m_watch->stop();
+    QNetworkReply* reply = m_reply;
+    reply->deleteLater();
+    const auto& file = m_model.files[index];
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto again = [this, index, followRedirects] { askSize(index, followRedirects); };
+    if (m_stop == Stop::connect) {
+        retryOrFail(unreachableFailure(), again);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+        retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
+                                         .arg(reply->errorString())),
+                    again);
+        return;
+    }
+    if (m_hashes[index].isEmpty()) {
+        m_hashes[index] = announcedSha256(*reply);
+    }
+    const bool redirected = status >= 300 && status < 400 && !followRedirects;
+    if (!redirected && (status < 200 || status >= 300)) {
+        fail(failure(httpStatus,
                      QStringLiteral("The model download failed: the server answered HTTP %1.").arg(status)),
-                 true);
-        } else if (!length.isValid()) {
+             true);
+        return;
+    }
+    // The hub's redirect to its file store names the size of a large file.
+    bool known = false;
+    const qint64 announced = redirected
+                                 ? reply->rawHeader("X-Linked-Size").toLongLong(&known)
+                                 : reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (redirected && !known) {
+        m_attempt = 0;
+        askSize(index, true);
+        return;
+    }
+    if (!file.size) {
+        if (!known) {
             fail(failure(size,
                          QStringLiteral("The model download failed: the server did not give the size of %1.")
-                             .arg(m_model.files[index].name)),
+                             .arg(file.name)),
                  true);
-        } else {
-            m_sizes[index] = length.toLongLong();
-            m_attempt = 0;
-            askSize(index + 1);
+            return;
         }
-    });
+        m_sizes[index] = announced;
+        const QFileInfo placed(pathOf(file));
+        if (placed.exists() && placed.size() != announced) {
+            QFile::remove(placed.filePath());
+        }
+    }
+    m_attempt = 0;
+    askSize(index + 1);
 }
 
 void ModelDownload::fetch(qsizetype index) {
@@ -174,8 +230,7 @@ void ModelDownload::fetch(qsizetype index) {
     }
     const auto& file = m_model.files[index];
     if (QFile::exists(pathOf(file))) {
-        m_attempt = 0;
-        fetch(index + 1);
+        nextFile();
         return;
     }
     m_part.setFileName(pathOf(file) + ".part");
@@ -185,6 +240,7 @@ void ModelDownload::fetch(qsizetype index) {
         QFile::remove(m_part.fileName());
         m_offset = 0;
     }
+    m_resumed = m_offset > 0;
     if (m_offset == m_sizes[index] && m_offset > 0) {
         finishFile();
         return;
@@ -199,6 +255,7 @@ void ModelDownload::fetch(qsizetype index) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
     }
     m_answered = false;
+    m_announced = -1;
     m_stop = Stop::none;
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownload::receive);
@@ -214,6 +271,7 @@ bool ModelDownload::acceptAnswer() {
         const auto match = range.match(QString::fromLatin1(m_reply->rawHeader("Content-Range")));
         if (match.hasMatch() && match.captured(1).toLongLong() == m_offset &&
             match.captured(3).toLongLong() == m_sizes[m_index]) {
+            m_announced = m_sizes[m_index];
             return true;
         }
         // Not the rest of our file: start it again from the beginning.
@@ -233,7 +291,11 @@ bool ModelDownload::acceptAnswer() {
             m_part.resize(0);
             m_done -= m_offset;
             m_offset = 0;
+            m_resumed = false;
         }
+        bool known = false;
+        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        m_announced = known ? length : -1;
         return true;
     }
     fail(failure(httpStatus,
@@ -280,9 +342,24 @@ void ModelDownload::fetched() {
         return;
     }
     receive();
-    if (m_reply && m_part.isOpen()) {
-        finishFile();
+    if (!m_reply || !m_part.isOpen()) {
+        return;
     }
+    // A connection that ends early can look like a finished answer: the file is
+    // whole only at the full length the answer (or else the hub) announced.
+    const qint64 whole = m_announced >= 0 ? m_announced : m_sizes[m_index];
+    const qint64 got = m_part.size();
+    if (got < whole) {
+        retryOrFail(
+            failure(network, QStringLiteral("The model download failed: the connection ended after %1 of "
+                                            "%2 bytes of %3.")
+                                 .arg(got)
+                                 .arg(whole)
+                                 .arg(m_model.files[m_index].name)),
+            again);
+        return;
+    }
+    finishFile();
 }
 
 void ModelDownload::finishFile() {
@@ -290,20 +367,45 @@ void ModelDownload::finishFile() {
     const auto& file = m_model.files[m_index];
     const qint64 got = QFileInfo(m_part.fileName()).size();
     if (got != m_sizes[m_index]) {
-        fail(failure(size, QStringLiteral("The model download failed: %1 has %2 bytes, %3 were expected.")
-                               .arg(file.name)
-                               .arg(got)
-                               .arg(m_sizes[m_index])),
-             false);
+        checkFailed(
+            failure(size, QStringLiteral("The model download failed: %1 has %2 bytes, %3 were expected.")
+                              .arg(file.name)
+                              .arg(got)
+                              .arg(m_sizes[m_index])));
         return;
     }
-    if (!file.sha256.isEmpty() && sha256Of(m_part.fileName()) != file.sha256) {
-        fail(failure(
-                 checksum,
-                 QStringLiteral("The model download failed: %1 does not match its checksum.").arg(file.name)),
-             false);
+    if (!m_hashes[m_index].isEmpty()) {
+        verifyHash(m_hashes[m_index]);
         return;
     }
+    placeFile();
+}
+
+void ModelDownload::verifyHash(const QByteArray& expected) {
+    // Hashing a large model takes seconds; the engine thread stays free meanwhile.
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, expected] {
+        const QByteArray actual = watcher->result();
+        watcher->deleteLater();
+        if (actual != expected) {
+            checkFailed(
+                failure(checksum, QStringLiteral("The model download failed: %1 does not match its checksum.")
+                                      .arg(m_model.files[m_index].name)));
+            return;
+        }
+        placeFile();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    ThreadPool::runUtility([promise, path = m_part.fileName()] {
+        promise->addResult(sha256Of(path));
+        promise->finish();
+    });
+}
+
+void ModelDownload::placeFile() {
+    const auto& file = m_model.files[m_index];
     QFile::remove(pathOf(file));
     if (!QFile::rename(m_part.fileName(), pathOf(file))) {
         fail(failure(disk, QStringLiteral("The model could not be saved: %1 could not be moved into place.")
@@ -311,7 +413,26 @@ void ModelDownload::finishFile() {
              false);
         return;
     }
+    nextFile();
+}
+
+void ModelDownload::checkFailed(const Error& error) {
+    if (!m_resumed || m_restarted) {
+        fail(error, false);
+        return;
+    }
+    // The bytes kept from an earlier answer may be what is wrong.
+    log().info("%s; fetching it again from the start", qUtf8Printable(error.description));
+    m_done -= qMin(QFileInfo(m_part.fileName()).size(), m_sizes[m_index]);
+    QFile::remove(m_part.fileName());
+    m_restarted = true;
     m_attempt = 0;
+    fetch(m_index);
+}
+
+void ModelDownload::nextFile() {
+    m_attempt = 0;
+    m_restarted = false;
     fetch(m_index + 1);
 }
 

@@ -34,12 +34,22 @@ private:
 
     QNetworkRequest requestFor(const ModelFile& file) const;
     QString pathOf(const ModelFile& file) const;
-    void askSize(qsizetype index);
+    // Asks the hub for what it announces of the files from `index` on: size and
+    // content hash. The hub's own answer comes first; its redirect is followed
+    // (`followRedirects`) only when that answer names no size.
+    void askSize(qsizetype index, bool followRedirects = false);
+    void sizeAnswered(qsizetype index, bool followRedirects);
     void fetch(qsizetype index);
     bool acceptAnswer();
     void receive();
     void fetched();
     void finishFile();
+    // Checks the finished part's hash off this thread, then places it.
+    void verifyHash(const QByteArray& expected);
+    void placeFile();
+    // A resumed file that fails its check is fetched once more from the start.
+    void checkFailed(const Error& error);
+    void nextFile();
     void finishModel();
     Error unreachableFailure() const;
     // Another attempt with `again` while attempts are left, else the failure.
@@ -57,14 +67,18 @@ private:
     QList<std::function<void(double)>> m_progress;
     QList<std::function<void(Result<QString>)>> m_completions; // emptied once completed
 
-    QList<qint64> m_sizes;   // per file, once known
-    qint64 m_total = 0;      // bytes of the whole model
-    qint64 m_done = 0;       // bytes of it on disk
-    double m_reported = -1;  // last fraction reported
-    qsizetype m_index = 0;   // the file being fetched
-    int m_attempt = 0;       // of the request being made
-    qint64 m_offset = 0;     // where the current answer starts in the file
-    bool m_answered = false; // the current answer's status was checked
+    QList<qint64> m_sizes;      // per file, as the catalogue or else the hub announces it
+    QList<QByteArray> m_hashes; // per file, SHA-256 in lower-case hex; empty when none is known
+    qint64 m_total = 0;         // bytes of the whole model
+    qint64 m_done = 0;          // bytes of it on disk
+    double m_reported = -1;     // last fraction reported
+    qsizetype m_index = 0;      // the file being fetched
+    int m_attempt = 0;          // of the request being made
+    qint64 m_offset = 0;        // where the current answer starts in the file
+    qint64 m_announced = -1;    // the full length of the file the current answer names, if any
+    bool m_answered = false;    // the current answer's status was checked
+    bool m_resumed = false;     // the current file's part holds bytes of an earlier answer
+    bool m_restarted = false;   // the current file was fetched again from the start after a failed check
     Stop m_stop = Stop::none;
     QFile m_part;
     QPointer<QNetworkReply> m_reply;

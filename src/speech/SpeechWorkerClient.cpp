@@ -153,6 +153,7 @@ void SpeechWorkerClient::readErrors() {
 
 void SpeechWorkerClient::send(const WorkerProtocol::Message& message, int timeoutMs) {
     m_busy = true;
+    m_started = false;
     m_deadline->start(timeoutMs);
     m_process->write(WorkerProtocol::encode(message));
 }
@@ -168,6 +169,10 @@ void SpeechWorkerClient::readReplies() {
         if (taken == WorkerProtocol::Take::corrupt) {
             workerEnded(QStringLiteral("The speech engine sent an unreadable answer."));
             return;
+        }
+        if (WorkerProtocol::isStartedNotice(reply.header)) {
+            m_started = true;
+            continue;
         }
         answer(reply.header);
         if (m_process == nullptr) {
@@ -211,10 +216,19 @@ void SpeechWorkerClient::workerEnded(const QString& reason) {
     }
     const QString message = withLastWords(reason);
     const bool affected = m_busy || !m_loaded;
+    // Died with a request sent but not begun: most likely it was gone before
+    // the request even left, so the request has cost nothing yet.
+    const bool unstarted = m_busy && m_loaded && !m_started;
     stopWorker();
     log().error("%s", qUtf8Printable(message));
     if (affected && !m_queue.empty()) {
-        complete(failure(message));
+        auto& front = m_queue.front();
+        if (unstarted && !front.resent) {
+            front.resent = true;
+            log().info("sending the request again to a fresh speech worker");
+        } else {
+            complete(failure(message));
+        }
     }
     pump();
 }

@@ -37,7 +37,8 @@ struct PreparedRequest {
 // back in that order even when their audio is prepared elsewhere and out of
 // order. The worker is started on demand and loads the model first; when it
 // dies or stops answering, only the request it was working on fails, and the
-// next request starts a fresh worker. Lives on the speech engine thread; the
+// next request starts a fresh worker. A request the worker never began (it died
+// while idle, before reading it) goes to a fresh worker instead, once. Lives on the speech engine thread; the
 // public calls may come from any thread, and completions run exactly once on
 // the engine thread.
 class SpeechWorkerClient : public QObject {
@@ -63,6 +64,7 @@ private:
         bool needsModel = false;
         std::optional<Result<PreparedRequest>> request;
         Completion completion;
+        bool resent = false; // a worker ended before beginning it once already
     };
 
     void enqueue(Job job);
@@ -85,6 +87,7 @@ private:
     QProcess* m_process = nullptr; // the running worker, if any
     bool m_loaded = false;         // the running worker has the model
     bool m_busy = false;           // a message awaits its answer
+    bool m_started = false;        // the worker has begun the message in flight
     QByteArray m_replies;          // unread output of the worker
     QByteArray m_stderrTail;       // the worker's last words, for error texts
     QTimer* m_deadline;

@@ -29,6 +29,14 @@ QByteArray encode(const Message& message) {
     return frame;
 }
 
+QJsonObject startedNotice() {
+    return {{"started", true}};
+}
+
+bool isStartedNotice(const QJsonObject& header) {
+    return header.value("started").toBool();
+}
+
 Take take(QByteArray& buffer, Message& message) {
     if (buffer.size() < 4) {
         return Take::incomplete;

@@ -109,7 +109,10 @@ void RecordingManager::configureTranscriptionServices(TranscriptionMethod method
     transcriptionModelLoaded = false;
     // A replaced service may still answer; only the current generation reaches the manager.
     const quint64 generation = ++m_serviceGeneration;
-    // The service calls back on the main thread, possibly after the manager is gone.
+    // The service calls back on the main thread, possibly after the manager is
+    // gone. Each result and error is still handled in a main-queue turn of its
+    // own, after the work queued before it (a stop, a change of method): the
+    // turn costs microseconds, and the transcript is rebuilt once either way.
     const QPointer<RecordingManager> self(this);
     auto onResult = [self, generation](const TranscriptionResult& result) {
         if (self)
@@ -327,9 +330,12 @@ void RecordingManager::handleTranscriptionResult(const TranscriptionResult& resu
     kept.removeIf([&](const TranscriptionResult& entry) {
         return sameSlot(entry) && (!result.isEager || entry.isEager);
     });
+    // Two changes, as subscribers know them: the replaced entries leave, then the
+    // result arrives. The meeting session writes its texts anew only for what
+    // changed, so the first (usually an unchanged list) costs it nothing.
     transcriptions = kept;
     kept.append(result);
-    transcriptions = kept;
+    transcriptions = std::move(kept);
     if (result.isPartial)
         updateLatestSummary();
 }

@@ -4,6 +4,7 @@
 #include "ai/OpenAIManager.h"
 
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 
 #include <QFile>
 #include <QTest>

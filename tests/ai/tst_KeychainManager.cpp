@@ -23,8 +23,7 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!inPrivateTestSession())
-            QSKIP("needs the private keyring of scripts/with-test-services");
+        REQUIRE_TEST_SERVICE(inPrivateTestSession(), "needs the private keyring of scripts/with-test-services");
         Log::setSink([this](Log::Level, const QByteArray&, const QByteArray& line) { m_logged.append(line); });
         for (const auto provider : APIProviders::allCases) {
             if (const auto account = KeychainManager::account(provider))

@@ -48,8 +48,7 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!inPrivateTestSession())
-            QSKIP("needs the private keyring of scripts/with-test-services");
+        REQUIRE_TEST_SERVICE(inPrivateTestSession(), "needs the private keyring of scripts/with-test-services");
     }
 
     void init() {

@@ -1,5 +1,6 @@
 #include "platform/MicrophoneCapture.h"
 #include "support/AudioHarness.h"
+#include "support/TestServices.h"
 
 #include <QProcess>
 #include <QTest>
@@ -46,12 +47,11 @@ private slots:
         const QString probe = audio.pactl({QStringLiteral("load-module"), QStringLiteral("module-echo-cancel"),
                                            QStringLiteral("source_master=bq_microphone"),
                                            QStringLiteral("sink_master=bq_speakers")});
-        if (probe.isNull())
-            QSKIP("module-echo-cancel is not installed");
+        REQUIRE_TEST_SERVICE(!probe.isNull(), "module-echo-cancel is not installed");
         QVERIFY(!audio.pactl({QStringLiteral("unload-module"), probe.trimmed()}).isNull());
         for (const auto module : {"module-filter-heuristics", "module-filter-apply"})
-            if (audio.pactl({QStringLiteral("load-module"), QString::fromLatin1(module)}).isNull())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(module))));
+            REQUIRE_TEST_SERVICE(!audio.pactl({QStringLiteral("load-module"), QString::fromLatin1(module)}).isNull(),
+                                 QStringLiteral("%1 is not installed").arg(QString::fromLatin1(module)));
         const QString farEnd = audio.tone(300, 60);
         QVERIFY(!farEnd.isEmpty());
         QProcess call;

@@ -106,7 +106,7 @@ private slots:
         bool ran = false;
         MainThread::post(context, [&] { ran = true; });
         delete context;
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!ran);
     }
 };

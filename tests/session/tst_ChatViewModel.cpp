@@ -122,8 +122,7 @@ private:
 
 private slots:
     void initTestCase() {
-        if (!inPrivateTestSession())
-            QSKIP("needs the private keyring of scripts/with-test-services");
+        REQUIRE_TEST_SERVICE(inPrivateTestSession(), "needs the private keyring of scripts/with-test-services");
     }
 
     void init() {
@@ -451,7 +450,7 @@ private slots:
         QCOMPARE(chat.messages().last().text,
                  QStringLiteral("Sorry, I couldn't process your request. Please try again."));
         QVERIFY(!chat.messages().last().isFromUser);
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(); // loadNotes() then waits for the store's queue
         QCOMPARE(m_store->manager().loadNotes().value().first().aiConversation, QStringLiteral("[]"));
     }
 
@@ -488,7 +487,7 @@ private slots:
         chat.sendMessage(QStringLiteral("Q"));
         QTRY_VERIFY(!chat.isProcessing());
         chat.resetConversation();
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // loadNotes() then waits for the store's queue
         const auto after = m_store->manager().loadNotes().value().first();
         QCOMPARE(after.aiConversation, QStringLiteral("[]"));
         QCOMPARE(after.updatedAt, before);

@@ -1,4 +1,5 @@
 #include "session/LiveTranscript.h"
+#include "session/LiveTranscriptText.h"
 #include "session/NotesPrompt.h"
 #include "session/StructuredTranscriptEncoder.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -43,6 +45,7 @@ private slots:
         QTest::newRow("you") << "YOU" << true;
         QTest::newRow("i'm") << "I'm" << true;
         QTest::newRow("longer text") << "thank you so much" << false;
+        QTest::newRow("in many blanks") << QString(20, ' ') + "You" << true;
         QTest::newRow("empty") << "" << false;
     }
     void silencePhrasesAreWholeTexts() {
@@ -142,6 +145,42 @@ private slots:
         QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
         results.insert(1, original);
         QCOMPARE(encoder.encode(results), QString::fromUtf8(TranscriptionResult::encodeArray(results)));
+    }
+
+    void liveTextKeptUpToDateEqualsOneWrittenAfresh() {
+        QRandomGenerator random(20250105);
+        LiveTranscriptText live;
+        QList<TranscriptionResult> results;
+        QString leading;
+        for (int step = 0; step < 600; ++step) {
+            const auto anywhere = [&] { return qsizetype(random.bounded(int(results.size()))); };
+            const int operation = int(random.bounded(10));
+            const QString text = random.bounded(40) == 0 ? QString(QChar(0xd800)) // JSON escapes it
+                                                         : QStringLiteral("words %1").arg(step);
+            if (operation < 4 || results.isEmpty()) {
+                results.append(result(text, step, step % 2 ? "mic" : "system", step));
+            } else if (operation == 4) {
+                results.last().text = text; // a final result in place of its eager one
+            } else if (operation == 5) {
+                results.removeLast();
+            } else if (operation == 6) {
+                results[anywhere()].text = text;
+            } else if (operation == 7) {
+                results.removeAt(anywhere());
+            } else if (operation == 8) {
+                results.insert(anywhere(), result(text, step, "mic", step));
+            } else {
+                leading = leading.isEmpty() ? QStringLiteral("Saved text") : QString();
+            }
+            for (int twice = 0; twice < 2; ++twice) { // the second time unchanged
+                live.update(results, leading);
+                QCOMPARE(live.plain(), LiveTranscript::plainText(results, "\n\n", leading));
+                QCOMPARE(live.structured(), StructuredTranscriptEncoder::encode(results));
+            }
+        }
+        live.update({}, {});
+        QCOMPARE(live.plain(), QString());
+        QCOMPARE(live.structured(), QStringLiteral("[]"));
     }
 
     void roleTaggedFormSeparatesTheSources() {

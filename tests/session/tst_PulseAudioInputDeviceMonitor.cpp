@@ -4,6 +4,7 @@
 #include "platform/MicrophoneCapture.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
+#include "support/TestServices.h"
 
 #include <QProcess>
 #include <QTest>
@@ -25,8 +26,7 @@ private slots:
         if (qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
             QSKIP("runs with a sound server");
         PulseAudioInputDeviceMonitor monitor;
-        if (!monitor.hasDefaultInputDevice())
-            QSKIP("needs the sound server of scripts/with-test-services");
+        REQUIRE_TEST_SERVICE(monitor.hasDefaultInputDevice(), "needs the sound server of scripts/with-test-services");
         QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(),
                  MicrophoneAuthorization::Status::authorized);
         QTRY_VERIFY(!monitor.isRunningSomewhere());
@@ -58,8 +58,7 @@ private slots:
         if (qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
             QSKIP("runs with a sound server");
         AudioHarness harness;
-        if (!harness.isReady())
-            QSKIP("needs pulseaudio");
+        REQUIRE_TEST_SERVICE(harness.isReady(), "needs pulseaudio");
         PulseAudioInputDeviceMonitor monitor;
         QTRY_VERIFY(monitor.hasDefaultInputDevice());
 

@@ -4,9 +4,10 @@ engine can. Usage: dying_speech_worker.py REAL_WORKER MARK_DIR MIN_SECONDS
 
 The first start (MARK_DIR does not exist yet) runs REAL_WORKER behind a relay:
 its model loads as usual, and the first request carrying at least MIN_SECONDS of
-audio kills the worker and the relay before any answer. Every later start is
-REAL_WORKER itself.
+audio is begun (the started notice goes out) and then kills the worker and the
+relay before any answer. Every later start is REAL_WORKER itself.
 """
+import json
 import os
 import signal
 import struct
@@ -33,6 +34,9 @@ while True:
     rest = requests.read(total - 4)
     samples = (total - 4 - header_bytes) // 4
     if samples >= min_seconds * SAMPLE_RATE:
+        notice = json.dumps({"started": True}, separators=(",", ":")).encode()
+        sys.stdout.buffer.write(struct.pack("<II", 4 + len(notice), len(notice)) + notice)
+        sys.stdout.buffer.flush()
         worker.kill()
         worker.wait()
         os.kill(os.getpid(), signal.SIGKILL)

@@ -94,6 +94,33 @@ private:
         return QDir(folder).entryList({"*.part"}, QDir::Files);
     }
 
+    // The Range headers of the GET requests for `path`, in order.
+    static QByteArrayList rangesAsked(const FakeModelHub& hub, const QString& path) {
+        QByteArrayList ranges;
+        for (const auto& request : hub.requests()) {
+            if (request.method == "GET" && request.path == path) {
+                ranges.append(request.range);
+            }
+        }
+        return ranges;
+    }
+
+    // A folder holding `part` as the part of big.onnx.
+    QString folderWithPart(const QString& name, const QByteArray& part) const {
+        const QString folder = m_home->filePath(name);
+        QDir().mkpath(folder);
+        QFile file(QDir(folder).filePath("big.onnx.part"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size()) {
+            return {};
+        }
+        return folder;
+    }
+
+    static QByteArray damaged(QByteArray bytes) {
+        bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x5a);
+        return bytes;
+    }
+
 private slots:
     void initTestCase() { m_home = std::make_unique<TemporaryHome>(); }
 
@@ -181,6 +208,108 @@ private slots:
         }
         QCOMPARE(asked, ranges);
         QVERIFY(onlyUnpackedBytesAsked(hub));
+    }
+
+    void interruptedAnswerIsResumedWhereItEnded_data() {
+        QTest::addColumn<int>("cut");       // body bytes sent before the connection ends
+        QTest::addColumn<bool>("noLength"); // the answer names no length: its end looks like the file's
+        QTest::addColumn<bool>("largeFile");
+        const int size = m_big.size();
+        QTest::newRow("first byte") << 1 << false << false;
+        QTest::newRow("last byte missing, no length") << size - 1 << true << false;
+        QTest::newRow("early, no length, large file") << 1000 << true << true;
+        QTest::newRow("halfway, large file") << size / 2 << false << true;
+    }
+    void interruptedAnswerIsResumedWhereItEnded() {
+        QFETCH(int, cut);
+        QFETCH(bool, noLength);
+        QFETCH(bool, largeFile);
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big,
+                  largeFile ? FakeModelHub::Storage::largeFile : FakeModelHub::Storage::repository);
+        hub.serve(path("small.txt"), m_small);
+        const QString served = largeFile ? FakeModelHub::storePath(path("big.onnx")) : path("big.onnx");
+        hub.misbehave(served, FakeModelHub::Fault::dropAfter, 1, cut);
+        if (noLength) {
+            hub.misbehave(served, FakeModelHub::Fault::noLength);
+        }
+        const QString folder = m_home->filePath("interrupted-" + QString(QTest::currentDataTag()));
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QVERIFY(progress.onlyGrowsToOne());
+        QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
+        QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
+        QVERIFY(partsIn(folder).isEmpty());
+        QCOMPARE(rangesAsked(hub, served), (QByteArrayList{"", "bytes=" + QByteArray::number(cut) + "-"}));
+    }
+
+    void damagedPartIsFetchedAgainFromTheStart_data() {
+        QTest::addColumn<int>("kept"); // bytes of the part, one of them wrong
+        QTest::addColumn<QByteArrayList>("ranges");
+        QTest::newRow("resumed") << 100000 << QByteArrayList{"bytes=100000-", ""};
+        QTest::newRow("whole length") << int(m_big.size()) << QByteArrayList{""};
+    }
+    void damagedPartIsFetchedAgainFromTheStart() {
+        QFETCH(int, kept);
+        QFETCH(QByteArrayList, ranges);
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big, FakeModelHub::Storage::largeFile);
+        hub.serve(path("small.txt"), m_small);
+        const QString folder = folderWithPart("damaged-" + QString::number(kept), damaged(m_big.left(kept)));
+        QVERIFY(!folder.isEmpty());
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QVERIFY(progress.onlyGrowsToOne());
+        QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
+        QVERIFY(partsIn(folder).isEmpty());
+        QCOMPARE(rangesAsked(hub, FakeModelHub::storePath(path("big.onnx"))), ranges);
+    }
+
+    void fileFailingItsHashAgainIsReported_data() {
+        QTest::addColumn<int>("kept"); // bytes of a part already there
+        QTest::addColumn<QByteArrayList>("ranges");
+        QTest::newRow("fresh") << 0 << QByteArrayList{""};
+        QTest::newRow("resumed, then fetched again") << 100000 << QByteArrayList{"bytes=100000-", ""};
+    }
+    void fileFailingItsHashAgainIsReported() {
+        QFETCH(int, kept);
+        QFETCH(QByteArrayList, ranges);
+        FakeModelHub hub;
+        // The store holds other bytes than the hub names the hash of.
+        hub.serve(path("big.onnx"), m_big, FakeModelHub::Storage::largeFile, damaged(m_big));
+        hub.serve(path("small.txt"), m_small);
+        const QString folder = folderWithPart("hash-fails-" + QString::number(kept), m_big.left(kept));
+        QVERIFY(!folder.isEmpty());
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY(result);
+        QVERIFY(!result->ok());
+        QVERIFY2(result->error().description.contains("big.onnx does not match its checksum."),
+                 errorText(result).constData());
+        QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
+        QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
+        QVERIFY(partsIn(folder).isEmpty());
+        QCOMPARE(rangesAsked(hub, FakeModelHub::storePath(path("big.onnx"))), ranges);
+    }
+
+    void fileInPlaceIsMeasuredAgainstTheHub() {
+        // Left by an earlier run without the marker, one byte short.
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("small.txt"), m_small);
+        const QString folder = m_home->filePath("short-in-place");
+        QDir().mkpath(folder);
+        QFile placed(QDir(folder).filePath("big.onnx"));
+        QVERIFY(placed.open(QIODevice::WriteOnly));
+        QCOMPARE(placed.write(m_big.chopped(1)), m_big.size() - 1);
+        placed.close();
+        Progress progress;
+        auto result = download(hub, model(), folder, progress);
+        QVERIFY2(result && result->ok(), errorText(result).constData());
+        QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
+        QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
     }
 
     void sizeRequestIsTriedAgain_data() {

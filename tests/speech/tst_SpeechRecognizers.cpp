@@ -1,12 +1,18 @@
 #include "SpeechTestSupport.h"
 #include "speech/EngineSpeechRecognizers.h"
+#include "speech/SpeechWorkerClient.h"
 #include "support/FakeModelHub.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QTest>
+#include <QThread>
 
+#include <cmath>
+#include <csignal>
 #include <memory>
 
 // Recognition through the real engine library in worker processes, with the
@@ -62,6 +68,73 @@ private:
             texts.append(result.segmentTexts.join(' '));
         }
         return Result<QString>(texts.join('|'));
+    }
+
+    // A worker program that notes its process id in `pids` and then runs
+    // `program` (the real worker unless given).
+    QString workerNotingPids(const QString& pids, const QString& program = {}) const {
+        const QString path = m_home->filePath(QFileInfo(pids).fileName() + ".sh");
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly)) {
+            return {};
+        }
+        const QString real =
+            program.isEmpty() ? EngineSpeechRecognizers::defaultOptions().worker.program : program;
+        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec %2\n").arg(pids, real).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        return path;
+    }
+    QJsonObject parakeetLoad() const {
+        const QDir dir(fixture("parakeet"));
+        return {{"op", "load"},
+                {"family", "transducer"},
+                {"encoder", dir.filePath("encoder.int8.onnx")},
+                {"decoder", dir.filePath("decoder.int8.onnx")},
+                {"joiner", dir.filePath("joiner.int8.onnx")},
+                {"tokens", dir.filePath("tokens.txt")}};
+    }
+    // One second of a tone, ready for the worker.
+    static PreparedRequest toneRequest() {
+        std::vector<float> samples(WorkerProtocol::sampleRate);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = 0.25f * float(std::sin(2 * M_PI * 440 * double(i) / WorkerProtocol::sampleRate));
+        }
+        return {WorkerProtocol::Message{{{"op", "transcribe"}}, std::move(samples)}, 1.0};
+    }
+    static std::optional<Result<QJsonObject>> ask(SpeechWorkerClient& client) {
+        return await<QJsonObject>([&](auto done) { client.prepare(client.reserve(done), toneRequest()); });
+    }
+    // Kills the process and waits until it has ended, without running the event
+    // loop: the client on this thread cannot have noticed yet.
+    static bool killAndWait(qint64 pid) {
+        if (::kill(pid_t(pid), SIGKILL) != 0) {
+            return false;
+        }
+        for (int i = 0; i < 500; ++i) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) {
+                return true;
+            }
+            const QByteArray fields = stat.readAll();
+            if (fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z") {
+                return true;
+            }
+            QThread::msleep(2);
+        }
+        return false;
+    }
+    static QList<qint64> pidsIn(const QString& path) {
+        QFile file(path);
+        QList<qint64> pids;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const auto& line : file.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    pids.append(line.trimmed().toLongLong());
+                }
+            }
+        }
+        return pids;
     }
 
 private slots:
@@ -193,6 +266,53 @@ private slots:
         QVERIFY(!answers->got[3].second.ok());
         QVERIFY(answers->got[3].second.error().description.contains("\"xx\""));
         QVERIFY(answers->got[4].second.ok());
+    }
+
+    void requestAfterAnIdleWorkerDiedGoesToAFreshWorker() {
+        // The client lives on this thread, so it learns of each death only
+        // after the next request is already on its way to the dead worker.
+        const QString pids = m_home->filePath("idle-deaths");
+        SpeechWorkerOptions options;
+        options.program = workerNotingPids(pids);
+        SpeechWorkerClient client(options, parakeetLoad());
+        auto loaded = await<QJsonObject>([&](auto done) { client.whenLoaded(done); });
+        QVERIFY2(loaded && loaded->ok(), errorText(loaded).constData());
+        for (int death = 1; death <= 3; ++death) {
+            const auto started = pidsIn(pids);
+            QCOMPARE(started.size(), death);
+            QVERIFY(killAndWait(started.last()));
+            const auto answer = ask(client);
+            QVERIFY2(answer && answer->ok(), errorText(answer).constData());
+            QCOMPARE(answer->value().value("texts").toArray().first().toString(),
+                     QStringLiteral("Hello world."));
+        }
+    }
+
+    void requestNoWorkerBeginsFailsAfterTheSecondWorker() {
+        // Each worker answers its load and ends before reading anything else.
+        const QString pids = m_home->filePath("load-only");
+        const QString loadOnly = m_home->filePath("load-only-worker.py");
+        QFile script(loadOnly);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/usr/bin/python3\n"
+                     "import json, struct, sys\n"
+                     "total, header = struct.unpack('<II', sys.stdin.buffer.read(8))\n"
+                     "sys.stdin.buffer.read(total - 4)\n"
+                     "for reply in ({'started': True}, {'ok': True}):\n"
+                     "    body = json.dumps(reply).encode()\n"
+                     "    sys.stdout.buffer.write(struct.pack('<II', 4 + len(body), len(body)) + body)\n"
+                     "sys.stdout.buffer.flush()\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        SpeechWorkerOptions options;
+        options.program = workerNotingPids(pids, loadOnly);
+        SpeechWorkerClient client(options, parakeetLoad());
+        const auto answer = ask(client);
+        QVERIFY(answer);
+        QVERIFY(!answer->ok());
+        QVERIFY2(answer->error().description.contains("stopped unexpectedly (exit status 0)"),
+                 errorText(answer).constData());
+        QCOMPARE(pidsIn(pids).size(), 2);
     }
 
     void workerThatNeverAnswersTimesOut() {

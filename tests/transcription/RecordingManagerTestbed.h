@@ -34,8 +34,8 @@ public:
 class RecordingManagerTestbed {
 public:
     RecordingManagerTestbed() {
-        recognizers.repository = QStringLiteral("argmaxinc/whisperkit-coreml");
-        recognizers.modelFolder = home.filePath(QStringLiteral("Documents/huggingface/models/argmaxinc"));
+        recognizers.repository = QStringLiteral("brindlequorum/test-whisper-models");
+        recognizers.modelFolder = home.filePath(QStringLiteral("Documents/huggingface/models/brindlequorum/test-whisper-models"));
         recognizers.whisperDownloads.setFallback(FakeAnswer::never());
         const auto unavailable = FakeAnswer::failed(QStringLiteral("No recognizer in this test"));
         for (auto* script : {&recognizers.whisperCreations, &recognizers.parakeetDownloads,

@@ -4,6 +4,7 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
+#include "support/TestServices.h"
 #include "transcription/CombinedTranscriptionService.h"
 
 #include <QTemporaryDir>
@@ -24,8 +25,8 @@ private:
 };
 
 void tst_CloudTranscriptionKey::initTestCase() {
-    if (!qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION"))
-        QSKIP("Rewrites the keyring: runs only inside scripts/with-test-services");
+    REQUIRE_TEST_SERVICE(qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION"),
+                         "Rewrites the keyring: runs only inside scripts/with-test-services");
     m_home = std::make_unique<TemporaryHome>();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "support/AudioHarness.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/TestServices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,8 +86,8 @@ private slots:
     // Speech on both devices through three chunks with a pause between the second
     // and the third; the cloud endpoint answers with texts that overlap.
     void recordsTranscribesPausesAndStops() {
-        if (!qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION"))
-            QSKIP("needs the private keyring of scripts/with-test-services");
+        REQUIRE_TEST_SERVICE(qEnvironmentVariableIsSet("BQ_IN_TEST_SESSION"),
+                             "needs the private keyring of scripts/with-test-services");
         RecordingManagerTestbed bed;
         AudioHarness audio;
         QVERIFY(audio.isReady());

@@ -161,7 +161,7 @@ private slots:
         oldService->modelState = RecognizerModelState::prewarmed;
         old.resultCallback(makeResult(0, QStringLiteral("system"), false));
         old.errorCallback(TranscriptionError::apiKeyMissing());
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(manager->whisperKitModelState(), stateBefore);
         QVERIFY(manager->transcriptions().isEmpty());
         QVERIFY(!manager->error());
@@ -312,12 +312,12 @@ private slots:
         RecordingManagerTestbed bed;
         bed.validKey = true;
         auto manager = bed.makeManager();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         manager->isTranscriptionModelLoading = true;
         int changes = 0;
         auto watching = manager->subscribeWillChange([&changes] { ++changes; });
         manager->refreshModelStatus();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(changes, 0);
     }
 

@@ -58,6 +58,9 @@ int main() {
         WorkerProtocol::Message request;
         auto taken = WorkerProtocol::take(buffer, request);
         while (taken == WorkerProtocol::Take::message) {
+            if (!writeAll(replies, WorkerProtocol::encode({WorkerProtocol::startedNotice(), {}}))) {
+                return 1;
+            }
             if (!writeAll(replies, WorkerProtocol::encode({handle(engine, request), {}}))) {
                 return 1;
             }
