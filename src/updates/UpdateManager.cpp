@@ -1,0 +1,72 @@
+#include "UpdateManager.h"
+
+#include "platform/Updater.h"
+#include "platform/UserDefaults.h"
+
+#include <QLocale>
+
+UpdateManager::UpdateManager(std::unique_ptr<Updater> updater, UserDefaults& defaults, QString version)
+    : m_updater(std::move(updater)), m_defaults(defaults) {
+    currentVersion = version.isEmpty() ? QStringLiteral("Unknown") : std::move(version);
+    m_updater->start();
+    migrateLegacySettings();
+    syncFromUpdater();
+}
+
+UpdateManager::~UpdateManager() = default;
+
+QString UpdateManager::buildVersion() {
+#ifdef BQ_APPLICATION_VERSION
+    return QStringLiteral(BQ_APPLICATION_VERSION);
+#else
+    return QStringLiteral("Unknown");
+#endif
+}
+
+void UpdateManager::syncFromUpdater() {
+    automaticallyChecksForUpdates = m_updater->automaticallyChecksForUpdates();
+    automaticallyDownloadsUpdates = m_updater->automaticallyDownloadsUpdates();
+}
+
+void UpdateManager::setAutomaticallyDownloadsUpdates(bool enabled) {
+    if (enabled && !m_updater->automaticallyChecksForUpdates())
+        m_updater->setAutomaticallyChecksForUpdates(true);
+    m_updater->setAutomaticallyDownloadsUpdates(enabled);
+    syncFromUpdater();
+}
+
+void UpdateManager::setAutomaticallyChecksForUpdates(bool enabled) {
+    m_updater->setAutomaticallyChecksForUpdates(enabled);
+    if (!enabled)
+        m_updater->setAutomaticallyDownloadsUpdates(false);
+    syncFromUpdater();
+}
+
+void UpdateManager::migrateLegacySettings() {
+    if (m_defaults.boolean(legacySettingsMigrationKey).value_or(false))
+        return;
+    const bool hadChecks = m_defaults.contains(legacyAutomaticChecksKey);
+    if (m_defaults.contains(legacyAutomaticDownloadsKey)) {
+        m_updater->setAutomaticallyDownloadsUpdates(false);
+        m_defaults.remove(legacyAutomaticChecksKey);
+        m_defaults.remove(legacyAutomaticDownloadsKey);
+    } else if (hadChecks) {
+        m_defaults.remove(legacyAutomaticChecksKey);
+        m_defaults.remove(legacyAutomaticDownloadsKey);
+    }
+    m_defaults.set(legacySettingsMigrationKey, true);
+}
+
+QString UpdateManager::lastCheckedText() const {
+    const auto& date = lastCheckedDate.value();
+    if (!date)
+        return QStringLiteral("Never");
+    const QLocale locale;
+    return locale.toString(date->toLocalTime().date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           locale.toString(date->toLocalTime().time(), QLocale::ShortFormat);
+}
+
+void UpdateManager::checkForUpdatesNow() {
+    m_updater->checkForUpdates();
+    lastCheckedDate = QDateTime::currentDateTime();
+}
