@@ -41,6 +41,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("text.quote"), QStringLiteral("format-justify-left-symbolic")},
         {QStringLiteral("note.text"), QStringLiteral("text-x-generic-symbolic")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("x-office-document-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
     };
     return names;
 }
