@@ -23,7 +23,8 @@ MeetingsEmptyState::MeetingsEmptyState(std::function<void()> onStartNewMeeting, 
     m_message->setFont(MeetingsStyle::font(14));
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setMaximumWidth(400);
+    // Centred in the stack, the label would not get the height its wrapped lines need.
+    m_message->setFixedSize(400, m_message->heightForWidth(400));
     layout->addWidget(m_message, 0, Qt::AlignHCenter);
     auto* start = new InterimAppButton(QStringLiteral("Start New Meeting"), InterimAppButton::ButtonType::primary,
                                        InterimAppButton::ButtonSize::medium, false, this);

@@ -1,8 +1,25 @@
 #include "MeetingsListModel.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <map>
+
+namespace {
+// The locale's short time of day without seconds, which some locales' short
+// format carries.
+QString timeOfDay(const QTime& time) {
+    static QString localeName;
+    static QString format;
+    const QLocale locale;
+    if (locale.name() != localeName) {
+        localeName = locale.name();
+        format = locale.timeFormat(QLocale::ShortFormat);
+        format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    }
+    return locale.toString(time, format);
+}
+} // namespace
 
 MeetingsListModel::MeetingsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -107,7 +124,7 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
     case IdRole:
         return note.id;
     case TimeRole:
-        return QLocale().toString(note.createdAt.toLocalTime().time(), QLocale::ShortFormat);
+        return timeOfDay(note.createdAt.toLocalTime().time());
     case SnippetRole: {
         if (row.kind != RowKind::searchResult)
             return {};

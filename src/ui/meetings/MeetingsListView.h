@@ -83,8 +83,6 @@ public:
     static int searchFieldWidth(int screenWidth);
     // The trimmed text when it names at least one term with text, else "".
     static QString normalizedSearchQuery(const QString& text);
-    static QString deleteConfirmationTitle(qsizetype count);
-    static QString deleteConfirmationMessage(qsizetype count);
 
     Content content() const { return m_content; }
     bool isSearchActive() const;

@@ -3,6 +3,7 @@
 // follows it, and the rename sheet with the storing of the new title.
 #include "MeetingsListView.h"
 
+#include "DeleteConfirmationAlert.h"
 #include "MeetingsStyle.h"
 #include "RenameMeetingView.h"
 #include "RowActionsMenu.h"
@@ -11,9 +12,8 @@
 #include "store/IsoDate.h"
 #include "store/MeetingsViewModel.h"
 
+#include <QAbstractButton>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,17 +31,6 @@ QSet<QUuid> MeetingsListView::actionTargetIDs(const QUuid& id) const {
 QString MeetingsListView::deleteLabel(const QUuid& id) const {
     const auto count = actionTargetIDs(id).size();
     return count == 1 ? QStringLiteral("Delete") : QStringLiteral("Delete %1 Meetings").arg(count);
-}
-
-QString MeetingsListView::deleteConfirmationTitle(qsizetype count) {
-    return count == 1 ? QStringLiteral("Delete Meeting") : QStringLiteral("Delete %1 Meetings").arg(count);
-}
-
-QString MeetingsListView::deleteConfirmationMessage(qsizetype count) {
-    if (count == 1)
-        return QStringLiteral("Are you sure you want to delete this meeting? This action cannot be undone.");
-    return QStringLiteral("Are you sure you want to delete these %1 meetings? This action cannot be undone.")
-        .arg(count);
 }
 
 void MeetingsListView::showRowActions(const QUuid& id, const QPoint& globalPosition) {
@@ -76,24 +65,9 @@ void MeetingsListView::requestDelete(const QSet<QUuid>& ids) {
 void MeetingsListView::presentDeleteConfirmation() {
     if (m_deleteAlert)
         m_deleteAlert->deleteLater();
-    const auto count = m_pendingDeletionIDs.size();
-    auto* alert = new QMessageBox(this);
-    alert->setObjectName(QStringLiteral("deleteConfirmation"));
+    auto* alert = new DeleteConfirmationAlert(m_pendingDeletionIDs.size(), this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(deleteConfirmationTitle(count));
-    alert->setText(deleteConfirmationTitle(count));
-    alert->setInformativeText(deleteConfirmationMessage(count));
-    alert->setTextFormat(Qt::PlainText);
-    auto* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    auto* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    // No default button: Return confirms only through the list's key monitor.
-    for (auto* button : {cancel, remove}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
-    alert->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this] { performDelete(); });
+    connect(alert->deleteButton(), &QAbstractButton::clicked, this, [this] { performDelete(); });
     connect(alert, &QDialog::finished, this, [this, alert] {
         if (m_deleteAlert == alert)
             m_showDeleteConfirmation = false;

@@ -1,5 +1,6 @@
 #include "MeetingsListTestbed.h"
 
+#include "ui/meetings/DeleteConfirmationAlert.h"
 #include "ui/meetings/InterimToast.h"
 #include "ui/meetings/RenameMeetingView.h"
 
@@ -41,8 +42,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, title);
         QFETCH(QString, message);
-        QCOMPARE(MeetingsListView::deleteConfirmationTitle(count), title);
-        QCOMPARE(MeetingsListView::deleteConfirmationMessage(count), message);
+        DeleteConfirmationAlert alert(count);
+        QCOMPARE(alert.text(), title);
+        QCOMPARE(alert.windowTitle(), title);
+        QCOMPARE(alert.informativeText(), message);
     }
 
     void theAlertShowsTheTextsAndTheButtons() {
