@@ -13,6 +13,7 @@
 #include "store/IsoDate.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
+#include "store/SearchResult.h"
 #include "transcription/RecordingManager.h"
 #include "ui/meetings/InterimToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -105,10 +106,16 @@ class PaintCounter : public QObject {
 public:
     int paints = 0;
     QElapsedTimer clock;
+    // From the store's answer on: the list's own share.
+    QElapsedTimer answered;
+    bool hasAnswer = false;
     bool rowsChanged = false;
     std::optional<double> firstPaintMs;
+    std::optional<double> answeredToPaintMs;
     void start() {
         firstPaintMs.reset();
+        answeredToPaintMs.reset();
+        hasAnswer = false;
         rowsChanged = false;
         clock.start();
     }
@@ -116,8 +123,10 @@ public:
         if (event->type() != QEvent::Paint)
             return false;
         ++paints;
-        if (clock.isValid() && rowsChanged && !firstPaintMs)
+        if (clock.isValid() && rowsChanged && !firstPaintMs) {
             firstPaintMs = clock.nsecsElapsed() / 1e6;
+            answeredToPaintMs = answered.nsecsElapsed() / 1e6;
+        }
         return false;
     }
 };
@@ -165,6 +174,15 @@ int main(int argc, char** argv) {
     waitFor([&] { return counter.paints > 0 && list.rowsView().rows().rowCount() > 0; });
     std::printf("start to first paint of %d rows: %.0f ms\n", list.rowsView().rows().rowCount(),
                 timer.nsecsElapsed() / 1e6);
+    {
+        // The list's own share of the first paint: rows from the loaded notes, laid out and painted.
+        QElapsedTimer rebuild;
+        rebuild.start();
+        list.rowsView().rows().showDayGroups(model.filteredMeetings.value());
+        list.rowsView().layOutRows();
+        list.rowsView().viewport()->repaint();
+        std::printf("rows built, laid out and painted from loaded notes: %.1f ms\n", rebuild.nsecsElapsed() / 1e6);
+    }
 
     const auto& loaded = model.meetings.value();
     std::mt19937 random(11);
@@ -177,9 +195,16 @@ int main(int argc, char** argv) {
     };
     // Typed into the field: the clock starts when the debounce hands the query to the model.
     auto started = model.searchQuery.subscribe([&counter](const QString&) { counter.start(); });
-    QObject::connect(&list.rowsView().rows(), &QAbstractItemModel::modelReset, [&counter] { counter.rowsChanged = true; });
+    // The rows of the previous query stay until the store answers; only rows made from the answer count.
+    auto answered = model.searchResults.subscribe([&counter](const QList<SearchResult>&) {
+        counter.hasAnswer = true;
+        counter.answered.start();
+    });
+    QObject::connect(&list.rowsView().rows(), &QAbstractItemModel::modelReset,
+                     [&counter] { counter.rowsChanged = counter.hasAnswer; });
     for (const auto& [label, query] : kinds) {
         std::vector<double> times;
+        std::vector<double> listShare;
         for (int run = 0; run < 15; ++run) {
             const QString text = query();
             list.searchField().setText(text);
@@ -187,14 +212,18 @@ int main(int argc, char** argv) {
                 return model.searchQuery.value() == text && !model.isSearching.value() &&
                        (counter.firstPaintMs || list.content() != MeetingsListView::Content::list);
             });
-            if (counter.firstPaintMs)
+            if (counter.firstPaintMs) {
                 times.push_back(*counter.firstPaintMs);
+                listShare.push_back(*counter.answeredToPaintMs);
+            }
             list.searchField().setText(QString());
             waitFor([&] { return model.searchQuery.value().isEmpty() && list.rowsView().rows().rowCount() > 0 &&
                                  list.rowsView().rows().kind(0) == MeetingsListModel::RowKind::header; });
         }
-        std::printf("search to rows painted, %s (%zu with hits): p50 %.1f ms, p95 %.1f ms\n", label, times.size(),
-                    percentile(times, 0.5), percentile(times, 0.95));
+        std::printf("search to rows painted, %s (%zu with hits): p50 %.1f ms, p95 %.1f ms; from the store's answer: "
+                    "p50 %.1f ms, p95 %.1f ms\n",
+                    label, times.size(), percentile(times, 0.5), percentile(times, 0.95), percentile(listShare, 0.5),
+                    percentile(listShare, 0.95));
     }
 
     auto& rows = list.rowsView();

@@ -140,7 +140,13 @@ void MeetingsListView::buildContent() {
 void MeetingsListView::observe() {
     const auto rowsChanged = [this](const auto&) { scheduleRefresh(true); };
     const auto stateChanged = [this](const auto&) { scheduleRefresh(false); };
-    m_subscriptions.push_back(m_viewModel.meetings.subscribe(rowsChanged));
+    m_subscriptions.push_back(m_viewModel.meetings.subscribe([this](const QList<Note>&) {
+        scheduleRefresh(true);
+        // Hits are copies of the notes as they were when the search ran: a note
+        // deleted, renamed or saved since would still be listed as it was.
+        if (isSearchActive())
+            scheduleSearchRefresh();
+    }));
     m_subscriptions.push_back(m_viewModel.filteredMeetings.subscribe(rowsChanged));
     m_subscriptions.push_back(m_viewModel.searchResults.subscribe(rowsChanged));
     m_subscriptions.push_back(m_viewModel.searchQuery.subscribe([this](const QString& query) {
@@ -288,6 +294,17 @@ void MeetingsListView::scheduleRefresh(bool rowsChanged) {
         return;
     m_refreshPending = true;
     QTimer::singleShot(0, this, &MeetingsListView::refresh);
+}
+
+void MeetingsListView::scheduleSearchRefresh() {
+    if (m_searchRefreshPending)
+        return;
+    m_searchRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_searchRefreshPending = false;
+        if (isSearchActive())
+            m_viewModel.search(m_viewModel.searchQuery.value());
+    });
 }
 
 void MeetingsListView::refresh() {

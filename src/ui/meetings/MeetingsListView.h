@@ -148,6 +148,8 @@ private:
     // however many published values changed in it.
     void scheduleRefresh(bool rowsChanged);
     void refresh();
+    // Runs the search in force again once the stored notes have changed.
+    void scheduleSearchRefresh();
     void layoutToolbar();
     void updateQuickNote();
     void updateActiveRecording();
@@ -184,6 +186,7 @@ private:
     bool m_isVisible = false;
     bool m_isMeetingDetailPresented = false;
     bool m_refreshPending = false;
+    bool m_searchRefreshPending = false;
     bool m_rowsStale = true;
     bool m_wasRecording = false;
 

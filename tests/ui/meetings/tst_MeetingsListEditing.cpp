@@ -98,6 +98,21 @@ private slots:
         QCOMPARE(bed.selection(), selection);
     }
 
+    void searchHitsFollowDeletesAndRenames() {
+        MeetingsListTestbed bed({"Budget a", "Budget b", "Team"});
+        bed.show();
+        bed.model->search(QStringLiteral("budget"));
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget a Budget b"));
+        bed.list().requestDelete({bed.id("Budget a")});
+        bed.list().performDelete();
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget b"));
+        QCOMPARE(bed.selection(), QStringLiteral("{Budget b} Budget b Budget b"));
+        rename(bed, "Budget b", QStringLiteral("Budget review"));
+        const auto& rows = bed.rows().rows();
+        QTRY_COMPARE(rows.index(rows.rowOf(bed.id("Budget b"))).data().toString(), QStringLiteral("Budget review"));
+        QCOMPARE(bed.model->searchQuery.value(), QStringLiteral("budget"));
+    }
+
     void theBarDeletesTheSelection() {
         MeetingsListTestbed bed({"a", "b", "c"});
         bed.show();
