@@ -66,10 +66,11 @@ void MeetingRowsView::scrollRowIntoView(const QUuid& id) {
         return;
     auto* bar = verticalScrollBar();
     int target = bar->value();
-    if (rect.top() < 0)
-        target += rect.top();
-    else if (rect.bottom() > viewport()->height())
-        target += rect.bottom() - viewport()->height();
+    const QRect visible = viewport()->rect();
+    if (rect.top() < visible.top())
+        target += rect.top() - visible.top();
+    else if (rect.bottom() > visible.bottom())
+        target += rect.bottom() - visible.bottom();
     target = std::clamp(target, bar->minimum(), bar->maximum());
     if (target == bar->value())
         return;

@@ -309,7 +309,9 @@ void MeetingsListView::scheduleSearchRefresh() {
 
 void MeetingsListView::refresh() {
     m_refreshPending = false;
-    if (m_rowsStale) {
+    // The rows of the previous query stay listed, under the spinner, until the
+    // new results arrive.
+    if (m_rowsStale && !m_viewModel.isSearching.value()) {
         m_rowsStale = false;
         const int scrolled = m_rows->verticalScrollBar()->value();
         if (isSearchActive())

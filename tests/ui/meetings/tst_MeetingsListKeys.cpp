@@ -1,9 +1,13 @@
 #include "MeetingsListTestbed.h"
 
+#include "ui/meetings/MeetingsListDelegate.h"
 #include "ui/meetings/MultiSelectionBar.h"
 #include "ui/meetings/RenameMeetingView.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 
 // Keys and clicks on the meetings list, sent as real events through the
 // window: focus moves, selection, opening, and keys meant for other windows.
@@ -157,6 +161,61 @@ private slots:
         // Ctrl-click on the only selected meeting empties the selection.
         bed.click("c", Qt::ControlModifier);
         QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
+    }
+
+    void theHoveredRowsButtonOffersItsActions() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        const QRect row = bed.rows().rowRect(bed.id("b"));
+        QTest::mouseMove(bed.rows().viewport(), row.center());
+        QTest::qWait(200);
+        const QRect button = MeetingsListDelegate::actionsButtonRect(row);
+        QTest::mouseClick(bed.rows().viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = bed.list().findChild<QMenu*>(QStringLiteral("rowActionsMenu"))));
+        QStringList items;
+        for (auto* action : menu->actions())
+            items.append(action->text());
+        QCOMPARE(items, QStringList({"Rename", "Delete"}));
+        // The button is no click on the row.
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
+        menu->actions().last()->trigger();
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("b"));
+    }
+
+    void theContextMenuOfASelectedRowActsForTheSelection() {
+        MeetingsListTestbed bed({"a", "b", "c", "d"});
+        bed.show();
+        bed.model->selectAll();
+        bed.model->handleClick(bed.id("d"), false, true, bed.list().listedMeetingIDs());
+        const QRect row = bed.rows().rowRect(bed.id("b"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), bed.rows().viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(bed.rows().viewport(), &event);
+        auto* menu = bed.list().findChild<QMenu*>(QStringLiteral("rowActionsMenu"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete 3 Meetings"));
+        menu->actions().first()->trigger();
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a b c"));
+    }
+
+    void arrowsScrollTheSelectionIntoView() {
+        QStringList names;
+        for (int i = 0; i < 40; ++i)
+            names.append(QStringLiteral("m%1").arg(i));
+        MeetingsListTestbed bed(names);
+        bed.show();
+        bed.key(Qt::Key_Down);
+        for (int i = 0; i < 30; ++i)
+            bed.key(Qt::Key_Down);
+        QCOMPARE(bed.name(bed.model->primarySelectedMeetingID.value()), QStringLiteral("m30"));
+        QTRY_VERIFY(bed.rows().viewport()->rect().contains(bed.rows().rowRect(bed.id("m30"))));
+        // A click does not scroll.
+        const int scrolled = bed.rows().verticalScrollBar()->value();
+        bed.click("m29");
+        QTest::qWait(200);
+        QCOMPARE(bed.rows().verticalScrollBar()->value(), scrolled);
     }
 
     void keysInTheRenameSheetNeverReachTheList() {

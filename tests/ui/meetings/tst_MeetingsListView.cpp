@@ -127,6 +127,32 @@ private slots:
         QCOMPARE(bed.list().listedMeetingIDs().size(), 2);
     }
 
+    void theOverlayShowsOverTheListWhileSearching() {
+        MeetingsListTestbed bed({"Budget review", "Team lunch"});
+        bed.show();
+        auto* overlay = bed.list().findChild<QWidget*>(QStringLiteral("loadingOverlay"));
+        QVERIFY(!overlay->isVisible());
+        // The day rows stay under the spinner until the hits arrive.
+        bed.model->search(QStringLiteral("budget"));
+        MeetingsListTestbed::settle();
+        if (bed.model->isSearching.value()) {
+            QVERIFY(overlay->isVisible());
+            QCOMPARE(bed.rows().rows().kind(0), MeetingsListModel::RowKind::header);
+        }
+        QTRY_COMPARE(bed.rows().rows().kind(0), MeetingsListModel::RowKind::searchResult);
+        bed.model->isSearching = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(overlay->isVisible());
+        bed.model->isSearching = false;
+        MeetingsListTestbed::settle();
+        QVERIFY(!overlay->isVisible());
+        // A reload over a shown list, too.
+        bed.model->isLoading = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(bed.list().content(), Content::list);
+    }
+
     void aBurstOfTypingSearchesOnce() {
         MeetingsListTestbed bed({"Budget review", "Team lunch"});
         bed.show();
