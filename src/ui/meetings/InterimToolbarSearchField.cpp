@@ -13,14 +13,14 @@ InterimToolbarSearchField::InterimToolbarSearchField(const QString& placeholder,
     setClearButtonEnabled(true);
     setFont(MeetingsStyle::font(13));
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    addAction(QIcon(MeetingsStyle::symbol(QStringLiteral("magnifyingglass"), QSize(14, 14), Color::secondaryText(),
-                                          devicePixelRatioF())),
-              QLineEdit::LeadingPosition);
+    m_glass = addAction(QIcon(), QLineEdit::LeadingPosition);
     restyle();
     connect(&Appearance::shared(), &Appearance::changed, this, &InterimToolbarSearchField::restyle);
 }
 
 void InterimToolbarSearchField::restyle() {
+    m_glass->setIcon(QIcon(MeetingsStyle::symbol(QStringLiteral("magnifyingglass"), QSize(14, 14),
+                                                 Color::secondaryText(), devicePixelRatioF())));
     setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                  " padding: 0 6px; }")
                       .arg(Color::css(Color::inputBackground()), Color::css(Color::primaryText()),

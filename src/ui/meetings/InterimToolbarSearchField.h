@@ -32,4 +32,6 @@ protected:
 private:
     void giveUpFocus();
     void restyle();
+
+    QAction* m_glass;
 };

@@ -70,6 +70,8 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
 }
 
 MeetingsListView::~MeetingsListView() {
+    // Focus moves while the child widgets go; the list must not hear of it then.
+    disconnect(qApp, nullptr, this, nullptr);
     // The menu keeps its own Find item once the list is gone.
     removeKeyboardMonitor();
     withdrawSearchCommandOverride();
@@ -268,6 +270,7 @@ void MeetingsListView::handleAppear() {
     m_viewModel.isListVisible = true;
     setSearchText(m_viewModel.searchQuery.value());
     updateKeyboardHandling();
+    trackFocus(QApplication::focusWidget());
     if (!m_viewModel.hasLoadedInitialData.value())
         QTimer::singleShot(0, this, [this] { m_notifier.loadNotes(false); });
 }
@@ -277,6 +280,7 @@ void MeetingsListView::handleDisappear() {
     removeKeyboardMonitor();
     withdrawSearchCommandOverride();
     m_viewModel.isListVisible = false;
+    m_focusedTarget.reset();
     m_viewModel.isListFocused = false;
 }
 
@@ -313,8 +317,12 @@ void MeetingsListView::refresh() {
     // new results arrive.
     if (m_rowsStale && !m_viewModel.isSearching.value()) {
         m_rowsStale = false;
-        const int scrolled = m_rows->verticalScrollBar()->value();
-        if (isSearchActive())
+        // The same kind of rows keeps its place; hits of a new search or the day
+        // list coming back start at the top.
+        const bool searching = isSearchActive();
+        const int scrolled = searching == m_rowsShowSearch ? m_rows->verticalScrollBar()->value() : 0;
+        m_rowsShowSearch = searching;
+        if (searching)
             m_model->showSearchResults(m_viewModel.searchResults.value());
         else
             m_model->showDayGroups(m_viewModel.filteredMeetings.value());

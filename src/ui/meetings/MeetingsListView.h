@@ -188,6 +188,7 @@ private:
     bool m_refreshPending = false;
     bool m_searchRefreshPending = false;
     bool m_rowsStale = true;
+    bool m_rowsShowSearch = false;
     bool m_wasRecording = false;
 
     QWidget* m_toolbar = nullptr;
