@@ -167,13 +167,15 @@ int main(int argc, char** argv) {
     Published<bool> showRecordingError{false};
     MeetingsListView list(navigation, model, RecordingManager::shared(), navigationState, showRecordingError, nullptr,
                           {&session, &notifier, &manager, &center});
+    int loads = 0;
+    auto countingLoads = notifier.isLoading.subscribe([&loads](bool loading) { loads += loading; });
     PaintCounter counter;
     list.rowsView().viewport()->installEventFilter(&counter);
     list.resize(900, 700);
     list.show();
     waitFor([&] { return counter.paints > 0 && list.rowsView().rows().rowCount() > 0; });
-    std::printf("start to first paint of %d rows: %.0f ms\n", list.rowsView().rows().rowCount(),
-                timer.nsecsElapsed() / 1e6);
+    std::printf("start to first paint of %d rows: %.0f ms (%d loads of all notes)\n",
+                list.rowsView().rows().rowCount(), timer.nsecsElapsed() / 1e6, loads);
     {
         // The list's own share of the first paint: rows from the loaded notes, laid out and painted.
         QElapsedTimer rebuild;

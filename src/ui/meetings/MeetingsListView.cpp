@@ -271,8 +271,13 @@ void MeetingsListView::handleAppear() {
     setSearchText(m_viewModel.searchQuery.value());
     updateKeyboardHandling();
     trackFocus(QApplication::focusWidget());
-    if (!m_viewModel.hasLoadedInitialData.value())
-        QTimer::singleShot(0, this, [this] { m_notifier.loadNotes(false); });
+    if (!m_viewModel.hasLoadedInitialData.value()) {
+        QTimer::singleShot(0, this, [this] {
+            // The store's own first load may have finished meanwhile.
+            if (!m_viewModel.hasLoadedInitialData.value())
+                m_notifier.loadNotes(false);
+        });
+    }
 }
 
 void MeetingsListView::handleDisappear() {
