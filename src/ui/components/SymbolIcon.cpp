@@ -49,6 +49,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
         {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("x-office-document-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
     };
     return names;
 }
