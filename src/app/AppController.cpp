@@ -142,7 +142,7 @@ QWidget* AppController::makeMainSplitView() {
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({SidebarView::idealWidth, MainWindow::mainSize.width() - SidebarView::idealWidth});
+    split->setSizes({SidebarView::idealColumnWidth, MainWindow::mainSize.width() - SidebarView::idealColumnWidth});
     return split;
 }
 

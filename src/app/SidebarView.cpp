@@ -47,7 +47,7 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
                     }),
       m_presentedMeeting(navigationState.presentedMeetingID, [this] { refresh(); }) {
     setObjectName(QStringLiteral("Sidebar"));
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(minimumColumnWidth);
     m_tabs->setObjectName(QStringLiteral("SidebarTabs"));
     m_tabs->setFrameShape(QFrame::NoFrame);
     m_tabs->setIconSize(QSize(18, 18));
