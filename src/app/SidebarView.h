@@ -43,6 +43,9 @@ public:
     SidebarLMStudioWarning* lmStudioWarning() const { return m_lmStudioWarning; }
     QListWidget* tabList() const { return m_tabs; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void refresh();
     void restyle();

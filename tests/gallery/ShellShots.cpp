@@ -10,8 +10,6 @@
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -50,13 +48,6 @@ void apply(const ShellState& state) {
     providers.lmStudioStartupIssue = state.lmStudioIssue;
 }
 
-void wait(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // Owns an application object; the shot photographs its window.
 class Shell : public QWidget {
 public:
@@ -75,7 +66,7 @@ GalleryShot windowShot(const QString& name, ShellState state, QSize size = {1320
             [state](QWidget&) {
                 // Lets the toast finish sliding in.
                 if (state.feedback)
-                    wait(400);
+                    Gallery::settle(400);
             },
             [](QWidget& made) -> QWidget* { return static_cast<Shell&>(made).controller.window(); }};
 }
