@@ -21,10 +21,14 @@ struct AppTestbed {
     FakeUserNotificationCenter notifications;
 
     AppServices services() {
-        return {&UserDefaults::standard(),      &NotificationCenter::defaultCenter(),
-                meeting.manager.get(),          meeting.session.get(),
-                meeting.openAI.get(),           &meeting.store.notifier(),
-                &notifications,                 &NotificationDelegate::shared(),
+        return {&UserDefaults::standard(),
+                &NotificationCenter::defaultCenter(),
+                meeting.manager.get(),
+                meeting.openAI.get(),
+                [this]() -> RecordingViewModel& { return *meeting.session; },
+                [this]() -> DatabaseNotifier& { return meeting.store.notifier(); },
+                &notifications,
+                &NotificationDelegate::shared(),
                 {}};
     }
 

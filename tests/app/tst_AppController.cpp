@@ -45,6 +45,7 @@ private:
             });
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
     }
 
     QWidget* content() const { return m_app->window()->centralWidget(); }
@@ -68,11 +69,12 @@ private slots:
         m_app = std::make_unique<AppController>(m_bed->services());
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
         MainWindow* window = m_app->window();
         QCOMPARE(window->objectName(), QStringLiteral("BrindleQuorumMainWindow"));
         QCOMPARE(window->windowTitle(), QStringLiteral("BrindleQuorum"));
         QVERIFY(qobject_cast<OnboardingView*>(content()));
-        QCOMPARE(content()->size(), QSize(980, 780));
+        QTRY_COMPARE(content()->size(), QSize(980, 780));
         QCOMPARE(content()->minimumSize(), QSize(920, 760));
         QVERIFY(!m_app->isShowingMainContent());
         QVERIFY(!QDir(folder(QStringLiteral("Notes/First"))).exists());
@@ -81,7 +83,7 @@ private slots:
     void anOnboardedLaunchShowsTheSplitView() {
         startApp(true);
         QCOMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
-        QCOMPARE(content()->size(), QSize(1320, 860));
+        QTRY_COMPARE(content()->size(), QSize(1320, 860));
         QCOMPARE(content()->minimumSize(), QSize(1240, 780));
         auto* split = qobject_cast<QSplitter*>(content());
         QVERIFY(split);

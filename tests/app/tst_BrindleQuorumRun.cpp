@@ -150,20 +150,22 @@ private slots:
         RunningApp app;
         const QString window = app.window();
         QVERIFY(!window.isEmpty());
-        QCOMPARE(minimumWidth(window), MainWindow::onboardingMinimumSize.width());
+        QTRY_COMPARE(minimumWidth(window), MainWindow::onboardingMinimumSize.width());
     }
 
     void anOnboardedHomeStartsIntoTheMainView() {
         RunningApp app(onboarded);
         const QString window = app.window();
         QVERIFY(!window.isEmpty());
-        QCOMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
+        QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
     }
 
     void ctrlRRecordsAMeetingAndCtrlSSavesItsNote() {
         RunningApp app(onboarded);
         const QString window = app.window();
         QVERIFY(!window.isEmpty());
+        // The menus come with the content, just after the window's first paint.
+        QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
         QVERIFY(press(window, QStringLiteral("ctrl+r")));
         // The program records the microphone and the system sound on the sound server.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
@@ -185,6 +187,7 @@ private slots:
         controller.showWindow();
         MainWindow* window = controller.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(controller.isSceneBuilt());
         const QString id = QString::number(window->winId());
         RecordingViewModel& session = RecordingViewModel::shared();
 

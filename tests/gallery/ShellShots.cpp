@@ -53,10 +53,8 @@ class Shell : public QWidget {
 public:
     explicit Shell(const ShellState& state) {
         apply(state);
-        controller.showWindow();
         controller.navigationState().selectedSidebarItem = state.tab;
-        if (state.feedback)
-            RecordingViewModel::shared().userFeedbackMessage = state.feedback;
+        controller.showWindow();
     }
     AppController controller;
 };
@@ -64,9 +62,11 @@ public:
 GalleryShot windowShot(const QString& name, ShellState state, QSize size = {1320, 890}) {
     return {name, [state] { return std::make_unique<Shell>(state); }, size,
             [state](QWidget&) {
+                if (!state.feedback)
+                    return;
+                RecordingViewModel::shared().userFeedbackMessage = state.feedback;
                 // Lets the toast finish sliding in.
-                if (state.feedback)
-                    Gallery::settle(400);
+                Gallery::settle(400);
             },
             [](QWidget& made) -> QWidget* { return static_cast<Shell&>(made).controller.window(); }};
 }
