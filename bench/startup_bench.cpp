@@ -11,10 +11,10 @@
 #include "ProcessUsage.h"
 
 #include "app/AppMain.h"
-#include "store/IsoDate.h"
+#include "store/DatabaseNotifier.h"
 #include "store/Note.h"
 #include "store/SQLiteManager.h"
-#include "store/DatabaseNotifier.h"
+#include "support/TemporaryHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,13 +22,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,40 +70,22 @@ private:
     QStringList m_vocabulary;
 };
 
-// The store of a home: created by the store itself, then filled in one transaction.
+// The store of a home, written through the store itself.
 void fillStore(const QString& databasePath, int notes) {
-    { SQLiteManager create(databasePath); }
-    sqlite3* db = nullptr;
-    sqlite3_open(databasePath.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, "
-                       "structured_transcript, recording_path, created_at, updated_at, total_meeting_time, "
-                       "ai_conversation) VALUES (?, ?, ?, ?, ?, '[]', '', ?, ?, ?, '[]');",
-                       -1, &insert, nullptr);
+    SQLiteManager store(databasePath);
     Words words(20250601);
     const QDateTime first(QDate(2023, 1, 2), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < notes; ++i) {
-        const QDateTime created = first.addSecs(qint64(i) * 7200);
-        const QByteArray values[] = {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8(),
-                                     words.text(3).toUtf8(),
-                                     words.text(transcriptWords).toUtf8(),
-                                     (QStringLiteral("# Summary\n\n") + words.text(250)).toUtf8(),
-                                     words.text(40).toUtf8(),
-                                     IsoDate::format(created).toUtf8(),
-                                     IsoDate::format(created).toUtf8()};
-        for (int column = 0; column < int(std::size(values)); ++column)
-            sqlite3_bind_text(insert, column + 1, values[column].constData(), int(values[column].size()),
-                              SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 8, 1200 + i % 2400);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
+        Note note;
+        note.title = words.text(3);
+        note.rawTranscript = words.text(transcriptWords);
+        note.formattedNotes = QStringLiteral("# Summary\n\n") + words.text(250);
+        note.userNotes = words.text(40);
+        note.totalMeetingTime = 1200 + i % 2400;
+        note.createdAt = note.updatedAt = first.addSecs(qint64(i) * 7200);
+        if (const auto saved = store.saveNote(note); !saved)
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error().description));
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // A home whose settings skip the onboarding, with `notes` meetings in its store.
@@ -163,11 +142,7 @@ struct Run {
 
 std::optional<Run> runOnce(const QString& program, const QString& home) {
     QProcess process;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    auto environment = TemporaryHome::environmentFor(home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("BQ_MODEL_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));
     process.setProcessEnvironment(environment);
