@@ -19,7 +19,6 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsView.h"
 
-#include <QApplication>
 #include <QSplitter>
 #include <QTimer>
 
@@ -69,10 +68,11 @@ AppController::~AppController() {
 
 void AppController::requestNotificationAuthorization() {
     UserNotificationCenter* center = m_services.userNotifications;
-    // The answer may come on any thread; the category is registered on the main one.
-    center->requestAuthorization([this, center](bool granted) {
+    // The answer may come on any thread; the category is registered on the main
+    // one. The centre lives for the whole program.
+    center->requestAuthorization([center](bool granted) {
         if (granted)
-            MainThread::post(this, [center] { center->setNotificationCategories({meetingDetectedCategory()}); });
+            MainThread::post([center] { center->setNotificationCategories({meetingDetectedCategory()}); });
     });
 }
 
