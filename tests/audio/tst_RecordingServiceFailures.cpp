@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,12 @@ struct Observed {
     int chunkCount() {
         std::lock_guard lock(mutex);
         return int(chunks.size());
+    }
+    // Whether the chunk a stop or an end closes has been handed over, its files complete.
+    bool hasPartialChunk() {
+        std::lock_guard lock(mutex);
+        return std::any_of(chunks.begin(), chunks.end(),
+                           [](const AudioChunk& chunk) { return chunk.isPartial; });
     }
 };
 
@@ -163,6 +170,7 @@ private slots:
                  qPrintable(observed.errors.first().description));
         QVERIFY(!service->isRecording());
         QCOMPARE(audio.recordStreamCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(observed.hasPartialChunk(), 10000);
         verifyFolderHoldsValidChunks(service->recordingFolderURL().toLocalFile());
     }
 };
