@@ -150,10 +150,12 @@ private slots:
         QCOMPARE(service->currentChunkIndex(), 0);
     }
 
+    // Only the last device of its kind ends a recording; the server then offers an
+    // output's monitor as its default input, which is no microphone. (An output
+    // unplugged while another remains: tst_RecordingServiceDevices.)
     void removedDeviceEndsTheRecording_data() {
         QTest::addColumn<QString>("device");
-        QTest::newRow("speakers") << QStringLiteral("bq_speakers");
-        QTest::newRow("microphone") << QStringLiteral("bq_microphone");
+        QTest::newRow("the only microphone") << QStringLiteral("bq_microphone");
     }
     void removedDeviceEndsTheRecording() {
         QFETCH(QString, device);
