@@ -1,5 +1,4 @@
-#include "audio/AudioSourceManager.h"
-#include "audio/RecordingService.h"
+#include "ObservedRecording.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
@@ -9,26 +8,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-struct Observed {
-    std::mutex mutex;
-    QList<AudioChunk> chunks; // guarded by mutex
-    QList<Error> errors;      // main thread only
-
-    QList<AudioChunk> finals() {
-        std::lock_guard lock(mutex);
-        QList<AudioChunk> result;
-        for (const auto& chunk : chunks)
-            if (!chunk.isEager)
-                result.append(chunk);
-        std::sort(result.begin(), result.end(),
-                  [](const AudioChunk& a, const AudioChunk& b) { return a.startTime < b.startTime; });
-        return result;
-    }
-};
 
 // What a run of final chunks holds: its wall-clock span, and the seconds of
 // microphone and of system audio in it (each system chunk after the first
@@ -103,15 +84,8 @@ private slots:
         QVERIFY(audio.isReady());
         const QString speech = audio.speech(QStringLiteral("Before the change. After the change we go on."));
         const QString tone = audio.tone(300, 30);
-        Observed observed;
-        auto service = std::make_unique<RecordingService>(AudioSourceManager::shared());
-        service->chunkDuration = 2;
-        service->chunkCompletedCallback = [&observed](const AudioChunk& chunk) {
-            std::lock_guard lock(observed.mutex);
-            observed.chunks.append(chunk);
-        };
-        service->errorCallback = [&observed](const Error& error) { observed.errors.append(error); };
-        QVERIFY(QDir().mkpath(service->recordingFolderURL().toLocalFile()));
+        ObservedRecording observed;
+        auto service = observed.makeService(true);
         std::unique_ptr<QProcess> microphone(audio.play(tone, QStringLiteral("bq_mic_feed")));
         QVERIFY(service->setupMicrophone());
         QVERIFY(service->startRecording());
