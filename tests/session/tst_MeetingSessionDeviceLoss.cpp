@@ -1,18 +1,19 @@
 #include "SessionTestbed.h"
 
+#include "transcription/TranscriptionResult.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
-QStringList textsOf(const QString& structured) {
+// The texts of a structured transcript, in its order.
+QStringList sentencesOf(const QString& structured) {
     QStringList texts;
-    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array())
-        texts.append(element.toObject().value("text").toString());
+    if (const auto results = TranscriptionResult::decodeArray(structured.toUtf8()))
+        for (const auto& result : results.value())
+            texts.append(result.text);
     return texts;
 }
 
@@ -47,7 +48,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         session.userNotes = QStringLiteral("Agenda before the headset died");
-        QTRY_VERIFY_WITH_TIMEOUT(textsOf(session.structuredFinalTranscript()).contains("Speaker said 0"),
+        QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(session.structuredFinalTranscript()).contains("Speaker said 0"),
                                  20000);
         qint64 recorded = 0;
         if (paused) {
@@ -81,7 +82,7 @@ private slots:
         const auto saved = bed->storedNote(*id);
         QVERIFY(saved);
         QCOMPARE(saved->userNotes, QStringLiteral("Agenda before the headset died"));
-        const QStringList texts = textsOf(saved->structuredTranscript);
+        const QStringList texts = sentencesOf(saved->structuredTranscript);
         QVERIFY2(texts.contains("Speaker said 0") && texts.contains("I said 0"),
                  qPrintable(texts.join(" | ")));
         // The chunk the loss (or the pause) closed was transcribed too.
