@@ -27,7 +27,7 @@ struct AudioTimeStamp;
 //
 // Not thread-safe: prepare, run and invalidate on the owner's thread. The IO
 // block runs on the queue given to run(); the failure handler on the server's
-// loop thread.
+// loop thread or the default-following stream's queue.
 class ProcessTap {
 public:
     using IOBlock = std::function<void(const AudioTimeStamp& now, const AudioBuffer& input)>;
