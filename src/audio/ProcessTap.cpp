@@ -5,6 +5,7 @@
 #include "platform/AudioBuffer.h"
 #include "platform/AudioTimeStamp.h"
 #include "platform/PulseAudioContext.h"
+#include "platform/PulseAudioDefaultDeviceStream.h"
 #include "platform/PulseAudioRecordStream.h"
 #include "platform/SerialQueue.h"
 
@@ -112,12 +113,23 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     // 50 ms fragments: each one wakes the server, this process and the recorder
     // queue, and nothing downstream needs the audio sooner.
     options.fragmentFrames = uint32_t(format.sampleRate / 20);
-    auto stream =
-        PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
+    const auto failed = [](const Error& error) {
+        return Error(ProcessTapError{QStringLiteral("Failed to start audio device: ") + error.description});
+    };
+    if (m_monitoredSinkInput) {
+        auto stream =
+            PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
+        if (!stream)
+            return failed(stream.error());
+        m_stream = std::move(stream.value());
+        return {};
+    }
+    auto stream = PulseAudioDefaultDeviceStream::open(
+        *m_connection, PulseAudioDefaultDeviceStream::Device::defaultSinkMonitor, options, std::move(forward),
+        std::move(onFailure));
     if (!stream)
-        return Error(
-            ProcessTapError{QStringLiteral("Failed to start audio device: ") + stream.error().description});
-    m_stream = std::move(stream.value());
+        return failed(stream.error());
+    m_defaultOutputStream = std::move(stream.value());
     return {};
 }
 
@@ -131,6 +143,7 @@ void ProcessTap::invalidate() {
         handler(*this);
     }
     m_stream.reset();
+    m_defaultOutputStream.reset();
     m_monitorSourceName.clear();
     m_monitoredSinkInput.reset();
     m_connection.reset();

@@ -10,6 +10,7 @@
 #include <optional>
 
 class PulseAudioContext;
+class PulseAudioDefaultDeviceStream;
 class PulseAudioRecordStream;
 class SerialQueue;
 struct AudioBuffer;
@@ -19,12 +20,14 @@ struct AudioTimeStamp;
 // strict pairs: the server connection (the tap), the resolved monitor source
 // whose format the capture takes (the device), and the record stream that hands
 // every buffer to the owner's queue (the IO procedure). All system audio is the
-// default sink's monitor, resolved when the tap is prepared; one application is
-// its sink input, monitored alone.
+// default sink's monitor, resolved when the tap is prepared and followed to
+// whichever sink becomes the default later (the failure handler hears only of
+// the last output going away); one application is its sink input, monitored
+// alone.
 //
 // Not thread-safe: prepare, run and invalidate on the owner's thread. The IO
 // block runs on the queue given to run(); the failure handler on the server's
-// loop thread.
+// loop thread or the default-following stream's queue.
 class ProcessTap {
 public:
     using IOBlock = std::function<void(const AudioTimeStamp& now, const AudioBuffer& input)>;
@@ -46,7 +49,7 @@ public:
 
     bool hasTap() const { return m_connection != nullptr; }
     bool hasAggregateDevice() const { return !m_monitorSourceName.isEmpty(); }
-    bool hasIOProc() const { return m_stream != nullptr; }
+    bool hasIOProc() const { return m_stream || m_defaultOutputStream; }
 
     std::optional<AudioStreamDescription> tapStreamDescription;
     std::optional<AudioStreamDescription> aggregateStreamDescription;
@@ -59,6 +62,7 @@ private:
     QString m_monitorSourceName;
     QString m_aggregateDeviceName;
     std::optional<uint32_t> m_monitoredSinkInput;
-    std::unique_ptr<PulseAudioRecordStream> m_stream;
+    std::unique_ptr<PulseAudioRecordStream> m_stream;                     // one application
+    std::unique_ptr<PulseAudioDefaultDeviceStream> m_defaultOutputStream; // all system audio
     InvalidationHandler m_invalidationHandler;
 };

@@ -53,7 +53,7 @@ public:
     void processBuffer(const AudioTimeStamp& now, const AudioBuffer& input);
     static double snapSampleRate(double rate);
 
-    // Called on the sound server's thread when the capture dies (device removed, server gone).
+    // Called off the owner's thread when the capture dies (the last output gone, the server gone).
     std::function<void(const Error&)> failureCallback;
 
     QByteArray pendingBuffer;

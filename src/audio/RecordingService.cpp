@@ -1,7 +1,7 @@
 #include "RecordingService.h"
 
-#include "AudioFile.h"
 #include "AudioSourceManager.h"
+#include "MicrophoneChunkWriter.h"
 #include "ProcessTapRecorder.h"
 #include "RecordingError.h"
 #include "RecordingFolder.h"
@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -36,6 +37,16 @@ SerialQueue& handOverQueue() {
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// On the tap recorder's queue: the WAV image the recorder hands out, written to `path`.
+bool writeSystemAudio(std::optional<QByteArray> data, const QString& path) {
+    if (!data)
+        return false;
+    if (writeAtomically(path, *data))
+        return true;
+    logger.error("Could not write %s", qPrintable(path));
+    return false;
 }
 
 } // namespace
@@ -58,6 +69,7 @@ RecordingService::~RecordingService() {
         finalizeChunk(true);
         writeRecordingMetadata();
     }
+    releaseSystemAudioTap();
 }
 
 QString RecordingService::folderFile(const QString& name) const {
@@ -100,9 +112,15 @@ Result<void> RecordingService::startRecording() {
         // Nothing of a failed start keeps running or stays half-written.
         m_systemAudioTap->stop();
         m_systemAudioTap.reset();
-        if (auto file = detachMicrophoneFile()) {
-            file->close();
-            QFile::remove(file->path());
+        if (m_micWriter) {
+            m_micWriter->finish();
+            // The folder, empty again, goes once the writer has let go of the file.
+            m_micWriter->afterQueuedWork(
+                [file = micAudioURL(0).toLocalFile(), folder = m_recordingFolderURL.toLocalFile()] {
+                    QFile::remove(file);
+                    QDir().rmdir(folder);
+                });
+            m_micWriter.reset();
         }
         m_currentSystemAudioFileURL.reset();
         m_currentChunkStartTime.reset();
@@ -121,30 +139,44 @@ void RecordingService::abandonStart() {
     QDir().rmdir(m_recordingFolderURL.toLocalFile());
 }
 
-Result<std::unique_ptr<AudioFile>> RecordingService::openMicrophoneFile(qint64 index) const {
-    if (m_micSampleRate <= 0)
-        return Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}});
-    return AudioFile::openForWriting(folderFile(QStringLiteral("mic_audio_%1.wav").arg(index)),
-                                     m_micSampleRate);
-}
-
 QUrl RecordingService::systemAudioURL(qint64 index) const {
     return QUrl::fromLocalFile(folderFile(QStringLiteral("system_audio_%1.wav").arg(index)));
 }
 
+QUrl RecordingService::micAudioURL(qint64 index) const {
+    return QUrl::fromLocalFile(folderFile(QStringLiteral("mic_audio_%1.wav").arg(index)));
+}
+
 Result<void> RecordingService::openChunkFiles() {
-    auto file = openMicrophoneFile(m_currentChunkIndex);
-    if (!file)
-        return file.error();
+    if (m_micSampleRate <= 0)
+        return Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}});
+    if (m_micWriter) {
+        // Files after the first are made on the writer queue; a failure comes back here.
+        m_micWriter->startNext(micAudioURL(m_currentChunkIndex).toLocalFile());
+    } else {
+        // The writer's work may outlive this service.
+        auto writer = std::make_shared<MicrophoneChunkWriter>(
+            m_micSampleRate, [self = QPointer<RecordingService>(this)](const Error& error) {
+                MainThread::post([self, error] {
+                    if (self)
+                        self->microphoneFileFailed(error);
+                });
+            });
+        if (auto opened = writer->openFirst(micAudioURL(m_currentChunkIndex).toLocalFile()); !opened)
+            return opened;
+        m_micWriter = std::move(writer);
+    }
     m_currentSystemAudioFileURL = systemAudioURL(m_currentChunkIndex);
-    std::lock_guard lock(m_micMutex);
-    m_currentMicAudioFile = std::move(file.value());
     return {};
 }
 
-std::unique_ptr<AudioFile> RecordingService::detachMicrophoneFile() {
-    std::lock_guard lock(m_micMutex);
-    return std::move(m_currentMicAudioFile);
+void RecordingService::microphoneFileFailed(const Error& error) {
+    // The running chunk has no microphone file: the recording ends with the one before it.
+    if (m_isRecording && m_currentChunkIndex > 0 && m_currentSystemAudioFileURL) {
+        m_currentSystemAudioFileURL.reset();
+        --m_currentChunkIndex;
+    }
+    endWithError(error);
 }
 
 void RecordingService::startTimers() {
@@ -173,31 +205,29 @@ void RecordingService::stopTimers() {
     m_eagerTimer = nullptr;
 }
 
-void RecordingService::writeSystemAudio() {
-    if (!m_systemAudioTap)
-        return;
-    auto& recorder = *m_systemAudioTap;
-    const auto data = recorder.queue().sync([&recorder] { return recorder.takeChunkData(); });
-    if (data && !writeAtomically(m_currentSystemAudioFileURL->toLocalFile(), *data))
-        logger.error("Could not write %s", qPrintable(m_currentSystemAudioFileURL->toLocalFile()));
-}
-
-void RecordingService::handOver(const AudioChunk& chunk) {
-    if (chunkCompletedCallback)
-        handOverQueue().async([callback = chunkCompletedCallback, chunk] { callback(chunk); });
+std::function<void(const AudioChunk&)> RecordingService::handOverAfterMicrophone() const {
+    return [writer = m_micWriter, callback = chunkCompletedCallback](const AudioChunk& chunk) {
+        if (!callback)
+            return;
+        const auto handOver = [callback, chunk] {
+            handOverQueue().async([callback, chunk] { callback(chunk); });
+        };
+        if (writer)
+            writer->afterQueuedWork(handOver);
+        else
+            handOver();
+    };
 }
 
 void RecordingService::rotateChunk() {
-    Result<void> opened;
     if (m_currentSystemAudioFileURL && m_currentChunkStartTime) {
-        opened = closeChunk(false);
+        closeChunk(false);
     } else {
         // No chunk open since a pause: the next one starts now.
         ++m_currentChunkIndex;
-        opened = openChunkFiles();
+        if (auto opened = openChunkFiles(); !opened)
+            return endWithError(opened.error());
     }
-    if (!opened)
-        return endWithError(opened.error());
     m_currentChunkStartTime = QDateTime::currentDateTime();
 }
 
@@ -208,59 +238,55 @@ void RecordingService::finalizeChunk(bool isFinal) {
         rotateChunk();
 }
 
-Result<void> RecordingService::closeChunk(bool isFinal) {
-    if (!m_currentSystemAudioFileURL || !m_currentChunkStartTime)
-        return {};
-    writeSystemAudio();
-    std::unique_ptr<AudioFile> finished;
-    Result<std::unique_ptr<AudioFile>> next = std::unique_ptr<AudioFile>();
-    {
-        // One step for the audio thread: it writes either into the finished file
-        // or into the next one, never into a file that is being closed.
-        std::lock_guard lock(m_micMutex);
-        finished = std::move(m_currentMicAudioFile);
-        if (!isFinal) {
-            next = openMicrophoneFile(m_currentChunkIndex + 1);
-            if (next)
-                m_currentMicAudioFile = std::move(next.value());
-        }
-    }
-    if (!finished)
-        return {};
-    finished->close();
+void RecordingService::closeChunk(bool isFinal) {
+    if (!m_currentSystemAudioFileURL || !m_currentChunkStartTime || !m_micWriter)
+        return;
     const AudioChunk chunk{*m_currentSystemAudioFileURL,
-                           QUrl::fromLocalFile(finished->path()),
+                           micAudioURL(m_currentChunkIndex),
                            *m_currentChunkStartTime,
                            QDateTime::currentDateTime(),
                            isFinal,
                            false};
-    if (isFinal || !next) {
+    // The microphone file is completed in its place in the sample stream, the
+    // system audio on the recorder's queue; the hand-over waits for both.
+    if (isFinal) {
+        m_micWriter->finish();
         m_currentSystemAudioFileURL.reset();
     } else {
         ++m_currentChunkIndex;
+        m_micWriter->startNext(micAudioURL(m_currentChunkIndex).toLocalFile());
         m_currentSystemAudioFileURL = systemAudioURL(m_currentChunkIndex);
     }
-    handOver(chunk);
-    if (!next)
-        return next.error();
-    return {};
+    const auto handOver = handOverAfterMicrophone();
+    if (!m_systemAudioTap)
+        return handOver(chunk);
+    auto& recorder = *m_systemAudioTap;
+    // The recorder outlives the work on its own queue.
+    recorder.queue().async([&recorder, chunk, handOver] {
+        writeSystemAudio(recorder.takeChunkData(), chunk.systemAudioURL.toLocalFile());
+        handOver(chunk);
+    });
 }
 
 void RecordingService::emitEagerChunk() {
     if (!m_currentChunkStartTime || !m_systemAudioTap)
         return;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const QString eagerPath =
-        QDir(Paths::temporaryDirectory())
-            .filePath(QStringLiteral("eager_system_%1_%2.wav").arg(m_currentChunkIndex).arg(ms));
+    const QDir temporary(Paths::temporaryDirectory());
+    AudioChunk chunk{QUrl::fromLocalFile(temporary.filePath(
+                         QStringLiteral("eager_system_%1_%2.wav").arg(m_currentChunkIndex).arg(ms))),
+                     QUrl::fromLocalFile(temporary.filePath(QStringLiteral("eager_mic_placeholder.wav"))),
+                     *m_currentChunkStartTime,
+                     {},
+                     false,
+                     true};
     auto& recorder = *m_systemAudioTap;
-    const auto data = recorder.queue().sync([&recorder] { return recorder.peekChunkData(); });
-    if (!data || !writeAtomically(eagerPath, *data))
-        return;
-    handOver({QUrl::fromLocalFile(eagerPath),
-              QUrl::fromLocalFile(
-                  QDir(Paths::temporaryDirectory()).filePath(QStringLiteral("eager_mic_placeholder.wav"))),
-              *m_currentChunkStartTime, QDateTime::currentDateTime(), false, true});
+    recorder.queue().async([&recorder, chunk, handOver = handOverAfterMicrophone()]() mutable {
+        if (!writeSystemAudio(recorder.peekChunkData(), chunk.systemAudioURL.toLocalFile()))
+            return;
+        chunk.endTime = QDateTime::currentDateTime();
+        handOver(chunk);
+    });
 }
 
 Result<void> RecordingService::startMicrophoneEngine() {
@@ -278,17 +304,8 @@ Result<void> RecordingService::startMicrophoneEngine() {
 }
 
 void RecordingService::handleMicrophoneBuffer(const float* samples, size_t frames) {
-    std::lock_guard lock(m_micMutex);
-    if (!m_currentMicAudioFile)
-        return;
-    if (m_microphoneMuted) {
-        if (m_silenceBuffer.size() < frames)
-            m_silenceBuffer.resize(frames);
-        std::fill_n(m_silenceBuffer.begin(), frames, 0.0f);
-        samples = m_silenceBuffer.data();
-    }
-    // A failed write loses the samples not yet on disk; later ones are written as usual.
-    m_currentMicAudioFile->write(samples, frames);
+    // The writer is made before the microphone starts and kept until it stopped.
+    m_micWriter->append(samples, frames, m_microphoneMuted);
 }
 
 std::optional<QUrl> RecordingService::stopRecording() {
@@ -300,12 +317,20 @@ std::optional<QUrl> RecordingService::stopRecording() {
     return m_recordingFolderURL;
 }
 
+void RecordingService::releaseSystemAudioTap() {
+    if (!m_systemAudioTap)
+        return;
+    // Its queue may still be writing the last chunk: it finishes off the main thread.
+    handOverQueue().async([recorder = std::shared_ptr<ProcessTapRecorder>(
+                               std::move(m_systemAudioTap))]() mutable { recorder.reset(); });
+}
+
 void RecordingService::endRecording() {
     stopTimers();
     finalizeChunk(true);
     if (m_systemAudioTap)
         m_systemAudioTap->stop();
-    m_systemAudioTap.reset();
+    releaseSystemAudioTap();
     if (m_audioEngine)
         m_audioEngine->stop();
     m_currentChunkStartTime.reset();

@@ -12,13 +12,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
-class AudioFile;
 class AudioSourceManager;
 class MicrophoneCapture;
+class MicrophoneChunkWriter;
 class ProcessTapRecorder;
 class QTimer;
 
@@ -28,12 +26,15 @@ class QTimer;
 // running chunk's system audio every 3 s in the temporary folder, and
 // "recording_metadata.json" at the stop.
 //
-// Threads: every operation and field on the main thread. The microphone is
-// written on the sound server's thread under m_micMutex; chunks are handed to
-// chunkCompletedCallback one at a time, in the order they were made, on a
-// serial hand-over thread shared by all services; errorCallback runs on the main
-// thread when a running recording had to end (a device lost, files that could
-// not be opened) after everything written so far was closed.
+// Threads: every operation and field on the main thread, which never waits for
+// the disk: the system audio of a chunk or snapshot is written on the tap
+// recorder's queue, the microphone on a writer queue (MicrophoneChunkWriter)
+// fed from the sound server's thread. A chunk is handed over once both of its
+// files are complete, to chunkCompletedCallback, one at a time and in the order
+// the chunks were made, on a serial hand-over thread shared by all services.
+// errorCallback runs on the main thread when a running recording had to end (a
+// device lost, files that could not be opened) after everything recorded so far
+// was handed on to be written.
 class RecordingService : public QObject {
     Q_OBJECT
 public:
@@ -67,16 +68,18 @@ private:
     void stopTimers();
     void rotateChunk();
     Result<void> openChunkFiles();
-    Result<std::unique_ptr<AudioFile>> openMicrophoneFile(qint64 index) const;
     QUrl systemAudioURL(qint64 index) const;
-    Result<void> closeChunk(bool isFinal);
+    QUrl micAudioURL(qint64 index) const;
+    void closeChunk(bool isFinal);
     void emitEagerChunk();
     Result<void> startMicrophoneEngine();
     void handleMicrophoneBuffer(const float* samples, size_t frames);
     void writeRecordingMetadata();
-    void writeSystemAudio();
-    void handOver(const AudioChunk& chunk);
-    std::unique_ptr<AudioFile> detachMicrophoneFile();
+    // The hand-over of a chunk whose system audio is written (or was not there):
+    // it follows every microphone file step asked for before it.
+    std::function<void(const AudioChunk&)> handOverAfterMicrophone() const;
+    void microphoneFileFailed(const Error& error);
+    void releaseSystemAudioTap();
     void endRecording();
     void endWithError(const Error& error);
     void abandonStart();
@@ -86,6 +89,7 @@ private:
     DefaultBrowserFinder m_browserFinder;
     std::unique_ptr<ProcessTapRecorder> m_systemAudioTap;
     std::unique_ptr<MicrophoneCapture> m_audioEngine;
+    std::shared_ptr<MicrophoneChunkWriter> m_micWriter;
     double m_micSampleRate = 0;
     QString m_sessionTimestamp;
     QUrl m_recordingFolderURL;
@@ -96,8 +100,4 @@ private:
     bool m_isRecording = false;
     std::optional<QDateTime> m_currentChunkStartTime;
     std::atomic<bool> m_microphoneMuted{false};
-
-    std::mutex m_micMutex;
-    std::unique_ptr<AudioFile> m_currentMicAudioFile; // guarded by m_micMutex
-    std::vector<float> m_silenceBuffer;               // guarded by m_micMutex
 };

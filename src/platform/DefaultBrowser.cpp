@@ -1,67 +1,58 @@
 #include "DefaultBrowser.h"
 
-#include <QDir>
+// glib uses "signals" as a name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace {
 
-QStringList associationFiles() {
-    QStringList files;
-    for (const auto& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        files << QDir(dir).filePath(QStringLiteral("mimeapps.list"));
-    for (const auto& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        files << QDir(dir).filePath(QStringLiteral("mimeapps.list"));
-    return files;
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using AppInfo = std::unique_ptr<GAppInfo, GObjectRelease>;
+
+QString text(const char* value) {
+    return value ? QString::fromUtf8(value) : QString();
 }
 
-QString desktopFile(const QString& desktopId) {
-    for (const auto& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QString path = QDir(dir).filePath(desktopId);
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return {};
-}
-
-// The entries' values are plain text: QSettings' own escaping would mangle Exec lines.
-QString entryValue(const QString& path, const QString& group, const QString& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
-        else if (inGroup && line.startsWith(key + QLatin1Char('=')))
-            return line.mid(key.size() + 1).trimmed();
-    }
-    return {};
+// The program an entry's Exec line starts, its quoting undone (GIO's own
+// executable name is only the line's first word).
+QString program(GDesktopAppInfo* info) {
+    gchar* exec = g_desktop_app_info_get_string(info, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    gchar** argv = nullptr;
+    QString first;
+    if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr))
+        first = text(argv[0]);
+    g_strfreev(argv);
+    g_free(exec);
+    return first;
 }
 
 } // namespace
 
 std::optional<DefaultBrowser> DefaultBrowser::find() {
-    const QString group = QStringLiteral("Default Applications");
-    for (const auto& scheme :
-         {QStringLiteral("x-scheme-handler/https"), QStringLiteral("x-scheme-handler/http")}) {
-        for (const auto& associations : associationFiles()) {
-            for (const auto& id :
-                 entryValue(associations, group, scheme).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                const QString path = desktopFile(id.trimmed());
-                if (path.isEmpty())
-                    continue;
-                const QString entry = QStringLiteral("Desktop Entry");
-                const QString program =
-                    entryValue(path, entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
-                const QString found = QStandardPaths::findExecutable(program);
-                return DefaultBrowser{id.trimmed(), path, entryValue(path, entry, QStringLiteral("Name")),
-                                      QFileInfo(found.isEmpty() ? program : found).canonicalFilePath()};
-            }
-        }
-    }
-    return std::nullopt;
+    // GIO reads every association list the desktop uses (per-desktop lists,
+    // added and removed associations) and keeps them current through file
+    // monitors on its own thread.
+    AppInfo info(g_app_info_get_default_for_uri_scheme("https"));
+    if (!info)
+        info.reset(g_app_info_get_default_for_uri_scheme("http"));
+    if (!info || !G_IS_DESKTOP_APP_INFO(info.get()))
+        return std::nullopt;
+    auto* entry = G_DESKTOP_APP_INFO(info.get());
+    const QString started = program(entry);
+    const QString found = QStandardPaths::findExecutable(started);
+    return DefaultBrowser{text(g_app_info_get_id(info.get())), text(g_desktop_app_info_get_filename(entry)),
+                          text(g_app_info_get_name(info.get())),
+                          QFileInfo(found.isEmpty() ? started : found).canonicalFilePath()};
 }
 
 bool DefaultBrowser::isRunningAs(const QString& executablePath, const QString& processName) const {

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// The desktop's default web browser: the handler of https links in the
-// freedesktop MIME associations (mimeapps.list), with what its desktop entry says.
+// The desktop's default web browser: the handler of https links (http when
+// none) as GIO resolves the freedesktop MIME associations, with what its
+// desktop entry says.
 struct DefaultBrowser {
     QString desktopId;       // "firefox-esr.desktop"
     QString desktopFilePath; // where the entry was found
@@ -16,6 +17,8 @@ struct DefaultBrowser {
     // script's program started under the same name.
     bool isRunningAs(const QString& executablePath, const QString& processName) const;
 
-    // Reads the settings afresh each call; nothing when no browser is set or its entry is missing.
+    // Nothing when no browser is set or its entry is missing or names no program
+    // that exists. A changed association is seen once GIO's file monitor has
+    // reported it, a moment after the change. Safe on any thread.
     static std::optional<DefaultBrowser> find();
 };

@@ -1,6 +1,7 @@
 #include "MicrophoneCapture.h"
 
 #include "PulseAudioContext.h"
+#include "PulseAudioDefaultDeviceStream.h"
 
 Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
     auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
@@ -24,7 +25,6 @@ Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
                          .arg(source.value().name)};
     std::unique_ptr<MicrophoneCapture> self(new MicrophoneCapture);
     self->m_context = std::move(context.value());
-    self->m_sourceName = source.value().name;
     self->m_sampleRate = source.value().sampleRate;
     return self;
 }
@@ -37,12 +37,13 @@ Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuff
                                       PulseAudioRecordStream::FailureHandler onLost) {
     PulseAudioRecordStream::Options options;
     options.streamName = QStringLiteral("Microphone");
-    options.sourceName = m_sourceName;
     options.sampleRate = m_sampleRate;
     options.channels = 1;
     options.fragmentFrames = bufferFrames;
     options.echoCancel = m_voiceProcessing;
-    auto stream = PulseAudioRecordStream::open(*m_context, options, std::move(onBuffer), std::move(onLost));
+    auto stream =
+        PulseAudioDefaultDeviceStream::open(*m_context, PulseAudioDefaultDeviceStream::Device::defaultSource,
+                                            options, std::move(onBuffer), std::move(onLost));
     if (!stream)
         return stream.error();
     m_stream = std::move(stream.value());

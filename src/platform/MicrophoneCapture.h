@@ -6,10 +6,13 @@
 #include <memory>
 
 class PulseAudioContext;
+class PulseAudioDefaultDeviceStream;
 
 // The microphone: a record stream on the server's default source, 32-bit float
-// mono at the source's own rate, delivered in 1024-frame fragments on the sound
-// server's loop thread. Not thread-safe: open, start and stop from one thread.
+// mono at the rate of the source found at open, delivered in 1024-frame
+// fragments on the sound server's thread. It follows the default source to
+// another microphone; the loss handler hears only of the last one going away.
+// Not thread-safe: open, start and stop from one thread.
 class MicrophoneCapture {
 public:
     static constexpr uint32_t bufferFrames = 1024;
@@ -35,8 +38,7 @@ private:
     MicrophoneCapture() = default;
 
     std::unique_ptr<PulseAudioContext> m_context;
-    QString m_sourceName;
     double m_sampleRate = 0;
     bool m_voiceProcessing = false;
-    std::unique_ptr<PulseAudioRecordStream> m_stream;
+    std::unique_ptr<PulseAudioDefaultDeviceStream> m_stream;
 };

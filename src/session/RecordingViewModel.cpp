@@ -48,9 +48,14 @@ RecordingViewModel::RecordingViewModel(Services services)
     : m_services(std::move(services)), m_context(std::make_unique<QObject>()) {
     auto& manager = *m_services.recordingManager;
     cancellables.push_back(manager.isRecording.subscribe([this](bool recording) {
+        // This session clears its own flag before it stops the manager: a stop it
+        // did not ask for is a recording whose last sound device went away.
+        const bool lost = !recording && isRecording();
         isRecording = recording;
         if (recording)
             isStartingMeeting = false;
+        if (lost)
+            endMeetingAfterLoss();
     }));
     cancellables.push_back(manager.transcriptions.subscribe(
         [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
@@ -257,17 +262,32 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     stopRecording([this, generateNotes, wasResuming, done] {
         if (auto* service = m_services.recordingManager->recordingService())
             service->finalizeChunk(true);
-        waitForFinalTranscription([this, generateNotes, wasResuming, done](bool) {
-            isWaitingForTranscription = false;
-            const auto save = [this, wasResuming, done] {
-                saveMeeting(wasResuming, [this, done](bool ok) { finishSave(ok, done); });
-            };
-            if (generateNotes)
-                generateMeetingNotes(save);
-            else
-                save();
-        });
+        completeMeeting(generateNotes, wasResuming, done);
     });
+}
+
+void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion) {
+    waitForFinalTranscription([this, generateNotes, wasResuming, completion](bool) {
+        isWaitingForTranscription = false;
+        const auto save = [this, wasResuming, completion] {
+            saveMeeting(wasResuming, [this, completion](bool ok) { finishSave(ok, completion); });
+        };
+        if (generateNotes)
+            generateMeetingNotes(save);
+        else
+            save();
+    });
+}
+
+void RecordingViewModel::endMeetingAfterLoss() {
+    // Counted to the loss; the recording manager keeps the error for the window.
+    meetingDuration = std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
+    isPaused = false;
+    postMeetingStatus(false);
+    stopTimer();
+    isWaitingForTranscription = true;
+    const bool wasResuming = isResumingMeeting();
+    later([this, wasResuming] { completeMeeting(false, wasResuming, {}); });
 }
 
 QString RecordingViewModel::clockText(double seconds) {

@@ -158,6 +158,12 @@ private:
         };
     }
     void postTranscriptUpdated();
+    // After the recording stopped: waits for its last results, then (with notes
+    // generated when asked) saves the meeting.
+    void completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion);
+    // The recording ended because its last sound device went away: the meeting
+    // is finished and saved with what was recorded.
+    void endMeetingAfterLoss();
     void pollForLateResults(qsizetype notedCount, qint64 startedMs, Completion<bool> completion);
     void postMeetingStatus(bool active);
     // The results that belong to this meeting: a resumed note's stored results,

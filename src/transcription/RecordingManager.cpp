@@ -236,7 +236,15 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
             else
                 SnapshotFiles::discard(chunk);
         };
-    service->errorCallback = [this](const Error& failure) { error = failure; };
+    // The service reports only a recording it had to end (its last device gone):
+    // the recording stops here as if asked to, and the error stays for the window.
+    service->errorCallback = [this](const Error& failure) {
+        if (!isRecording())
+            return;
+        if (m_startTime)
+            recordingDuration = secondsSince(*m_startTime);
+        endRecording(m_recordingService->recordingFolderURL(), failure);
+    };
     Result<void> outcome;
     const QString folder = service->recordingFolderURL().toLocalFile();
     if (!QDir().mkpath(folder))
@@ -283,19 +291,21 @@ void RecordingManager::resumeRecording() {
 void RecordingManager::stopRecording(std::function<void()> completion) {
     if (m_startTime)
         recordingDuration = secondsSince(*m_startTime);
-    const std::optional<QUrl> folder =
-        m_recordingService ? m_recordingService->stopRecording() : std::nullopt;
+    endRecording(m_recordingService ? m_recordingService->stopRecording() : std::nullopt, std::nullopt);
+    if (completion)
+        completion();
+}
+
+void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std::optional<Error>& failure) {
     stopDurationTimer();
     isRecording = false;
     isPaused = false;
     m_startTime.reset();
     recordingDuration = 0.0;
-    error = std::nullopt;
+    error = failure;
     const bool exists = folder && QFileInfo(folder->toLocalFile()).isDir();
     if (recordingFinished)
         recordingFinished(exists ? folder : std::nullopt);
-    if (completion)
-        completion();
 }
 
 void RecordingManager::startDurationTimer() {

@@ -103,7 +103,9 @@ public:
     Published<ModelState> whisperKitModelState{*this, ModelState::unloaded};
 
     // Installed by the meeting session; called once at the end of every stop with
-    // the recording folder, or nothing when there is none.
+    // the recording folder, or nothing when there is none. A recording whose last
+    // sound device went away stops by itself the same way, with `error` set to
+    // the loss, and `isRecording` turns false without a stopRecording() call.
     std::function<void(std::optional<QUrl>)> recordingFinished;
 
     // The service of the current or last recording; a start replaces it, a stop keeps it.
@@ -150,6 +152,7 @@ private:
     void routeChunksToTranscriptionService();
     void continueStart(bool isResuming, const std::function<void(Result<void>)>& completion);
     void finishStart(const Result<void>& outcome, const std::function<void(Result<void>)>& completion);
+    void endRecording(const std::optional<QUrl>& folder, const std::optional<Error>& failure);
     void handleTranscriptionResult(const TranscriptionResult& result);
     void handleTranscriptionError(const TranscriptionError& error);
     void handleModelStateChange(RecognizerModelState state);

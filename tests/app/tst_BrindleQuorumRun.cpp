@@ -44,13 +44,23 @@ bool press(const QString& windowId, const QString& keys) {
            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
 }
 
-// The smallest width the window lets the window manager give it.
-int minimumWidth(const QString& windowId) {
+// The smallest size the window lets the window manager give it.
+QSize minimumSize(const QString& windowId) {
     static const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
     const auto match = minimum.match(
         run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("WM_NORMAL_HINTS")})
             .value_or(QString()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize(-1, -1);
+}
+
+int minimumWidth(const QString& windowId) {
+    return minimumSize(windowId).width();
+}
+
+// The menu bar, and with it the shortcuts, is in place once the window's
+// minimum height has grown by the bar's height.
+bool hasMenus(const QString& windowId) {
+    return minimumSize(windowId).height() > MainWindow::mainMinimumSize.height();
 }
 
 struct StoredMeetings {
@@ -162,6 +172,7 @@ private slots:
         QVERIFY(!window.isEmpty());
         // The menus come with the content, just after the window's first paint.
         QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
+        QTRY_VERIFY_WITH_TIMEOUT(hasMenus(window), waitMs);
         QVERIFY(press(window, QStringLiteral("ctrl+r")));
         // The program records the microphone and the system sound on the sound server.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);

@@ -3,6 +3,7 @@
 #include "audio/ProcessTapRecorder.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioTimeStamp.h"
+#include "platform/DefaultBrowser.h"
 #include "platform/SerialQueue.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
@@ -78,6 +79,12 @@ private:
         writeFile(
             m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)),
             entry);
+        // The desktop's lookup sees the change once its file monitor reported it.
+        const auto chosen = [] {
+            const auto browser = DefaultBrowser::find();
+            return browser ? browser->desktopId.toUtf8() : QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(chosen(), desktopId, 10000);
     }
 
 private slots:
@@ -218,8 +225,8 @@ private slots:
             m_home->filePath(QStringLiteral("bin/tb%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(QFileInfo(browser).path());
         QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), browser));
-        useBrowser("test-browser.desktop",
-                   "[Desktop Entry]\nName=Test Browser\nExec=" + browser.toUtf8() + " %u\n");
+        useBrowser("test-browser.desktop", "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" +
+                                               browser.toUtf8() + " %u\n");
         QVERIFY(!finder.findDefaultBrowserAudioProcess());
         uint32_t index = 0;
         auto player = startPlaying(&index, browser);
@@ -231,8 +238,9 @@ private slots:
         QVERIFY(!DefaultBrowserFinder::isDefaultBrowserChrome());
         player->kill();
         player->waitForFinished();
+        // An entry counts only while its program exists.
         useBrowser("google-chrome-beta.desktop",
-                   "[Desktop Entry]\nName=Chrome\nExec=/opt/google/chrome/chrome %U\n");
+                   "[Desktop Entry]\nType=Application\nName=Chrome\nExec=" + browser.toUtf8() + " %U\n");
         QVERIFY(DefaultBrowserFinder::isDefaultBrowserChrome());
     }
 };

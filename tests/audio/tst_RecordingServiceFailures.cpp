@@ -1,5 +1,4 @@
-#include "audio/AudioSourceManager.h"
-#include "audio/RecordingService.h"
+#include "ObservedRecording.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 
@@ -8,35 +7,10 @@
 #include <QTest>
 
 #include <memory>
-#include <mutex>
 
 Q_DECLARE_METATYPE(AudioHarness::Devices)
 
 namespace {
-
-struct Observed {
-    std::mutex mutex;
-    QList<AudioChunk> chunks; // guarded by mutex
-    QList<Error> errors;      // main thread only
-
-    int chunkCount() {
-        std::lock_guard lock(mutex);
-        return int(chunks.size());
-    }
-};
-
-std::unique_ptr<RecordingService> makeService(Observed& observed, bool createFolder) {
-    auto service = std::make_unique<RecordingService>(AudioSourceManager::shared());
-    service->chunkDuration = 2;
-    service->chunkCompletedCallback = [&observed](const AudioChunk& chunk) {
-        std::lock_guard lock(observed.mutex);
-        observed.chunks.append(chunk);
-    };
-    service->errorCallback = [&observed](const Error& error) { observed.errors.append(error); };
-    if (createFolder)
-        QDir().mkpath(service->recordingFolderURL().toLocalFile());
-    return service;
-}
 
 // Every chunk file written so far is a complete WAV.
 void verifyFolderHoldsValidChunks(const QString& folder) {
@@ -92,8 +66,8 @@ private slots:
         } else {
             qputenv("PULSE_SERVER", QFile::encodeName(m_home->filePath(QStringLiteral("nobody-listens"))));
         }
-        Observed observed;
-        auto service = makeService(observed, true);
+        ObservedRecording observed;
+        auto service = observed.makeService(true);
         auto result = service->setupMicrophone();
         if (result)
             result = service->startRecording();
@@ -111,9 +85,9 @@ private slots:
     void failedStartStopsTheStartedCapture() {
         AudioHarness audio;
         QVERIFY(audio.isReady());
-        Observed observed;
+        ObservedRecording observed;
         // No folder: the tap starts, then the first microphone file cannot be made.
-        auto service = makeService(observed, false);
+        auto service = observed.makeService(false);
         QVERIFY(service->setupMicrophone());
         const auto result = service->startRecording();
         QVERIFY(!result);
@@ -126,8 +100,8 @@ private slots:
     void unopenableNextChunkEndsTheRecording() {
         AudioHarness audio;
         QVERIFY(audio.isReady());
-        Observed observed;
-        auto service = makeService(observed, true);
+        ObservedRecording observed;
+        auto service = observed.makeService(true);
         const QDir folder(service->recordingFolderURL().toLocalFile());
         QVERIFY(folder.mkpath(QStringLiteral("mic_audio_1.wav")));
         QVERIFY(service->setupMicrophone());
@@ -143,17 +117,19 @@ private slots:
         QCOMPARE(service->currentChunkIndex(), 0);
     }
 
+    // Only the last device of its kind ends a recording; the server then offers an
+    // output's monitor as its default input, which is no microphone. (An output
+    // unplugged while another remains: tst_RecordingServiceDevices.)
     void removedDeviceEndsTheRecording_data() {
         QTest::addColumn<QString>("device");
-        QTest::newRow("speakers") << QStringLiteral("bq_speakers");
-        QTest::newRow("microphone") << QStringLiteral("bq_microphone");
+        QTest::newRow("the only microphone") << QStringLiteral("bq_microphone");
     }
     void removedDeviceEndsTheRecording() {
         QFETCH(QString, device);
         AudioHarness audio;
         QVERIFY(audio.isReady());
-        Observed observed;
-        auto service = makeService(observed, true);
+        ObservedRecording observed;
+        auto service = observed.makeService(true);
         QVERIFY(service->setupMicrophone());
         QVERIFY(service->startRecording());
         QTRY_VERIFY_WITH_TIMEOUT(observed.chunkCount() >= 1, 30000);
@@ -163,6 +139,7 @@ private slots:
                  qPrintable(observed.errors.first().description));
         QVERIFY(!service->isRecording());
         QCOMPARE(audio.recordStreamCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(observed.hasPartialChunk(), 10000);
         verifyFolderHoldsValidChunks(service->recordingFolderURL().toLocalFile());
     }
 };

@@ -1,4 +1,5 @@
 #include "audio/AudioSourceManager.h"
+#include "platform/DefaultBrowser.h"
 #include "ui/components/AudioSourceSelectorView.h"
 #include "support/TemporaryHome.h"
 
@@ -42,13 +43,21 @@ private:
     void setDefaultBrowser(const QByteArray& desktopId) {
         QDir().mkpath(m_home->filePath(QStringLiteral(".config")));
         QDir().mkpath(m_home->filePath(QStringLiteral(".local/share/applications")));
-        QFile list(m_home->filePath(QStringLiteral(".config/mimeapps.list")));
-        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        list.write("[Default Applications]\nx-scheme-handler/https=" + desktopId + "\n");
-        QFile entry(
-            m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)));
-        QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        entry.write("[Desktop Entry]\nName=Browser\nExec=/usr/bin/true\n");
+        {
+            QFile list(m_home->filePath(QStringLiteral(".config/mimeapps.list")));
+            QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            list.write("[Default Applications]\nx-scheme-handler/https=" + desktopId + "\n");
+            QFile entry(m_home->filePath(QStringLiteral(".local/share/applications/") +
+                                         QString::fromUtf8(desktopId)));
+            QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            entry.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/true\n");
+        }
+        // The desktop's lookup sees the change once its file monitor reported it.
+        const auto chosen = [] {
+            const auto browser = DefaultBrowser::find();
+            return browser ? browser->desktopId.toUtf8() : QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(chosen(), desktopId, 10000);
     }
 
 private slots:

@@ -1,0 +1,109 @@
+#include "SessionTestbed.h"
+
+#include "transcription/TranscriptionResult.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+// The texts of a structured transcript, in its order.
+QStringList sentencesOf(const QString& structured) {
+    QStringList texts;
+    if (const auto results = TranscriptionResult::decodeArray(structured.toUtf8()))
+        for (const auto& result : results.value())
+            texts.append(result.text);
+    return texts;
+}
+
+} // namespace
+
+// A meeting whose last microphone goes away: the recording ends there and the
+// meeting is saved with what was recorded, on the real recording manager,
+// sound server and notes file.
+class tst_MeetingSessionDeviceLoss : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<SessionTestbed> bed;
+
+private slots:
+    void init() {
+        bed = std::make_unique<SessionTestbed>();
+        QVERIFY(bed->audio.isReady());
+    }
+    void cleanup() { bed.reset(); }
+
+    void losingTheOnlyMicrophoneEndsAndSavesTheMeeting_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("recording") << false;
+        QTest::newRow("paused") << true;
+    }
+    void losingTheOnlyMicrophoneEndsAndSavesTheMeeting() {
+        QFETCH(bool, paused);
+        auto& session = *bed->session;
+        const auto id = session.startNewMeeting();
+        QVERIFY(id);
+        QVERIFY(bed->begin());
+        QElapsedTimer clock;
+        clock.start();
+        session.userNotes = QStringLiteral("Agenda before the headset died");
+        QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(session.structuredFinalTranscript()).contains("Speaker said 0"),
+                                 20000);
+        qint64 recorded = 0;
+        if (paused) {
+            session.pauseRecording();
+            QTRY_VERIFY(session.isPaused());
+            recorded = clock.elapsed();
+            QTest::qWait(1500);
+        }
+
+        // The only microphone unplugged: the server's default input becomes an
+        // output's monitor, which is no microphone.
+        QVERIFY(bed->audio.unloadDevice(QStringLiteral("bq_microphone")));
+        if (!paused)
+            recorded = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!bed->manager->isRecording(), 10000);
+        QVERIFY(!session.isRecording());
+        QVERIFY(!session.isPaused());
+        const auto error = bed->manager->error();
+        QVERIFY(error);
+        QVERIFY2(error->description.contains(QStringLiteral("bq_microphone")),
+                 qPrintable(error->description));
+        QCOMPARE(bed->postedCount("MeetingStatusChanged"), 2);
+        QCOMPARE(bed->posted.last().name == "MeetingStatusChanged"
+                     ? bed->posted.last().userInfo.value("isActive")
+                     : QVariant(false),
+                 QVariant(false));
+
+        // Saved with everything recorded so far, its time counted to the loss.
+        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), 20000);
+        QVERIFY(!session.isWaitingForTranscription());
+        const auto saved = bed->storedNote(*id);
+        QVERIFY(saved);
+        QCOMPARE(saved->userNotes, QStringLiteral("Agenda before the headset died"));
+        const QStringList texts = sentencesOf(saved->structuredTranscript);
+        QVERIFY2(texts.contains("Speaker said 0") && texts.contains("I said 0"),
+                 qPrintable(texts.join(" | ")));
+        // The chunk the loss (or the pause) closed was transcribed too.
+        QVERIFY2(texts.contains("Speaker said 1"), qPrintable(texts.join(" | ")));
+        QVERIFY2(qAbs(saved->totalMeetingTime - recorded / 1000.0) < 0.6,
+                 qPrintable(QStringLiteral("%1 s saved, %2 s recorded")
+                                .arg(saved->totalMeetingTime)
+                                .arg(recorded / 1000.0)));
+        const QFileInfo folder(saved->recordingPath);
+        QVERIFY(folder.isDir());
+        QVERIFY(QFileInfo::exists(QDir(folder.filePath()).filePath("recording_metadata.json")));
+
+        // The clock stopped, and the error stays for the window.
+        const QString clockText = session.recordingTimeString();
+        QCOMPARE(clockText, RecordingViewModel::clockText(saved->totalMeetingTime));
+        QTest::qWait(1500);
+        QCOMPARE(session.recordingTimeString(), clockText);
+        QCOMPARE(bed->manager->error(), error);
+        QCOMPARE(bed->audio.recordStreamCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MeetingSessionDeviceLoss)
+#include "tst_MeetingSessionDeviceLoss.moc"
