@@ -49,8 +49,9 @@ RecordingViewModel::RecordingViewModel(Services services)
     auto& manager = *m_services.recordingManager;
     cancellables.push_back(manager.isRecording.subscribe([this](bool recording) {
         // This session clears its own flag before it stops the manager: a stop it
-        // did not ask for is a recording whose last sound device went away.
-        const bool lost = !recording && isRecording();
+        // did not ask for, while it holds a meeting, is a recording whose last
+        // sound device went away.
+        const bool lost = !recording && isRecording() && activeMeetingNoteId().has_value();
         isRecording = recording;
         if (recording)
             isStartingMeeting = false;

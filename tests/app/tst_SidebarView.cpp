@@ -40,10 +40,15 @@ private:
             texts << item->text();
         return texts;
     }
-    // Pretends a recording runs without one, for the card's looks.
+    // Pretends a recording runs without one, for the card's looks. The meeting
+    // goes before the recording stops, as when the session finishes it: a
+    // recording that stops under a meeting would be a lost device.
     void pretendRecording(bool recording) {
+        if (!recording)
+            session().activeMeetingNoteId = std::nullopt;
         manager().isRecording = recording;
-        session().activeMeetingNoteId = recording ? std::optional(QUuid::createUuid()) : std::nullopt;
+        if (recording)
+            session().activeMeetingNoteId = QUuid::createUuid();
     }
 
 private slots:
