@@ -46,11 +46,5 @@ CompletionItem::CompletionItem(int number, const QString& title, const QString& 
     row->setSpacing(16);
     row->addWidget(new NumberBadge(number, this), 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(OnboardingStyle::label(title, 14, QFont::Bold, this, &Color::primaryText));
-    auto* detail = OnboardingStyle::label(description, 14, QFont::Normal, this, &Color::secondaryText);
-    detail->setWordWrap(true);
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
+    row->addLayout(OnboardingStyle::titleAndDescription(title, description, 14, this), 1);
 }

@@ -44,11 +44,5 @@ FeatureItem::FeatureItem(const QString& icon, const QString& title, const QStrin
     row->setSpacing(12);
     row->addWidget(new Badge(icon, this), 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(OnboardingStyle::label(title, 14, QFont::Bold, this, &Color::primaryText));
-    auto* detail = OnboardingStyle::label(description, 12, QFont::Normal, this, &Color::secondaryText);
-    detail->setWordWrap(true);
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
+    row->addLayout(OnboardingStyle::titleAndDescription(title, description, 12, this), 1);
 }

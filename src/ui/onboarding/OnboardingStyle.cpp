@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -39,6 +40,17 @@ QLabel* paragraph(const QString& text, int pixelSize, ColorSource color, QWidget
     if (maximumWidth > 0)
         result->setFixedWidth(maximumWidth);
     return result;
+}
+
+QVBoxLayout* titleAndDescription(const QString& title, const QString& description, int descriptionPixelSize,
+                                 QWidget* parent) {
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(label(title, 14, QFont::Bold, parent, &Color::primaryText));
+    auto* detail = label(description, descriptionPixelSize, QFont::Normal, parent, &Color::secondaryText);
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    return texts;
 }
 
 QPushButton* linkButton(const QString& text, QWidget* parent) {

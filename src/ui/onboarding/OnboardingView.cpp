@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,8 +67,13 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     footer->addStretch(1);
     m_primaryButton->setParent(m_footer);
     m_primaryButton->setObjectName(QStringLiteral("primaryButton"));
-    m_primaryButton->setShortcut(QKeySequence(Qt::Key_Return));
     footer->addWidget(m_primaryButton);
+    // A shortcut of its own: a button's text replaces the button's shortcut.
+    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_primaryButton);
+    connect(returnKey, &QShortcut::activated, this, [this] {
+        if (m_primaryButton->isVisible() && m_primaryButton->isEnabled())
+            m_primaryButton->animateClick();
+    });
     layout->addWidget(m_footer);
 
     connect(m_header, &OnboardingHeader::backRequested, this, [this] { m_coordinator->previousStep(); });

@@ -52,13 +52,7 @@ PermissionItem::PermissionItem(const QString& icon, const QString& title, const 
     frame->addWidget(m_symbol, 0, Qt::AlignCenter);
     row->addWidget(symbolFrame);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(OnboardingStyle::label(title, 14, QFont::Bold, this, &Color::primaryText));
-    auto* detail = OnboardingStyle::label(description, 12, QFont::Normal, this, &Color::secondaryText);
-    detail->setWordWrap(true);
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
+    row->addLayout(OnboardingStyle::titleAndDescription(title, description, 12, this), 1);
     row->addSpacing(12);
 
     m_spinner = new ActivitySpinner(14, this);

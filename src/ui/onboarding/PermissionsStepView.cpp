@@ -83,10 +83,7 @@ PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
     connect(m_openSettings, &QPushButton::clicked, this, [this] { m_soundSettings.open(); });
 
     m_poll->setInterval(pollIntervalMs);
-    connect(m_poll, &QTimer::timeout, this, [this] {
-        if (!bothGranted())
-            m_permissionsManager.refreshPermissions();
-    });
+    connect(m_poll, &QTimer::timeout, this, &PermissionsStepView::poll);
     m_changes = m_permissionsManager.subscribeWillChange([this] { m_refresh.schedule(); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
     refresh();
@@ -105,29 +102,42 @@ void PermissionsStepView::hideEvent(QHideEvent* event) {
     m_poll->stop();
 }
 
+// The manager's refresh, one at a time: a sound server that does not answer
+// must not gather a pile of waiting checks.
+void PermissionsStepView::poll() {
+    if (bothGranted() || m_pollChecksRunning > 0)
+        return;
+    m_pollChecksRunning = 2;
+    const auto done = [self = QPointer<PermissionsStepView>(this)](bool) {
+        if (self)
+            --self->m_pollChecksRunning;
+    };
+    m_permissionsManager.requestMicrophonePermission(done);
+    m_permissionsManager.checkSystemAudioPermission(done);
+    m_permissionsManager.checkAccessibilityPermission({});
+}
+
 bool PermissionsStepView::bothGranted() const {
     return m_permissionsManager.microphonePermissionGranted() && m_permissionsManager.systemAudioPermissionGranted();
 }
 
-// A completion that comes after the step is gone has nothing left to clear.
 void PermissionsStepView::requestMicrophone() {
-    m_isRequestingMic = true;
-    refresh();
-    m_permissionsManager.requestMicrophonePermission([self = QPointer<PermissionsStepView>(this)](bool) {
-        if (!self)
-            return;
-        self->m_isRequestingMic = false;
-        self->refresh();
-    });
+    request(&PermissionsStepView::m_isRequestingMic, &PermissionsManager::requestMicrophonePermission);
 }
 
 void PermissionsStepView::requestSystemAudio() {
-    m_isRequestingSystemAudio = true;
+    request(&PermissionsStepView::m_isRequestingSystemAudio, &PermissionsManager::requestSystemAudioPermission);
+}
+
+// A completion that comes after the step is gone has nothing left to clear.
+void PermissionsStepView::request(bool PermissionsStepView::*isRequesting,
+                                  void (PermissionsManager::*ask)(std::function<void(bool)>)) {
+    this->*isRequesting = true;
     refresh();
-    m_permissionsManager.requestSystemAudioPermission([self = QPointer<PermissionsStepView>(this)](bool) {
+    (m_permissionsManager.*ask)([self = QPointer<PermissionsStepView>(this), isRequesting](bool) {
         if (!self)
             return;
-        self->m_isRequestingSystemAudio = false;
+        self->*isRequesting = false;
         self->refresh();
     });
 }

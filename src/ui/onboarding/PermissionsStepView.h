@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AppButton;
 class MicrophoneAuthorization;
 class PermissionItem;
@@ -21,8 +23,8 @@ class SymbolLabel;
 // them up and a way to the desktop's sound settings while one is missing.
 // The truth is the coordinator's permissions manager; the step keeps only
 // whether a request of its own is running. While on screen and not both
-// granted it refreshes the permissions every second (the manager itself
-// refreshes whenever the application becomes active).
+// granted it refreshes the permissions every second, one refresh at a time
+// (the manager itself refreshes whenever the application becomes active).
 class PermissionsStepView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +48,9 @@ protected:
 private:
     void requestMicrophone();
     void requestSystemAudio();
+    // Marks the row as requesting until the manager answers.
+    void request(bool PermissionsStepView::*isRequesting, void (PermissionsManager::*ask)(std::function<void(bool)>));
+    void poll();
     void refresh();
     PermissionStatusLine::Facts facts() const;
     bool bothGranted() const;
@@ -57,6 +62,7 @@ private:
     bool m_canOpenSoundSettings;
     bool m_isRequestingMic = false;
     bool m_isRequestingSystemAudio = false;
+    int m_pollChecksRunning = 0;
     PermissionItem* m_microphoneRow;
     PermissionItem* m_systemAudioRow;
     QWidget* m_statusLine;

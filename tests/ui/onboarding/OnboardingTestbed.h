@@ -17,8 +17,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -45,10 +47,14 @@ public:
 
 // A sound server that takes every connection and never answers, while the
 // object lives: every permission check hangs, so the permission flags stay
-// as the test sets them. Closing it lets the hanging checks fail.
+// as the test sets them. The hanging checks hold threads of the shared pool,
+// which grows meanwhile so that other work still runs. Closing the server lets
+// the hanging checks fail, and waits until they have.
 class SilentSoundServer {
 public:
-    SilentSoundServer() : m_previous(qgetenv("PULSE_SERVER")) {
+    SilentSoundServer()
+        : m_previous(qgetenv("PULSE_SERVER")), m_previousThreads(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(m_previousThreads, 256));
         m_server.listen(m_dir.filePath(QStringLiteral("native")));
         QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
             while (auto* socket = m_server.nextPendingConnection())
@@ -64,6 +70,9 @@ public:
         for (auto* socket : m_server.findChildren<QLocalSocket*>())
             socket->abort();
         m_server.close();
+        // The checks that hung now fail; they run on the shared pool.
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QThreadPool::globalInstance()->setMaxThreadCount(m_previousThreads);
     }
     SilentSoundServer(const SilentSoundServer&) = delete;
     SilentSoundServer& operator=(const SilentSoundServer&) = delete;
@@ -72,6 +81,7 @@ private:
     QTemporaryDir m_dir;
     QLocalServer m_server;
     QByteArray m_previous;
+    int m_previousThreads;
 };
 
 // Everything the onboarding works with, made for one test: a settings file in
@@ -92,6 +102,11 @@ public:
         defaults.set(QStringLiteral("selectedProvider"), provider);
         defaults.set(QStringLiteral("lmStudioBaseURL"), server.url(QStringLiteral("/v1")).toString());
         defaults.set(QStringLiteral("ollamaBaseURL"), server.url(QStringLiteral("/v1")).toString());
+        restartProviderSettings();
+    }
+
+    // New provider settings, as at the next start: they read the keyring afresh.
+    void restartProviderSettings() {
         openAI = std::make_unique<OpenAIManager>(defaults, onDevice, [] { return std::nullopt; });
     }
 
