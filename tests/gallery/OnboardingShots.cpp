@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTcpServer>
 
 namespace {
 
@@ -89,14 +88,6 @@ GalleryShot shot(const QString& name, const ShotSetUp& setUp, const std::functio
             }};
 }
 
-// A port on this machine where nothing listens.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // Each provider as a user would meet it: LM Studio installed with three models, Ollama running.
 void setUpProvider(OnboardingTestbed& bed, const QString& provider, const QString& state) {
@@ -113,7 +104,7 @@ void setUpProvider(OnboardingTestbed& bed, const QString& provider, const QStrin
         else if (state == QLatin1String("checking"))
             bed.server.script("/api/v1/models", FakeOpenAIServer::neverAnswers());
         else
-            bed.openAI->lmStudioBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort());
+            bed.openAI->lmStudioBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(OnboardingTestbed::closedPort());
     }
     if (provider == QLatin1String("Ollama")) {
         if (state == QLatin1String("success"))
@@ -121,7 +112,7 @@ void setUpProvider(OnboardingTestbed& bed, const QString& provider, const QStrin
         else if (state == QLatin1String("checking"))
             bed.server.script("/v1/models", FakeOpenAIServer::neverAnswers());
         else
-            bed.openAI->ollamaBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort());
+            bed.openAI->ollamaBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(OnboardingTestbed::closedPort());
     }
 }
 
@@ -233,7 +224,7 @@ std::vector<GalleryShot> shots() {
     lmStudioMissing.provider = QStringLiteral("LM Studio");
     lmStudioMissing.bed = [](OnboardingTestbed& bed) {
         bed.onDevice.current = OnDeviceLanguageModel::Availability::appleIntelligenceNotEnabled;
-        bed.openAI->lmStudioBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort());
+        bed.openAI->lmStudioBaseURL = QStringLiteral("http://127.0.0.1:%1/v1").arg(OnboardingTestbed::closedPort());
     };
     ShotSetUp appleWithLMStudio;
     appleWithLMStudio.provider = QStringLiteral("Apple Intelligence");

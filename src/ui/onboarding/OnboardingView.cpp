@@ -147,7 +147,10 @@ bool OnboardingView::canProceed() const {
     return permissions.microphonePermissionGranted() && permissions.systemAudioPermissionGranted();
 }
 
+// Asked afresh: the button may not yet show a step that has just changed.
 void OnboardingView::handlePrimaryAction() {
+    if (!canProceed())
+        return;
     if (m_coordinator->currentStep() == OnboardingStep::apiKey &&
         isCloud(m_coordinator->openAIManager().selectedProvider()))
         m_coordinator->goToStep(OnboardingStep::completion);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QUrl>
@@ -142,6 +143,15 @@ public:
             entries.append(QStringLiteral(R"({"type":"llm","key":"%1","display_name":"%2"})").arg(key, name));
         entries.append(QStringLiteral(R"({"type":"embedding","key":"embedder"})"));
         return QStringLiteral(R"({"models":[%1]})").arg(entries.join(QLatin1Char(','))).toUtf8();
+    }
+
+    // A port on this machine where nothing listens.
+    static quint16 closedPort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return port;
     }
 
     int requestsTo(const QString& path) const {

@@ -167,6 +167,19 @@ private slots:
         QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
     }
 
+    // A click that lands before the button shows a step that has just
+    // changed is judged by that step.
+    void aClickBeforeTheRedrawIsJudgedByTheNewStep() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        QVERIFY(m_view->primaryButton()->isEnabled());
+        coordinator().goToStep(OnboardingStep::permissions);
+        m_view->primaryButton()->click();
+        settle();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+        QVERIFY(!m_view->primaryButton()->isEnabled());
+    }
+
     void theWelcomeStepsMoveOnOnlyByTheirButton_data() {
         QTest::addColumn<bool>("returningUser");
         QTest::newRow("first run") << false;

@@ -3,7 +3,6 @@
 #include "OnboardingTestCase.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -29,14 +28,6 @@ private:
         for (int i = 0; i < times; ++i)
             text += piece;
         return text;
-    }
-
-    static quint16 closedPort() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return port;
     }
 
     // The background checks that the coordinator starts when it is made have ended.
@@ -238,7 +229,7 @@ private slots:
         QTRY_VERIFY(coordinator.lmStudioServerReachable());
         settle(coordinator);
 
-        const QString address = QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort());
+        const QString address = QStringLiteral("http://127.0.0.1:%1/v1").arg(OnboardingTestbed::closedPort());
         bed.openAI->lmStudioBaseURL = address;
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
