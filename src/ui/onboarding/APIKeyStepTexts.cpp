@@ -1,5 +1,7 @@
 #include "APIKeyStepTexts.h"
 
+#include "ProviderKind.h"
+
 namespace APIKeyStepTexts {
 
 namespace {
@@ -31,10 +33,6 @@ QString lmStudioMessage(const StatusFacts& facts) {
     return QStringLiteral("Install LM Studio or switch to a cloud provider later in Settings.");
 }
 } // namespace
-
-bool isCloud(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter;
-}
 
 QString headerSymbol(APIProvider provider) {
     switch (provider) {
@@ -120,7 +118,7 @@ QString checkButtonTitle(APIProvider provider) {
 }
 
 QString successToast(APIProvider provider) {
-    if (isCloud(provider))
+    if (ProviderKind::isCloud(provider))
         return validatedLine(provider);
     if (provider == APIProvider::appleIntelligence)
         return QStringLiteral("Apple Intelligence is ready.");
@@ -173,7 +171,7 @@ InfoCard infoCard(APIProvider provider) {
                   QStringLiteral("No API key, local server, or model ID is required.")},
                  {QStringLiteral("gearshape.fill"),
                   QStringLiteral("Apple Intelligence must be enabled and ready in System Settings.")}}};
-    if (!isCloud(provider))
+    if (!ProviderKind::isCloud(provider))
         return {QStringLiteral("How local AI setup works"),
                 {{QStringLiteral("lock.fill"),
                   QStringLiteral("AI note generation stays on this Mac while you use local models.")},

@@ -48,7 +48,6 @@ struct InfoCard {
     QList<InfoRow> rows;
 };
 
-bool isCloud(APIProvider provider);
 QString headerSymbol(APIProvider provider);
 QString title(APIProvider provider, bool lmStudioInstalled);
 // The description, with the on-device model's hint where the provider takes it.

@@ -5,6 +5,7 @@
 #include "OnboardingCoordinator.h"
 #include "OnboardingStep.h"
 #include "OnboardingStyle.h"
+#include "ProviderKind.h"
 #include "SuccessToast.h"
 #include "SymbolLabel.h"
 
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -223,7 +223,7 @@ QWidget* APIKeyStepView::buildCloudControls() {
 void APIKeyStepView::refresh() {
     OpenAIManager& manager = m_coordinator.openAIManager();
     const APIProvider provider = manager.selectedProvider();
-    const bool cloud = APIKeyStepTexts::isCloud(provider);
+    const bool cloud = ProviderKind::isCloud(provider);
     const bool installed = m_coordinator.lmStudioInstalled();
     const auto hint = AppleIntelligenceService::setupHint(*m_coordinator.services().onDeviceModel);
     const bool validating = m_coordinator.isValidatingAPIKey();
@@ -302,7 +302,7 @@ void APIKeyStepView::refreshModelPicker() {
 }
 
 CheckButton* APIKeyStepView::checkButton() const {
-    return APIKeyStepTexts::isCloud(m_coordinator.openAIManager().selectedProvider()) ? m_cloudCheck : m_localCheck;
+    return ProviderKind::isCloud(m_coordinator.openAIManager().selectedProvider()) ? m_cloudCheck : m_localCheck;
 }
 
 QString APIKeyStepView::title() const {

@@ -7,7 +7,6 @@
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 

@@ -1,5 +1,7 @@
 #include "OnboardingCoordinator.h"
 
+#include "ProviderKind.h"
+
 #include "ai/AppleIntelligenceService.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
@@ -17,10 +19,6 @@
 namespace {
 const QString onboardingCompleteKey = QStringLiteral("onboardingComplete");
 const QString dataStoragePathKey = QStringLiteral("dataStoragePath");
-
-bool isCloud(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter;
-}
 } // namespace
 
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
@@ -48,7 +46,7 @@ void OnboardingCoordinator::setupSubscriptions() {
 // Only the key of the provider that is selected, and only a cloud provider's.
 void OnboardingCoordinator::loadSelectedProviderKey() {
     const APIProvider provider = openAIManager().selectedProvider();
-    if (!isCloud(provider))
+    if (!ProviderKind::isCloud(provider))
         return;
     if (const auto key = openAIManager().apiKey(provider)) {
         apiKey = *key;
@@ -288,7 +286,7 @@ void OnboardingCoordinator::refreshLMStudioInstalled() {
 void OnboardingCoordinator::refreshProviderState() {
     refreshLMStudioInstalled();
     const APIProvider provider = openAIManager().selectedProvider();
-    if (isCloud(provider)) {
+    if (ProviderKind::isCloud(provider)) {
         lmStudioServerReachable = false;
         lmStudioAvailableModels = QList<SummaryModelOption>();
         return;

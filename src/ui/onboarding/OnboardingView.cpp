@@ -5,6 +5,7 @@
 #include "OnboardingCoordinator.h"
 #include "OnboardingHeader.h"
 #include "PermissionsStepView.h"
+#include "ProviderKind.h"
 #include "WelcomeBackStepView.h"
 #include "WelcomeStepView.h"
 
@@ -25,10 +26,6 @@
 namespace {
 const QString hasCompletedOnboardingBeforeKey = QStringLiteral("hasCompletedOnboardingBefore");
 constexpr int stepCount = int(OnboardingSteps::allCases.size());
-
-bool isCloud(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter;
-}
 } // namespace
 
 OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services)
@@ -127,7 +124,7 @@ void OnboardingView::restyle() {
 QString OnboardingView::primaryButtonTitle() const {
     switch (m_coordinator->currentStep()) {
     case OnboardingStep::apiKey:
-        return isCloud(m_coordinator->openAIManager().selectedProvider()) ? QStringLiteral("Skip")
+        return ProviderKind::isCloud(m_coordinator->openAIManager().selectedProvider()) ? QStringLiteral("Skip")
                                                                          : QStringLiteral("Continue");
     case OnboardingStep::completion:
         return QStringLiteral("Get Started");
@@ -152,7 +149,7 @@ void OnboardingView::handlePrimaryAction() {
     if (!canProceed())
         return;
     if (m_coordinator->currentStep() == OnboardingStep::apiKey &&
-        isCloud(m_coordinator->openAIManager().selectedProvider()))
+        ProviderKind::isCloud(m_coordinator->openAIManager().selectedProvider()))
         m_coordinator->goToStep(OnboardingStep::completion);
     else
         m_coordinator->nextStep();

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -165,6 +166,36 @@ private slots:
         QVERIFY(m_view->primaryButton()->isEnabled());
         press(Qt::Key_Return);
         QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+    }
+
+    // Wrapped texts get all the lines they need, and a check button's title fits it.
+    void theStepsShowTheirTextsWhole_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("welcome") << OnboardingStep::welcome << "OpenAI";
+        QTest::newRow("permissions") << OnboardingStep::permissions << "OpenAI";
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            QTest::addRow("AI step, %s", qPrintable(provider)) << OnboardingStep::apiKey << provider;
+        QTest::newRow("completion") << OnboardingStep::completion << "OpenAI";
+    }
+    void theStepsShowTheirTextsWhole() {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        show(provider, false, [](OnboardingTestbed& bed) {
+            bed.onDevice.current = OnDeviceLanguageModel::Availability::appleIntelligenceNotEnabled;
+            bed.server.script("/api/v1/models", FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels(
+                                                    {{"qwen", "Qwen"}, {"llama", "Llama"}})));
+        });
+        goTo(step);
+        QTest::qWait(200);
+        for (auto* label : m_view->stepView()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(m_view.get()) || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
+        for (auto* button : m_view->stepView()->findChildren<CheckButton*>())
+            QVERIFY(button->width() >= QFontMetrics(AppButton::fontFor(button->size())).horizontalAdvance(button->title()) +
+                                           2 * AppButton::paddingFor(button->size()).width());
     }
 
     // A click that lands before the button shows a step that has just
