@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -185,6 +186,18 @@ private slots:
         QVERIFY(step.view.showsOpenSettings());
         step.view.openSettingsButton()->click();
         QTRY_VERIFY(QFile::exists(bed.soundSettingsMarker()));
+    }
+
+    // A sound server that does not answer holds one refresh, not one a second.
+    void thePollWaitsForItsChecks() {
+        OnboardingTestbed bed;
+        QThreadPool::globalInstance()->waitForDone(5000);
+        const int before = QThreadPool::globalInstance()->activeThreadCount();
+        Step step(bed);
+        step.view.show();
+        QTest::qWait(PermissionsStepView::pollIntervalMs * 4 + 300);
+        // The refresh on showing and the first poll's: two checks each.
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount() - before, 4);
     }
 
     // The rows show what the sound server allows, and follow it while the step is up.
