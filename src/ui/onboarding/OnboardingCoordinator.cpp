@@ -1,18 +1,312 @@
 #include "OnboardingCoordinator.h"
 
+#include "ProviderKind.h"
+
+#include "ai/AppleIntelligenceService.h"
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "audio/PermissionsManager.h"
+#include "platform/MainThread.h"
+#include "platform/MainThreadCallback.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include <QTextBoundaryFinder>
+#include <QTimer>
 
-QString OnboardingCoordinator::defaultDataFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("BrindleQuorum"));
+namespace {
+const QString onboardingCompleteKey = QStringLiteral("onboardingComplete");
+const QString dataStoragePathKey = QStringLiteral("dataStoragePath");
+} // namespace
+
+OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_permissionsManager(std::make_unique<PermissionsManager>(*m_services.defaults)) {
+    loadSelectedProviderKey();
+    setupSubscriptions();
+    setupDefaultStoragePath();
+    m_permissionsManager->refreshPermissions();
+    refreshProviderState();
 }
 
-void OnboardingCoordinator::completeOnboarding(const QString& chosenDataFolder) {
-    auto& defaults = UserDefaults::standard();
-    defaults.set(QStringLiteral("dataStoragePath"),
-                 chosenDataFolder.isEmpty() ? defaultDataFolder() : chosenDataFolder);
-    defaults.set(QStringLiteral("onboardingComplete"), true);
+OnboardingCoordinator::~OnboardingCoordinator() {
+    cancellables.clear();
+}
+
+void OnboardingCoordinator::setupSubscriptions() {
+    // Views watching only the coordinator redraw when a permission changes.
+    cancellables.push_back(
+        m_permissionsManager->subscribeWillChange([this] { MainThread::post(this, [this] { sendObjectWillChange(); }); }));
+    cancellables.push_back(openAIManager().selectedProvider.subscribe(
+        [this](APIProvider) { MainThread::post(this, [this] { refreshProviderState(); }); }));
+}
+
+// Only the key of the provider that is selected, and only a cloud provider's.
+void OnboardingCoordinator::loadSelectedProviderKey() {
+    const APIProvider provider = openAIManager().selectedProvider();
+    if (!ProviderKind::isCloud(provider))
+        return;
+    if (const auto key = openAIManager().apiKey(provider)) {
+        apiKey = *key;
+        apiKeyValidated = true;
+    }
+}
+
+bool OnboardingCoordinator::permissionsGranted() const {
+    const bool microphone =
+        m_permissionsManager->microphonePermissionGranted() ||
+        m_services.microphoneAuthorization->authorizationStatus() == MicrophoneAuthorization::Status::authorized;
+    return microphone && m_permissionsManager->systemAudioPermissionGranted();
+}
+
+std::optional<OnboardingStep> OnboardingCoordinator::nextAvailableStep(OnboardingStep step, int delta) const {
+    for (int index = OnboardingSteps::rawValue(step) + delta; const auto next = OnboardingSteps::fromRawValue(index);
+         index += delta) {
+        if (*next != OnboardingStep::permissions || !permissionsGranted())
+            return next;
+    }
+    return std::nullopt;
+}
+
+void OnboardingCoordinator::nextStep() {
+    if (const auto next = nextAvailableStep(currentStep(), +1))
+        currentStep = *next;
+    else
+        completeOnboarding();
+}
+
+void OnboardingCoordinator::previousStep() {
+    if (const auto previous = nextAvailableStep(currentStep(), -1))
+        currentStep = *previous;
+}
+
+void OnboardingCoordinator::goToStep(OnboardingStep step) {
+    if (step == OnboardingStep::permissions && permissionsGranted())
+        currentStep = nextAvailableStep(OnboardingStep::permissions, +1).value_or(OnboardingStep::apiKey);
+    else
+        currentStep = step;
+}
+
+void OnboardingCoordinator::completeOnboarding() {
+    if (!dataStoragePath())
+        setupDefaultStoragePath();
+    if (const auto path = dataStoragePath())
+        m_services.defaults->set(dataStoragePathKey, *path);
+    m_services.defaults->set(onboardingCompleteKey, true);
+    isOnboardingComplete = true;
+}
+
+void OnboardingCoordinator::resetOnboarding() {
+    currentStep = OnboardingStep::welcome;
+    apiKey = QString();
+    setupDefaultStoragePath();
+    apiKeyValidated = false;
+    m_services.defaults->set(onboardingCompleteKey, false);
+    refreshProviderState();
+}
+
+void OnboardingCoordinator::prepareForReturningUser() {
+    loadSelectedProviderKey();
+    setupDefaultStoragePath();
+    refreshProviderState();
+}
+
+// The default folder always replaces a stored one; a stored path is used only
+// when there is no documents folder.
+void OnboardingCoordinator::setupDefaultStoragePath() {
+    if (const auto documents = m_services.documentsFolder()) {
+        const QString folder = QDir(*documents).filePath(QStringLiteral("BrindleQuorum"));
+        // A folder that cannot be made now is still the one to use.
+        QDir().mkpath(folder);
+        m_services.defaults->set(dataStoragePathKey, folder);
+        dataStoragePath = folder;
+    }
+    if (const auto stored = m_services.defaults->string(dataStoragePathKey))
+        dataStoragePath = *stored;
+}
+
+void OnboardingCoordinator::selectProvider(APIProvider provider) {
+    if (openAIManager().selectedProvider() == provider)
+        return;
+    openAIManager().selectedProvider = provider;
+    apiKey = storedAPIKey(provider);
+    apiKeyValidated = false;
+    apiKeyErrorMessage = QString();
+    refreshProviderState();
+}
+
+QString OnboardingCoordinator::storedAPIKey(APIProvider provider) const {
+    switch (provider) {
+    case APIProvider::openAI:
+        return openAIManager().m_apiKey();
+    case APIProvider::openRouter:
+        return openAIManager().openRouterApiKey();
+    case APIProvider::lmStudio:
+        return openAIManager().lmStudioAPIToken();
+    case APIProvider::appleIntelligence:
+    case APIProvider::ollama:
+        break;
+    }
+    return {};
+}
+
+std::optional<SummaryProviderConfiguration> OnboardingCoordinator::providerConfiguration(APIProvider provider) const {
+    auto configuration = openAIManager().defaultConfiguration(provider);
+    if (configuration)
+        configuration->modelName = openAIManager().modelName(provider);
+    return configuration;
+}
+
+void OnboardingCoordinator::validateSelectedProvider(Completion completion) {
+    const APIProvider provider = openAIManager().selectedProvider();
+    switch (provider) {
+    case APIProvider::lmStudio:
+    case APIProvider::ollama: {
+        isValidatingAPIKey = true;
+        apiKeyValidated = false;
+        apiKeyErrorMessage = QString();
+        const auto configuration = providerConfiguration(provider);
+        if (!configuration) {
+            isValidatingAPIKey = false;
+            apiKeyErrorMessage = QStringLiteral("The local server URL is invalid.");
+            completion(false);
+            return;
+        }
+        checkLocalServer(*configuration, provider, true, std::move(completion));
+        return;
+    }
+    case APIProvider::appleIntelligence:
+        checkAppleIntelligence(true, std::move(completion));
+        return;
+    case APIProvider::openAI:
+    case APIProvider::openRouter:
+        validateAPIKey(std::move(completion));
+        return;
+    }
+}
+
+qsizetype OnboardingCoordinator::characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool OnboardingCoordinator::isWellFormedKey(const QString& key) {
+    return key.startsWith(QLatin1String("sk-")) && characterCount(key) >= 40;
+}
+
+// The result is for the key that was checked: a key edited or deleted while
+// the check ran is neither stored nor marked, and the outcome is dropped.
+void OnboardingCoordinator::validateAPIKey(Completion completion) {
+    if (apiKey().isEmpty()) {
+        apiKeyErrorMessage = QStringLiteral("API key cannot be empty");
+        apiKeyValidated = false;
+        completion(false);
+        return;
+    }
+    isValidatingAPIKey = true;
+    const APIProvider provider = openAIManager().selectedProvider();
+    const QString checkedKey = apiKey();
+    const bool passes = isWellFormedKey(checkedKey);
+    QTimer::singleShot(keyCheckDelay, this, [this, provider, checkedKey, passes, completion = std::move(completion)] {
+        isValidatingAPIKey = false;
+        if (apiKey() != checkedKey) {
+            apiKeyValidated = false;
+            apiKeyErrorMessage = QString();
+            completion(false);
+            return;
+        }
+        apiKeyValidated = passes;
+        if (!passes) {
+            apiKeyErrorMessage = QStringLiteral("Invalid %1 API key format. Must start with 'sk-' and be at least 40 "
+                                                "characters.")
+                                     .arg(APIProviders::rawValue(provider));
+            completion(false);
+            return;
+        }
+        apiKeyErrorMessage = QString();
+        if (provider == APIProvider::openAI)
+            openAIManager().m_apiKey = checkedKey;
+        else if (provider == APIProvider::openRouter)
+            openAIManager().openRouterApiKey = checkedKey;
+        completion(true);
+    });
+}
+
+void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration& configuration, APIProvider provider,
+                                             bool reportsResult, Completion completion) {
+    m_services.summaryService->fetchAvailableModels(
+        configuration, this,
+        [this, provider, reportsResult, completion = std::move(completion)](Result<QList<SummaryModelOption>> models) {
+            isValidatingAPIKey = false;
+            refreshLMStudioInstalled();
+            if (provider == APIProvider::lmStudio) {
+                lmStudioServerReachable = models.ok();
+                lmStudioAvailableModels = models ? models.value() : QList<SummaryModelOption>();
+                if (models)
+                    pickLMStudioModel(models.value());
+            }
+            if (reportsResult) {
+                apiKeyValidated = models.ok();
+                apiKeyErrorMessage = models ? QString() : models.error().description;
+            }
+            completion(models.ok());
+        });
+}
+
+void OnboardingCoordinator::checkAppleIntelligence(bool reportsResult, Completion completion) {
+    isValidatingAPIKey = true;
+    if (reportsResult) {
+        apiKeyValidated = false;
+        apiKeyErrorMessage = QString();
+    }
+    const auto done = mainThreadCallback<std::optional<QString>>(
+        this, [this, reportsResult, completion = std::move(completion)](const std::optional<QString>& unavailable) {
+            isValidatingAPIKey = false;
+            if (reportsResult) {
+                apiKeyValidated = !unavailable;
+                apiKeyErrorMessage = unavailable.value_or(QString());
+            }
+            completion(!unavailable);
+        });
+    ThreadPool::runUtility([done, model = m_services.onDeviceModel] {
+        done(AppleIntelligenceService::unavailableMessage(*model));
+    });
+}
+
+void OnboardingCoordinator::refreshLMStudioInstalled() {
+    const auto done = mainThreadCallback<bool>(this, [this](bool installed) { lmStudioInstalled = installed; });
+    ThreadPool::runUtility([done, lookup = m_services.isLMStudioInstalled] { done(lookup && lookup()); });
+}
+
+void OnboardingCoordinator::refreshProviderState() {
+    refreshLMStudioInstalled();
+    const APIProvider provider = openAIManager().selectedProvider();
+    if (ProviderKind::isCloud(provider)) {
+        lmStudioServerReachable = false;
+        lmStudioAvailableModels = QList<SummaryModelOption>();
+        return;
+    }
+    apiKeyValidated = false;
+    apiKeyErrorMessage = QString();
+    if (provider == APIProvider::appleIntelligence) {
+        checkAppleIntelligence(false, [](bool) {});
+    } else if (provider == APIProvider::lmStudio) {
+        isValidatingAPIKey = true;
+        if (const auto configuration = providerConfiguration(APIProvider::lmStudio))
+            checkLocalServer(*configuration, APIProvider::lmStudio, false, [](bool) {});
+        else
+            isValidatingAPIKey = false;
+    }
+}
+
+void OnboardingCoordinator::pickLMStudioModel(const QList<SummaryModelOption>& models) {
+    const QString current = openAIManager().lmStudioModelName().trimmed();
+    if (std::any_of(models.begin(), models.end(), [&](const auto& model) { return model.id == current; }))
+        return;
+    openAIManager().lmStudioModelName = models.isEmpty() ? QString() : models.first().id;
 }

@@ -1,14 +1,117 @@
 #pragma once
 
+#include "OnboardingServices.h"
+#include "OnboardingStep.h"
+
+#include "ai/APIProvider.h"
+#include "ai/SummaryModelOption.h"
+#include "ai/SummaryProviderConfiguration.h"
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+
+#include <QList>
+#include <QObject>
 #include <QString>
 
-// Carries the first run from welcome to completion. Completing stores the
-// chosen data folder under "dataStoragePath" (a default folder when none was
-// chosen) and sets "onboardingComplete", which switches the window to the
-// main view.
-class OnboardingCoordinator {
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class OpenAIManager;
+class PermissionsManager;
+
+// The model behind the first-run onboarding: the step on screen and the walk
+// through welcome, permissions, AI provider and completion (the permissions
+// step is skipped while both permissions are in place), the data folder, the
+// end of the onboarding in the stored settings, and the AI step's state: the
+// key being typed, the outcome of the selected provider's check and LM
+// Studio's models.
+//
+// Completing stores "dataStoragePath" and then "onboardingComplete" = true,
+// which makes the window show the main view. Main thread only; late results of
+// checks are dropped once the coordinator is gone.
+class OnboardingCoordinator : public QObject, public ObservableObject {
+    Q_OBJECT
 public:
-    OnboardingCoordinator() = default;
-    void completeOnboarding(const QString& chosenDataFolder = {});
-    static QString defaultDataFolder();
+    // Told once, on the main thread, after the fields are updated: whether the provider passed.
+    using Completion = std::function<void(bool passed)>;
+
+    // A key's format check reports after this long.
+    static constexpr std::chrono::milliseconds keyCheckDelay{1000};
+
+    explicit OnboardingCoordinator(OnboardingServices services = OnboardingServices::shared(),
+                                   QObject* parent = nullptr);
+    ~OnboardingCoordinator() override;
+
+    Published<OnboardingStep> currentStep{*this, OnboardingStep::welcome};
+    // The key typed in the AI step.
+    Published<QString> apiKey{*this};
+    // The application's data folder.
+    Published<std::optional<QString>> dataStoragePath{*this};
+    // The selected provider's key or server passed its check.
+    Published<bool> apiKeyValidated{*this, false};
+    Published<bool> isValidatingAPIKey{*this, false};
+    // Why the last check failed; empty when it did not.
+    Published<QString> apiKeyErrorMessage{*this};
+    Published<bool> lmStudioInstalled{*this, false};
+    Published<bool> lmStudioServerReachable{*this, false};
+    Published<QList<SummaryModelOption>> lmStudioAvailableModels{*this};
+    Published<bool> isOnboardingComplete{*this, false};
+
+    // The coordinator's own permissions, not shared with the rest of the program.
+    PermissionsManager& permissionsManager() const { return *m_permissionsManager; }
+    OpenAIManager& openAIManager() const { return *m_services.openAIManager; }
+    const OnboardingServices& services() const { return m_services; }
+
+    // Moves forward; past the last step it completes the onboarding.
+    void nextStep();
+    // Moves back; before the first step it does nothing.
+    void previousStep();
+    // Shows the step, except a permissions step that is already satisfied.
+    void goToStep(OnboardingStep step);
+    void completeOnboarding();
+    // Starts over for a first-time user.
+    void resetOnboarding();
+    // Prepares the flow for a user who completed it before.
+    void prepareForReturningUser();
+    // Creates the default data folder in the documents folder and records it.
+    void setupDefaultStoragePath();
+    // The microphone (by its flag, or else the platform's status) and system audio.
+    bool permissionsGranted() const;
+
+    // Makes the provider the selected one and resets the AI step's state.
+    void selectProvider(APIProvider provider);
+    // The key the provider settings hold for the provider, untrimmed.
+    QString storedAPIKey(APIProvider provider) const;
+    // Where a local server is asked; nothing when its address is not a server address.
+    std::optional<SummaryProviderConfiguration> providerConfiguration(APIProvider provider) const;
+    // The AI step's check of the selected provider, whatever its kind.
+    void validateSelectedProvider(Completion completion);
+    // The format check of an OpenAI or OpenRouter key.
+    void validateAPIKey(Completion completion);
+    // Whether the on-device model is available; only with `reportsResult` does it set the outcome.
+    void checkAppleIntelligence(bool reportsResult, Completion completion);
+    // Brings LM Studio's state and the step's state up to date for the selected provider.
+    void refreshProviderState();
+    // Keeps the chosen LM Studio model when it is listed, else takes the first listed one.
+    void pickLMStudioModel(const QList<SummaryModelOption>& models);
+
+    // "sk-" followed by enough characters for 40 in all, counted as the user sees them.
+    static bool isWellFormedKey(const QString& key);
+    static qsizetype characterCount(const QString& text);
+
+private:
+    std::optional<OnboardingStep> nextAvailableStep(OnboardingStep step, int delta) const;
+    void setupSubscriptions();
+    void loadSelectedProviderKey();
+    void checkLocalServer(const SummaryProviderConfiguration& configuration, APIProvider provider, bool reportsResult,
+                          Completion completion);
+    // Looks LM Studio up off the main thread, then sets lmStudioInstalled.
+    void refreshLMStudioInstalled();
+
+    OnboardingServices m_services;
+    std::unique_ptr<PermissionsManager> m_permissionsManager;
+    std::vector<Subscription> cancellables;
 };

@@ -1,21 +1,195 @@
 #include "OnboardingView.h"
 
+#include "APIKeyStepView.h"
+#include "CompletionStepView.h"
 #include "OnboardingCoordinator.h"
+#include "OnboardingHeader.h"
+#include "PermissionsStepView.h"
+#include "ProviderKind.h"
+#include "WelcomeBackStepView.h"
+#include "WelcomeStepView.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include "ai/OpenAIManager.h"
+#include "audio/PermissionsManager.h"
+#include "platform/UserDefaults.h"
+#include "ui/components/AppButton.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-OnboardingView::OnboardingView(bool, QWidget* parent)
-    : QWidget(parent), m_coordinator(std::make_unique<OnboardingCoordinator>()) {
-    setMinimumSize(920, 760);
+namespace {
+const QString hasCompletedOnboardingBeforeKey = QStringLiteral("hasCompletedOnboardingBefore");
+constexpr int stepCount = int(OnboardingSteps::allCases.size());
+} // namespace
+
+OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services)
+    : QWidget(parent), m_coordinator(std::make_unique<OnboardingCoordinator>(std::move(services))),
+      m_hasCompletedOnboardingBefore(hasCompletedOnboardingBefore), m_header(new OnboardingHeader(this)),
+      m_footer(new QWidget(this)),
+      m_primaryButton(new AppButton(QString(), AppButton::ButtonType::primary, AppButton::ButtonSize::medium)),
+      m_refresh(this, [this] { refresh(); }) {
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(new QLabel(QStringLiteral("Welcome to BrindleQuorum"), this), 0, Qt::AlignHCenter);
-    auto* start = new QPushButton(QStringLiteral("Get Started"), this);
-    layout->addWidget(start, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    connect(start, &QPushButton::clicked, this, [this] { m_coordinator->completeOnboarding(); });
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+
+    auto* scroll = m_scrollArea = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    // Never squeezed below its natural height: a step taller than the window scrolls.
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    auto* centred = new QHBoxLayout(content);
+    centred->setContentsMargins(20, 24, 20, 24);
+    auto* column = new QWidget(content);
+    column->setObjectName(QStringLiteral("stepColumn"));
+    column->setMaximumWidth(560);
+    m_stepFrame = new QVBoxLayout(column);
+    m_stepFrame->setContentsMargins(24, 20, 24, 20);
+    centred->addWidget(column);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(20, 0, 20, 20);
+    footer->addStretch(1);
+    m_primaryButton->setParent(m_footer);
+    m_primaryButton->setObjectName(QStringLiteral("primaryButton"));
+    footer->addWidget(m_primaryButton);
+    // A shortcut of its own: a button's text replaces the button's shortcut.
+    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_primaryButton);
+    connect(returnKey, &QShortcut::activated, this, [this] {
+        if (m_primaryButton->isVisible() && m_primaryButton->isEnabled())
+            m_primaryButton->animateClick();
+    });
+    layout->addWidget(m_footer);
+
+    connect(m_header, &OnboardingHeader::backRequested, this, [this] { m_coordinator->previousStep(); });
+    connect(m_primaryButton, &QPushButton::clicked, this, &OnboardingView::handlePrimaryAction);
+    setAutoFillBackground(true);
+    connect(&Appearance::shared(), &Appearance::changed, this, &OnboardingView::restyle);
+    restyle();
+
+    const auto refreshLater = [this] { m_refresh.schedule(); };
+    m_subscriptions.push_back(m_coordinator->subscribeWillChange(refreshLater));
+    m_subscriptions.push_back(m_coordinator->openAIManager().subscribeWillChange(refreshLater));
+    m_subscriptions.push_back(m_coordinator->permissionsManager().subscribeWillChange(refreshLater));
+    // Only a change counts, not the value the coordinator starts with.
+    m_subscriptions.push_back(m_coordinator->isOnboardingComplete.subscribe([this, initial = true](bool complete) mutable {
+        if (std::exchange(initial, false) || !complete)
+            return;
+        m_coordinator->services().defaults->set(hasCompletedOnboardingBeforeKey, true);
+        m_hasCompletedOnboardingBefore = true;
+    }));
+
+    if (m_hasCompletedOnboardingBefore)
+        m_coordinator->prepareForReturningUser();
+    else
+        m_coordinator->resetOnboarding();
+    refresh();
 }
 
-OnboardingView::~OnboardingView() = default;
+OnboardingView::~OnboardingView() {
+    m_subscriptions.clear();
+    // The steps watch the coordinator; they go first.
+    delete m_stepView;
+}
+
+QAbstractButton* OnboardingView::backButton() const {
+    return m_header->backButton();
+}
+
+void OnboardingView::restyle() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Color::windowBackground());
+    setPalette(palette);
+    // A slim bar without arrows, for the rare step taller than the window.
+    m_scrollArea->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.5))));
+}
+
+QString OnboardingView::primaryButtonTitle() const {
+    switch (m_coordinator->currentStep()) {
+    case OnboardingStep::apiKey:
+        return ProviderKind::isCloud(m_coordinator->openAIManager().selectedProvider()) ? QStringLiteral("Skip")
+                                                                         : QStringLiteral("Continue");
+    case OnboardingStep::completion:
+        return QStringLiteral("Get Started");
+    case OnboardingStep::welcome:
+    case OnboardingStep::permissions:
+        break;
+    }
+    return QStringLiteral("Continue");
+}
+
+// On the permissions step only the two published flags count, not the
+// platform's own microphone status.
+bool OnboardingView::canProceed() const {
+    if (m_coordinator->currentStep() != OnboardingStep::permissions)
+        return true;
+    const PermissionsManager& permissions = m_coordinator->permissionsManager();
+    return permissions.microphonePermissionGranted() && permissions.systemAudioPermissionGranted();
+}
+
+// Asked afresh: the button may not yet show a step that has just changed.
+void OnboardingView::handlePrimaryAction() {
+    if (!canProceed())
+        return;
+    if (m_coordinator->currentStep() == OnboardingStep::apiKey &&
+        ProviderKind::isCloud(m_coordinator->openAIManager().selectedProvider()))
+        m_coordinator->goToStep(OnboardingStep::completion);
+    else
+        m_coordinator->nextStep();
+}
+
+void OnboardingView::refresh() {
+    const OnboardingStep step = m_coordinator->currentStep();
+    const bool welcome = step == OnboardingStep::welcome;
+    m_header->setStep(OnboardingSteps::rawValue(step) + 1, stepCount, !welcome);
+    if (m_shownStep != step)
+        showStep(step);
+    m_footer->setVisible(!welcome);
+    m_primaryButton->setText(primaryButtonTitle());
+    m_primaryButton->setEnabled(canProceed());
+    m_primaryButton->setDisabledLook(!canProceed());
+    m_primaryButton->updateGeometry();
+}
+
+void OnboardingView::showStep(OnboardingStep step) {
+    m_shownStep = step;
+    delete m_stepView;
+    m_stepView = makeStepView(step);
+    m_stepFrame->addWidget(m_stepView, 1);
+}
+
+QWidget* OnboardingView::makeStepView(OnboardingStep step) {
+    OnboardingCoordinator& coordinator = *m_coordinator;
+    switch (step) {
+    case OnboardingStep::welcome:
+        if (m_hasCompletedOnboardingBefore)
+            return new WelcomeBackStepView(coordinator);
+        return new WelcomeStepView(coordinator);
+    case OnboardingStep::permissions:
+        return new PermissionsStepView(coordinator.permissionsManager(),
+                                       *coordinator.services().microphoneAuthorization,
+                                       *coordinator.services().soundSettings);
+    case OnboardingStep::apiKey:
+        return new APIKeyStepView(coordinator, this);
+    case OnboardingStep::completion:
+        break;
+    }
+    return new CompletionStepView;
+}

@@ -1,18 +1,64 @@
 #pragma once
 
+#include "OnboardingServices.h"
+#include "OnboardingStep.h"
+#include "ScheduledRefresh.h"
+
+#include "platform/Subscription.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+class AppButton;
 class OnboardingCoordinator;
+class OnboardingHeader;
+class QAbstractButton;
+class QScrollArea;
+class QVBoxLayout;
 
-// The first-run flow's root view. Owns its coordinator.
+// The first run's window content: a header with Back, the step counter and a
+// progress bar; the current step, at most 560 wide; and a footer whose primary
+// button (Return) moves the flow on. The welcome steps carry their own button
+// and have neither Back nor footer. Owns the one coordinator of the flow,
+// which it starts when made: afresh, or for a user who completed it before.
+// When the onboarding completes it stores "hasCompletedOnboardingBefore".
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent = nullptr);
+    explicit OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent = nullptr,
+                            OnboardingServices services = OnboardingServices::shared());
     ~OnboardingView() override;
 
+    OnboardingCoordinator& coordinator() const { return *m_coordinator; }
+    QString primaryButtonTitle() const;
+    bool canProceed() const;
+
+    OnboardingHeader* header() const { return m_header; }
+    QAbstractButton* backButton() const;
+    AppButton* primaryButton() const { return m_primaryButton; }
+    QWidget* footer() const { return m_footer; }
+    // The current step's view.
+    QWidget* stepView() const { return m_stepView; }
+
 private:
+    void refresh();
+    void showStep(OnboardingStep step);
+    QWidget* makeStepView(OnboardingStep step);
+    void handlePrimaryAction();
+    void restyle();
+
     std::unique_ptr<OnboardingCoordinator> m_coordinator;
+    bool m_hasCompletedOnboardingBefore;
+    OnboardingHeader* m_header;
+    QScrollArea* m_scrollArea = nullptr;
+    QVBoxLayout* m_stepFrame;
+    QWidget* m_stepView = nullptr;
+    std::optional<OnboardingStep> m_shownStep;
+    QWidget* m_footer;
+    AppButton* m_primaryButton;
+    ScheduledRefresh m_refresh;
+    std::vector<Subscription> m_subscriptions;
 };

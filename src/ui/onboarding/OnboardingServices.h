@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class MeetingSummaryService;
+class MicrophoneAuthorization;
+class OnDeviceLanguageModel;
+class OpenAIManager;
+class QUrl;
+class SoundSettings;
+class UserDefaults;
+
+// What the onboarding works with. The application uses the shared instances;
+// a test or the gallery brings its own.
+struct OnboardingServices {
+    OpenAIManager* openAIManager = nullptr;
+    MeetingSummaryService* summaryService = nullptr;
+    UserDefaults* defaults = nullptr;
+    const OnDeviceLanguageModel* onDeviceModel = nullptr;
+    const MicrophoneAuthorization* microphoneAuthorization = nullptr;
+    const SoundSettings* soundSettings = nullptr;
+    // Whether LM Studio is installed or running; asked on a worker thread.
+    std::function<bool()> isLMStudioInstalled;
+    // The user's documents folder, created when missing; nothing when it cannot be had.
+    std::function<std::optional<QString>()> documentsFolder;
+    // Opens a web page in the user's browser.
+    std::function<void(const QUrl&)> openURL;
+
+    static OnboardingServices shared();
+};

@@ -1,0 +1,343 @@
+#include "ui/onboarding/OnboardingView.h"
+
+#include "OnboardingTestCase.h"
+
+#include "audio/PermissionsManager.h"
+#include "ui/components/AppButton.h"
+#include "ui/components/AppTextField.h"
+#include "ui/onboarding/APIKeyStepView.h"
+#include "ui/onboarding/CheckButton.h"
+#include "ui/onboarding/CompletionStepView.h"
+#include "ui/onboarding/OnboardingCoordinator.h"
+#include "ui/onboarding/OnboardingHeader.h"
+#include "ui/onboarding/PermissionsStepView.h"
+#include "ui/onboarding/SuccessToast.h"
+#include "ui/onboarding/WelcomeBackStepView.h"
+#include "ui/onboarding/WelcomeStepView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(OnboardingStep)
+
+// The onboarding's window content: header, step, footer and keys, over the
+// real coordinator, provider settings and test keyring; the permission checks
+// go to a sound server that never answers, so the flags are the test's.
+class tst_OnboardingView : public OnboardingTestCase {
+    Q_OBJECT
+private:
+    std::unique_ptr<OnboardingTestbed> m_bed;
+    std::unique_ptr<OnboardingView> m_view;
+
+    OnboardingView& show(const QString& provider = QStringLiteral("OpenAI"), bool returningUser = false,
+                         const std::function<void(OnboardingTestbed&)>& prepare = {}) {
+        m_view.reset();
+        m_bed = std::make_unique<OnboardingTestbed>(provider);
+        if (prepare)
+            prepare(*m_bed);
+        m_view = std::make_unique<OnboardingView>(returningUser, nullptr, m_bed->services());
+        m_view->resize(980, 780);
+        m_view->show();
+        QApplication::setActiveWindow(m_view.get());
+        [&] { QVERIFY(QTest::qWaitForWindowActive(m_view.get())); }();
+        settle();
+        return *m_view;
+    }
+
+    OnboardingCoordinator& coordinator() { return m_view->coordinator(); }
+
+    void grant(bool microphone, bool systemAudio) {
+        coordinator().permissionsManager().microphonePermissionGranted = microphone;
+        coordinator().permissionsManager().systemAudioPermissionGranted = systemAudio;
+        settle();
+    }
+
+    void goTo(OnboardingStep step) {
+        coordinator().goToStep(step);
+        settle();
+    }
+
+    static void settle() { QTest::qWait(30); }
+
+    // A button's shortcut clicks it after a short press animation.
+    void press(Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_view.get(), key);
+        QTest::qWait(250);
+    }
+
+    APIKeyStepView& apiKeyStep() { return *qobject_cast<APIKeyStepView*>(m_view->stepView()); }
+
+    // The AI step with a key that passes, checked: the toast is up and the advance is waiting.
+    void passACheck() {
+        goTo(OnboardingStep::apiKey);
+        apiKeyStep().keyField()->lineEdit()->setText(QStringLiteral("sk-") + QString(40, QLatin1Char('k')));
+        settle();
+        apiKeyStep().checkButton()->click();
+        QTRY_VERIFY(coordinator().apiKeyValidated());
+    }
+
+private slots:
+    void cleanup() {
+        m_view.reset();
+        m_bed.reset();
+        OnboardingTestCase::cleanup();
+    }
+
+    void theFrameFollowsTheStep_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("systemAudio");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("footer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("enabled");
+        const auto step = [](OnboardingStep value) { return value; };
+        QTest::newRow("welcome") << step(OnboardingStep::welcome) << "OpenAI" << false << false << "Setup 1 of 4"
+                                 << 0.25 << false << false << "Continue" << true;
+        QTest::newRow("permissions, none") << step(OnboardingStep::permissions) << "OpenAI" << false << false
+                                           << "Setup 2 of 4" << 0.5 << true << true << "Continue" << false;
+        QTest::newRow("permissions, microphone") << step(OnboardingStep::permissions) << "OpenAI" << true << false
+                                                 << "Setup 2 of 4" << 0.5 << true << true << "Continue" << false;
+        QTest::newRow("permissions, system audio") << step(OnboardingStep::permissions) << "OpenAI" << false << true
+                                                   << "Setup 2 of 4" << 0.5 << true << true << "Continue" << false;
+        for (const QString provider : {"OpenAI", "OpenRouter"})
+            QTest::addRow("AI step, %s", qPrintable(provider))
+                << step(OnboardingStep::apiKey) << provider << false << false << "Setup 3 of 4" << 0.75 << true
+                << true << "Skip" << true;
+        for (const QString provider : {"Apple Intelligence", "LM Studio", "Ollama"})
+            QTest::addRow("AI step, %s", qPrintable(provider))
+                << step(OnboardingStep::apiKey) << provider << false << false << "Setup 3 of 4" << 0.75 << true
+                << true << "Continue" << true;
+        QTest::newRow("completion") << step(OnboardingStep::completion) << "OpenAI" << false << false
+                                    << "Setup 4 of 4" << 1.0 << true << true << "Get Started" << true;
+    }
+    void theFrameFollowsTheStep() {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        QFETCH(bool, microphone);
+        QFETCH(bool, systemAudio);
+        QFETCH(QString, counter);
+        QFETCH(double, progress);
+        QFETCH(bool, back);
+        QFETCH(bool, footer);
+        QFETCH(QString, caption);
+        QFETCH(bool, enabled);
+        show(provider);
+        goTo(step);
+        grant(microphone, systemAudio);
+        QCOMPARE(coordinator().currentStep(), step);
+        QCOMPARE(m_view->header()->counterText(), counter);
+        QCOMPARE(m_view->header()->progress(), progress);
+        QCOMPARE(m_view->backButton()->isVisible(), back);
+        QCOMPARE(m_view->footer()->isVisible(), footer);
+        QCOMPARE(m_view->primaryButton()->text(), caption);
+        QCOMPARE(m_view->primaryButton()->isEnabled(), enabled);
+        QCOMPARE(m_view->primaryButton()->isDisabled(), !enabled);
+    }
+
+    void theCaptionFollowsTheProvider() {
+        show(QStringLiteral("Apple Intelligence"), false, [](OnboardingTestbed& bed) { bed.lmStudioInstalled = true; });
+        goTo(OnboardingStep::apiKey);
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Continue"));
+        coordinator().selectProvider(APIProvider::openRouter);
+        settle();
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Skip"));
+    }
+
+    // Continue, and Return with it, waits for both permission flags; the
+    // platform's own microphone status does not count here.
+    void returnOnThePermissionsStepWaitsForBoth() {
+        show();
+        goTo(OnboardingStep::permissions);
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+        grant(true, false);
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+        grant(true, true);
+        QVERIFY(m_view->primaryButton()->isEnabled());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+    }
+
+    // Wrapped texts get all the lines they need, and a check button's title fits it.
+    void theStepsShowTheirTextsWhole_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("welcome") << OnboardingStep::welcome << "OpenAI";
+        QTest::newRow("permissions") << OnboardingStep::permissions << "OpenAI";
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            QTest::addRow("AI step, %s", qPrintable(provider)) << OnboardingStep::apiKey << provider;
+        QTest::newRow("completion") << OnboardingStep::completion << "OpenAI";
+    }
+    void theStepsShowTheirTextsWhole() {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        show(provider, false, [](OnboardingTestbed& bed) {
+            bed.onDevice.current = OnDeviceLanguageModel::Availability::appleIntelligenceNotEnabled;
+            bed.server.script("/api/v1/models", FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels(
+                                                    {{"qwen", "Qwen"}, {"llama", "Llama"}})));
+        });
+        goTo(step);
+        QTest::qWait(200);
+        for (auto* label : m_view->stepView()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(m_view.get()) || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
+        for (auto* button : m_view->stepView()->findChildren<CheckButton*>())
+            QVERIFY(button->width() >= QFontMetrics(AppButton::fontFor(button->size())).horizontalAdvance(button->title()) +
+                                           2 * AppButton::paddingFor(button->size()).width());
+    }
+
+    // A click that lands before the button shows a step that has just
+    // changed is judged by that step.
+    void aClickBeforeTheRedrawIsJudgedByTheNewStep() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        QVERIFY(m_view->primaryButton()->isEnabled());
+        coordinator().goToStep(OnboardingStep::permissions);
+        m_view->primaryButton()->click();
+        settle();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+        QVERIFY(!m_view->primaryButton()->isEnabled());
+    }
+
+    void theWelcomeStepsMoveOnOnlyByTheirButton_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("first run") << false;
+        QTest::newRow("returning user") << true;
+    }
+    void theWelcomeStepsMoveOnOnlyByTheirButton() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        if (returningUser)
+            QVERIFY(qobject_cast<WelcomeBackStepView*>(m_view->stepView()));
+        else
+            QVERIFY(qobject_cast<WelcomeStepView*>(m_view->stepView()));
+        press(Qt::Key_Return);
+        press(Qt::Key_Left);
+        press(Qt::Key_Right);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+        auto* next = m_view->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton"));
+        QVERIFY(next);
+        QCOMPARE(next->text(), returningUser ? QStringLiteral("Continue") : QStringLiteral("Get Started"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        settle();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+    }
+
+    // A first run resets the flow and stores "onboardingComplete" = false; a
+    // returning user's preparation stores nothing.
+    void theFlowStartsForWhoeverComes_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("first run") << false;
+        QTest::newRow("returning user") << true;
+    }
+    void theFlowStartsForWhoeverComes() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        QCOMPARE(m_bed->defaults.contains(QStringLiteral("onboardingComplete")), !returningUser);
+        QVERIFY(!m_bed->defaults.contains(QStringLiteral("hasCompletedOnboardingBefore")));
+    }
+
+    void backWalksBackAndAFocusedFieldKeepsTheArrow() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        auto* field = apiKeyStep().keyField()->lineEdit();
+        field->setFocus();
+        field->setText(QStringLiteral("sk-abc"));
+        press(Qt::Key_Left);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        QCOMPARE(field->cursorPosition(), 5);
+        field->clearFocus();
+        m_view->setFocus();
+        press(Qt::Key_Left);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+        QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+    }
+
+    void backSkipsASatisfiedPermissionsStep() {
+        show();
+        grant(true, true);
+        goTo(OnboardingStep::apiKey);
+        QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+    }
+
+    // "Skip" leads past the AI step without checking or storing the key; the
+    // completion step's button finishes and records that the user has been through.
+    void getStartedFinishesTheOnboarding() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        apiKeyStep().keyField()->lineEdit()->setText(QStringLiteral("sk-") + QString(40, QLatin1Char('s')));
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+        QVERIFY(qobject_cast<CompletionStepView*>(m_view->stepView()));
+        QVERIFY(!coordinator().apiKeyValidated());
+        QCOMPARE(m_bed->openAI->m_apiKey(), QString());
+
+        QTest::mouseClick(m_view->primaryButton(), Qt::LeftButton);
+        QVERIFY(coordinator().isOnboardingComplete());
+        QCOMPARE(m_bed->defaults.boolean(QStringLiteral("onboardingComplete")), std::optional<bool>(true));
+        QCOMPARE(m_bed->defaults.boolean(QStringLiteral("hasCompletedOnboardingBefore")), std::optional<bool>(true));
+        QVERIFY(m_bed->defaults.contains(QStringLiteral("dataStoragePath")));
+    }
+
+    void aPassedCheckMovesOnAfterTheToast() {
+        show();
+        passACheck();
+        QTRY_VERIFY(apiKeyStep().toast() && apiKeyStep().toast()->isPresented());
+        QCOMPARE(apiKeyStep().toast()->message(), QStringLiteral("OpenAI key validated."));
+        QVERIFY(apiKeyStep().showsValidatedLine());
+        QTest::qWait(1000);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        QTRY_COMPARE(coordinator().currentStep(), OnboardingStep::completion);
+        QVERIFY(!coordinator().isOnboardingComplete());
+    }
+
+    // The advance after a passed check only moves on from the AI step: after
+    // Return or Back it neither completes the onboarding nor undoes the step.
+    void theAdvanceLeavesAStepTakenMeanwhileAlone_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<OnboardingStep>("expected");
+        QTest::newRow("Return, to the completion step") << Qt::Key_Return << OnboardingStep::completion;
+        QTest::newRow("Back, to the permissions step") << Qt::Key_Left << OnboardingStep::permissions;
+    }
+    void theAdvanceLeavesAStepTakenMeanwhileAlone() {
+        QFETCH(Qt::Key, key);
+        QFETCH(OnboardingStep, expected);
+        show();
+        passACheck();
+        m_view->setFocus();
+        press(key);
+        QCOMPARE(coordinator().currentStep(), expected);
+        QTest::qWait(int(APIKeyStepView::advanceDelay.count()) + 500);
+        QCOMPARE(coordinator().currentStep(), expected);
+        QVERIFY(!coordinator().isOnboardingComplete());
+        QVERIFY(!m_bed->defaults.boolValue(QStringLiteral("onboardingComplete")));
+    }
+
+    // With the view gone before the advance is due, nothing happens at all.
+    void theAdvanceDiesWithTheOnboarding() {
+        show();
+        passACheck();
+        m_view.reset();
+        QTest::qWait(int(APIKeyStepView::advanceDelay.count()) + 300);
+        QVERIFY(!m_bed->defaults.boolValue(QStringLiteral("onboardingComplete")));
+    }
+};
+
+QTEST_MAIN(tst_OnboardingView)
+#include "tst_OnboardingView.moc"
