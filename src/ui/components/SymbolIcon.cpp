@@ -49,6 +49,14 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
         {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("hourglass.circle.fill"), QStringLiteral("content-loading-symbolic")},
+        {QStringLiteral("internaldrive.fill"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("icloud.and.arrow.down.fill"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("thunderbolt-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("pencil.circle.fill"), QStringLiteral("document-edit-symbolic")},
     };
     return names;
 }
