@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
 #include "ui/navigation/CommandNames.h"
 
 #include <QComboBox>
@@ -215,9 +216,11 @@ void TranscriptionPane::refresh() {
 
     const auto parakeet =
         TranscriptionPaneTexts::parakeetStatus(manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded());
+    // Dimmed with the rest of the pane while it is locked.
+    const QColor parakeetColor = recording ? Color::secondaryText() : parakeet.color;
     m_parakeetStatus->setText(parakeet.text);
-    SettingsStyle::setTextColor(m_parakeetStatus, parakeet.color);
-    m_parakeetSymbol->setPixmap(SettingsStyle::symbol(parakeet.symbol, 16, parakeet.color, m_parakeetSymbol));
+    SettingsStyle::setTextColor(m_parakeetStatus, parakeetColor);
+    m_parakeetSymbol->setPixmap(SettingsStyle::symbol(parakeet.symbol, 16, parakeetColor, m_parakeetSymbol));
 
     const QString key = m_services.openAIManager.m_apiKey();
     if (m_keyField->text() != key)
