@@ -27,6 +27,7 @@ struct SettingsServices {
     // True while a meeting is being recorded: the panes that may not change then lock.
     Published<bool>* isRecording = nullptr;
     const OnDeviceLanguageModel* onDeviceModel = nullptr;
+    // The update manager the advanced pane shows and drives.
     UpdateManager* updateManager = nullptr;
     // Makes the meeting-detection settings the general pane edits; the screen keeps what it makes.
     std::function<std::unique_ptr<MeetingDetectionViewModel>()> makeMeetingDetectionViewModel;
