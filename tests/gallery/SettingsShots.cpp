@@ -8,6 +8,7 @@
 
 #include "ui/components/Color.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPainter>
 
@@ -17,12 +18,13 @@ namespace {
 // server), which it outlives by nothing: the screen goes first.
 class SettingsShotFrame : public QWidget {
 public:
-    SettingsShotFrame(const QString& provider, const std::function<void(SettingsTestbed&)>& setUp)
+    SettingsShotFrame(const QString& provider, const std::function<void(SettingsTestbed&)>& setUp,
+                      SettingsPane pane = SettingsPane::ai)
         : m_bed(std::make_unique<SettingsTestbed>(provider)) {
         if (setUp)
             setUp(*m_bed);
         m_view = new SettingsView(*m_bed->recordingManager, this, m_bed->services());
-        m_view->setSelectedPane(SettingsPane::ai);
+        m_view->setSelectedPane(pane);
     }
     ~SettingsShotFrame() override { delete m_view; }
 
@@ -121,6 +123,168 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
 };
 
+using BedSetUp = std::function<void(SettingsTestbed&)>;
+using FramePrepare = std::function<void(SettingsShotFrame&)>;
+
+GalleryShot paneShot(const QString& name, SettingsPane pane, const BedSetUp& setUp, const FramePrepare& prepare = {},
+                     QSize size = shotSize) {
+    return {QStringLiteral("settings-%1").arg(name),
+            [setUp, pane]() -> std::unique_ptr<QWidget> {
+                return std::make_unique<SettingsShotFrame>(QStringLiteral("OpenAI"), setUp, pane);
+            },
+            size, [prepare](QWidget& widget) {
+                if (prepare)
+                    prepare(frameOf(widget));
+            }};
+}
+
+void recording(SettingsTestbed& bed) {
+    bed.isRecording = true;
+}
+
+// The Whisper engine with the model "whisper-base" selected; the recognizers
+// load a model when `loads` says so (and never answer when it is empty).
+BedSetUp whisper(bool onDisk, std::optional<bool> loads) {
+    return [onDisk, loads](SettingsTestbed& bed) {
+        auto& recognizers = bed.recordings.recognizers;
+        if (!loads)
+            recognizers.whisperCreations.setFallback(FakeAnswer::never());
+        else if (*loads)
+            recognizers.whisperCreations.setFallback(FakeAnswer::success());
+        if (onDisk)
+            FakeSpeechRecognizers::makeModel(bed.whisperModelFolder(QStringLiteral("whisper-base")));
+        bed.restartRecordingManager(QStringLiteral("Whisper (Local)"));
+    };
+}
+
+// Parakeet, whose model download fails, never answers or succeeds.
+BedSetUp parakeet(std::optional<bool> loads) {
+    return [loads](SettingsTestbed& bed) {
+        auto& recognizers = bed.recordings.recognizers;
+        if (!loads) {
+            recognizers.parakeetDownloads.setFallback(FakeAnswer::never());
+        } else if (*loads) {
+            for (auto* script : {&recognizers.parakeetDownloads, &recognizers.parakeetLoads,
+                                 &recognizers.parakeetCreations})
+                script->setFallback(FakeAnswer::success(QStringLiteral("/tmp/parakeet")));
+        }
+        bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
+    };
+}
+
+void clickDownload(SettingsShotFrame& frame) {
+    frame.view().findChild<QAbstractButton*>(QStringLiteral("downloadModelButton"))->click();
+}
+
+std::vector<GalleryShot> paneShots() {
+    std::vector<GalleryShot> list;
+    const BedSetUp idle = [](SettingsTestbed&) {};
+    list.push_back(paneShot(QStringLiteral("general-idle"), SettingsPane::general, idle));
+    list.push_back(paneShot(QStringLiteral("general-detection-on"), SettingsPane::general, [](SettingsTestbed& bed) {
+        bed.defaults().set(QStringLiteral("detectTeamsMeetings"), false);
+        bed.detection->isEnabled = true;
+    }));
+    list.push_back(paneShot(QStringLiteral("general-recording"), SettingsPane::general, recording));
+
+    list.push_back(paneShot(QStringLiteral("recording-idle"), SettingsPane::recording, idle));
+    list.push_back(paneShot(QStringLiteral("recording-recording"), SettingsPane::recording, [](SettingsTestbed& bed) {
+        bed.defaults().set(QStringLiteral("chunkDurationSeconds"), 60);
+        bed.defaults().set(QStringLiteral("editor.markdownDebounceSeconds"), 0.15);
+        recording(bed);
+    }));
+
+    const auto withKey = [](SettingsTestbed& bed) {
+        bed.openAI->m_apiKey = sampleKey;
+        bed.restartRecordingManager(QStringLiteral("OpenAI API"));
+    };
+    list.push_back(paneShot(QStringLiteral("transcription-openai-idle"), SettingsPane::transcription, withKey));
+    list.push_back(paneShot(QStringLiteral("transcription-openai-tested"), SettingsPane::transcription, withKey,
+                            [](SettingsShotFrame& frame) {
+                                frame.view().providerChecks().applyTranscriptionKeyTestResult(
+                                    false, failureLine(QStringLiteral("OpenAI")));
+                            }));
+    list.push_back(paneShot(QStringLiteral("transcription-openai-locked"), SettingsPane::transcription,
+                            [withKey](SettingsTestbed& bed) {
+                                withKey(bed);
+                                recording(bed);
+                            }));
+
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-needs-download"), SettingsPane::transcription,
+                            whisper(false, false)));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-downloading"), SettingsPane::transcription,
+                            whisper(false, false), [](SettingsShotFrame& frame) {
+                                clickDownload(frame);
+                                frame.bed().recordings.recognizers.whisperDownloadRequests().value(0).progress(0.4267);
+                            }));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-failed"), SettingsPane::transcription,
+                            whisper(false, false), [](SettingsShotFrame& frame) {
+                                clickDownload(frame);
+                                frame.bed().recordings.recognizers.whisperDownloadRequests().value(0).completion(
+                                    Error{QStringLiteral("ModelDownloader"), 3,
+                                          QStringLiteral("Could not download whisper-base: the model hub answered "
+                                                         "503 Service Unavailable.")});
+                            }));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-preparing"), SettingsPane::transcription,
+                            whisper(true, std::nullopt)));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-ready"), SettingsPane::transcription,
+                            whisper(true, true)));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-ready-and-loading"), SettingsPane::transcription,
+                            whisper(true, std::nullopt), [](SettingsShotFrame& frame) {
+                                frame.bed().recordingManager->transcriptionModelLoaded = true;
+                            }));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-downloaded"), SettingsPane::transcription,
+                            whisper(true, false)));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-locked"), SettingsPane::transcription,
+                            [](SettingsTestbed& bed) {
+                                whisper(true, true)(bed);
+                                recording(bed);
+                            }));
+    list.push_back(paneShot(QStringLiteral("transcription-parakeet-will-download"), SettingsPane::transcription,
+                            parakeet(false)));
+    list.push_back(paneShot(QStringLiteral("transcription-parakeet-loading"), SettingsPane::transcription,
+                            parakeet(std::nullopt)));
+    list.push_back(paneShot(QStringLiteral("transcription-parakeet-ready"), SettingsPane::transcription,
+                            parakeet(true)));
+    list.push_back(paneShot(QStringLiteral("transcription-parakeet-locked"), SettingsPane::transcription,
+                            [](SettingsTestbed& bed) {
+                                parakeet(true)(bed);
+                                recording(bed);
+                            }));
+
+    list.push_back(paneShot(QStringLiteral("prompt-builtin"), SettingsPane::prompt, idle));
+    const auto custom = [](SettingsTestbed& bed) {
+        bed.defaults().set(QStringLiteral("defaultSystemPrompt"),
+                           QStringLiteral("Summarise {{meeting_title}} ({{date}}, {{duration}}).\n\n"
+                                          "List decisions first, then action items with owners.\n\n"
+                                          "Transcript:\n{{transcript}}\n\nMy notes:\n{{user_notes}}\n"));
+    };
+    list.push_back(paneShot(QStringLiteral("prompt-custom"), SettingsPane::prompt, custom));
+    list.push_back(paneShot(QStringLiteral("prompt-locked"), SettingsPane::prompt, [custom](SettingsTestbed& bed) {
+        custom(bed);
+        recording(bed);
+    }));
+    list.push_back(paneShot(QStringLiteral("prompt-narrow"), SettingsPane::prompt, idle, {}, QSize(760, 900)));
+
+    list.push_back(paneShot(QStringLiteral("advanced-idle"), SettingsPane::advanced, [](SettingsTestbed& bed) {
+        bed.updater->checks = true;
+    }));
+    list.push_back(paneShot(QStringLiteral("advanced-checking"), SettingsPane::advanced,
+                            [](SettingsTestbed& bed) {
+                                bed.updater->checks = true;
+                                bed.updater->downloads = true;
+                            },
+                            [](SettingsShotFrame& frame) {
+                                frame.view().findChild<QAbstractButton*>(QStringLiteral("checkForUpdatesButton"))->click();
+                            }));
+    list.push_back(paneShot(QStringLiteral("advanced-checks-off"), SettingsPane::advanced, idle));
+    list.push_back(paneShot(QStringLiteral("advanced-recording"), SettingsPane::advanced, [](SettingsTestbed& bed) {
+        bed.updater->checks = true;
+        bed.updates->lastCheckedDate = QDateTime(QDate(2025, 3, 14), QTime(9, 41));
+        recording(bed);
+    }));
+    return list;
+}
+
 std::vector<GalleryShot> shots() {
     std::vector<GalleryShot> list;
     const QStringList providers{"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"};
@@ -169,13 +333,8 @@ std::vector<GalleryShot> shots() {
                                                               "model IDs."));
                                 })));
 
-    list.push_back({QStringLiteral("settings-transcription-locked"),
-                    []() -> std::unique_ptr<QWidget> {
-                        return std::make_unique<SettingsShotFrame>(QStringLiteral("OpenAI"), [](SettingsTestbed& bed) {
-                            bed.isRecording = true;
-                        });
-                    },
-                    shotSize, [](QWidget& widget) { frameOf(widget).view().setSelectedPane(SettingsPane::transcription); }});
+    for (auto& shot : paneShots())
+        list.push_back(std::move(shot));
 
     list.push_back({QStringLiteral("settings-reset-prompt-alert"),
                     []() -> std::unique_ptr<QWidget> {

@@ -71,6 +71,14 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("dollarsign.circle.fill"), QStringLiteral("auth-smartcard-symbolic")},
         {QStringLiteral("arrow.up.forward.app.fill"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("media-playlist-repeat-symbolic")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("folder-download-symbolic")},
+        {QStringLiteral("hourglass.circle.fill"), QStringLiteral("content-loading-symbolic")},
+        {QStringLiteral("internaldrive.fill"), QStringLiteral("drive-harddisk-symbolic")},
+        {QStringLiteral("icloud.and.arrow.down.fill"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("icloud.and.arrow.down"), QStringLiteral("document-save-symbolic")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("thunderbolt-symbolic")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
+        {QStringLiteral("pencil.circle.fill"), QStringLiteral("document-edit-symbolic")},
     };
     return names;
 }

@@ -15,7 +15,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/CardView.h"
 #include "ui/components/Color.h"
-#include "ui/settings/ActivitySpinner.h"
+#include "ui/components/ActivitySpinner.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "CheckButton.h"
 
-#include "ui/settings/ActivitySpinner.h"
+#include "ui/components/ActivitySpinner.h"
 
 CheckButton::CheckButton(int labelWidth, QWidget* parent)
     : AppButton(QString(), ButtonType::primary, ButtonSize::medium, parent), m_spinner(new ActivitySpinner(14, this)),

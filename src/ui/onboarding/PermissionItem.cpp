@@ -5,7 +5,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
-#include "ui/settings/ActivitySpinner.h"
+#include "ui/components/ActivitySpinner.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -132,7 +132,7 @@ QString AIModelSection::modelNote() const {
         return m_providerChecks.lmStudioModelOptions().isEmpty()
                    ? QStringLiteral("BrindleQuorum lists downloaded LM Studio chat models automatically. Start the "
                                     "local server and make sure at least one model is available.")
-                   : QStringLiteral("Choose only from models LM Studio reports on this Mac.");
+                   : QStringLiteral("Choose only from models LM Studio reports on this computer.");
     case APIProvider::appleIntelligence:
         return QStringLiteral("Uses Apple's built-in on-device model. No server or model name required.");
     case APIProvider::openRouter:

@@ -28,12 +28,12 @@
 AIPane::AIPane(Collaborators collaborators, QWidget* parent) : QWidget(parent), m_services(std::move(collaborators)) {
     build();
     connectControls();
-    const auto refreshLater = [this] { scheduleRefresh(); };
+    const auto refreshLater = [this] { m_refresh.schedule(); };
     m_subscriptions.push_back(m_services.manager.subscribeWillChange(refreshLater));
     m_subscriptions.push_back(m_services.providerChecks.subscribeWillChange(refreshLater));
     m_subscriptions.push_back(m_services.openRouterValidation.subscribeWillChange(refreshLater));
     m_subscriptions.push_back(m_services.connectivity.subscribeWillChange(refreshLater));
-    m_subscriptions.push_back(m_services.isRecording.subscribe([this](bool) { scheduleRefresh(); }));
+    m_subscriptions.push_back(m_services.isRecording.subscribe([this](bool) { m_refresh.schedule(); }));
     refresh();
 }
 
@@ -139,21 +139,12 @@ void AIPane::lookUpLMStudio() {
     // Looking means reading the process list and folders: never on the main thread.
     auto answer = mainThreadCallback<bool>(this, [this](bool installed) {
         m_isLMStudioInstalled = installed;
-        scheduleRefresh();
+        m_refresh.schedule();
     });
     ThreadPool::runUtility([lookup = m_services.isLMStudioInstalled, answer] { answer(lookup()); });
 }
 
-void AIPane::scheduleRefresh() {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    // After the change is complete: published values are delivered before they are stored.
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
-
 void AIPane::refresh() {
-    m_refreshPending = false;
     auto& manager = m_services.manager;
     auto& checks = m_services.providerChecks;
     const APIProvider provider = manager.selectedProvider();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QueuedRefresh.h"
+
 #include "platform/Published.h"
 
 #include <QWidget>
@@ -53,7 +55,6 @@ protected:
 private:
     void build();
     void connectControls();
-    void scheduleRefresh();
     void refresh();
     void lookUpLMStudio();
 
@@ -66,7 +67,7 @@ private:
 
     Collaborators m_services;
     std::vector<Subscription> m_subscriptions;
-    bool m_refreshPending = false;
+    QueuedRefresh m_refresh{this, [this] { refresh(); }};
     std::optional<bool> m_isLMStudioInstalled;
 
     SettingsLockNotice* m_lockNotice = nullptr;

@@ -17,15 +17,15 @@ QString credentialsSectionTitle(APIProvider provider) {
 QString credentialsSectionFooter(APIProvider provider) {
     switch (provider) {
     case APIProvider::openAI:
-        return QStringLiteral("Keys are stored in the macOS Keychain. This OpenAI field stays in sync with the OpenAI "
+        return QStringLiteral("Keys are stored in your keyring. This OpenAI field stays in sync with the OpenAI "
                               "key in Transcription.");
     case APIProvider::openRouter:
-        return QStringLiteral("Keys are stored in the macOS Keychain.");
+        return QStringLiteral("Keys are stored in your keyring.");
     case APIProvider::appleIntelligence:
         return QStringLiteral("Uses Apple's built-in on-device model. No API key required.");
     case APIProvider::lmStudio:
         return QStringLiteral("The token is optional and is only needed if you enabled auth in LM Studio. Tokens are "
-                              "stored in the macOS Keychain.");
+                              "stored in your keyring.");
     case APIProvider::ollama:
         break;
     }

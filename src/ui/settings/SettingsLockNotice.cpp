@@ -1,9 +1,9 @@
 #include "SettingsLockNotice.h"
 
-#include "InterimCardView.h"
 #include "SettingsStyle.h"
 
 #include "ui/components/Appearance.h"
+#include "ui/components/CardView.h"
 #include "ui/components/Color.h"
 
 #include <QHBoxLayout>
@@ -12,10 +12,11 @@
 
 SettingsLockNotice::SettingsLockNotice(const QString& message, QWidget* parent)
     : QWidget(parent), m_message(message) {
-    auto* card = new InterimCardView(12, 10, false, this);
-    auto* row = new QHBoxLayout;
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* lock = new QLabel(card);
+    auto* lock = new QLabel(body);
     lock->setFixedSize(16, 16);
     const auto paintLock = [lock] {
         lock->setPixmap(SettingsStyle::symbol(QStringLiteral("lock.fill"), 16, Color::secondaryText(), lock));
@@ -23,8 +24,8 @@ SettingsLockNotice::SettingsLockNotice(const QString& message, QWidget* parent)
     paintLock();
     connect(&Appearance::shared(), &Appearance::changed, lock, paintLock);
     row->addWidget(lock);
-    row->addWidget(SettingsStyle::secondaryLabel(message, card), 1);
-    card->content()->addLayout(row);
+    row->addWidget(SettingsStyle::secondaryLabel(message, body), 1);
+    auto* card = new CardView(body, 12, 10, false, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card);

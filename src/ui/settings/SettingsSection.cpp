@@ -1,15 +1,21 @@
 #include "SettingsSection.h"
 
-#include "InterimCardView.h"
 #include "SettingsStyle.h"
+
+#include "ui/components/CardView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 SettingsSection::SettingsSection(const QString& header, QWidget* parent)
-    : QWidget(parent), m_header(SettingsStyle::secondaryLabel(header, this)), m_card(new InterimCardView(14, 10, false, this)),
+    : QWidget(parent), m_header(SettingsStyle::secondaryLabel(header, this)), m_rows(new QVBoxLayout),
       m_footer(SettingsStyle::secondaryLabel(QString(), this)) {
+    auto* body = new QWidget;
+    body->setLayout(m_rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(10);
+    auto* card = new CardView(body, 14, 10, false, this);
     m_header->setFont(SettingsStyle::font(this, 13, QFont::DemiBold));
     m_header->setContentsMargins(4, 0, 0, 0);
     m_footer->setFont(SettingsStyle::font(this, 12));
@@ -19,7 +25,7 @@ SettingsSection::SettingsSection(const QString& header, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(m_header);
-    layout->addWidget(m_card);
+    layout->addWidget(card);
     layout->addWidget(m_footer);
 }
 
@@ -41,7 +47,7 @@ QString SettingsSection::footer() const {
 }
 
 QVBoxLayout* SettingsSection::content() const {
-    return m_card->content();
+    return m_rows;
 }
 
 QWidget* SettingsSection::row(const QString& title, QWidget* control, QWidget* parent) {

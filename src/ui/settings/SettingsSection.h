@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class InterimCardView;
 class QLabel;
 class QVBoxLayout;
 
@@ -27,6 +26,6 @@ public:
 
 private:
     QLabel* m_header;
-    InterimCardView* m_card;
+    QVBoxLayout* m_rows;
     QLabel* m_footer;
 };

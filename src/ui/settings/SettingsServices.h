@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 
+class MeetingDetectionViewModel;
 class MeetingSummaryService;
 class NotificationCenter;
 class OnDeviceLanguageModel;
 class OpenAIManager;
+class UpdateManager;
 class UserDefaults;
 
 // What the settings screen works with. The application uses the shared
@@ -25,6 +27,10 @@ struct SettingsServices {
     // True while a meeting is being recorded: the panes that may not change then lock.
     Published<bool>* isRecording = nullptr;
     const OnDeviceLanguageModel* onDeviceModel = nullptr;
+    // The update manager the advanced pane shows and drives.
+    UpdateManager* updateManager = nullptr;
+    // Makes the meeting-detection settings the general pane edits; the screen keeps what it makes.
+    std::function<std::unique_ptr<MeetingDetectionViewModel>()> makeMeetingDetectionViewModel;
     // Whether LM Studio is installed or running; asked on a worker thread.
     std::function<bool()> isLMStudioInstalled;
     std::function<std::unique_ptr<NetworkReachability>()> makeReachability = &NetworkReachability::system;

@@ -1,17 +1,23 @@
 #include "SettingsView.h"
 
 #include "AIPane.h"
+#include "AdvancedPane.h"
 #include "ConnectivityMonitor.h"
+#include "GeneralPane.h"
 #include "OpenRouterValidation.h"
-#include "PlaceholderPane.h"
+#include "PromptPane.h"
 #include "PromptResetConfirmation.h"
 #include "ProviderChecks.h"
+#include "RecordingPane.h"
 #include "SettingsPaneSidebar.h"
 #include "SettingsReactions.h"
+#include "TranscriptionPane.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "session/MeetingDetectionViewModel.h"
 #include "transcription/RecordingManager.h"
+#include "updates/UpdateManager.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/navigation/CommandNames.h"
@@ -24,17 +30,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 const QString requestedPaneKey = QStringLiteral("requestedSettingsPane");
-const QString chunkDurationKey = QStringLiteral("chunkDurationSeconds");
-const QString debounceKey = QStringLiteral("editor.markdownDebounceSeconds");
-
-template <class T, std::size_t N>
-bool isOneOf(double value, const std::array<T, N>& options) {
-    return std::any_of(options.begin(), options.end(), [value](T option) { return double(option) == value; });
-}
 
 // A pane's page: its content at the top, scrolling when taller than the window.
 QWidget* scrollingPage(QWidget* content) {
@@ -64,6 +61,7 @@ SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, 
                                                                     *m_services.notificationCenter);
     m_reactions = std::make_unique<SettingsReactions>(manager, *m_connectivityMonitor, *m_providerChecks,
                                                       *m_openRouterValidation);
+    m_meetingDetection = m_services.makeMeetingDetectionViewModel();
     setMinimumSize(720, 560);
     buildShell();
 
@@ -100,13 +98,26 @@ void SettingsView::buildShell() {
 }
 
 QWidget* SettingsView::makePane(SettingsPane pane) {
-    if (pane == SettingsPane::ai) {
+    switch (pane) {
+    case SettingsPane::general:
+        return new GeneralPane(*m_meetingDetection);
+    case SettingsPane::recording:
+        return new RecordingPane(*m_services.defaults, m_recordingManager);
+    case SettingsPane::transcription:
+        return new TranscriptionPane(TranscriptionPane::Collaborators{
+            m_recordingManager, *m_services.openAIManager, *m_providerChecks, *m_services.isRecording,
+            *m_services.notificationCenter});
+    case SettingsPane::ai:
         return new AIPane(AIPane::Collaborators{*m_services.openAIManager, *m_providerChecks,
                                                 *m_openRouterValidation, *m_connectivityMonitor,
                                                 *m_services.isRecording, *m_services.notificationCenter,
                                                 *m_services.onDeviceModel, m_services.isLMStudioInstalled});
+    case SettingsPane::prompt:
+        return new PromptPane(*m_services.defaults, *m_services.isRecording, [this] { confirmPromptReset(); });
+    case SettingsPane::advanced:
+        break;
     }
-    return new PlaceholderPane(pane, *m_services.isRecording);
+    return new AdvancedPane(*m_services.updateManager);
 }
 
 void SettingsView::setSelectedPane(SettingsPane pane) {
@@ -127,22 +138,15 @@ void SettingsView::applyRequestedPane() {
     m_services.defaults->set(requestedPaneKey, QString());
 }
 
-void SettingsView::repairStoredSettings() {
-    auto& defaults = *m_services.defaults;
-    if (!isOneOf(defaults.number(chunkDurationKey).value_or(5), chunkDurations))
-        defaults.set(chunkDurationKey, 10);
-    if (!isOneOf(defaults.number(debounceKey).value_or(0.0), markdownDebounceOptions))
-        defaults.set(debounceKey, 0.0);
-}
-
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
     applyRequestedPane();
-    repairStoredSettings();
+    RecordingPane::repairStoredChoices(*m_services.defaults);
     m_recordingManager.refreshDownloadedModels();
     m_recordingManager.refreshModelStatus();
+    m_services.updateManager->syncFromUpdater();
     m_reactions->appear();
 }
 

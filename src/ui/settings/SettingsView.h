@@ -7,10 +7,10 @@
 
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class ConnectivityMonitor;
+class MeetingDetectionViewModel;
 class OpenRouterModelCatalog;
 class OpenRouterValidation;
 class ProviderChecks;
@@ -27,16 +27,14 @@ class SettingsReactions;
 // every waiting or running check.
 //
 // When it comes on screen it opens a pane requested through
-// "requestedSettingsPane", repairs the recording pane's stored choices, and
-// checks the OpenRouter model and LM Studio. It follows later requests
+// "requestedSettingsPane", repairs the recording pane's stored choices,
+// refreshes the local models' state and the updater's switches, and checks the
+// OpenRouter model and LM Studio. It follows later requests
 // ("requestedSettingsPane" and "SettingsPaneRequested") while shown. Main
 // thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::array<int, 5> chunkDurations{5, 10, 20, 30, 60};
-    static constexpr std::array<double, 5> markdownDebounceOptions{0, 0.05, 0.1, 0.15, 0.25};
-
     explicit SettingsView(RecordingManager& recordingManager, QWidget* parent = nullptr,
                           SettingsServices services = SettingsServices::shared());
     ~SettingsView() override;
@@ -63,7 +61,6 @@ private:
     void buildShell();
     QWidget* makePane(SettingsPane pane);
     void applyRequestedPane();
-    void repairStoredSettings();
 
     RecordingManager& m_recordingManager;
     SettingsServices m_services;
@@ -73,6 +70,7 @@ private:
     std::unique_ptr<ProviderChecks> m_providerChecks;
     std::unique_ptr<OpenRouterValidation> m_openRouterValidation;
     std::unique_ptr<SettingsReactions> m_reactions;
+    std::unique_ptr<MeetingDetectionViewModel> m_meetingDetection;
     Subscription m_paneRequests;
 
     SettingsPane m_selectedPane = SettingsPane::general;

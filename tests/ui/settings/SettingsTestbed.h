@@ -1,7 +1,9 @@
 #pragma once
 
 #include "FakeReachability.h"
+#include "FakeUpdater.h"
 
+#include "session/DetectionFakes.h"
 #include "transcription/RecordingManagerTestbed.h"
 
 #include "ai/KeychainManager.h"
@@ -10,9 +12,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/UserDefaults.h"
+#include "session/MeetingDetectionService.h"
+#include "session/MeetingDetectionViewModel.h"
 #include "support/FakeOpenAIServer.h"
 #include "ui/settings/SettingsServices.h"
 #include "ui/settings/SettingsView.h"
+#include "updates/UpdateManager.h"
 
 #include <QTcpServer>
 
@@ -23,8 +28,10 @@
 // and settings file, the test keyring with no provider credential, real
 // provider settings, a summary service whose time-outs are 20 times shorter,
 // one fake OpenAI-compatible server standing in for every provider and for
-// OpenRouter's catalogue, a network the test switches, and a notification
-// centre whose "APISettingsChanged" posts are counted.
+// OpenRouter's catalogue, a network the test switches, a notification centre
+// whose "APISettingsChanged" posts are counted, the real update manager over
+// an updater the test drives, and real meeting detection over stand-ins for
+// the microphone, the windows and the notification server.
 class SettingsTestbed {
 public:
     explicit SettingsTestbed(const QString& provider = QStringLiteral("OpenAI")) {
@@ -36,6 +43,12 @@ public:
         defaults().set(QStringLiteral("ollamaBaseURL"), server.url(QStringLiteral("/v1")).toString());
         openAI = std::make_unique<OpenAIManager>(defaults(), *onDeviceModel, [] { return std::nullopt; });
         recordingManager = recordings.makeManager();
+        auto fakeUpdater = std::make_unique<FakeUpdater>();
+        updater = fakeUpdater.get();
+        updates = std::make_unique<UpdateManager>(std::move(fakeUpdater), defaults(), QStringLiteral("1.4.2"));
+        detection = std::make_unique<MeetingDetectionService>(
+            defaults(), microphoneDevice, microphoneAccess, workspace, userNotifications, detectionBus,
+            [this](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) { ++detectionAlerts; });
         changes = center.addObserver(QStringLiteral("APISettingsChanged"), [this](const Notification&) { ++posted; });
     }
 
@@ -54,6 +67,12 @@ public:
         result.notificationCenter = &center;
         result.isRecording = &isRecording;
         result.onDeviceModel = onDeviceModel;
+        result.updateManager = updates.get();
+        result.makeMeetingDetectionViewModel = [this] {
+            auto model = std::make_unique<MeetingDetectionViewModel>(*detection, defaults(), userNotifications);
+            meetingDetection = model.get();
+            return model;
+        };
         result.isLMStudioInstalled = [installed = lmStudioInstalled] { return installed; };
         result.makeReachability = [this] {
             auto source = std::make_unique<FakeReachability>(online);
@@ -72,6 +91,19 @@ public:
         result.openRouterCatalog.timeout = catalogTimeout;
         result.openRouterCatalog.clock = [this] { return now; };
         return result;
+    }
+
+    // Remakes the recording manager with this engine and Whisper model stored
+    // first, as a start of the program with these settings would make it.
+    void restartRecordingManager(const QString& method, const QString& whisperModel = QStringLiteral("whisper-base")) {
+        recordingManager.reset();
+        defaults().set(QStringLiteral("transcriptionMethod"), method);
+        defaults().set(QStringLiteral("whisperKitModelSize"), whisperModel);
+        recordingManager = recordings.makeManager();
+    }
+
+    QString whisperModelFolder(const QString& model) const {
+        return QDir(recordings.recognizers.whisperModelFolder()).filePath(model);
     }
 
     SettingsView& makeView() {
@@ -122,6 +154,17 @@ public:
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::unique_ptr<OpenAIManager> openAI;
     std::unique_ptr<RecordingManager> recordingManager;
+    FakeUpdater* updater = nullptr;
+    std::unique_ptr<UpdateManager> updates;
+    FakeInputDeviceMonitor microphoneDevice;
+    MicrophoneAuthorization microphoneAccess{microphoneDevice};
+    FakeWorkspace workspace;
+    FakeUserNotificationCenter userNotifications;
+    NotificationCenter detectionBus;
+    int detectionAlerts = 0;
+    std::unique_ptr<MeetingDetectionService> detection;
+    // The screen's, once it has made it.
+    MeetingDetectionViewModel* meetingDetection = nullptr;
     std::unique_ptr<SettingsView> view;
     int posted = 0;
 

@@ -77,11 +77,11 @@ private slots:
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("modelNote");
         QTest::newRow("OpenAI") << "OpenAI" << false << "Credentials" << "OpenAI API key" << "sk-..." << "Test Key"
-                                << "Keys are stored in the macOS Keychain. This OpenAI field stays in sync with the "
+                                << "Keys are stored in your keyring. This OpenAI field stays in sync with the "
                                    "OpenAI key in Transcription."
                                 << "Versatile flagship model with a large context window.";
         QTest::newRow("OpenRouter") << "OpenRouter" << false << "Credentials" << "OpenRouter API key" << "sk-..."
-                                    << "Test Key" << "Keys are stored in the macOS Keychain."
+                                    << "Test Key" << "Keys are stored in your keyring."
                                     << "Validation runs after you stop typing once an OpenRouter key is set. Find "
                                        "model IDs at openrouter.ai/models.";
         QTest::newRow("Apple Intelligence") << "Apple Intelligence" << false << "Connection" << "" << ""
@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("LM Studio") << "LM Studio" << true << "Credentials" << "LM Studio token"
                                    << "Optional bearer token" << "Test Connection"
                                    << "The token is optional and is only needed if you enabled auth in LM Studio. "
-                                      "Tokens are stored in the macOS Keychain."
+                                      "Tokens are stored in your keyring."
                                    << "BrindleQuorum lists downloaded LM Studio chat models automatically. Start the "
                                       "local server and make sure at least one model is available.";
         QTest::newRow("Ollama") << "Ollama" << true << "Connection" << "" << "" << "Test Connection"
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(picker->currentText(), shown);
         QCOMPARE(m_bed->openAI->lmStudioModelName(), stored);
         QCOMPARE(child<QLabel>("modelNote")->text(),
-                 QStringLiteral("Choose only from models LM Studio reports on this Mac."));
+                 QStringLiteral("Choose only from models LM Studio reports on this computer."));
         const int before = m_bed->posted;
         picker->setCurrentIndex(picker->findText(QStringLiteral("qwen model")));
         QCOMPARE(m_bed->openAI->lmStudioModelName(), QStringLiteral("qwen"));

@@ -145,9 +145,17 @@ private slots:
         QTest::newRow("chunk 15") << chunk << QJsonValue(15) << QJsonValue(10);
         QTest::newRow("chunk 30") << chunk << QJsonValue(30) << QJsonValue(30);
         QTest::newRow("chunk absent") << chunk << QJsonValue() << QJsonValue();
+        QTest::newRow("chunk 7") << chunk << QJsonValue(7) << QJsonValue(10);
+        QTest::newRow("chunk 0") << chunk << QJsonValue(0) << QJsonValue(10);
+        QTest::newRow("chunk 120") << chunk << QJsonValue(120) << QJsonValue(10);
+        QTest::newRow("chunk 60") << chunk << QJsonValue(60) << QJsonValue(60);
+        QTest::newRow("chunk as text") << chunk << QJsonValue(QStringLiteral("30")) << QJsonValue(10);
         QTest::newRow("debounce 0.2") << debounce << QJsonValue(0.2) << QJsonValue(0.0);
         QTest::newRow("debounce 0.05") << debounce << QJsonValue(0.05) << QJsonValue(0.05);
         QTest::newRow("debounce absent") << debounce << QJsonValue() << QJsonValue();
+        QTest::newRow("debounce 0.3") << debounce << QJsonValue(0.3) << QJsonValue(0.0);
+        QTest::newRow("debounce 0.12") << debounce << QJsonValue(0.12) << QJsonValue(0.0);
+        QTest::newRow("debounce 0.15") << debounce << QJsonValue(0.15) << QJsonValue(0.15);
     }
     void outOfListRecordingChoicesAreRepaired() {
         QFETCH(QString, key);

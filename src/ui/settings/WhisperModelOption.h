@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A local Whisper model the transcription pane offers: the id the recording
+// manager and the model store know, the menu text and the line under the menu.
+struct WhisperModelOption {
+    QString id;
+    QString title;
+    QString detail;
+
+    // The six models, in menu order; the first is the recording manager's default.
+    static const QList<WhisperModelOption>& all();
+    static std::optional<WhisperModelOption> withId(const QString& id);
+};

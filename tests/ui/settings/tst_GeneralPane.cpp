@@ -1,0 +1,125 @@
+#include "ui/settings/GeneralPane.h"
+
+#include "ShownSettings.h"
+
+#include "ai/StoredCredentials.h"
+#include "ui/settings/SettingsToggle.h"
+
+#include <QTest>
+
+using Status = UserNotificationCenter::AuthorizationStatus;
+Q_DECLARE_METATYPE(Status)
+
+// The general pane in the settings screen, shown offscreen over real meeting
+// detection whose microphone and notification server the test plays.
+class tst_GeneralPane : public QObject {
+    Q_OBJECT
+private:
+    ShownSettings m_screen;
+    const QStringList m_sourceToggles{"calendarToggle", "zoomToggle", "teamsToggle", "googleMeetToggle"};
+    const QStringList m_sourceKeys{"detectCalendarEvents", "detectZoomMeetings", "detectTeamsMeetings",
+                                   "detectGoogleMeetings"};
+
+    SettingsToggle* toggle(const QString& name) { return m_screen.child<SettingsToggle>(qPrintable(name)); }
+    SettingsToggle* detection() { return toggle(QStringLiteral("detectionToggle")); }
+    SettingsTestbed& bed() { return *m_screen.bed; }
+
+private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+    }
+
+    void cleanup() { m_screen.bed.reset(); }
+
+    void onAFirstStartDetectionIsOffAndTheSourcesOnButLocked() {
+        m_screen.show(SettingsPane::general);
+        QCOMPARE(detection()->accessibleName(), QStringLiteral("Detect meetings automatically"));
+        QVERIFY(!detection()->isChecked());
+        QVERIFY(detection()->isEnabled());
+        for (int i = 0; i < m_sourceToggles.size(); ++i) {
+            auto* source = toggle(m_sourceToggles[i]);
+            QVERIFY2(source->isChecked(), qPrintable(m_sourceToggles[i]));
+            QVERIFY(!source->isEnabled());
+            QCOMPARE(bed().defaults().boolean(m_sourceKeys[i]), std::optional<bool>(true));
+        }
+        // A click on a locked source changes nothing.
+        ShownSettings::click(toggle(QStringLiteral("zoomToggle")));
+        QVERIFY(toggle(QStringLiteral("zoomToggle"))->isChecked());
+        QCOMPARE(bed().defaults().boolean(QStringLiteral("detectZoomMeetings")), std::optional<bool>(true));
+    }
+
+    // What is missing is asked for; a refused notification permission is explained.
+    void switchingOnChecksThePermissions_data() {
+        QTest::addColumn<Status>("notifications");
+        QTest::addColumn<bool>("grants");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("notificationPermission");
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("both granted") << Status::authorized << true << true << true << 0;
+        QTest::newRow("notifications granted when asked") << Status::notDetermined << true << true << true << 0;
+        QTest::newRow("notifications refused") << Status::notDetermined << false << true << false << 1;
+        // Linux has no microphone prompt: without a microphone, access stays missing and nothing is polled.
+        QTest::newRow("no microphone") << Status::authorized << true << false << true << 0;
+    }
+    void switchingOnChecksThePermissions() {
+        QFETCH(Status, notifications);
+        QFETCH(bool, grants);
+        QFETCH(bool, microphone);
+        QFETCH(bool, notificationPermission);
+        QFETCH(int, alerts);
+        m_screen.show(SettingsPane::general, [&](SettingsTestbed& bed) {
+            bed.userNotifications.status = notifications;
+            bed.userNotifications.grantsAuthorization = grants;
+            bed.microphoneDevice.hasDefaultSource = microphone;
+        });
+        QCOMPARE(bed().userNotifications.settingsRequests, 0);
+        ShownSettings::click(detection());
+        QVERIFY(detection()->isChecked());
+        QCOMPARE(bed().defaults().boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(true));
+        QCOMPARE(bed().detection->isPolling(), microphone);
+        QVERIFY(bed().userNotifications.settingsRequests > 0);
+        QTRY_COMPARE(bed().meetingDetection->hasNotificationPermission(), notificationPermission);
+        QTRY_COMPARE(bed().detectionAlerts, alerts);
+        QCOMPARE(bed().meetingDetection->hasMicrophonePermission(), microphone);
+        for (const auto& name : m_sourceToggles)
+            QVERIFY(toggle(name)->isEnabled());
+
+        // Switching off asks for nothing.
+        const int settingsRequests = bed().userNotifications.settingsRequests;
+        const int authorizationRequests = bed().userNotifications.authorizationRequests;
+        ShownSettings::click(detection());
+        QCOMPARE(bed().defaults().boolean(QStringLiteral("meetingDetectionEnabled")), std::optional<bool>(false));
+        QVERIFY(!bed().detection->isPolling());
+        QCOMPARE(bed().userNotifications.settingsRequests, settingsRequests);
+        QCOMPARE(bed().userNotifications.authorizationRequests, authorizationRequests);
+        for (const auto& name : m_sourceToggles)
+            QVERIFY(!toggle(name)->isEnabled());
+    }
+
+    void theSourcesKeepTheirValuesAndStoreChangesAtOnce() {
+        m_screen.show(SettingsPane::general,
+                      [](SettingsTestbed& bed) { bed.defaults().set(QStringLiteral("detectTeamsMeetings"), false); });
+        QCOMPARE(toggle(QStringLiteral("teamsToggle"))->isChecked(), false);
+        ShownSettings::click(detection());
+        QVERIFY(toggle(QStringLiteral("teamsToggle"))->isEnabled());
+        QVERIFY(!toggle(QStringLiteral("teamsToggle"))->isChecked());
+        QVERIFY(toggle(QStringLiteral("calendarToggle"))->isChecked());
+        ShownSettings::click(toggle(QStringLiteral("calendarToggle")));
+        ShownSettings::click(toggle(QStringLiteral("teamsToggle")));
+        const UserDefaults reread(bed().defaults().filePath());
+        QCOMPARE(reread.boolean(QStringLiteral("detectCalendarEvents")), std::optional<bool>(false));
+        QCOMPARE(reread.boolean(QStringLiteral("detectTeamsMeetings")), std::optional<bool>(true));
+        QVERIFY(!toggle(QStringLiteral("calendarToggle"))->isChecked());
+    }
+
+    void itStaysEditableWhileRecording() {
+        m_screen.show(SettingsPane::general, [](SettingsTestbed& bed) { bed.isRecording = true; });
+        ShownSettings::click(detection());
+        QVERIFY(detection()->isChecked());
+        QVERIFY(bed().detection->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_GeneralPane)
+#include "tst_GeneralPane.moc"

@@ -1,0 +1,380 @@
+#include "ui/settings/TranscriptionPane.h"
+
+#include "ShownSettings.h"
+
+#include "ai/StoredCredentials.h"
+#include "platform/Keychain.h"
+#include "ui/settings/ProviderChecks.h"
+#include "ui/settings/SettingsLockNotice.h"
+#include "ui/settings/SettingsResultView.h"
+#include "ui/settings/SettingsSection.h"
+#include "ui/settings/WhisperModelStatusCard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using State = WhisperModelStatus::State;
+Q_DECLARE_METATYPE(WhisperModelStatus::State)
+
+namespace {
+const QString selectedModel = QStringLiteral("whisper-base");
+}
+
+// The transcription pane in the settings screen, shown offscreen over a real
+// recording manager whose recognizers the test scripts (their Whisper
+// downloads answer only when the test says so), the real provider settings and
+// the test keyring.
+class tst_TranscriptionPane : public QObject {
+    Q_OBJECT
+private:
+    ShownSettings m_screen;
+
+    SettingsTestbed& bed() { return *m_screen.bed; }
+    RecordingManager& manager() { return *bed().recordingManager; }
+    FakeSpeechRecognizers& recognizers() { return bed().recordings.recognizers; }
+    WhisperModelStatusCard* card() { return m_screen.child<WhisperModelStatusCard>("whisperModelCard"); }
+    QPushButton* downloadButton() { return m_screen.child<QPushButton>("downloadModelButton"); }
+    QString cardText(const char* name) { return m_screen.child<QLabel>(name)->text(); }
+    QLineEdit* keyField() { return m_screen.child<QLineEdit>("transcriptionKeyField"); }
+
+    // The Whisper engine with "whisper-base" selected; `creations` answers the service's model loads.
+    void showWhisper(const FakeAnswer& creations, bool onDisk = false) {
+        m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
+            bed.recordings.recognizers.whisperCreations.setFallback(creations);
+            if (onDisk)
+                FakeSpeechRecognizers::makeModel(bed.whisperModelFolder(selectedModel));
+            bed.restartRecordingManager(QStringLiteral("Whisper (Local)"), selectedModel);
+        });
+    }
+
+    void showOpenAI(const QString& provider = QStringLiteral("OpenAI")) {
+        m_screen.show(
+            SettingsPane::transcription,
+            [](SettingsTestbed& bed) { bed.restartRecordingManager(QStringLiteral("OpenAI API")); }, provider);
+    }
+
+    static QString validKey() { return QStringLiteral("sk-test-0123456789abcdef"); }
+
+private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+    }
+
+    void cleanup() { m_screen.bed.reset(); }
+
+    void theEngineReachesTheRecordingManager_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<TranscriptionMethod>("method");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("OpenAI") << "OpenAI API" << TranscriptionMethod::openAI << "OpenAI API"
+                                << "Cloud-based transcription using OpenAI's Whisper API. Requires internet and API key."
+                                << QStringList{"openAICredentialsSection", "requirementsSection"};
+        QTest::newRow("Whisper") << "Whisper (Local)" << TranscriptionMethod::whisperKit << "Whisper (Local)"
+                                 << "Offline transcription using Whisper, processed locally on your device."
+                                 << QStringList{"whisperSection"};
+        QTest::newRow("Parakeet") << "NVIDIA Parakeet (Local)" << TranscriptionMethod::fluidAudio << "Parakeet (Local)"
+                                  << "On-device transcription using NVIDIA Parakeet, processed locally on your device."
+                                  << QStringList{"parakeetSection"};
+    }
+    void theEngineReachesTheRecordingManager() {
+        QFETCH(QString, title);
+        QFETCH(TranscriptionMethod, method);
+        QFETCH(QString, stored);
+        QFETCH(QString, footer);
+        QFETCH(QStringList, sections);
+        m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
+            // Another engine to start from.
+            bed.restartRecordingManager(method == TranscriptionMethod::whisperKit ? QStringLiteral("OpenAI API")
+                                                                                 : QStringLiteral("Whisper (Local)"));
+        });
+        auto* picker = m_screen.child<QComboBox>("enginePicker");
+        QCOMPARE(picker->count(), 3);
+        QCOMPARE(picker->itemText(0), QStringLiteral("OpenAI API"));
+        ShownSettings::choose(picker, title);
+        QCOMPARE(manager().transcriptionMethod(), method);
+        QCOMPARE(UserDefaults(bed().defaults().filePath()).string(QStringLiteral("transcriptionMethod")),
+                 std::optional<QString>(stored));
+        QCOMPARE(m_screen.child<SettingsSection>("engineSection")->footer(), footer);
+        for (const char* name : {"whisperSection", "parakeetSection", "openAICredentialsSection", "requirementsSection"})
+            QCOMPARE(m_screen.child<SettingsSection>(name)->isVisible(), sections.contains(QLatin1String(name)));
+    }
+
+    void choosingTheSameEngineStillRefreshesTheModels() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        QVERIFY(!manager().downloadedModels().contains(QStringLiteral("whisper-tiny")));
+        QVERIFY(FakeSpeechRecognizers::makeModel(bed().whisperModelFolder(QStringLiteral("whisper-tiny"))));
+        const int services = bed().recordings.setups.size();
+        ShownSettings::choose(m_screen.child<QComboBox>("enginePicker"), QStringLiteral("Whisper (Local)"));
+        QVERIFY(manager().downloadedModels().contains(QStringLiteral("whisper-tiny")));
+        QCOMPARE(bed().recordings.setups.size(), services);
+    }
+
+    void theModelPickerChoosesTheManagersModel() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        auto* picker = m_screen.child<QComboBox>("whisperModelPicker");
+        QCOMPARE(picker->count(), 6);
+        QCOMPARE(picker->currentText(), QStringLiteral("Base"));
+        QCOMPARE(cardText("whisperModelDetail"), QStringLiteral("74 MB, faster, lower accuracy"));
+        ShownSettings::choose(picker, QStringLiteral("Tiny"));
+        QCOMPARE(manager().whisperKitModelSize(), QStringLiteral("whisper-tiny"));
+        QCOMPARE(UserDefaults(bed().defaults().filePath()).string(QStringLiteral("whisperKitModelSize")),
+                 std::optional<QString>(QStringLiteral("whisper-tiny")));
+        QCOMPARE(cardText("whisperModelDetail"), QStringLiteral("32 MB, smallest local model"));
+        QTRY_COMPARE(cardText("modelStatusTitle"), QStringLiteral("Tiny needs a one-time download"));
+    }
+
+    void aModelOfNoRowIsTheSelectedModel() {
+        m_screen.show(SettingsPane::transcription, [](SettingsTestbed& bed) {
+            bed.restartRecordingManager(QStringLiteral("Whisper (Local)"), QStringLiteral("whisper-huge"));
+        });
+        QCOMPARE(m_screen.child<QComboBox>("whisperModelPicker")->currentIndex(), -1);
+        QVERIFY(!m_screen.child<QLabel>("whisperModelDetail")->isVisible());
+        QTRY_COMPARE(cardText("modelStatusTitle"), QStringLiteral("Selected model needs a one-time download"));
+    }
+
+    void theCardFollowsTheModel_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<QString>("creations"); // succeed, fail or never
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("needs download") << false << "fail" << State::needsDownload << true << false << "";
+        QTest::newRow("downloaded, not loaded") << true << "fail" << State::downloaded << false << true
+                                                << "Downloaded to this computer";
+        QTest::newRow("preparing") << true << "never" << State::preparing << false << false << "";
+        QTest::newRow("ready") << true << "succeed" << State::ready << false << true
+                               << "Ready for offline transcription";
+    }
+    void theCardFollowsTheModel() {
+        QFETCH(bool, onDisk);
+        QFETCH(QString, creations);
+        QFETCH(State, state);
+        QFETCH(bool, download);
+        QFETCH(bool, refresh);
+        QFETCH(QString, badge);
+        const FakeAnswer answer = creations == QLatin1String("succeed") ? FakeAnswer::success()
+                                  : creations == QLatin1String("never") ? FakeAnswer::never()
+                                                                        : FakeAnswer::failed(QStringLiteral("No"));
+        showWhisper(answer, onDisk);
+        QTRY_COMPARE(card()->state(), state);
+        QCOMPARE(downloadButton()->isVisible(), download);
+        QCOMPARE(m_screen.child<QPushButton>("refreshStatusButton")->isVisible(), refresh);
+        QCOMPARE(m_screen.child<QWidget>("modelBadge")->isVisible(), !badge.isEmpty());
+        if (!badge.isEmpty())
+            QCOMPARE(cardText("modelBadgeText"), badge);
+        QVERIFY(!m_screen.child<QWidget>("modelProgressRow")->isVisible());
+    }
+
+    void downloadModelStartsOneDownloadWithItsProgress() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        QTRY_VERIFY(downloadButton()->isVisible());
+        // A second click before the card has caught up starts nothing more.
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
+        m_screen.settle();
+        QCOMPARE(card()->state(), State::downloading);
+        QCOMPARE(cardText("modelStatusTitle"), QStringLiteral("Downloading Base"));
+        QVERIFY(!downloadButton()->isVisible());
+        QVERIFY(m_screen.child<QWidget>("modelProgressRow")->isVisible());
+        QCOMPARE(cardText("modelProgressText"), QStringLiteral("0% downloaded"));
+        const auto download = recognizers().whisperDownloadRequests().value(0);
+        QCOMPARE(download.variant, selectedModel);
+        download.progress(0.999);
+        QTRY_COMPARE(cardText("modelProgressText"), QStringLiteral("99% downloaded"));
+
+        recognizers().whisperCreations.setFallback(FakeAnswer::success());
+        QVERIFY(FakeSpeechRecognizers::makeModel(bed().whisperModelFolder(selectedModel)));
+        download.completion(bed().whisperModelFolder(selectedModel));
+        QTRY_COMPARE(card()->state(), State::ready);
+        QCOMPARE(cardText("modelStatusTitle"), QStringLiteral("Base is ready"));
+        QVERIFY(!m_screen.child<QWidget>("modelDownloadFailure")->isVisible());
+        QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
+    }
+
+    void aFailedDownloadShowsItsReasonUntilTheNextOne() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        QTRY_VERIFY(downloadButton()->isVisible());
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        m_screen.settle();
+        QCOMPARE(card()->state(), State::downloading);
+        const QString reason = QStringLiteral("The model hub answered 503 <b>Service Unavailable</b>.");
+        recognizers().whisperDownloadRequests().value(0).completion(Error{QStringLiteral("Test"), 3, reason});
+        auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(card()->state(), State::needsDownload);
+        QCOMPARE(failure->message(), reason);
+        QVERIFY(!failure->isSuccess());
+        QVERIFY(downloadButton()->isVisible());
+
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        m_screen.settle();
+        QVERIFY(!failure->isVisible());
+        QCOMPARE(recognizers().whisperDownloadRequests().size(), 2);
+    }
+
+    void aStalledDownloadShowsWhy() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        manager().downloadWatchdogTiming = {20ms, 150ms, 10ms};
+        QTRY_VERIFY(downloadButton()->isVisible());
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        recognizers().whisperDownloadRequests().value(0).progress(0.3);
+        auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), QStringLiteral("Download stalled. Please try again."));
+        QCOMPARE(card()->state(), State::needsDownload);
+    }
+
+    void theParakeetStatusFollowsItsModel_data() {
+        QTest::addColumn<QString>("downloads"); // succeed, fail or never
+        QTest::addColumn<QString>("status");
+        QTest::newRow("will download") << "fail" << "Will download on first use";
+        QTest::newRow("loading") << "never" << "Downloading or loading";
+        QTest::newRow("ready") << "succeed" << "Ready";
+    }
+    void theParakeetStatusFollowsItsModel() {
+        QFETCH(QString, downloads);
+        QFETCH(QString, status);
+        m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
+            auto& fake = bed.recordings.recognizers;
+            if (downloads == QLatin1String("never"))
+                fake.parakeetDownloads.setFallback(FakeAnswer::never());
+            if (downloads == QLatin1String("succeed"))
+                for (auto* script : {&fake.parakeetDownloads, &fake.parakeetLoads, &fake.parakeetCreations})
+                    script->setFallback(FakeAnswer::success(QStringLiteral("/tmp/parakeet")));
+            bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
+        });
+        QTRY_COMPARE(m_screen.child<QLabel>("parakeetStatus")->text(), status);
+    }
+
+    void theKeyIsTheAIPanesKey() {
+        showOpenAI();
+        QTest::keyClicks(keyField(), validKey());
+        m_screen.settle();
+        QCOMPARE(bed().openAI->m_apiKey(), validKey());
+        m_screen.view().setSelectedPane(SettingsPane::ai);
+        m_screen.settle();
+        auto* aiField = m_screen.child<QLineEdit>("credentialField");
+        QCOMPARE(aiField->text(), validKey());
+        QTest::keyClicks(aiField, QStringLiteral("9"));
+        m_screen.settle();
+        m_screen.view().setSelectedPane(SettingsPane::transcription);
+        QCOMPARE(keyField()->text(), validKey() + QStringLiteral("9"));
+        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                    Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value() ==
+                        validKey() + QStringLiteral("9"));
+
+        QTest::mouseClick(m_screen.child<QPushButton>("transcriptionClearButton"), Qt::LeftButton);
+        m_screen.settle();
+        QCOMPARE(keyField()->text(), QString());
+        QCOMPARE(aiField->text(), QString());
+        QCOMPARE(bed().openAI->m_apiKey(), QString());
+        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                    !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value());
+        QCOMPARE(bed().posted, 1);
+    }
+
+    void clearingWhileAnotherProviderWritesTheNotesPostsNothing() {
+        showOpenAI(QStringLiteral("OpenRouter"));
+        QTest::keyClicks(keyField(), validKey());
+        m_screen.settle();
+        QTest::mouseClick(m_screen.child<QPushButton>("transcriptionClearButton"), Qt::LeftButton);
+        m_screen.settle();
+        QCOMPARE(bed().openAI->m_apiKey(), QString());
+        QCOMPARE(bed().posted, 0);
+    }
+
+    void aBlankKeyDisablesTheButtons() {
+        showOpenAI();
+        auto* test = m_screen.child<QPushButton>("transcriptionTestButton");
+        auto* clear = m_screen.child<QPushButton>("transcriptionClearButton");
+        QCOMPARE(keyField()->placeholderText(), QStringLiteral("sk-..."));
+        QCOMPARE(keyField()->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(keyField(), QStringLiteral("   "));
+        m_screen.settle();
+        QVERIFY(!test->isEnabled());
+        QVERIFY(!clear->isEnabled());
+        QTest::keyClicks(keyField(), QStringLiteral("sk"));
+        m_screen.settle();
+        QVERIFY(test->isEnabled());
+        QVERIFY(clear->isEnabled());
+    }
+
+    void theTestShowsItsOutcomeInBothPanes() {
+        showOpenAI();
+        bed().server.script("/v1/models", FakeOpenAIServer::neverAnswers());
+        QTest::keyClicks(keyField(), validKey());
+        m_screen.settle();
+        auto* test = m_screen.child<QPushButton>("transcriptionTestButton");
+        auto* result = m_screen.child<SettingsResultView>("transcriptionTestResult");
+        QTest::mouseClick(test, Qt::LeftButton);
+        m_screen.settle();
+        QCOMPARE(test->text(), QStringLiteral("Testing…"));
+        QVERIFY(!test->isEnabled());
+        QVERIFY(!m_screen.child<QPushButton>("transcriptionClearButton")->isEnabled());
+        QTRY_VERIFY(result->isVisible());
+        QVERIFY(!result->isSuccess());
+        QCOMPARE(test->text(), QStringLiteral("Test Key"));
+        QVERIFY(test->isEnabled());
+
+        bed().server.script("/v1/models", FakeOpenAIServer::json(SettingsTestbed::models({"gpt-4o"})));
+        QTest::mouseClick(test, Qt::LeftButton);
+        QTRY_VERIFY(result->isVisible() && result->isSuccess());
+        QCOMPARE(bed().posted, 1);
+        // The summary provider is OpenAI: the AI pane shows the same outcome.
+        QVERIFY(m_screen.view().providerChecks().showAPIKeyTestResult());
+        QCOMPARE(m_screen.view().providerChecks().apiKeyTestMessage(), result->message());
+    }
+
+    void typingHidesTheResultsItCouldMakeStale_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("aiResultHidden");
+        QTest::newRow("OpenAI writes the notes") << "OpenAI" << true;
+        QTest::newRow("OpenRouter writes the notes") << "OpenRouter" << false;
+    }
+    void typingHidesTheResultsItCouldMakeStale() {
+        QFETCH(QString, provider);
+        QFETCH(bool, aiResultHidden);
+        showOpenAI(provider);
+        auto& checks = m_screen.view().providerChecks();
+        checks.applyAPIKeyTestResult(false, QStringLiteral("Old"));
+        checks.applyTranscriptionKeyTestResult(false, QStringLiteral("Old"));
+        m_screen.settle();
+        QVERIFY(m_screen.child<SettingsResultView>("transcriptionTestResult")->isVisible());
+        QTest::keyClicks(keyField(), QStringLiteral("s"));
+        m_screen.settle();
+        QVERIFY(!m_screen.child<SettingsResultView>("transcriptionTestResult")->isVisible());
+        QCOMPARE(checks.showAPIKeyTestResult(), !aiResultHidden);
+    }
+
+    void itLocksWhileRecording() {
+        showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
+        QTRY_VERIFY(downloadButton()->isVisible());
+        bed().isRecording = true;
+        m_screen.settle();
+        const auto notices = m_screen.view().findChildren<SettingsLockNotice*>();
+        QVERIFY(std::any_of(notices.begin(), notices.end(), [](auto* notice) {
+            return notice->isVisible() &&
+                   notice->message() == QStringLiteral("Stop the current recording to change transcription settings.");
+        }));
+        QVERIFY(!m_screen.child<QWidget>("transcriptionSections")->isEnabled());
+        QVERIFY(m_screen.child<QWidget>("transcriptionSections")->isVisible());
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        QVERIFY(recognizers().whisperDownloadRequests().isEmpty());
+        bed().isRecording = false;
+        m_screen.settle();
+        QVERIFY(m_screen.child<QWidget>("transcriptionSections")->isEnabled());
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
+    }
+};
+
+QTEST_MAIN(tst_TranscriptionPane)
+#include "tst_TranscriptionPane.moc"

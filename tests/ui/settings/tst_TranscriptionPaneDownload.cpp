@@ -1,0 +1,203 @@
+#include "ShownSettings.h"
+
+#include "ai/StoredCredentials.h"
+#include "speech/EngineSpeechRecognizers.h"
+#include "speech/SpeechTestSupport.h"
+#include "support/FakeModelHub.h"
+#include "ui/settings/SettingsResultView.h"
+#include "ui/settings/WhisperModelStatusCard.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using State = WhisperModelStatus::State;
+
+namespace {
+
+const QString model = QStringLiteral("whisper-tiny");
+const QString hubFolder = QStringLiteral("/csukuangfj/sherpa-onnx-whisper-tiny/resolve/main/");
+const QString encoder = hubFolder + QStringLiteral("tiny-encoder.int8.onnx");
+// Nearly all of the model's bytes: half of it is half the download.
+const QString decoder = hubFolder + QStringLiteral("tiny-decoder.int8.onnx");
+
+// This machine's recognizers, downloading from the hub the test gives, that
+// make a Whisper recognizer only from a model already on disk: the pane's
+// "Download Model", not the transcription service's own fetch, downloads.
+class DiskOnlyRecognizers final : public SpeechRecognizers {
+public:
+    explicit DiskOnlyRecognizers(const EngineSpeechRecognizers::Options& options) : m_engine(options) {}
+
+    QString whisperModelRepository() const override { return m_engine.whisperModelRepository(); }
+    QString whisperModelFolder() const override { return m_engine.whisperModelFolder(); }
+    void downloadWhisperModel(const QString& variant, const QString& repository, std::function<void(double)> progress,
+                              std::function<void(Result<QString>)> completion) override {
+        m_engine.downloadWhisperModel(variant, repository, std::move(progress), std::move(completion));
+    }
+    void createWhisperRecognizer(
+        const WhisperRecognizerConfig& config,
+        std::function<void(Result<std::shared_ptr<WhisperRecognizer>>)> completion) override {
+        WhisperRecognizerConfig fromDisk = config;
+        fromDisk.download = false;
+        m_engine.createWhisperRecognizer(fromDisk, std::move(completion));
+    }
+    void downloadParakeetModels(bool, std::function<void(Result<QString>)> completion) override {
+        completion(unused());
+    }
+    void loadParakeetModels(const QString&, std::function<void(Result<ParakeetModels>)> completion) override {
+        completion(unused());
+    }
+    void createParakeetRecognizer(const ParakeetModels&,
+                                  std::function<void(Result<std::shared_ptr<ParakeetRecognizer>>)> completion) override {
+        completion(unused());
+    }
+
+private:
+    static Error unused() { return Error{QStringLiteral("Test"), 1, QStringLiteral("Parakeet is not used here")}; }
+
+    EngineSpeechRecognizers m_engine;
+};
+
+} // namespace
+
+// "Download Model" in the transcription pane, through the real recording
+// manager, model download and speech worker, against a model hub on this
+// machine serving the scripted Whisper model: progress, an interruption the
+// download resumes from, the card reaching "Ready", and a failure with its reason.
+class tst_TranscriptionPaneDownload : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_fixtures;
+    ShownSettings m_screen;
+    std::unique_ptr<FakeModelHub> m_hub;
+    std::unique_ptr<DiskOnlyRecognizers> m_recognizers;
+    QHash<QString, QByteArray> m_served;
+
+    WhisperModelStatusCard* card() { return m_screen.child<WhisperModelStatusCard>("whisperModelCard"); }
+    QPushButton* downloadButton() { return m_screen.child<QPushButton>("downloadModelButton"); }
+    QString modelFolder() const { return QDir(m_recognizers->whisperModelFolder()).filePath(model); }
+
+    int rangeRequestsFor(const QString& path) const {
+        return int(std::count_if(m_hub->requests().begin(), m_hub->requests().end(), [&](const auto& request) {
+            return request.path == path && request.method == "GET" && request.range.startsWith("bytes=") &&
+                   !request.range.startsWith("bytes=0-");
+        }));
+    }
+
+    // The Whisper engine with the tiny model selected and not on disk; `hubFaults` makes the hub misbehave.
+    void show(const std::function<void(FakeModelHub&)>& hubFaults) {
+        m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
+            m_hub = std::make_unique<FakeModelHub>();
+            for (auto it = m_served.begin(); it != m_served.end(); ++it)
+                m_hub->serve(hubFolder + it.key(), it.value());
+            if (hubFaults)
+                hubFaults(*m_hub);
+            auto options = EngineSpeechRecognizers::defaultOptions();
+            options.download.hub = m_hub->url();
+            options.download.stallTimeoutMs = 1000;
+            m_recognizers = std::make_unique<DiskOnlyRecognizers>(options);
+            bed.recordingManager.reset();
+            bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Whisper (Local)"));
+            bed.defaults().set(QStringLiteral("whisperKitModelSize"), model);
+            bed.recordingManager = std::make_unique<RecordingManager>(
+                bed.defaults(), bed.recordings.audioSources, *m_recognizers, bed.recordings.microphone,
+                [] { return false; }, [this](RecordingManager::TranscriptionServiceSetup setup) {
+                    CombinedTranscriptionService::Collaborators collaborators;
+                    collaborators.recognizers = m_recognizers.get();
+                    collaborators.keySource =
+                        OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+                    return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
+                                                                setup.method, setup.whisperKitModelSize,
+                                                                std::nullopt, collaborators);
+                });
+        });
+        QTRY_COMPARE(card()->state(), State::needsDownload);
+        QVERIFY(downloadButton()->isVisible());
+    }
+
+    void downloadAndExpectReady() {
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        downloadAndExpectReadyAfterClick();
+    }
+
+    void downloadAndExpectReadyAfterClick() {
+        QTRY_COMPARE_WITH_TIMEOUT(card()->state(), State::ready, 60000);
+        QCOMPARE(m_screen.child<QLabel>("modelStatusTitle")->text(), QStringLiteral("Tiny is ready"));
+        QVERIFY(!m_screen.child<SettingsResultView>("modelDownloadFailure")->isVisible());
+        QVERIFY(QFileInfo::exists(QDir(modelFolder()).filePath(QStringLiteral("AudioEncoder.mlmodelc"))));
+        for (auto it = m_served.begin(); it != m_served.end(); ++it) {
+            QFile file(QDir(modelFolder()).filePath(it.key()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
+        }
+        QVERIFY(m_screen.bed->recordingManager->downloadedModels().contains(model));
+        QVERIFY(UserDefaults(m_screen.bed->defaults().filePath())
+                    .stringList(QStringLiteral("downloadedWhisperKitModels"))
+                    .value_or(QStringList())
+                    .contains(model));
+    }
+
+private slots:
+    void initTestCase() {
+        if (!inPrivateTestSession())
+            QSKIP("needs the private keyring of scripts/with-test-services");
+        QVERIFY(m_fixtures.isValid());
+        const QString generated = makeSpeechFixtures(m_fixtures.path());
+        QVERIFY2(generated.isEmpty(), qPrintable(generated));
+        for (const auto& [from, to] : {std::pair{"fixture-encoder.onnx", "tiny-encoder.int8.onnx"},
+                                       std::pair{"fixture-decoder.onnx", "tiny-decoder.int8.onnx"},
+                                       std::pair{"fixture-tokens.txt", "tiny-tokens.txt"}}) {
+            QFile file(QDir(m_fixtures.filePath(QStringLiteral("whisper-multi"))).filePath(QString::fromLatin1(from)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            m_served.insert(QString::fromLatin1(to), file.readAll());
+        }
+    }
+
+    void cleanup() {
+        m_screen.bed.reset();
+        m_recognizers.reset();
+        m_hub.reset();
+    }
+
+    void aStalledDownloadShowsItsProgressResumesAndBecomesReady() {
+        show([](FakeModelHub& hub) { hub.misbehave(decoder, FakeModelHub::Fault::stallHalfway); });
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        // Half the decoder has come and nothing more for a while: the card shows how far it got.
+        const QRegularExpression partly(QStringLiteral("^([1-9]|[1-9][0-9])% downloaded$"));
+        auto* progress = m_screen.child<QLabel>("modelProgressText");
+        QTRY_VERIFY2(partly.match(progress->text()).hasMatch(), qPrintable(progress->text()));
+        QCOMPARE(card()->state(), State::downloading);
+        QVERIFY(m_screen.child<QWidget>("modelProgressRow")->isVisible());
+        QCOMPARE(m_screen.child<QLabel>("modelStatusTitle")->text(), QStringLiteral("Downloading Tiny"));
+        QVERIFY(!downloadButton()->isVisible());
+        downloadAndExpectReadyAfterClick();
+        QCOMPARE(rangeRequestsFor(decoder), 1);
+    }
+
+    void aDroppedConnectionResumesWhereItStopped() {
+        show([](FakeModelHub& hub) { hub.misbehave(decoder, FakeModelHub::Fault::dropHalfway); });
+        downloadAndExpectReady();
+        QCOMPARE(rangeRequestsFor(decoder), 1);
+    }
+
+    void aFailedDownloadShowsItsReason() {
+        show([](FakeModelHub& hub) { hub.misbehave(encoder, FakeModelHub::Fault::status, 10, 404); });
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 30000);
+        const auto error = m_screen.bed->recordingManager->error();
+        QVERIFY(error.has_value());
+        QCOMPARE(failure->message(), error->description);
+        QVERIFY2(failure->message().contains(QLatin1String("404")), qPrintable(failure->message()));
+        QCOMPARE(card()->state(), State::needsDownload);
+        QVERIFY(downloadButton()->isVisible());
+        QVERIFY(!QFileInfo::exists(QDir(modelFolder()).filePath(QStringLiteral("AudioEncoder.mlmodelc"))));
+    }
+};
+
+QTEST_MAIN(tst_TranscriptionPaneDownload)
+#include "tst_TranscriptionPaneDownload.moc"
