@@ -98,9 +98,10 @@ private slots:
     }
 
     void finishingTheOnboardingSwitchesToTheSplitViewAndRunsTheLaunchSteps() {
-        defaults().set(QStringLiteral("dataStoragePath"), folder(QStringLiteral("Notes/Chosen")));
         startApp(false);
         QVERIFY(qobject_cast<OnboardingView*>(content()));
+        // The folder the onboarding stores before it completes.
+        defaults().set(QStringLiteral("dataStoragePath"), folder(QStringLiteral("Notes/Chosen")));
         defaults().set(QStringLiteral("onboardingComplete"), true);
         QTRY_COMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
         QTRY_COMPARE(content()->size(), QSize(1320, 860));
