@@ -19,8 +19,8 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsView.h"
 
-#include <QApplication>
 #include <QSplitter>
+#include <QTimer>
 
 #include <filesystem>
 #include <system_error>
@@ -68,10 +68,11 @@ AppController::~AppController() {
 
 void AppController::requestNotificationAuthorization() {
     UserNotificationCenter* center = m_services.userNotifications;
-    // The answer may come on any thread; the category is registered on the main one.
-    center->requestAuthorization([this, center](bool granted) {
+    // The answer may come on any thread; the category is registered on the main
+    // one. The centre lives for the whole program.
+    center->requestAuthorization([center](bool granted) {
         if (granted)
-            MainThread::post(this, [center] { center->setNotificationCategories({meetingDetectedCategory()}); });
+            MainThread::post([center] { center->setNotificationCategories({meetingDetectedCategory()}); });
     });
 }
 
@@ -84,20 +85,35 @@ bool AppController::isShowingMainContent() const {
 }
 
 void AppController::showWindow() {
-    if (!m_window) {
-        m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_services.notifier);
-        m_window = std::make_unique<MainWindow>();
-        m_window->setCloseGuard([this] { return allowWindowClose(); });
-        m_menus = new AppMenus(*m_window->menuBar(),
-                               {m_navigationState, *m_services.recordingManager, *m_services.session,
-                                *m_meetingsViewModel, *m_services.commandBus,
-                                [this] { m_window->bringToFront(); }, [this] { m_window->close(); }},
-                               this);
-        showContent();
+    if (m_window) {
+        m_window->bringToFront();
+        if (isShowingMainContent())
+            handleMainContentAppear();
+        return;
     }
+    m_window = std::make_unique<MainWindow>();
+    m_window->setCloseGuard([this] { return allowWindowClose(); });
+    // Built on the turn after the first paint, so the window shows at once
+    // however long the store takes; a window that is never painted gets its
+    // content all the same.
+    connect(m_window.get(), &MainWindow::firstPainted, this, &AppController::buildScene, Qt::QueuedConnection);
+    QTimer::singleShot(sceneFallbackDelayMs, this, &AppController::buildScene);
+    m_window->sizeFor(onboardingComplete() ? MainWindow::Content::main : MainWindow::Content::onboarding);
     m_window->bringToFront();
-    if (isShowingMainContent())
-        handleMainContentAppear();
+}
+
+void AppController::buildScene() {
+    if (isSceneBuilt())
+        return;
+    m_session = &m_services.session();
+    m_notifier = &m_services.notifier();
+    m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_notifier);
+    m_menus = new AppMenus(*m_window->menuBar(),
+                           {m_navigationState, *m_services.recordingManager, *m_session, *m_meetingsViewModel,
+                            *m_services.commandBus, [this] { m_window->bringToFront(); },
+                            [this] { m_window->close(); }},
+                           this);
+    showContent();
 }
 
 void AppController::showContent() {
@@ -135,14 +151,14 @@ QWidget* AppController::makeMainSplitView() {
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
     auto* sidebar = new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
-                                    *m_services.session, m_navigationState, *m_services.commandBus);
+                                    *m_session, m_navigationState, *m_services.commandBus);
     auto* detail = new DetailColumn(m_navigationState,
                                     [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
     split->addWidget(sidebar);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({SidebarView::idealWidth, MainWindow::mainSize.width() - SidebarView::idealWidth});
+    split->setSizes({SidebarView::idealColumnWidth, MainWindow::mainSize.width() - SidebarView::idealColumnWidth});
     return split;
 }
 
@@ -150,7 +166,7 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     switch (tab) {
     case Sidebar::NavigationItem::meetings:
         return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
-                                 m_navigationState, *m_services.session, *m_services.notifier,
+                                 m_navigationState, *m_session, *m_notifier,
                                  *m_services.commandBus},
                                 parent);
     case Sidebar::NavigationItem::templates:
@@ -208,9 +224,9 @@ void AppController::runOnboardedLaunchSteps() {
 }
 
 bool AppController::allowWindowClose() {
-    RecordingViewModel& session = *m_services.session;
-    if (!session.isRecording())
+    if (!m_session || !m_session->isRecording())
         return true;
+    RecordingViewModel& session = *m_session;
     // A meeting still recording is saved before the window goes, so closing loses nothing.
     if (!std::exchange(m_closingAfterMeeting, true))
         session.finishMeeting(false, [window = QPointer<MainWindow>(m_window.get())](bool) {

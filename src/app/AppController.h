@@ -13,9 +13,11 @@
 #include <vector>
 
 class AppMenus;
+class DatabaseNotifier;
 class MainWindow;
 class MeetingsViewModel;
 class QWidget;
+class RecordingViewModel;
 
 // The application object: owns the app-wide state (navigation state, meetings
 // list model, the recording-error flag), wires the shared services together
@@ -31,13 +33,17 @@ class AppController : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* logCategory = "BrindleQuorumApp";
+    // How long a window that is not painted waits for its content.
+    static constexpr int sceneFallbackDelayMs = 1000;
 
     explicit AppController(AppServices services = AppServices::shared(), QObject* parent = nullptr);
     ~AppController() override;
 
-    // Builds the window's content, the first time with the app-owned state and
-    // the menus, and shows the window.
+    // Shows the window. The first time, its content, the app-owned state and
+    // the menus are built once the empty window has been painted: fetching the
+    // session opens the notes store, which reads every note before it returns.
     void showWindow();
+    bool isSceneBuilt() const { return m_menus != nullptr; }
 
     MainWindow* window() const { return m_window.get(); }
     AppMenus* menus() const { return m_menus; }
@@ -52,6 +58,7 @@ public:
     Published<bool> showRecordingError{false};
 
 private:
+    void buildScene();
     bool onboardingComplete() const;
     void showContent();
     void showOnboarding();
@@ -65,6 +72,9 @@ private:
     bool allowWindowClose();
 
     AppServices m_services;
+    // Fetched with the scene.
+    RecordingViewModel* m_session = nullptr;
+    DatabaseNotifier* m_notifier = nullptr;
     NavigationState m_navigationState;
     std::unique_ptr<MeetingsViewModel> m_meetingsViewModel;
     std::unique_ptr<MainWindow> m_window;

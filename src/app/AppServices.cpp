@@ -14,9 +14,9 @@ AppServices AppServices::shared() {
     return {&UserDefaults::standard(),
             &NotificationCenter::defaultCenter(),
             &RecordingManager::shared(),
-            &RecordingViewModel::shared(),
             &OpenAIManager::shared(),
-            &DatabaseNotifier::shared(),
+            []() -> RecordingViewModel& { return RecordingViewModel::shared(); },
+            []() -> DatabaseNotifier& { return DatabaseNotifier::shared(); },
             &UserNotificationCenter::current(),
             &NotificationDelegate::shared(),
             [] { (void)MeetingDetectionService::shared(); }};

@@ -17,9 +17,11 @@ struct AppServices {
     UserDefaults* defaults;
     NotificationCenter* commandBus;
     RecordingManager* recordingManager;
-    RecordingViewModel* session;
     OpenAIManager* openAIManager;
-    DatabaseNotifier* notifier;
+    // Both open the notes store, which reads every note on the main thread the
+    // first time; the application asks for them once its window is painted.
+    std::function<RecordingViewModel&()> session;
+    std::function<DatabaseNotifier&()> notifier;
     UserNotificationCenter* userNotifications;
     UserNotificationCenterDelegate* notificationDelegate;
     // Creates meeting detection, which polls from then on while it is switched on.

@@ -4,7 +4,7 @@
 
 DetailColumn::DetailColumn(NavigationState& navigationState, TabFactory makeTab, QWidget* parent)
     : QWidget(parent), m_makeTab(std::move(makeTab)) {
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(minimumColumnWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_selection = navigationState.selectedSidebarItem.subscribe([this](Sidebar::NavigationItem tab) {

@@ -14,7 +14,7 @@
 class DetailColumn : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 550;
+    static constexpr int minimumColumnWidth = 550;
 
     using TabFactory = std::function<QWidget*(Sidebar::NavigationItem tab, QWidget* parent)>;
 

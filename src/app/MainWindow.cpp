@@ -15,16 +15,19 @@ void MainWindow::setContent(QWidget* content, Content kind) {
         previous->hide();
         previous->deleteLater();
     }
-    m_content = kind;
-    const bool onboarding = kind == Content::onboarding;
-    const QSize minimum = onboarding ? onboardingMinimumSize : mainMinimumSize;
-    const QSize size = onboarding ? onboardingSize : mainSize;
-    content->setMinimumSize(minimum);
+    content->setMinimumSize(kind == Content::onboarding ? onboardingMinimumSize : mainMinimumSize);
     setCentralWidget(content);
     // The window is resized each time a content is put in, as a user's size
     // belongs to the content it was chosen for.
-    setMinimumSize(minimum + QSize(0, menuBarHeight()));
-    resize(size + QSize(0, menuBarHeight()));
+    sizeFor(kind);
+}
+
+void MainWindow::sizeFor(Content kind) {
+    m_content = kind;
+    const bool onboarding = kind == Content::onboarding;
+    const QSize menus(0, menuBarHeight());
+    setMinimumSize((onboarding ? onboardingMinimumSize : mainMinimumSize) + menus);
+    resize((onboarding ? onboardingSize : mainSize) + menus);
 }
 
 int MainWindow::menuBarHeight() const {
@@ -49,4 +52,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!std::exchange(m_painted, true))
+        emit firstPainted();
 }

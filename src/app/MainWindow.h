@@ -28,6 +28,8 @@ public:
     // Replaces the content (the previous one is hidden at once and deleted
     // later) and resizes the window for it.
     void setContent(QWidget* content, Content kind);
+    // Gives the window a content's default and minimum size before the content is there.
+    void sizeFor(Content kind);
     Content content() const { return m_content; }
 
     // Asked before the window closes; returning false keeps it open (the asker
@@ -37,12 +39,18 @@ public:
     // Brings the window to the front, showing it when it was closed.
     void bringToFront();
 
+signals:
+    // The window has been painted for the first time.
+    void firstPainted();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int menuBarHeight() const;
 
     Content m_content = Content::onboarding;
     std::function<bool()> m_closeGuard;
+    bool m_painted = false;
 };

@@ -54,7 +54,8 @@ public:
     explicit MeetingsView(Services services, QWidget* parent = nullptr);
     ~MeetingsView() override;
 
-    const MeetingsNavigation& navigation() const { return m_navigation; }
+    // The tab's navigation stack, as the list sees it.
+    MeetingsNavigation& navigation() { return m_navigation; }
     std::optional<QUuid> currentMeetingID() const { return m_currentMeetingID; }
     const QList<QUuid>& forwardMeetingHistory() const { return m_forwardMeetingHistory; }
     MeetingsListView* list() const { return m_list; }

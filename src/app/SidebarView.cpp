@@ -11,6 +11,7 @@
 #include "ui/components/SymbolIcon.h"
 
 #include <QListWidget>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,7 +48,7 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
                     }),
       m_presentedMeeting(navigationState.presentedMeetingID, [this] { refresh(); }) {
     setObjectName(QStringLiteral("Sidebar"));
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(minimumColumnWidth);
     m_tabs->setObjectName(QStringLiteral("SidebarTabs"));
     m_tabs->setFrameShape(QFrame::NoFrame);
     m_tabs->setIconSize(QSize(18, 18));
@@ -67,9 +68,12 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
     });
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 10);
+    column->setContentsMargins(0, 8, 1, 10);
     column->setSpacing(0);
-    column->addWidget(m_tabs, 1);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(8, 0, 8, 0);
+    rows->addWidget(m_tabs);
+    column->addLayout(rows, 1);
     for (QWidget* card : std::initializer_list<QWidget*>{m_recordingControls, m_lmStudioWarning}) {
         auto* padded = new QVBoxLayout;
         padded->setContentsMargins(10, 8, 10, 0);
@@ -127,4 +131,11 @@ void SidebarView::refresh() {
     m_lmStudioWarning->setVisible(warning.has_value());
     if (warning)
         m_lmStudioWarning->setMessage(*warning);
+}
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    // The line between the sidebar and the detail column.
+    QPainter painter(this);
+    painter.setPen(Color::divider());
+    painter.drawLine(width() - 1, 0, width() - 1, height());
 }

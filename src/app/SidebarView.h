@@ -29,8 +29,8 @@ class SidebarRecordingControls;
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 200;
-    static constexpr int idealWidth = 220;
+    static constexpr int minimumColumnWidth = 200;
+    static constexpr int idealColumnWidth = 220;
 
     SidebarView(RecordingManager& recordingManager, Published<bool>& showRecordingError, OpenAIManager& openAIManager,
                 RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
@@ -42,6 +42,9 @@ public:
     SidebarRecordingControls* recordingControls() const { return m_recordingControls; }
     SidebarLMStudioWarning* lmStudioWarning() const { return m_lmStudioWarning; }
     QListWidget* tabList() const { return m_tabs; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

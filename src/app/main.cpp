@@ -1,13 +1,6 @@
 // BrindleQuorum: the meeting recorder and note-taker's window.
-#include "AppController.h"
-#include "ApplicationSetup.h"
-
-#include <QApplication>
+#include "AppMain.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ApplicationSetup::prepare();
-    AppController controller;
-    controller.showWindow();
-    return QApplication::exec();
+    return AppMain::run(argc, argv);
 }

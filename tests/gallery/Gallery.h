@@ -32,6 +32,8 @@ namespace Gallery {
 using Provider = std::vector<GalleryShot> (*)();
 bool add(Provider provider);
 std::vector<GalleryShot> allShots();
+// Lets the event loop run for a while (animations, timers), e.g. in a shot's prepare.
+void settle(int milliseconds);
 } // namespace Gallery
 
 #define BQ_GALLERY_CONCAT_(a, b) a##b

@@ -15,19 +15,19 @@ std::vector<Gallery::Provider>& providers() {
     static std::vector<Gallery::Provider> list;
     return list;
 }
-
-void settle(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 } // namespace
 
 namespace Gallery {
 bool add(Provider provider) {
     providers().push_back(provider);
     return true;
+}
+
+void settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 std::vector<GalleryShot> allShots() {
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
             QWidget* widget = shot.window ? shot.window(*made) : made.get();
             widget->resize(shot.size);
             widget->show();
-            settle(150);
+            Gallery::settle(150);
             if (shot.prepare) {
                 shot.prepare(*widget);
-                settle(150);
+                Gallery::settle(150);
             }
             const QString file = QDir(folder).filePath(
                 shot.name + (scheme == Appearance::Scheme::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));

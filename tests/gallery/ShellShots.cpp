@@ -10,8 +10,6 @@
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -50,22 +48,13 @@ void apply(const ShellState& state) {
     providers.lmStudioStartupIssue = state.lmStudioIssue;
 }
 
-void wait(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // Owns an application object; the shot photographs its window.
 class Shell : public QWidget {
 public:
     explicit Shell(const ShellState& state) {
         apply(state);
-        controller.showWindow();
         controller.navigationState().selectedSidebarItem = state.tab;
-        if (state.feedback)
-            RecordingViewModel::shared().userFeedbackMessage = state.feedback;
+        controller.showWindow();
     }
     AppController controller;
 };
@@ -73,9 +62,11 @@ public:
 GalleryShot windowShot(const QString& name, ShellState state, QSize size = {1320, 890}) {
     return {name, [state] { return std::make_unique<Shell>(state); }, size,
             [state](QWidget&) {
+                if (!state.feedback)
+                    return;
+                RecordingViewModel::shared().userFeedbackMessage = state.feedback;
                 // Lets the toast finish sliding in.
-                if (state.feedback)
-                    wait(400);
+                Gallery::settle(400);
             },
             [](QWidget& made) -> QWidget* { return static_cast<Shell&>(made).controller.window(); }};
 }

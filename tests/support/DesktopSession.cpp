@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -25,7 +26,9 @@ void restoreVariable(const char* name, const std::optional<QByteArray>& value) {
 
 DesktopSession::DesktopSession(int services)
     : m_savedBus(savedVariable("DBUS_SESSION_BUS_ADDRESS")), m_savedDisplay(savedVariable("DISPLAY")) {
-    if (!startBus())
+    if (services & keepSessionBus)
+        m_busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    else if (!startBus())
         return;
     if ((services & notificationServer) && !startNotificationServer())
         return;
@@ -62,9 +65,10 @@ QProcess* DesktopSession::start(const QString& program, const QStringList& argum
 }
 
 QByteArray DesktopSession::firstLine(QProcess* process) {
-    (void)QTest::qWaitFor(
-        [process] { return process->canReadLine() || process->state() != QProcess::Running; },
-        startTimeoutMs);
+    // Blocking reads, so a session can be set up before the application object exists.
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!process->canReadLine() && process->state() == QProcess::Running && !deadline.hasExpired())
+        process->waitForReadyRead(int(deadline.remainingTime()));
     return process->readLine().trimmed();
 }
 

@@ -10,15 +10,17 @@
 
 class QProcess;
 
-// Private desktop services for one test program: its own D-Bus session bus,
-// optionally a notification server on it (python3-dbusmock's notification
-// daemon) and optionally an X display (Xvfb) with a window manager (openbox).
+// Private desktop services for one test program: its own D-Bus session bus
+// (or, with keepSessionBus, the one it was started in, such as the test
+// services' bus with its keyring), optionally a notification server on it
+// (python3-dbusmock's notification daemon) and optionally an X display (Xvfb)
+// with a window manager (openbox).
 // DBUS_SESSION_BUS_ADDRESS and DISPLAY point at them while the object lives;
 // everything is stopped and the variables restored when it is destroyed.
 // Create it before anything connects to the session bus.
 class DesktopSession {
 public:
-    enum Service { notificationServer = 1, display = 2 };
+    enum Service { notificationServer = 1, display = 2, keepSessionBus = 4 };
 
     explicit DesktopSession(int services);
     ~DesktopSession();

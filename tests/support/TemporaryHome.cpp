@@ -32,3 +32,12 @@ TemporaryHome::~TemporaryHome() {
             qputenv(name, value);
     }
 }
+
+QProcessEnvironment TemporaryHome::environmentFor(const QString& root) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
+    return environment;
+}

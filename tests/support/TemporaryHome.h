@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,6 +15,10 @@ public:
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
     QString path() const { return m_dir.path(); }
+
+    // This process's environment with HOME and the XDG folders pointed at
+    // `root`, for a child process that should live in a home of its own.
+    static QProcessEnvironment environmentFor(const QString& root);
     QString filePath(const QString& relative) const { return m_dir.filePath(relative); }
 
 private:

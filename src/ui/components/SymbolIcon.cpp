@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -49,6 +50,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
         {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("doc.text"), QStringLiteral("x-office-document-symbolic")},
+        {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
     };
     return names;
 }
@@ -125,6 +128,14 @@ QIcon named(const QString& symbol, const QColor& color) {
 }
 
 void installFallbackTheme() {
+    // Some platforms (offscreen among them) search no system folder for themes.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                   QStandardPaths::LocateDirectory))
+        if (!searchPaths.contains(folder))
+            searchPaths.append(folder);
+    QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // Without a desktop session Qt knows no theme at all; then the installed one is the theme.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))

@@ -98,7 +98,11 @@ void Toast::place() {
                         m_text->fontMetrics().horizontalAdvance(m_text->text()) + padding.right() + 1;
     const int width = std::max(0, std::min(natural, available));
     resize(width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height());
-    if (m_presented && m_slide->state() != QAbstractAnimation::Running)
+    if (!m_presented)
+        return;
+    if (m_slide->state() == QAbstractAnimation::Running)
+        m_slide->setEndValue(restingPosition());
+    else
         move(restingPosition());
 }
 
@@ -114,7 +118,7 @@ QPoint Toast::hiddenPosition() const {
 }
 
 bool Toast::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_presented)
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 #include "AIGenerationStatusView.h"
 #include "EditorThemeController.h"
 #include "ExternalAIPromptButton.h"
-#include "InterimAppButton.h"
 #include "KeyboardMonitor.h"
 #include "MarkdownEditorView.h"
 #include "MeetingNoteModel.h"
@@ -20,8 +19,10 @@
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/TranscriptionResult.h"
+#include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/SymbolIcon.h"
 #include "ui/navigation/CommandNames.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -45,6 +46,14 @@ QString headerDate(const QDateTime& createdAt) {
     timeFormat.remove(QStringLiteral(":ss"));
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
            locale.toString(local.time(), timeFormat);
+}
+
+// The header's small primary buttons with a white symbol before the text.
+AppButton* symbolButton(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new AppButton(text, AppButton::ButtonType::primary, AppButton::ButtonSize::small, parent);
+    button->setIcon(SymbolIcon::named(symbol, Qt::white));
+    button->setIconSize(QSize(12, 12));
+    return button;
 }
 
 std::optional<QUuid> objectId(const Notification& notification) {
@@ -132,10 +141,10 @@ void MeetingView::buildLayout() {
 
     auto* right = new QHBoxLayout;
     right->setSpacing(8);
-    auto* askLabel = new InterimAppButton(QStringLiteral("Ask AI"), QStringLiteral("arrow.up.forward.app"));
+    auto* askLabel = symbolButton(QStringLiteral("Ask AI"), QStringLiteral("arrow.up.forward.app"), nullptr);
     askLabel->setToolTip(QStringLiteral("Copy the full transcript and open ChatGPT or Claude"));
     m_askAI = new ExternalAIPromptButton(askLabel, *m_services.pasteboard, this);
-    m_resume = new InterimAppButton(QStringLiteral("Resume Recording"), QStringLiteral("record.circle"), this);
+    m_resume = symbolButton(QStringLiteral("Resume Recording"), QStringLiteral("record.circle"), this);
     right->addWidget(m_askAI);
     right->addWidget(m_resume);
     header->addLayout(right);

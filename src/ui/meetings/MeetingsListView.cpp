@@ -1,21 +1,388 @@
 #include "MeetingsListView.h"
 
+#include "ui/components/ActivitySpinner.h"
+#include "ApplicationKeyMonitor.h"
+#include "InterimToast.h"
+#include "InterimToolbarSearchField.h"
+#include "MeetingRowsView.h"
+#include "MeetingViewLoader.h"
+#include "MeetingsEmptyState.h"
+#include "MeetingsListModel.h"
+#include "MeetingsNoResultsState.h"
+#include "MeetingsSearchCommandOverride.h"
+#include "MeetingsStyle.h"
+#include "MultiSelectionBar.h"
+#include "platform/NotificationCenter.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/MeetingsViewModel.h"
+#include "transcription/RecordingManager.h"
+#include "transcription/RequestStartNewRecording.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
-#include <QLabel>
-#include <QUuid>
+#include <QApplication>
+#include <QGridLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
-MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel, RecordingManager&,
-                                   NavigationState& navigationState, Published<bool>&, QWidget* parent)
-    : QWidget(parent), m_navigation(navigation), m_viewModel(viewModel), m_navigationState(navigationState) {
+namespace {
+constexpr int toolbarHeight = 52;
+constexpr int searchFieldHeight = 30;
+
+template <class T> T& orShared(T* given, T& (*shared)()) {
+    return given ? *given : shared();
+}
+} // namespace
+
+MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel,
+                                   RecordingManager& recordingManager, NavigationState& navigationState,
+                                   Published<bool>&, QWidget* parent, Services services)
+    : QWidget(parent), m_navigation(navigation), m_viewModel(viewModel), m_recordingManager(recordingManager),
+      m_navigationState(navigationState), m_session(orShared(services.session, &RecordingViewModel::shared)),
+      m_notifier(orShared(services.notifier, &DatabaseNotifier::shared)),
+      m_databaseManager(orShared(services.databaseManager, &DatabaseManager::shared)),
+      m_notificationCenter(orShared(services.notificationCenter, &NotificationCenter::defaultCenter)),
+      m_searchCommandOverride(new MeetingsSearchCommandOverride(
+          [this]() -> QMenuBar* { return window()->findChild<QMenuBar*>(); }, this)) {
+    setObjectName(QStringLiteral("meetingsListView"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Meetings"), this), 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(m_toolbar);
+    buildContent();
+    layout->addWidget(m_pages, 1);
+    m_selectionBar = new MultiSelectionBar([this] { m_viewModel.clearSelection(); },
+                                           [this] { requestDelete(m_viewModel.selectedMeetingIDs.value()); }, this);
+    m_toast = new InterimToast(this);
+    observe();
+    refresh();
+}
+
+MeetingsListView::~MeetingsListView() {
+    // Focus moves while the child widgets go; the list must not hear of it then.
+    disconnect(qApp, nullptr, this, nullptr);
+    // The menu keeps its own Find item once the list is gone.
+    removeKeyboardMonitor();
+    withdrawSearchCommandOverride();
+}
+
+void MeetingsListView::buildToolbar() {
+    m_toolbar = new QWidget(this);
+    m_toolbar->setFixedHeight(toolbarHeight);
+    m_searchField = new InterimToolbarSearchField(QStringLiteral("Search meetings"), m_toolbar);
+    m_searchField->setObjectName(QStringLiteral("meetingsSearchField"));
+    m_searchField->setFixedHeight(searchFieldHeight);
+    m_searchField->onSubmit = [this] { submitSearch(); };
+    m_searchField->onEscapeWhenEmpty = [this] { focusList(); };
+    m_searchField->onMoveDown = [this] { focusList(); };
+    connect(m_searchField, &QLineEdit::textChanged, this, &MeetingsListView::setSearchText);
+    connect(m_searchField, &InterimToolbarSearchField::activeChanged, this,
+            [this](bool active) { m_isSearchFieldActive = active; });
+
+    m_quickNote = new QPushButton(QStringLiteral("Quick note"), m_toolbar);
+    m_quickNote->setObjectName(QStringLiteral("newMeetingButton"));
+    m_quickNote->setToolTip(QStringLiteral("Start New Meeting"));
+    m_quickNote->setFont(MeetingsStyle::font(12, QFont::DemiBold));
+    m_quickNote->setFixedHeight(searchFieldHeight);
+    m_quickNote->setCursor(Qt::PointingHandCursor);
+    m_quickNote->setFocusPolicy(Qt::NoFocus);
+    m_quickNote->setIcon(
+        QIcon(MeetingsStyle::symbol(QStringLiteral("plus"), QSize(12, 12), Qt::white, devicePixelRatioF())));
+    m_quickNote->setIconSize(QSize(12, 12));
+    connect(m_quickNote, &QPushButton::clicked, this, &MeetingsListView::startNewMeeting);
+}
+
+void MeetingsListView::buildContent() {
+    m_pages = new QStackedWidget(this);
+
+    m_loadingPage = new QWidget(m_pages);
+    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
+    loadingLayout->addWidget(new ActivitySpinner(32, m_loadingPage), 0, Qt::AlignCenter);
+
+    m_emptyPage = new MeetingsEmptyState([this] { startNewMeeting(); }, m_pages);
+    m_noResultsPage = new MeetingsNoResultsState(m_pages);
+    m_blankPage = new QWidget(m_pages);
+
+    m_listPage = new QWidget(m_pages);
+    auto* listLayout = new QGridLayout(m_listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_model = new MeetingsListModel(this);
+    m_rows = new MeetingRowsView(*m_model, m_listPage);
+    m_rows->setObjectName(QStringLiteral("meetingsList"));
+    listLayout->addWidget(m_rows, 0, 0);
+    m_loadingOverlay = new QWidget(m_listPage);
+    m_loadingOverlay->setObjectName(QStringLiteral("loadingOverlay"));
+    m_loadingOverlay->setFixedSize(50, 50);
+    m_loadingOverlay->setAttribute(Qt::WA_StyledBackground);
+    auto* overlayLayout = new QVBoxLayout(m_loadingOverlay);
+    overlayLayout->setContentsMargins(0, 0, 0, 0);
+    overlayLayout->addWidget(new ActivitySpinner(24, m_loadingOverlay), 0, Qt::AlignCenter);
+    listLayout->addWidget(m_loadingOverlay, 0, 0, Qt::AlignCenter);
+    m_loadingOverlay->hide();
+
+    connect(m_rows, &MeetingRowsView::rowClicked, this, &MeetingsListView::rowClicked);
+    connect(m_rows, &MeetingRowsView::rowDoubleClicked, this, &MeetingsListView::openMeeting);
+    connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
+
+    for (auto* page : {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
+        m_pages->addWidget(page);
+}
+
+void MeetingsListView::observe() {
+    const auto rowsChanged = [this](const auto&) { scheduleRefresh(true); };
+    const auto stateChanged = [this](const auto&) { scheduleRefresh(false); };
+    m_subscriptions.push_back(m_viewModel.meetings.subscribe([this](const QList<Note>&) {
+        scheduleRefresh(true);
+        // Hits are copies of the notes as they were when the search ran: a note
+        // deleted, renamed or saved since would still be listed as it was.
+        if (isSearchActive())
+            scheduleSearchRefresh();
+    }));
+    m_subscriptions.push_back(m_viewModel.filteredMeetings.subscribe(rowsChanged));
+    m_subscriptions.push_back(m_viewModel.searchResults.subscribe(rowsChanged));
+    m_subscriptions.push_back(m_viewModel.searchQuery.subscribe([this](const QString& query) {
+        scheduleRefresh(true);
+        syncSearchText(query);
+    }));
+    m_subscriptions.push_back(m_viewModel.isLoading.subscribe(stateChanged));
+    m_subscriptions.push_back(m_viewModel.isSearching.subscribe(stateChanged));
+    m_subscriptions.push_back(m_viewModel.hasLoadedInitialData.subscribe(stateChanged));
+    m_subscriptions.push_back(m_viewModel.selectedMeetingIDs.subscribe([this](const QSet<QUuid>& ids) {
+        m_model->setSelectedIds(ids);
+        scheduleRefresh(false);
+    }));
+    m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
+        if (message && !message->isEmpty())
+            m_toast->show(*message);
+    }));
+    m_subscriptions.push_back(m_session.isRecording.subscribe(stateChanged));
+    m_subscriptions.push_back(m_session.activeMeetingNoteId.subscribe(stateChanged));
+    m_subscriptions.push_back(m_session.isStartingMeeting.subscribe(stateChanged));
+    m_wasRecording = m_recordingManager.isRecording.value();
+    m_subscriptions.push_back(m_recordingManager.isRecording.subscribe([this](bool recording) {
+        const bool stopped = m_wasRecording && !recording;
+        m_wasRecording = recording;
+        if (stopped)
+            reloadAfterRecording();
+        scheduleRefresh(false);
+    }));
+    m_subscriptions.push_back(m_navigation.isMeetingDetailPresented.subscribe([this](bool presented) {
+        m_isMeetingDetailPresented = presented;
+        if (m_isVisible)
+            updateKeyboardHandling();
+    }));
+    m_subscriptions.push_back(
+        m_notificationCenter.addObserver(CommandNames::OpenSelectedMeetings, [this](const Notification&) {
+            if (m_viewModel.isListVisible.value())
+                openSelectedMeeting();
+        }));
+    m_subscriptions.push_back(
+        m_notificationCenter.addObserver(CommandNames::DeleteSelectedMeetings, [this](const Notification&) {
+            if (m_viewModel.isListVisible.value())
+                requestDelete(m_viewModel.selectedMeetingIDs.value());
+        }));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trackFocus(now); });
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        updateQuickNote();
+        update();
+    });
 }
 
 QWidget* MeetingsListView::makeDestination(const QUuid& meetingId, QWidget* parent) {
-    auto* page = new QLabel(meetingId.toString(QUuid::WithoutBraces), parent);
+    auto* page = new MeetingViewLoader(meetingId, m_viewModel, m_navigationState, m_databaseManager, parent);
     m_navigation.isMeetingDetailPresented = true;
     QObject::connect(page, &QObject::destroyed, this, [this] { m_navigation.isMeetingDetailPresented = false; });
     return page;
+}
+
+MeetingsListView::Content MeetingsListView::chooseContent(bool isLoading, bool hasLoadedInitialData,
+                                                          bool hasMeetings, bool hasVisibleNotes,
+                                                          bool isSearchActive) {
+    if (isLoading && !hasLoadedInitialData)
+        return Content::loading;
+    if (!hasMeetings && hasLoadedInitialData)
+        return Content::empty;
+    if (hasVisibleNotes)
+        return Content::list;
+    if (isSearchActive)
+        return Content::noResults;
+    return Content::blank;
+}
+
+int MeetingsListView::searchFieldWidth(int screenWidth) {
+    return std::min(toolbarMaxWidth,
+                    std::max(toolbarMinWidth, screenWidth - toolbarTrailingReserve - quickNoteButtonWidth));
+}
+
+bool MeetingsListView::isSearchActive() const {
+    return !m_viewModel.searchQuery.value().isEmpty();
+}
+
+QList<Note> MeetingsListView::visibleNotes() const {
+    if (!isSearchActive())
+        return m_viewModel.filteredMeetings.value();
+    QList<Note> notes;
+    notes.reserve(m_viewModel.searchResults.value().size());
+    for (const auto& result : m_viewModel.searchResults.value())
+        notes.append(result.note);
+    return notes;
+}
+
+QList<QUuid> MeetingsListView::listedMeetingIDs() const {
+    QList<QUuid> ids;
+    if (isSearchActive()) {
+        ids.reserve(m_viewModel.searchResults.value().size());
+        for (const auto& result : m_viewModel.searchResults.value())
+            ids.append(result.note.id);
+    } else {
+        ids.reserve(m_viewModel.filteredMeetings.value().size());
+        for (const auto& note : m_viewModel.filteredMeetings.value())
+            ids.append(note.id);
+    }
+    return ids;
+}
+
+void MeetingsListView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_isVisible)
+        handleAppear();
+}
+
+void MeetingsListView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_isVisible)
+        handleDisappear();
+}
+
+void MeetingsListView::handleAppear() {
+    m_isVisible = true;
+    m_viewModel.isListVisible = true;
+    setSearchText(m_viewModel.searchQuery.value());
+    updateKeyboardHandling();
+    trackFocus(QApplication::focusWidget());
+    if (!m_viewModel.hasLoadedInitialData.value()) {
+        QTimer::singleShot(0, this, [this] {
+            // The store's own first load may have finished meanwhile.
+            if (!m_viewModel.hasLoadedInitialData.value())
+                m_notifier.loadNotes(false);
+        });
+    }
+}
+
+void MeetingsListView::handleDisappear() {
+    m_isVisible = false;
+    removeKeyboardMonitor();
+    withdrawSearchCommandOverride();
+    m_viewModel.isListVisible = false;
+    m_focusedTarget.reset();
+    m_viewModel.isListFocused = false;
+}
+
+void MeetingsListView::reloadAfterRecording() {
+    QTimer::singleShot(0, this, [this] { m_notifier.loadNotes(false); });
+}
+
+void MeetingsListView::startNewMeeting() {
+    requestStartNewRecording({}, m_notificationCenter);
+}
+
+void MeetingsListView::scheduleRefresh(bool rowsChanged) {
+    m_rowsStale = m_rowsStale || rowsChanged;
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, &MeetingsListView::refresh);
+}
+
+void MeetingsListView::scheduleSearchRefresh() {
+    if (m_searchRefreshPending)
+        return;
+    m_searchRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_searchRefreshPending = false;
+        if (isSearchActive())
+            m_viewModel.search(m_viewModel.searchQuery.value());
+    });
+}
+
+void MeetingsListView::refresh() {
+    m_refreshPending = false;
+    // The rows of the previous query stay listed, under the spinner, until the
+    // new results arrive.
+    if (m_rowsStale && !m_viewModel.isSearching.value()) {
+        m_rowsStale = false;
+        // The same kind of rows keeps its place; hits of a new search or the day
+        // list coming back start at the top.
+        const bool searching = isSearchActive();
+        const int scrolled = searching == m_rowsShowSearch ? m_rows->verticalScrollBar()->value() : 0;
+        m_rowsShowSearch = searching;
+        if (searching)
+            m_model->showSearchResults(m_viewModel.searchResults.value());
+        else
+            m_model->showDayGroups(m_viewModel.filteredMeetings.value());
+        m_model->setSelectedIds(m_viewModel.selectedMeetingIDs.value());
+        m_rows->layOutRows();
+        m_rows->verticalScrollBar()->setValue(scrolled);
+    }
+    updateActiveRecording();
+    const bool loaded = m_viewModel.hasLoadedInitialData.value();
+    m_content = chooseContent(m_viewModel.isLoading.value(), loaded, !m_viewModel.meetings.value().isEmpty(),
+                              m_model->rowCount() > 0, isSearchActive());
+    QWidget* pages[] = {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage};
+    m_pages->setCurrentWidget(pages[int(m_content)]);
+    m_loadingOverlay->setVisible((m_viewModel.isLoading.value() && loaded) || m_viewModel.isSearching.value());
+    m_loadingOverlay->raise();
+    m_selectionBar->setSelectionCount(int(m_viewModel.selectedMeetingIDs.value().size()));
+    updateQuickNote();
+    if (const auto id = std::exchange(m_scrollRequestMeetingID, std::nullopt))
+        m_rows->scrollRowIntoView(*id);
+}
+
+void MeetingsListView::updateActiveRecording() {
+    const auto active = m_session.activeMeetingNoteId.value();
+    m_model->setActiveRecordingId(m_session.isRecording.value() ? active : std::nullopt);
+}
+
+void MeetingsListView::updateQuickNote() {
+    const bool busy = m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value();
+    m_quickNote->setEnabled(!busy);
+    QColor background = Color::primaryAccent();
+    if (busy)
+        background.setAlphaF(0.45);
+    m_quickNote->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                              " border-radius: 8px; padding: 0 12px; }")
+                                   .arg(Color::css(background)));
+    QColor overlay = Color::secondaryText();
+    overlay.setAlphaF(0.1);
+    m_loadingOverlay->setStyleSheet(
+        QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }").arg(Color::css(overlay)));
+}
+
+void MeetingsListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutToolbar();
+}
+
+void MeetingsListView::layoutToolbar() {
+    const int width = m_toolbar->width();
+    const int buttonWidth = m_quickNote->sizeHint().width();
+    const int buttonX = width - 12 - buttonWidth;
+    const int y = (toolbarHeight - searchFieldHeight) / 2;
+    m_quickNote->setGeometry(buttonX, y, buttonWidth, searchFieldHeight);
+    const int fieldWidth = searchFieldWidth(this->width());
+    // Centred like a toolbar's principal item, moved left where the button needs the room.
+    const int centred = (width - fieldWidth) / 2;
+    const int fieldX = std::max(10, std::min(centred, buttonX - 10 - fieldWidth));
+    m_searchField->setGeometry(fieldX, y, fieldWidth, searchFieldHeight);
 }

@@ -1,30 +1,211 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ActivitySpinner;
+class ApplicationKeyMonitor;
+class DatabaseManager;
+class DatabaseNotifier;
+class InterimToast;
+class InterimToolbarSearchField;
+class MeetingRowsView;
+class MeetingsListModel;
 class MeetingsNavigation;
+class MeetingsSearchCommandOverride;
 class MeetingsViewModel;
+class MultiSelectionBar;
 class NavigationState;
+class NotificationCenter;
+class QKeyEvent;
+class QPushButton;
+class QStackedWidget;
 class RecordingManager;
-class QUuid;
+class RecordingViewModel;
+struct Note;
 template <class T> class Published;
 
-// The meetings list screen at the root of the Meetings tab's navigation stack.
-// It opens a meeting by selecting it, posting "MeetingOpened" and pushing its id
-// onto the tab's path; `makeDestination` builds the screen the tab shows for an
-// id on the path.
+// The services the meetings list works with; each one left empty is the shared instance.
+struct MeetingsListServices {
+    RecordingViewModel* session = nullptr;
+    DatabaseNotifier* notifier = nullptr;
+    DatabaseManager* databaseManager = nullptr;
+    NotificationCenter* notificationCenter = nullptr;
+};
+
+// The meetings list screen at the root of the Meetings tab's navigation stack:
+// every stored meeting grouped by day (or the hits of a search), the search
+// field and Quick note above them, keyboard and mouse selection, delete and
+// rename. It keeps view state only; notes, hits and the selection live in the
+// MeetingsViewModel. It opens a meeting by selecting it, posting
+// "MeetingOpened" and pushing its id onto the tab's path; `makeDestination`
+// builds the screen the tab shows for an id on the path.
+//
+// Main thread only. The implementation is split by concern: the screen and its
+// content (MeetingsListView.cpp), search (MeetingsListViewSearch.cpp), keys,
+// clicks and focus (MeetingsListViewKeys.cpp), delete and rename
+// (MeetingsListViewEditing.cpp).
 class MeetingsListView : public QWidget {
     Q_OBJECT
 public:
+    using Services = MeetingsListServices;
+
+    enum class Content { loading, empty, list, noResults, blank };
+    enum class FocusTarget { meetingsList };
+
+    static constexpr int toolbarTrailingReserve = 180;
+    static constexpr int toolbarMinWidth = 320;
+    static constexpr int toolbarMaxWidth = 760;
+    static constexpr int quickNoteButtonWidth = 132;
+
     MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel, RecordingManager& recordingManager,
-                     NavigationState& navigationState, Published<bool>& showRecordingError, QWidget* parent = nullptr);
+                     NavigationState& navigationState, Published<bool>& showRecordingError, QWidget* parent = nullptr,
+                     Services services = {});
+    ~MeetingsListView() override;
 
     // The screen for a meeting id on the path. It sets the tab's
     // isMeetingDetailPresented while it is on screen.
     QWidget* makeDestination(const QUuid& meetingId, QWidget* parent);
 
+    // The first rule that holds: first load running, nothing stored, something
+    // listed, a search shown, otherwise nothing.
+    static Content chooseContent(bool isLoading, bool hasLoadedInitialData, bool hasMeetings, bool hasVisibleNotes,
+                                 bool isSearchActive);
+    static int searchFieldWidth(int screenWidth);
+    // The trimmed text when it names at least one term with text, else "".
+    static QString normalizedSearchQuery(const QString& text);
+
+    Content content() const { return m_content; }
+    bool isSearchActive() const;
+    QList<Note> visibleNotes() const;
+    QList<QUuid> listedMeetingIDs() const;
+    std::optional<FocusTarget> focusedTarget() const { return m_focusedTarget; }
+
+    // Search.
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    void scheduleSearch(const QString& text);
+    void syncSearchText(const QString& query);
+    void submitSearch();
+
+    // Keys, clicks and focus.
+    bool handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform);
+    void updateKeyboardHandling();
+    void installKeyboardMonitor();
+    void removeKeyboardMonitor();
+    bool isKeyboardMonitorInstalled() const { return m_keyboardMonitor != nullptr; }
+    void focusSearchField();
+    void focusList();
+    bool shouldFocusListFromArrow() const;
+    void requestScrollToSelection();
+    void rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
+    void handleRowClick(const QUuid& id, bool shift, bool command);
+    void openMeeting(const QUuid& id);
+    void openSelectedMeeting();
+
+    // Delete and rename.
+    QSet<QUuid> actionTargetIDs(const QUuid& id) const;
+    QString deleteLabel(const QUuid& id) const;
+    void requestDelete(const QSet<QUuid>& ids);
+    QList<QUuid> orderedDeletionIDs(const QSet<QUuid>& ids) const;
+    void performDelete();
+    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
+    const QList<QUuid>& pendingDeletionIDs() const { return m_pendingDeletionIDs; }
+    QWidget* deleteAlert() const { return m_deleteAlert; }
+    void setMeetingIDToRename(const std::optional<QUuid>& id);
+    std::optional<QUuid> meetingIDToRename() const { return m_meetingIDToRename; }
+    QWidget* renameSheet() const { return m_renameSheet; }
+    void applyRename(const QString& title, const Note& note);
+    void storeNewTitle(const Note& note);
+
+    MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
+    MeetingRowsView& rowsView() const { return *m_rows; }
+    InterimToolbarSearchField& searchField() const { return *m_searchField; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void buildToolbar();
+    void buildContent();
+    void observe();
+    void handleAppear();
+    void handleDisappear();
+    void reloadAfterRecording();
+    void startNewMeeting();
+    // Rebuilds the rows and chooses the content once per turn of the event loop,
+    // however many published values changed in it.
+    void scheduleRefresh(bool rowsChanged);
+    void refresh();
+    // Runs the search in force again once the stored notes have changed.
+    void scheduleSearchRefresh();
+    void layoutToolbar();
+    void updateQuickNote();
+    void updateActiveRecording();
+    void setFocusedTarget(std::optional<FocusTarget> target);
+    void trackFocus(QWidget* now);
+    void withdrawSearchCommandOverride();
+    bool isOwnKeyTarget(QWidget* receiver) const;
+    void showRowActions(const QUuid& id, const QPoint& globalPosition);
+    void presentDeleteConfirmation();
+    void dismissDeleteConfirmation();
+    void presentRenameSheet(const QUuid& id);
+    // The active meeting while it starts, records (also paused) or finishes.
+    std::optional<QUuid> busyMeetingID() const;
+
     MeetingsNavigation& m_navigation;
     MeetingsViewModel& m_viewModel;
+    RecordingManager& m_recordingManager;
     NavigationState& m_navigationState;
+    RecordingViewModel& m_session;
+    DatabaseNotifier& m_notifier;
+    DatabaseManager& m_databaseManager;
+    NotificationCenter& m_notificationCenter;
+
+    bool m_showDeleteConfirmation = false;
+    QList<QUuid> m_pendingDeletionIDs;
+    std::optional<QUuid> m_meetingIDToRename;
+    QString m_searchText;
+    std::optional<QUuid> m_scrollRequestMeetingID;
+    bool m_isSearchFieldActive = false;
+    std::unique_ptr<ApplicationKeyMonitor> m_keyboardMonitor;
+    MeetingsSearchCommandOverride* m_searchCommandOverride;
+    std::optional<FocusTarget> m_focusedTarget;
+    Content m_content = Content::blank;
+    bool m_isVisible = false;
+    bool m_isMeetingDetailPresented = false;
+    bool m_refreshPending = false;
+    bool m_searchRefreshPending = false;
+    bool m_rowsStale = true;
+    bool m_rowsShowSearch = false;
+    bool m_wasRecording = false;
+
+    QWidget* m_toolbar = nullptr;
+    InterimToolbarSearchField* m_searchField = nullptr;
+    QPushButton* m_quickNote = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_emptyPage = nullptr;
+    QWidget* m_listPage = nullptr;
+    QWidget* m_noResultsPage = nullptr;
+    QWidget* m_blankPage = nullptr;
+    MeetingsListModel* m_model = nullptr;
+    MeetingRowsView* m_rows = nullptr;
+    QWidget* m_loadingOverlay = nullptr;
+    MultiSelectionBar* m_selectionBar = nullptr;
+    InterimToast* m_toast = nullptr;
+    QPointer<QWidget> m_deleteAlert;
+    QPointer<QWidget> m_renameSheet;
+    std::vector<Subscription> m_subscriptions;
 };

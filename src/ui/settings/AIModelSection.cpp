@@ -1,7 +1,7 @@
 #include "AIModelSection.h"
 
 #include "AIPaneTexts.h"
-#include "ActivitySpinner.h"
+#include "ui/components/ActivitySpinner.h"
 #include "ConnectivityMonitor.h"
 #include "OpenRouterValidation.h"
 #include "ProviderChecks.h"

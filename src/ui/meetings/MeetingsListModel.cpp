@@ -1,0 +1,141 @@
+#include "MeetingsListModel.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace {
+// The locale's short time of day without seconds, which some locales' short
+// format carries.
+QString timeOfDay(const QTime& time) {
+    static QString localeName;
+    static QString format;
+    const QLocale locale;
+    if (locale.name() != localeName) {
+        localeName = locale.name();
+        format = locale.timeFormat(QLocale::ShortFormat);
+        format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    }
+    return locale.toString(time, format);
+}
+} // namespace
+
+MeetingsListModel::MeetingsListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QList<MeetingsListModel::DayGroup> MeetingsListModel::groupNotesByDay(const QList<Note>& notes) {
+    std::map<QDate, QList<Note>> days;
+    for (const auto& note : notes)
+        days[note.createdAt.toLocalTime().date()].append(note);
+    QList<DayGroup> groups;
+    groups.reserve(qsizetype(days.size()));
+    for (auto day = days.rbegin(); day != days.rend(); ++day)
+        groups.append(DayGroup{day->first.startOfDay(), std::move(day->second)});
+    return groups;
+}
+
+QString MeetingsListModel::dayHeaderTitle(const QDateTime& dayStart) {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(dayStart.toLocalTime(), QStringLiteral("ddd, d MMMM yyyy"));
+}
+
+void MeetingsListModel::showDayGroups(const QList<Note>& notes) {
+    beginResetModel();
+    m_rows.clear();
+    m_headers.clear();
+    m_notes.clear();
+    m_results.clear();
+    m_rowOfId.clear();
+    m_rows.reserve(size_t(notes.size()) + 64);
+    m_notes.reserve(notes.size());
+    m_rowOfId.reserve(notes.size());
+    for (const auto& group : groupNotesByDay(notes)) {
+        m_rows.push_back(Row{RowKind::header, int(m_headers.size())});
+        m_headers.append(dayHeaderTitle(group.dayStart));
+        for (const auto& note : group.notes) {
+            m_rowOfId.insert(note.id, int(m_rows.size()));
+            m_rows.push_back(Row{RowKind::meeting, int(m_notes.size())});
+            m_notes.append(note);
+        }
+    }
+    endResetModel();
+}
+
+void MeetingsListModel::showSearchResults(const QList<SearchResult>& results) {
+    beginResetModel();
+    m_rows.clear();
+    m_headers.clear();
+    m_notes.clear();
+    m_results = results;
+    m_rowOfId.clear();
+    m_rows.reserve(size_t(results.size()));
+    for (int i = 0; i < results.size(); ++i) {
+        m_rowOfId.insert(results.at(i).note.id, i);
+        m_rows.push_back(Row{RowKind::searchResult, i});
+    }
+    endResetModel();
+}
+
+void MeetingsListModel::setSelectedIds(const QSet<QUuid>& ids) {
+    m_selectedIds = ids;
+    notifyAllRows(SelectedRole);
+}
+
+void MeetingsListModel::setActiveRecordingId(const std::optional<QUuid>& id) {
+    if (m_activeRecordingId == id)
+        return;
+    m_activeRecordingId = id;
+    notifyAllRows(ActiveRecordingRole);
+}
+
+void MeetingsListModel::notifyAllRows(int role) {
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {role});
+}
+
+const Note& MeetingsListModel::noteAt(const Row& row) const {
+    return row.kind == RowKind::searchResult ? m_results.at(row.source).note : m_notes.at(row.source);
+}
+
+QUuid MeetingsListModel::idAt(int row) const {
+    const auto& entry = m_rows.at(row);
+    return entry.kind == RowKind::header ? QUuid() : noteAt(entry).id;
+}
+
+int MeetingsListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const auto& row = m_rows.at(index.row());
+    if (role == KindRole)
+        return int(row.kind);
+    if (row.kind == RowKind::header)
+        return role == Qt::DisplayRole ? QVariant(m_headers.at(row.source)) : QVariant();
+    const Note& note = noteAt(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        // Hits show the display title as it is; day rows name an untitled meeting.
+        if (row.kind == RowKind::searchResult)
+            return note.displayTitle();
+        return note.title.isEmpty() ? QStringLiteral("Untitled Meeting") : note.title;
+    case IdRole:
+        return note.id;
+    case TimeRole:
+        return timeOfDay(note.createdAt.toLocalTime().time());
+    case SnippetRole: {
+        if (row.kind != RowKind::searchResult)
+            return {};
+        const auto& snippets = m_results.at(row.source).matchingSnippets;
+        return snippets.isEmpty() ? QString() : snippets.first().text;
+    }
+    case SelectedRole:
+        return m_selectedIds.contains(note.id);
+    case ActiveRecordingRole:
+        return m_activeRecordingId == note.id;
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/Note.h"
+#include "store/SearchResult.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+// The rows of the meetings list: day headers each followed by that day's
+// meetings, or one flat run of search hits. Rows carry plain values; the
+// delegate paints them. Selection and the recorded meeting are held here only to
+// be painted; the meetings view model owns the selection.
+//
+// Main thread only.
+class MeetingsListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class RowKind { header, meeting, searchResult };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        IdRole,
+        TimeRole,
+        SnippetRole,
+        SelectedRole,
+        ActiveRecordingRole,
+    };
+
+    struct DayGroup {
+        QDateTime dayStart;
+        QList<Note> notes;
+    };
+
+    explicit MeetingsListModel(QObject* parent = nullptr);
+
+    // Groups the notes by the local day they were created, newest day first;
+    // within a day the notes keep the given order.
+    static QList<DayGroup> groupNotesByDay(const QList<Note>& notes);
+    // "Tue, 3 June 2025": English whatever the user's language, in the local time zone.
+    static QString dayHeaderTitle(const QDateTime& dayStart);
+
+    void showDayGroups(const QList<Note>& notes);
+    void showSearchResults(const QList<SearchResult>& results);
+    void setSelectedIds(const QSet<QUuid>& ids);
+    void setActiveRecordingId(const std::optional<QUuid>& id);
+
+    RowKind kind(int row) const { return m_rows.at(row).kind; }
+    QUuid idAt(int row) const;
+    // The row of a meeting or hit; -1 when it is not listed.
+    int rowOf(const QUuid& id) const { return m_rowOfId.value(id, -1); }
+    std::optional<QUuid> activeRecordingId() const { return m_activeRecordingId; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    struct Row {
+        RowKind kind;
+        // Into m_headers, m_notes or m_results, by kind.
+        int source;
+    };
+    const Note& noteAt(const Row& row) const;
+    void notifyAllRows(int role);
+
+    std::vector<Row> m_rows;
+    QStringList m_headers;
+    QList<Note> m_notes;
+    QList<SearchResult> m_results;
+    QHash<QUuid, int> m_rowOfId;
+    QSet<QUuid> m_selectedIds;
+    std::optional<QUuid> m_activeRecordingId;
+};

@@ -1,0 +1,302 @@
+#include "AppTestbed.h"
+
+#include "app/AppController.h"
+#include "app/DetailColumn.h"
+#include "app/MainWindow.h"
+#include "app/MeetingsView.h"
+#include "app/SidebarView.h"
+#include "platform/Log.h"
+#include "session/RecordingViewModel.h"
+#include "transcription/RequestStartNewRecording.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsPane.h"
+#include "ui/settings/SettingsView.h"
+
+#include <QDir>
+#include <QSplitter>
+#include <QTest>
+
+using Kind = NavigationState::PendingMeetingAction::Kind;
+using Tab = Sidebar::NavigationItem;
+
+Q_DECLARE_METATYPE(NavigationState::PendingMeetingAction::Kind)
+Q_DECLARE_METATYPE(Sidebar::NavigationItem)
+
+// Start-up: onboarding or the main view, the launch steps, and how the command
+// bus reaches the navigation state while the main view is shown.
+class tst_AppController : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<AppController> m_app;
+    QList<NavigationState::PendingMeetingAction> m_queued;
+    Subscription m_queuedWatch;
+
+    UserDefaults& defaults() { return UserDefaults::standard(); }
+
+    void startApp(bool onboarded) {
+        defaults().set(QStringLiteral("onboardingComplete"), onboarded);
+        m_app = std::make_unique<AppController>(m_bed->services());
+        m_queued.clear();
+        m_queuedWatch = m_app->navigationState().pendingMeetingAction.subscribe(
+            [this](const std::optional<NavigationState::PendingMeetingAction>& action) {
+                if (action)
+                    m_queued << *action;
+            });
+        m_app->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
+    }
+
+    QWidget* content() const { return m_app->window()->centralWidget(); }
+    Tab tab() { return m_app->navigationState().selectedSidebarItem(); }
+    QString folder(const QString& name) const { return m_bed->meeting.home.filePath(name); }
+
+private slots:
+    void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
+
+    void cleanup() {
+        m_bed->finishAnyMeeting();
+        m_queuedWatch.cancel();
+        m_app.reset();
+        for (const char* key : {"onboardingComplete", "requestedSettingsPane", "dataStoragePath"})
+            defaults().remove(QString::fromLatin1(key));
+    }
+
+    void aFirstLaunchShowsTheOnboardingAndNoLaunchSteps() {
+        defaults().set(QStringLiteral("dataStoragePath"), folder(QStringLiteral("Notes/First")));
+        defaults().remove(QStringLiteral("onboardingComplete"));
+        m_app = std::make_unique<AppController>(m_bed->services());
+        m_app->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
+        MainWindow* window = m_app->window();
+        QCOMPARE(window->objectName(), QStringLiteral("BrindleQuorumMainWindow"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("BrindleQuorum"));
+        QVERIFY(qobject_cast<OnboardingView*>(content()));
+        QTRY_COMPARE(content()->size(), QSize(980, 780));
+        QCOMPARE(content()->minimumSize(), QSize(920, 760));
+        QVERIFY(!m_app->isShowingMainContent());
+        QVERIFY(!QDir(folder(QStringLiteral("Notes/First"))).exists());
+    }
+
+    void anOnboardedLaunchShowsTheSplitView() {
+        startApp(true);
+        QCOMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
+        QTRY_COMPARE(content()->size(), QSize(1320, 860));
+        QCOMPARE(content()->minimumSize(), QSize(1240, 780));
+        auto* split = qobject_cast<QSplitter*>(content());
+        QVERIFY(split);
+        auto* sidebar = qobject_cast<SidebarView*>(split->widget(0));
+        auto* detail = qobject_cast<DetailColumn*>(split->widget(1));
+        QVERIFY(sidebar && detail);
+        QCOMPARE(sidebar->minimumWidth(), 200);
+        QCOMPARE(sidebar->width(), 220);
+        QCOMPARE(detail->minimumWidth(), 550);
+        QVERIFY(!split->childrenCollapsible());
+        QVERIFY(qobject_cast<MeetingsView*>(detail->currentScreen()));
+    }
+
+    void finishingTheOnboardingSwitchesToTheSplitViewAndRunsTheLaunchSteps() {
+        defaults().set(QStringLiteral("dataStoragePath"), folder(QStringLiteral("Notes/Chosen")));
+        startApp(false);
+        QVERIFY(qobject_cast<OnboardingView*>(content()));
+        defaults().set(QStringLiteral("onboardingComplete"), true);
+        QTRY_COMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
+        QTRY_COMPARE(content()->size(), QSize(1320, 860));
+        QVERIFY(QDir(folder(QStringLiteral("Notes/Chosen"))).exists());
+        // A reset sends the window back to the onboarding.
+        defaults().set(QStringLiteral("onboardingComplete"), false);
+        QTRY_VERIFY(qobject_cast<OnboardingView*>(content()));
+    }
+
+    void commandsBecomePendingMeetingActions_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("StartNewRecording") << CommandNames::StartNewRecording << Kind::startRecording;
+        QTest::newRow("StartRecordingCommand") << CommandNames::StartRecordingCommand << Kind::startRecording;
+        QTest::newRow("StopRecordingCommand") << CommandNames::StopRecordingCommand << Kind::stopRecording;
+        QTest::newRow("OpenActiveMeetingNotes") << CommandNames::OpenActiveMeetingNotes << Kind::openActiveMeetingNotes;
+    }
+    void commandsBecomePendingMeetingActions() {
+        QFETCH(QString, name);
+        QFETCH(Kind, kind);
+        startApp(true);
+        m_app->selectSidebarItem(Tab::settings);
+        NotificationCenter::defaultCenter().post(name);
+        // The tab is selected before the action is stored, and the Meetings tab takes it.
+        QCOMPARE(tab(), Tab::meetings);
+        QCOMPARE(m_queued.size(), 1);
+        QCOMPARE(m_queued.first().kind, kind);
+        QVERIFY(!m_queued.first().id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->navigationState().pendingMeetingAction(), 20000);
+        // Each post stores a new action with a new id.
+        NotificationCenter::defaultCenter().post(name);
+        QCOMPARE(m_queued.size(), 2);
+        QVERIFY(m_queued.at(1).id != m_queued.at(0).id);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->navigationState().pendingMeetingAction(), 20000);
+    }
+
+    void duringOnboardingCommandsChangeNothing_data() {
+        QTest::addColumn<QString>("name");
+        for (const auto& name : {CommandNames::StartNewRecording, CommandNames::StartRecordingCommand,
+                                 CommandNames::StopRecordingCommand, CommandNames::OpenActiveMeetingNotes,
+                                 CommandNames::SettingsPaneRequested})
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void duringOnboardingCommandsChangeNothing() {
+        QFETCH(QString, name);
+        startApp(false);
+        m_app->selectSidebarItem(Tab::templates);
+        NotificationCenter::defaultCenter().post(name);
+        QTest::qWait(50);
+        QCOMPARE(tab(), Tab::templates);
+        QVERIFY(m_queued.isEmpty());
+        QVERIFY(!m_bed->session().isStartingMeeting());
+    }
+
+    void aSettingsPaneRequestSelectsTheSettingsTab_data() {
+        QTest::addColumn<QVariantMap>("userInfo");
+        QTest::newRow("no pane") << QVariantMap();
+        QTest::newRow("the AI pane") << QVariantMap{{CommandNames::objectKey, QStringLiteral("ai")}};
+        QTest::newRow("not a pane") << QVariantMap{{CommandNames::objectKey, 42}};
+    }
+    void aSettingsPaneRequestSelectsTheSettingsTab() {
+        QFETCH(QVariantMap, userInfo);
+        startApp(true);
+        NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, userInfo);
+        QCOMPARE(tab(), Tab::settings);
+        auto* detail = content()->findChild<DetailColumn*>();
+        QVERIFY(qobject_cast<SettingsView*>(detail->currentScreen()));
+        QCOMPARE(detail->currentScreen()->minimumSize(), QSize(720, 680));
+    }
+
+    void theSettingsScreenIsMadeOnEntryAndDiscardedOnLeaving() {
+        startApp(true);
+        m_app->selectSidebarItem(Tab::settings);
+        QPointer<QWidget> settings = content()->findChild<DetailColumn*>()->currentScreen();
+        QVERIFY(qobject_cast<SettingsView*>(settings.data()));
+        m_app->selectSidebarItem(Tab::templates);
+        QVERIFY(!settings || !settings->isVisible());
+        QTRY_VERIFY(!settings);
+    }
+
+    void selectMeetingsTabArrivesOnTheNextTurn() {
+        startApp(true);
+        m_app->selectSidebarItem(Tab::settings);
+        NotificationCenter::defaultCenter().post(CommandNames::SelectMeetingsTab);
+        QCOMPARE(tab(), Tab::settings);
+        QTRY_COMPARE(tab(), Tab::meetings);
+    }
+
+    void aStoredPaneRequestOpensTheSettingsTabAtAppearance_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Tab>("expected");
+        QTest::newRow("ai") << QStringLiteral("ai") << Tab::settings;
+        QTest::newRow("empty") << QString() << Tab::meetings;
+    }
+    void aStoredPaneRequestOpensTheSettingsTabAtAppearance() {
+        QFETCH(QString, stored);
+        QFETCH(Tab, expected);
+        defaults().set(QStringLiteral("requestedSettingsPane"), stored);
+        startApp(true);
+        QCOMPARE(tab(), expected);
+        // The key is the settings screen's to clear.
+        QCOMPARE(defaults().string(QStringLiteral("requestedSettingsPane")), std::optional(stored));
+    }
+
+    void theDataFolderIsCreatedAndAFailureLogged_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("absent") << QString() << false << false;
+        QTest::newRow("new, nested") << QStringLiteral("Data/Nested/Folder") << true << false;
+        QTest::newRow("existing") << QStringLiteral("Documents") << true << false;
+        QTest::newRow("under a file") << QStringLiteral("plain-file/Folder") << false << true;
+    }
+    void theDataFolderIsCreatedAndAFailureLogged() {
+        QFETCH(QString, path);
+        QFETCH(bool, created);
+        QFETCH(bool, logged);
+        QFile file(folder(QStringLiteral("plain-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (!path.isEmpty())
+            defaults().set(QStringLiteral("dataStoragePath"), folder(path));
+        QStringList errors;
+        const auto previous = Log::setSink([&errors](Log::Level level, const QByteArray& category, const QByteArray& message) {
+            if (level == Log::Level::Error && category == "BrindleQuorumApp")
+                errors << QString::fromUtf8(message);
+        });
+        startApp(true);
+        Log::setSink(previous);
+        if (!path.isEmpty())
+            QCOMPARE(QDir(folder(path)).exists(), created);
+        QCOMPARE(errors.size(), logged ? 1 : 0);
+        if (logged)
+            QVERIFY(errors.first().startsWith(QStringLiteral("Failed to create storage directory: ")));
+    }
+
+    void theNotificationDelegateAndCategoryAreRegistered_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("granted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void theNotificationDelegateAndCategoryAreRegistered() {
+        QFETCH(bool, granted);
+        m_bed->notifications.categories.clear();
+        m_bed->notifications.grantsAuthorization = granted;
+        startApp(true);
+        QCOMPARE(m_bed->notifications.delegate, &NotificationDelegate::shared());
+        QCOMPARE(m_bed->notifications.authorizationRequests > 0, true);
+        if (!granted) {
+            QTest::qWait(50);
+            QVERIFY(m_bed->notifications.categories.isEmpty());
+            m_bed->notifications.grantsAuthorization = true;
+            return;
+        }
+        using Option = NotificationAction::Option;
+        const NotificationCategory expected{
+            QStringLiteral("MEETING_DETECTED"),
+            {{QStringLiteral("START_RECORDING"), QStringLiteral("Start Recording"), Option::foreground},
+             {QStringLiteral("OPEN_APP"), QStringLiteral("Open App"), Option::foreground},
+             {QStringLiteral("DISMISS"), QStringLiteral("Dismiss"), Option::destructive}},
+            true};
+        QTRY_COMPARE(m_bed->notifications.categories, QList<NotificationCategory>{expected});
+    }
+
+    void aNewRecordingRequestStartsAMeetingInTheWindow() {
+        startApp(true);
+        m_app->selectSidebarItem(Tab::settings);
+        requestStartNewRecording({});
+        QTRY_VERIFY_WITH_TIMEOUT(m_bed->session().isRecording(), 20000);
+        QCOMPARE(tab(), Tab::meetings);
+        const auto id = m_bed->session().activeMeetingNoteId();
+        QVERIFY(id);
+        QCOMPARE(m_app->navigationState().presentedMeetingID(), id);
+        auto* meetings = qobject_cast<MeetingsView*>(content()->findChild<DetailColumn*>()->currentScreen());
+        QVERIFY(meetings && meetings->destination() && meetings->destination()->isVisible());
+        QCOMPARE(meetings->currentMeetingID(), id);
+        QVERIFY(m_bed->meeting.storedNote(*id));
+
+        NotificationCenter::defaultCenter().post(CommandNames::StopRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bed->session().isRecording() && !m_app->navigationState().pendingMeetingAction(),
+                                 20000);
+        QVERIFY(m_bed->meeting.storedNote(*id)->totalMeetingTime > 0);
+    }
+
+    void closingTheWindowWhileRecordingSavesTheMeetingFirst() {
+        startApp(true);
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(m_bed->session().isRecording(), 20000);
+        const auto id = *m_bed->session().activeMeetingNoteId();
+        m_app->window()->close();
+        QVERIFY(m_app->window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->window()->isVisible(), 20000);
+        QVERIFY(!m_bed->session().isRecording());
+        QVERIFY(m_bed->meeting.storedNote(id)->totalMeetingTime > 0);
+    }
+};
+
+QTEST_MAIN(tst_AppController)
+#include "tst_AppController.moc"

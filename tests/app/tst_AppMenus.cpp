@@ -1,0 +1,208 @@
+#include "AppTestbed.h"
+
+#include "app/AppMenus.h"
+#include "ui/navigation/NavigationState.h"
+#include "ui/settings/SettingsPane.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+using Tab = Sidebar::NavigationItem;
+
+// Every menu item: where it is, its key, when it is enabled and what it does.
+class tst_AppMenus : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<NavigationState> m_navigation;
+    std::unique_ptr<MeetingsViewModel> m_list;
+    std::unique_ptr<QMainWindow> m_window;
+    AppMenus* m_menus = nullptr;
+    int m_windowOpenings = 0;
+    int m_quits = 0;
+
+    RecordingViewModel& session() { return m_bed->session(); }
+    QAction* item(const QString& text) {
+        QAction* action = m_menus->action(text);
+        if (!action)
+            qFatal("no menu item %s", qPrintable(text));
+        return action;
+    }
+    Note storeNote() {
+        Note note;
+        note.title = QStringLiteral("Planning");
+        m_bed->meeting.store.notifier().saveNote(note, true);
+        return note;
+    }
+
+private slots:
+    void initTestCase() {
+        m_bed = std::make_unique<AppTestbed>();
+        m_bed->meeting.server.script(QStringLiteral("/v1/chat/completions"),
+                                     FakeOpenAIServer::chatContent(QStringLiteral("# Notes\n\n- decided")));
+    }
+
+    void init() {
+        m_navigation = std::make_unique<NavigationState>();
+        m_list = std::make_unique<MeetingsViewModel>(m_bed->meeting.store.notifier());
+        m_window = std::make_unique<QMainWindow>();
+        m_windowOpenings = m_quits = 0;
+        m_menus = new AppMenus(*m_window->menuBar(),
+                               {*m_navigation, *m_bed->meeting.manager, session(), *m_list,
+                                NotificationCenter::defaultCenter(), [this] { ++m_windowOpenings; },
+                                [this] { ++m_quits; }},
+                               m_window.get());
+        m_window->setCentralWidget(new QWidget);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup() {
+        m_bed->finishAnyMeeting();
+        session().isStartingMeeting = false;
+        m_window.reset();
+        m_list.reset();
+        m_navigation.reset();
+    }
+
+    void theMenusAndTheirItems() {
+        QStringList menus;
+        QStringList items;
+        for (QAction* menu : m_window->menuBar()->actions()) {
+            menus << menu->text();
+            for (QAction* action : menu->menu()->actions())
+                items << (action->isSeparator() ? QStringLiteral("-")
+                                                : action->text() + QLatin1Char(' ') +
+                                                      action->shortcut().toString(QKeySequence::PortableText));
+        }
+        QCOMPARE(menus, QStringList({"BrindleQuorum", "File", "Meeting", "Go", "Recording"}));
+        QCOMPARE(items, QStringList({"Settings... Ctrl+,", "-", "Quit BrindleQuorum Ctrl+Q", "Quick Note Ctrl+N",
+                                     "Select All ", "Open Ctrl+O", "Delete ", "Back Ctrl+[", "Forward Ctrl+]",
+                                     "Start Ctrl+R", "Stop Ctrl+S", "-", "Toggle Transcript Ctrl+T", "-",
+                                     "Generate Notes Ctrl+G"}));
+    }
+
+    void itemsThatAlwaysPostTheirCommand_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("posted");
+        QTest::newRow("Back") << QStringLiteral("Back") << int(Qt::Key_BracketLeft) << CommandNames::GoBackCommand;
+        QTest::newRow("Forward") << QStringLiteral("Forward") << int(Qt::Key_BracketRight)
+                                 << CommandNames::GoForwardCommand;
+        QTest::newRow("Start") << QStringLiteral("Start") << int(Qt::Key_R) << CommandNames::StartRecordingCommand;
+        QTest::newRow("Stop") << QStringLiteral("Stop") << int(Qt::Key_S) << CommandNames::StopRecordingCommand;
+        QTest::newRow("Toggle Transcript") << QStringLiteral("Toggle Transcript") << int(Qt::Key_T)
+                                           << CommandNames::ToggleTranscriptCommand;
+    }
+    void itemsThatAlwaysPostTheirCommand() {
+        QFETCH(QString, text);
+        QFETCH(int, key);
+        QFETCH(QString, posted);
+        CommandSpy spy({posted});
+        // Enabled with no meeting and no history: the observers decide.
+        QVERIFY(item(text)->isEnabled());
+        item(text)->trigger();
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(spy.names(), QStringList({posted, posted}));
+        QVERIFY(spy.posted.first().userInfo.isEmpty());
+    }
+
+    void quickNoteIsOffWhileAMeetingRunsOrStarts_data() {
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("starting");
+        QTest::newRow("recording") << true << false;
+        QTest::newRow("starting") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void quickNoteIsOffWhileAMeetingRunsOrStarts() {
+        QFETCH(bool, recording);
+        QFETCH(bool, starting);
+        CommandSpy spy({CommandNames::StartNewRecording});
+        QVERIFY(item(QStringLiteral("Quick Note"))->isEnabled());
+        m_bed->meeting.manager->isRecording = recording;
+        session().isStartingMeeting = starting;
+        QVERIFY(!item(QStringLiteral("Quick Note"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+        QTest::qWait(20);
+        QVERIFY(spy.posted.isEmpty());
+        m_bed->meeting.manager->isRecording = false;
+        session().isStartingMeeting = false;
+        // Enabled again at once, without any other event.
+        QVERIFY(item(QStringLiteral("Quick Note"))->isEnabled());
+    }
+
+    void quickNoteOpensTheWindowOnMeetingsThenAsksForARecording() {
+        CommandSpy spy({CommandNames::StartNewRecording});
+        m_navigation->selectedSidebarItem = Tab::settings;
+        QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_windowOpenings, 1);
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::meetings);
+        // Posted on a later turn, after the window is up.
+        QVERIFY(spy.posted.isEmpty());
+        QTRY_COMPARE(spy.names(), QStringList{CommandNames::StartNewRecording});
+    }
+
+    void settingsAlwaysAsksForTheGeneralPane() {
+        CommandSpy spy({CommandNames::SettingsPaneRequested});
+        UserDefaults::standard().set(QStringLiteral("requestedSettingsPane"), QStringLiteral("ai"));
+        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(m_windowOpenings, 1);
+        QVERIFY(spy.posted.isEmpty());
+        QTRY_COMPARE(spy.posted.size(), 1);
+        QCOMPARE(spy.posted.first().userInfo.value(CommandNames::objectKey).toString(), QStringLiteral("general"));
+        QCOMPARE(UserDefaults::standard().string(QStringLiteral("requestedSettingsPane")),
+                 std::optional(QStringLiteral("general")));
+    }
+
+    void quitEndsTheApplication() {
+        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(m_quits, 1);
+    }
+
+    void theMeetingItemsFollowTheList() {
+        CommandSpy spy({CommandNames::OpenSelectedMeetings, CommandNames::DeleteSelectedMeetings});
+        const Note note = storeNote();
+        QTRY_COMPARE(m_list->meetings().size(), qsizetype(1));
+        const auto enabled = [this] {
+            return QList<bool>{item(QStringLiteral("Select All"))->isEnabled(), item(QStringLiteral("Open"))->isEnabled(),
+                               item(QStringLiteral("Delete"))->isEnabled()};
+        };
+        // A hidden or unfocused list enables none of them, Ctrl+O included.
+        QCOMPARE(enabled(), QList<bool>({false, false, false}));
+        m_list->selectMeeting(note.id);
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        m_list->isListVisible = true;
+        QTRY_COMPARE(enabled(), QList<bool>({false, false, false}));
+        m_list->isListFocused = true;
+        QTRY_COMPARE(enabled(), QList<bool>({true, true, true}));
+        m_list->clearSelection();
+        QTRY_COMPARE(enabled(), QList<bool>({true, false, false}));
+        item(QStringLiteral("Select All"))->trigger();
+        QCOMPARE(m_list->selectedMeetingIDs(), QSet<QUuid>{note.id});
+        QTRY_COMPARE(enabled(), QList<bool>({true, true, true}));
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        item(QStringLiteral("Delete"))->trigger();
+        QCOMPARE(spy.names(), QStringList({CommandNames::OpenSelectedMeetings, CommandNames::DeleteSelectedMeetings}));
+        m_list->isListFocused = false;
+        QTRY_COMPARE(enabled(), QList<bool>({false, false, false}));
+        m_bed->meeting.store.notifier().deleteNote(note.id);
+    }
+
+    void generateNotesFinishesTheRunningMeetingWithNotes() {
+        QVERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
+        const auto id = session().startNewMeeting();
+        QVERIFY(id);
+        QVERIFY(m_bed->meeting.begin());
+        QVERIFY(item(QStringLiteral("Generate Notes"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
+        QCOMPARE(m_bed->meeting.storedNote(*id)->formattedNotes, QStringLiteral("# Notes\n\n- decided"));
+    }
+};
+
+QTEST_MAIN(tst_AppMenus)
+#include "tst_AppMenus.moc"

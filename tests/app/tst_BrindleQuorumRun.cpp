@@ -1,0 +1,233 @@
+// The application for real: on an X display with a window manager, a private
+// sound server and fresh homes. The built BrindleQuorum program is started as
+// a user starts it, and driven with real key presses; one test also runs the
+// same application object in this process to read what its window shows.
+#include "app/AppController.h"
+#include "app/ApplicationSetup.h"
+#include "app/MainWindow.h"
+#include "app/SidebarRecordingControls.h"
+#include "app/SidebarView.h"
+#include "platform/UserDefaults.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "support/AudioHarness.h"
+#include "support/DesktopSession.h"
+#include "support/TemporaryHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+// What the program printed, or nothing when it failed.
+std::optional<QString> run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool press(const QString& windowId, const QString& keys) {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId}) &&
+           run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+// The smallest width the window lets the window manager give it.
+int minimumWidth(const QString& windowId) {
+    static const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    const auto match = minimum.match(
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("WM_NORMAL_HINTS")})
+            .value_or(QString()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+struct StoredMeetings {
+    int count = 0;
+    double longest = 0;
+};
+
+StoredMeetings storedMeetings(const QString& databasePath) {
+    StoredMeetings found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(total_meeting_time), 0) FROM notes", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            found = {sqlite3_column_int(statement, 0), sqlite3_column_double(statement, 1)};
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// The built program, started with its own fresh home.
+class RunningApp {
+public:
+    explicit RunningApp(const QJsonObject& settings = {}) {
+        const QString root = m_home.path();
+        QDir(root).mkpath(QStringLiteral(".config/BrindleQuorum"));
+        if (!settings.isEmpty()) {
+            QFile file(root + QStringLiteral("/.config/BrindleQuorum/defaults.json"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QJsonDocument(settings).toJson());
+        }
+        auto environment = TemporaryHome::environmentFor(root);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(BQ_APP_BINARY), {});
+    }
+    ~RunningApp() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The program's window once it is mapped, or "" when none appeared.
+    QString window() {
+        QString id;
+        (void)QTest::qWaitFor(
+            [&] {
+                id = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(m_process.processId()), QStringLiteral("--name"),
+                          QStringLiteral("^BrindleQuorum$")})
+                         .value_or(QString())
+                         .section(QLatin1Char('\n'), 0, 0);
+                return !id.isEmpty();
+            },
+            waitMs);
+        return id;
+    }
+    QString databasePath() const { return m_home.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+const QJsonObject onboarded{{QStringLiteral("onboardingComplete"), true},
+                            {QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)")},
+                            {QStringLiteral("chunkDurationSeconds"), 5}};
+
+} // namespace
+
+class tst_BrindleQuorumRun : public QObject {
+    Q_OBJECT
+public:
+    tst_BrindleQuorumRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+
+private:
+    const DesktopSession& m_desktop;
+    AudioHarness& m_audio;
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
+        QVERIFY(m_audio.isReady());
+    }
+
+    void aFreshHomeStartsIntoTheOnboarding() {
+        RunningApp app;
+        const QString window = app.window();
+        QVERIFY(!window.isEmpty());
+        QTRY_COMPARE(minimumWidth(window), MainWindow::onboardingMinimumSize.width());
+    }
+
+    void anOnboardedHomeStartsIntoTheMainView() {
+        RunningApp app(onboarded);
+        const QString window = app.window();
+        QVERIFY(!window.isEmpty());
+        QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
+    }
+
+    void ctrlRRecordsAMeetingAndCtrlSSavesItsNote() {
+        RunningApp app(onboarded);
+        const QString window = app.window();
+        QVERIFY(!window.isEmpty());
+        // The menus come with the content, just after the window's first paint.
+        QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
+        QVERIFY(press(window, QStringLiteral("ctrl+r")));
+        // The program records the microphone and the system sound on the sound server.
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(storedMeetings(app.databasePath()).count, 1, waitMs);
+        QTest::qWait(1500);
+        QVERIFY(press(window, QStringLiteral("ctrl+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(storedMeetings(app.databasePath()).longest >= 1.0, waitMs);
+        QCOMPARE(storedMeetings(app.databasePath()).count, 1);
+        QVERIFY(app.isRunning());
+    }
+
+    // The same application object in this process, so the window can be read.
+    void theSidebarCardShowsRecordingAndTheClock() {
+        auto& defaults = UserDefaults::standard();
+        for (auto it = onboarded.begin(); it != onboarded.end(); ++it)
+            defaults.set(it.key(), it.value());
+        AppController controller;
+        controller.showWindow();
+        MainWindow* window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(controller.isSceneBuilt());
+        const QString id = QString::number(window->winId());
+        RecordingViewModel& session = RecordingViewModel::shared();
+
+        QVERIFY(press(id, QStringLiteral("ctrl+r")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
+        const auto meeting = session.activeMeetingNoteId();
+        // The running meeting is on screen with its own controls; on the Settings tab the card shows.
+        QVERIFY(press(id, QStringLiteral("ctrl+comma")));
+        QTRY_COMPARE(controller.navigationState().selectedSidebarItem(), Sidebar::NavigationItem::settings);
+        auto* card = window->findChild<SidebarRecordingControls*>();
+        QTRY_VERIFY(card && card->isVisible());
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("recordingState"))->text(), QStringLiteral("Recording"));
+        auto* clock = card->findChild<QLabel*>(QStringLiteral("recordingClock"));
+        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("00:02"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("00:03"), 3000);
+
+        QVERIFY(press(id, QStringLiteral("ctrl+s")));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording() && !session.activeMeetingNoteId(), waitMs);
+        QTRY_VERIFY(!card->isVisible());
+        const auto notes = DatabaseManager::shared().loadNotes();
+        QVERIFY(notes);
+        QCOMPARE(notes.value().size(), 1);
+        QCOMPARE(notes.value().first().id, *meeting);
+        QVERIFY(notes.value().first().totalMeetingTime >= 3.0);
+    }
+};
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    // The test services' bus, whose keyring is unlocked.
+    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
+
+    // The speech engine's model downloads fail at once instead of going to the internet.
+    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
+    if (!desktop.failure().isEmpty()) {
+        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    AudioHarness audio;
+    ApplicationSetup::prepare();
+    tst_BrindleQuorumRun test(desktop, audio);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_BrindleQuorumRun.moc"

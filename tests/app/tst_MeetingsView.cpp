@@ -1,0 +1,296 @@
+#include "AppTestbed.h"
+
+#include "app/MeetingsView.h"
+#include "ui/components/Toast.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using Kind = NavigationState::PendingMeetingAction::Kind;
+using Tab = Sidebar::NavigationItem;
+
+// The Meetings tab host: the meeting above the list, Back and Forward, the
+// pending meeting commands carried out against a real session, the focus
+// request after opening, and the feedback toast.
+class tst_MeetingsView : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<NavigationState> m_navigation;
+    std::unique_ptr<MeetingsViewModel> m_list;
+    Published<bool> m_showRecordingError{false};
+    std::unique_ptr<QWidget> m_window;
+    MeetingsView* m_view = nullptr;
+    QLineEdit* m_field = nullptr;
+    QTextEdit* m_editor = nullptr;
+
+    RecordingViewModel& session() { return m_bed->session(); }
+
+    void queue(Kind kind) { m_navigation->queuePendingMeetingAction(kind); }
+    void waitForTheAction() {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_navigation->pendingMeetingAction(), 20000);
+    }
+    // As the meetings list opens a meeting: it posts, then pushes the id.
+    void openFromTheList(const QUuid& id) {
+        NotificationCenter::defaultCenter().post(CommandNames::MeetingOpened, {{CommandNames::objectKey, id}});
+        m_view->navigation().meetingNavigationPath = QList<QUuid>{id};
+        QCoreApplication::processEvents();
+    }
+    void openActiveNotes(const QUuid& id) {
+        session().activeMeetingNoteId = id;
+        queue(Kind::openActiveMeetingNotes);
+        waitForTheAction();
+        session().activeMeetingNoteId = std::nullopt;
+    }
+    void pressCtrl(Qt::Key key, Qt::KeyboardModifiers extra = {}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), key,
+                        Qt::ControlModifier | extra);
+        QCoreApplication::processEvents();
+    }
+    std::optional<QUuid> shown() const {
+        return m_view->destination() && m_view->destination()->isVisible()
+                   ? std::optional(m_view->navigation().meetingNavigationPath().last())
+                   : std::nullopt;
+    }
+
+private slots:
+    void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
+
+    void init() {
+        m_navigation = std::make_unique<NavigationState>();
+        m_list = std::make_unique<MeetingsViewModel>(m_bed->meeting.store.notifier());
+        m_showRecordingError = false;
+        m_window = std::make_unique<QWidget>();
+        m_view = new MeetingsView({*m_bed->meeting.manager, m_showRecordingError, *m_list, *m_navigation, session(),
+                                   m_bed->meeting.store.notifier(), NotificationCenter::defaultCenter()},
+                                  m_window.get());
+        m_field = new QLineEdit(m_window.get());
+        m_editor = new QTextEdit(m_window.get());
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->addWidget(m_view, 1);
+        layout->addWidget(m_field);
+        layout->addWidget(m_editor);
+        m_window->resize(900, 700);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        // No text field has the keyboard unless a test gives it one.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+    }
+
+    void cleanup() {
+        m_bed->finishAnyMeeting();
+        m_window.reset();
+        m_list.reset();
+        m_navigation.reset();
+    }
+
+    void backAndForwardMoveBetweenTheListAndTheLastMeeting() {
+        const QUuid id = QUuid::createUuid();
+        pressCtrl(Qt::Key_Left);
+        QVERIFY(m_view->forwardMeetingHistory().isEmpty());
+        openFromTheList(id);
+        QCOMPARE(shown(), std::optional(id));
+        QTRY_COMPARE(m_view->currentMeetingID(), std::optional(id));
+        pressCtrl(Qt::Key_Left);
+        QTRY_COMPARE(shown(), std::nullopt);
+        QVERIFY(!m_view->navigation().isMeetingDetailPresented());
+        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
+        pressCtrl(Qt::Key_Right);
+        QTRY_COMPARE(shown(), std::optional(id));
+        QVERIFY(m_view->navigation().isMeetingDetailPresented());
+        // Nothing more to go forward to.
+        pressCtrl(Qt::Key_Right);
+        QTest::qWait(20);
+        QCOMPARE(shown(), std::optional(id));
+        QVERIFY(m_view->forwardMeetingHistory().isEmpty());
+    }
+
+    void theGoMenusCommandsDoTheSame() {
+        const QUuid id = QUuid::createUuid();
+        openFromTheList(id);
+        NotificationCenter::defaultCenter().post(CommandNames::GoBackCommand);
+        QTRY_COMPARE(shown(), std::nullopt);
+        NotificationCenter::defaultCenter().post(CommandNames::GoForwardCommand);
+        QTRY_COMPARE(shown(), std::optional(id));
+    }
+
+    void otherModifiersAndTextFocusLeaveTheKeysAlone_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("shift") << int(Qt::ShiftModifier) << QString();
+        QTest::newRow("alt") << int(Qt::AltModifier) << QString();
+        QTest::newRow("meta") << int(Qt::MetaModifier) << QString();
+        QTest::newRow("line edit") << 0 << QStringLiteral("field");
+        QTest::newRow("text editor") << 0 << QStringLiteral("editor");
+    }
+    void otherModifiersAndTextFocusLeaveTheKeysAlone() {
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        CommandSpy spy({CommandNames::GoBackCommand, CommandNames::GoForwardCommand});
+        const QUuid id = QUuid::createUuid();
+        openFromTheList(id);
+        if (focus == QStringLiteral("field")) {
+            m_field->setText(QStringLiteral("two words"));
+            m_field->setFocus();
+            m_field->setCursorPosition(9);
+        } else if (focus == QStringLiteral("editor")) {
+            m_editor->setPlainText(QStringLiteral("two words"));
+            m_editor->setFocus();
+            m_editor->moveCursor(QTextCursor::End);
+        }
+        pressCtrl(Qt::Key_Left, Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(20);
+        QCOMPARE(shown(), std::optional(id));
+        QVERIFY(spy.posted.isEmpty());
+        // In a text field the key moved the cursor a word back instead.
+        if (focus == QStringLiteral("field"))
+            QCOMPARE(m_field->cursorPosition(), 4);
+        if (focus == QStringLiteral("editor"))
+            QCOMPARE(m_editor->textCursor().position(), 4);
+    }
+
+    void openingAnotherMeetingEmptiesTheForwardHistory() {
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        openFromTheList(first);
+        pressCtrl(Qt::Key_Left);
+        QTRY_COMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{first});
+        openFromTheList(second);
+        QTRY_VERIFY(m_view->forwardMeetingHistory().isEmpty());
+        QCOMPARE(m_view->currentMeetingID(), std::optional(second));
+        // A "MeetingOpened" without an id changes nothing.
+        NotificationCenter::defaultCenter().post(CommandNames::MeetingOpened, {{CommandNames::objectKey, 7}});
+        QTest::qWait(20);
+        QCOMPARE(m_view->currentMeetingID(), std::optional(second));
+    }
+
+    void aStartOpensTheNewMeetingThenRecordsAndAStopFinishesIt() {
+        CommandSpy spy({CommandNames::MeetingOpened, CommandNames::FocusActiveMeetingNotes});
+        const auto notesBefore = m_bed->meeting.storedNotes().size();
+        m_list->search(QStringLiteral("budget"));
+        queue(Kind::startRecording);
+        waitForTheAction();
+        QVERIFY(session().isRecording());
+        const auto id = session().activeMeetingNoteId();
+        QVERIFY(id);
+        QCOMPARE(shown(), id);
+        QCOMPARE(m_navigation->presentedMeetingID(), id);
+        QCOMPARE(m_list->searchQuery(), QString());
+        QCOMPARE(m_list->primarySelectedMeetingID(), id);
+        // The notes get the focus 0.2 s after the meeting opened, for the same meeting.
+        QTRY_COMPARE(spy.names(), QStringList({CommandNames::MeetingOpened, CommandNames::FocusActiveMeetingNotes}));
+        for (const auto& posted : spy.posted)
+            QCOMPARE(posted.userInfo.value(CommandNames::objectKey).toUuid(), *id);
+
+        // A second start while the meeting is active only brings its notes forward.
+        m_navigation->selectedSidebarItem = Tab::settings;
+        queue(Kind::startRecording);
+        waitForTheAction();
+        QCOMPARE(session().activeMeetingNoteId(), id);
+        QCOMPARE(m_bed->meeting.storedNotes().size(), notesBefore + 1);
+
+        queue(Kind::stopRecording);
+        waitForTheAction();
+        QVERIFY(!session().isRecording());
+        QVERIFY(m_bed->meeting.storedNote(*id)->totalMeetingTime > 0);
+        QTRY_COMPARE(m_list->meetings().size(), notesBefore + 1);
+    }
+
+    void aStartThatCannotRecordClosesTheMeetingAgain() {
+        m_bed->meeting.microphoneDevice.present = false;
+        queue(Kind::startRecording);
+        waitForTheAction();
+        m_bed->meeting.microphoneDevice.present = true;
+        QVERIFY(!session().isRecording());
+        QCOMPARE(shown(), std::nullopt);
+        QVERIFY(m_view->navigation().meetingNavigationPath().isEmpty());
+        QVERIFY(!m_view->navigation().isMeetingDetailPresented());
+        QCOMPARE(m_view->currentMeetingID(), std::nullopt);
+        QCOMPARE(m_navigation->presentedMeetingID(), std::nullopt);
+        QVERIFY(m_view->forwardMeetingHistory().isEmpty());
+        QCOMPARE(m_showRecordingError(), m_bed->meeting.manager->error().has_value());
+    }
+
+    void stopAndOpenWithNothingToActOnOnlyClear_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("stop") << Kind::stopRecording;
+        QTest::newRow("open notes") << Kind::openActiveMeetingNotes;
+    }
+    void stopAndOpenWithNothingToActOnOnlyClear() {
+        QFETCH(Kind, kind);
+        queue(kind);
+        waitForTheAction();
+        QCOMPARE(shown(), std::nullopt);
+        QVERIFY(!session().isRecording());
+    }
+
+    void openNotesFallsBackToTheCurrentSessionNote() {
+        const QUuid id = QUuid::createUuid();
+        session().currentSessionNoteId = id;
+        m_navigation->selectedSidebarItem = Tab::settings;
+        queue(Kind::openActiveMeetingNotes);
+        waitForTheAction();
+        session().currentSessionNoteId = std::nullopt;
+        QCOMPARE(shown(), std::optional(id));
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::meetings);
+    }
+
+    void anActionStoredBeforeTheTabAppearsIsCarriedOutWhenItDoes() {
+        const QUuid id = QUuid::createUuid();
+        m_view->hide();
+        session().activeMeetingNoteId = id;
+        queue(Kind::openActiveMeetingNotes);
+        QTest::qWait(20);
+        QVERIFY(m_navigation->pendingMeetingAction());
+        m_view->show();
+        waitForTheAction();
+        session().activeMeetingNoteId = std::nullopt;
+        QCOMPARE(shown(), std::optional(id));
+    }
+
+    void leavingAndComingBackListensOnceAgain() {
+        const QUuid id = QUuid::createUuid();
+        openFromTheList(id);
+        for (int round = 0; round < 2; ++round) {
+            m_view->hide();
+            m_view->show();
+        }
+        CommandSpy spy({CommandNames::GoBackCommand});
+        pressCtrl(Qt::Key_Left);
+        QTRY_COMPARE(shown(), std::nullopt);
+        QCOMPARE(spy.posted.size(), 1);
+        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
+        // While hidden it does not listen at all.
+        m_view->hide();
+        NotificationCenter::defaultCenter().post(CommandNames::GoForwardCommand);
+        QTest::qWait(20);
+        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
+    }
+
+    void feedbackMessagesShowAsAToast() {
+        session().userFeedbackMessage = QStringLiteral("Failed to save the meeting.");
+        QVERIFY(m_view->toast()->isPresented());
+        QCOMPARE(m_view->toast()->message(), QStringLiteral("Failed to save the meeting."));
+        // Taken from the session, so the same text shows again next time.
+        QTRY_COMPARE(session().userFeedbackMessage(), std::nullopt);
+        m_view->toast()->dismiss();
+        session().userFeedbackMessage = QStringLiteral("Failed to save the meeting.");
+        QVERIFY(m_view->toast()->isPresented());
+        QTRY_COMPARE(session().userFeedbackMessage(), std::nullopt);
+    }
+
+    void anEmptyMessageShowsNothingAndStays() {
+        session().userFeedbackMessage = QString();
+        QTest::qWait(20);
+        QVERIFY(!m_view->toast()->isPresented());
+        QCOMPARE(session().userFeedbackMessage(), std::optional(QString()));
+        session().userFeedbackMessage = std::nullopt;
+    }
+};
+
+QTEST_MAIN(tst_MeetingsView)
+#include "tst_MeetingsView.moc"

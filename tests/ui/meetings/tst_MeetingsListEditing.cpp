@@ -1,0 +1,256 @@
+#include "MeetingsListTestbed.h"
+
+#include "ui/meetings/DeleteConfirmationAlert.h"
+#include "ui/meetings/InterimToast.h"
+#include "ui/meetings/RenameMeetingView.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+// Deleting and renaming from the meetings list, on a real notes file.
+class tst_MeetingsListEditing : public QObject {
+    Q_OBJECT
+private:
+    static QStringList storedTitles(MeetingsListTestbed& bed) {
+        QStringList titles;
+        for (const auto& note : bed.store.manager().loadNotes().value())
+            titles.append(note.title);
+        titles.sort();
+        return titles;
+    }
+    static void rename(MeetingsListTestbed& bed, const QString& meeting, const QString& title) {
+        bed.list().setMeetingIDToRename(bed.id(meeting));
+        auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
+        QVERIFY(sheet);
+        sheet->setNewTitle(title);
+        sheet->save();
+        MeetingsListTestbed::settle();
+    }
+
+private slots:
+    void confirmationTexts_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << "Delete Meeting"
+                             << "Are you sure you want to delete this meeting? This action cannot be undone.";
+        QTest::newRow("two") << 2 << "Delete 2 Meetings"
+                             << "Are you sure you want to delete these 2 meetings? This action cannot be undone.";
+    }
+    void confirmationTexts() {
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        DeleteConfirmationAlert alert(count);
+        QCOMPARE(alert.text(), title);
+        QCOMPARE(alert.windowTitle(), title);
+        QCOMPARE(alert.informativeText(), message);
+    }
+
+    void theAlertShowsTheTextsAndTheButtons() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.list().requestDelete(bed.ids("a b"));
+        auto* alert = qobject_cast<QMessageBox*>(bed.list().deleteAlert());
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("Delete 2 Meetings"));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("Are you sure you want to delete these 2 meetings? This action cannot be undone."));
+        QStringList buttons;
+        for (auto* button : alert->buttons()) {
+            buttons.append(button->text());
+            QVERIFY(!qobject_cast<QPushButton*>(button)->isDefault());
+        }
+        QCOMPARE(buttons.size(), 2);
+        QVERIFY(buttons.contains(QStringLiteral("Cancel")) && buttons.contains(QStringLiteral("Delete")));
+        QCOMPARE(alert->escapeButton()->property("text").toString(), QStringLiteral("Cancel"));
+    }
+
+    void anEmptyRequestShowsNoAlert() {
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        bed.list().requestDelete({});
+        QVERIFY(!bed.list().showDeleteConfirmation());
+        QVERIFY(!bed.list().deleteAlert());
+    }
+
+    void selectionAfterDeletion_data() {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("B and C") << "b c" << "a d e" << "{d} d d";
+        QTest::newRow("E alone") << "e" << "a b c d" << "{d} d d";
+        QTest::newRow("A and E") << "a e" << "b c d" << "{d} d d";
+        QTest::newRow("everything") << "a b c d e" << "" << "{} - -";
+    }
+    void selectionAfterDeletion() {
+        QFETCH(QString, deleted);
+        QFETCH(QString, remaining);
+        QFETCH(QString, selection);
+        MeetingsListTestbed bed({"a", "b", "c", "d", "e"});
+        bed.show();
+        bed.list().requestDelete(bed.ids(deleted));
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), deleted);
+        bed.list().performDelete();
+        QVERIFY(bed.list().pendingDeletionIDs().isEmpty());
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), remaining);
+        QCOMPARE(bed.selection(), selection);
+    }
+
+    void searchHitsFollowDeletesAndRenames() {
+        MeetingsListTestbed bed({"Budget a", "Budget b", "Team"});
+        bed.show();
+        bed.model->search(QStringLiteral("budget"));
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget a Budget b"));
+        bed.list().requestDelete({bed.id("Budget a")});
+        bed.list().performDelete();
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget b"));
+        QCOMPARE(bed.selection(), QStringLiteral("{Budget b} Budget b Budget b"));
+        rename(bed, "Budget b", QStringLiteral("Budget review"));
+        const auto& rows = bed.rows().rows();
+        QTRY_COMPARE(rows.index(rows.rowOf(bed.id("Budget b"))).data().toString(), QStringLiteral("Budget review"));
+        QCOMPARE(bed.model->searchQuery.value(), QStringLiteral("budget"));
+    }
+
+    void theBarDeletesTheSelection() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.model->handleClick(bed.id("c"), false, false, bed.list().listedMeetingIDs());
+        bed.model->handleClick(bed.id("a"), false, true, bed.list().listedMeetingIDs());
+        MeetingsListTestbed::settle();
+        auto* bar = bed.list().findChild<QWidget*>(QStringLiteral("multiSelectionBar"));
+        QVERIFY(bar->isVisible());
+        for (auto* button : bar->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Delete"))
+                button->click();
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a c"));
+    }
+
+    void rowActionTargets() {
+        MeetingsListTestbed bed({"a", "b", "c", "d"});
+        bed.show();
+        bed.model->selectAll();
+        bed.model->handleClick(bed.id("d"), false, true, bed.list().listedMeetingIDs());
+        // A selected row of a multi-selection acts for all of it.
+        QCOMPARE(bed.list().actionTargetIDs(bed.id("b")), bed.ids("a b c"));
+        QCOMPARE(bed.list().deleteLabel(bed.id("b")), QStringLiteral("Delete 3 Meetings"));
+        // Another row acts for itself alone, whatever is selected.
+        QCOMPARE(bed.list().actionTargetIDs(bed.id("d")), bed.ids("d"));
+        QCOMPARE(bed.list().deleteLabel(bed.id("d")), QStringLiteral("Delete"));
+        bed.model->selectMeeting(bed.id("a"));
+        QCOMPARE(bed.list().deleteLabel(bed.id("a")), QStringLiteral("Delete"));
+    }
+
+    void renameStoresTheTrimmedTitle() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        rename(bed, "a", QStringLiteral("  Quarterly plan  "));
+        QVERIFY(!bed.list().renameSheet());
+        QVERIFY(!bed.list().meetingIDToRename());
+        QCOMPARE(storedTitles(bed), QStringList({"Quarterly plan", "b"}));
+        QTRY_COMPARE(bed.rows().rows().index(bed.rows().rows().rowOf(bed.id("a"))).data().toString(),
+                     QStringLiteral("Quarterly plan"));
+    }
+
+    void renamingTheRecordedMeetingRenamesTheSession() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("b");
+        bed.session->meetingTitle = QStringLiteral("b");
+        rename(bed, "b", QStringLiteral("Renamed while recording"));
+        QCOMPARE(bed.session->meetingTitle.value(), QStringLiteral("Renamed while recording"));
+        rename(bed, "a", QStringLiteral("Other"));
+        QCOMPARE(bed.session->meetingTitle.value(), QStringLiteral("Renamed while recording"));
+    }
+
+    void aFailedRenameIsShown() {
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        StoreFixtures::execute(bed.store.path(),
+                               {"CREATE TRIGGER refuse BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'disk "
+                                "is full'); END;"});
+        rename(bed, "a", QStringLiteral("Never stored"));
+        QVERIFY(bed.store.notifier().error.value().has_value());
+        QVERIFY(bed.model->errorMessage.value()->contains(QStringLiteral("disk is full")));
+        auto* toast = bed.list().findChild<InterimToast*>();
+        QVERIFY(toast->isVisible());
+        QCOMPARE(storedTitles(bed), QStringList({"a"}));
+    }
+
+    void renamingADeletedMeetingStaysQuiet() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.list().setMeetingIDToRename(bed.id("a"));
+        auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
+        bed.model->deleteMeetings(bed.ids("a"), std::nullopt);
+        sheet->setNewTitle(QStringLiteral("Too late"));
+        sheet->save();
+        MeetingsListTestbed::settle();
+        QCOMPARE(storedTitles(bed), QStringList({"b"}));
+        QVERIFY(!bed.store.notifier().error.value().has_value());
+        QVERIFY(!bed.list().findChild<InterimToast*>()->isVisible());
+    }
+
+    void aMissingMeetingClosesTheSheet() {
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        bed.list().setMeetingIDToRename(QUuid::createUuid());
+        auto* sheet = bed.list().renameSheet();
+        QVERIFY(sheet);
+        QVERIFY(!qobject_cast<RenameMeetingView*>(sheet));
+        QCOMPARE(sheet->findChild<QLabel*>()->text(), QStringLiteral("Unable to load meeting details"));
+        QTRY_VERIFY(!bed.list().meetingIDToRename());
+        QVERIFY(!bed.list().renameSheet());
+    }
+
+    void theRecordedMeetingIsNotDeleted() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("b");
+        bed.session->isRecording = true;
+        bed.list().requestDelete(bed.ids("a b"));
+        bed.list().performDelete();
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("b c"));
+        QCOMPARE(bed.session->userFeedbackMessage.value(),
+                 std::optional(QStringLiteral("A meeting that is being recorded can't be deleted.")));
+        QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+    }
+
+    void aFinishingOrStartingMeetingIsNotDeleted_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("starting") << "starting";
+        QTest::newRow("waiting for transcription") << "waiting";
+        QTest::newRow("generating notes") << "generating";
+    }
+    void aFinishingOrStartingMeetingIsNotDeleted() {
+        QFETCH(QString, state);
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("a");
+        if (state == "starting")
+            bed.session->isStartingMeeting = true;
+        else if (state == "waiting")
+            bed.session->isWaitingForTranscription = true;
+        else
+            bed.session->isGeneratingAISummary = true;
+        bed.list().requestDelete(bed.ids("a"));
+        bed.list().performDelete();
+        MeetingsListTestbed::settle();
+        QCOMPARE(storedTitles(bed), QStringList({"a"}));
+        QVERIFY(bed.session->userFeedbackMessage.value().has_value());
+    }
+
+    void anIdleActiveMeetingCanBeDeleted() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("a");
+        bed.list().requestDelete(bed.ids("a"));
+        bed.list().performDelete();
+        QTRY_COMPARE(storedTitles(bed), QStringList({"b"}));
+        QVERIFY(!bed.session->userFeedbackMessage.value().has_value());
+    }
+};
+
+QTEST_MAIN(tst_MeetingsListEditing)
+#include "tst_MeetingsListEditing.moc"

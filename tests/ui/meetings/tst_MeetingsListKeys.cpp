@@ -1,0 +1,257 @@
+#include "MeetingsListTestbed.h"
+
+#include "ui/meetings/MeetingsListDelegate.h"
+#include "ui/meetings/MultiSelectionBar.h"
+#include "ui/meetings/RenameMeetingView.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+
+// Keys and clicks on the meetings list, sent as real events through the
+// window: focus moves, selection, opening, and keys meant for other windows.
+class tst_MeetingsListKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void arrowsFocusTheListThenMove() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        QVERIFY(!bed.model->isListFocused.value());
+        bed.key(Qt::Key_Down);
+        QCOMPARE(bed.list().focusedTarget(), MeetingsListView::FocusTarget::meetingsList);
+        QVERIFY(bed.model->isListFocused.value());
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+        bed.key(Qt::Key_Down);
+        QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down);
+        QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
+        bed.key(Qt::Key_Up, Qt::KeypadModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+    }
+
+    void shiftArrowsExtendAndTheBarCounts() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a b} b a"));
+        auto* bar = bed.list().findChild<MultiSelectionBar*>();
+        QVERIFY(bar->isShown());
+        QCOMPARE(MultiSelectionBar::selectionCountText(2), QStringLiteral("2 selected"));
+        bed.key(Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+        QVERIFY(!bar->isShown());
+    }
+
+    void ctrlOrAltWithArrowsPassThrough() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down, Qt::ControlModifier);
+        bed.key(Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+    }
+
+    void focusedKeys() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a b c} a a"));
+        bed.key(Qt::Key_Escape);
+        QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
+        // Nothing selected: Return is swallowed and opens nothing.
+        bed.key(Qt::Key_Return);
+        QVERIFY(bed.navigation.meetingNavigationPath.value().isEmpty());
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("b")}));
+    }
+
+    void ctrlOOpensThePrimaryOnly() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down, Qt::ShiftModifier);
+        bed.key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("b")}));
+    }
+
+    void deleteAsksAndReturnConfirms() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Backspace);
+        QVERIFY(bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("b"));
+        auto* alert = bed.list().deleteAlert();
+        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        // Shift+Return is not a confirmation; Return is, though no button is the default.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+        MeetingsListTestbed::settle();
+        QVERIFY(bed.list().showDeleteConfirmation());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        MeetingsListTestbed::settle();
+        QVERIFY(!bed.list().showDeleteConfirmation());
+        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a c"));
+        QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
+    }
+
+    void escapeCancelsTheAlert() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Delete);
+        auto* alert = bed.list().deleteAlert();
+        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        MeetingsListTestbed::settle();
+        QVERIFY(!bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
+    }
+
+    void deleteWithNothingSelectedPassesThrough() {
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Escape);
+        bed.key(Qt::Key_Delete);
+        QVERIFY(!bed.list().showDeleteConfirmation());
+    }
+
+    void theSearchFieldKeepsItsKeys() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QVERIFY(!bed.model->isListFocused.value());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+        bed.key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(bed.list().searchField().selectedText(), QStringLiteral("xy"));
+        bed.key(Qt::Key_Backspace);
+        QCOMPARE(bed.list().searchField().text(), QString());
+        QVERIFY(!bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+        // Down leaves the field for the list without moving the selection.
+        bed.key(Qt::Key_Down);
+        QVERIFY(bed.rows().hasFocus());
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+    }
+
+    void clicks() {
+        MeetingsListTestbed bed({"a", "b", "c", "d"});
+        bed.show();
+        // Shift-click with nothing selected selects only the clicked row.
+        bed.click("b", Qt::ShiftModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+        QVERIFY(bed.rows().hasFocus());
+        bed.click("d", Qt::ShiftModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{b c d} d b"));
+        bed.click("a", Qt::ControlModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a b c d} a a"));
+        bed.click("c", Qt::ControlModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a b d} a a"));
+        bed.click("c");
+        QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
+        // Ctrl-click on the only selected meeting empties the selection.
+        bed.click("c", Qt::ControlModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
+    }
+
+    void theHoveredRowsButtonOffersItsActions() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        const QRect row = bed.rows().rowRect(bed.id("b"));
+        QTest::mouseMove(bed.rows().viewport(), row.center());
+        QTest::qWait(200);
+        const QRect button = MeetingsListDelegate::actionsButtonRect(row);
+        QTest::mouseClick(bed.rows().viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = bed.list().findChild<QMenu*>(QStringLiteral("rowActionsMenu"))));
+        QStringList items;
+        for (auto* action : menu->actions())
+            items.append(action->text());
+        QCOMPARE(items, QStringList({"Rename", "Delete"}));
+        // The button is no click on the row.
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
+        menu->actions().last()->trigger();
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("b"));
+    }
+
+    void theContextMenuOfASelectedRowActsForTheSelection() {
+        MeetingsListTestbed bed({"a", "b", "c", "d"});
+        bed.show();
+        bed.model->selectAll();
+        bed.model->handleClick(bed.id("d"), false, true, bed.list().listedMeetingIDs());
+        const QRect row = bed.rows().rowRect(bed.id("b"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), bed.rows().viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(bed.rows().viewport(), &event);
+        auto* menu = bed.list().findChild<QMenu*>(QStringLiteral("rowActionsMenu"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete 3 Meetings"));
+        menu->actions().first()->trigger();
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a b c"));
+    }
+
+    void arrowsScrollTheSelectionIntoView() {
+        QStringList names;
+        for (int i = 0; i < 40; ++i)
+            names.append(QStringLiteral("m%1").arg(i));
+        MeetingsListTestbed bed(names);
+        bed.show();
+        bed.key(Qt::Key_Down);
+        for (int i = 0; i < 30; ++i)
+            bed.key(Qt::Key_Down);
+        QCOMPARE(bed.name(bed.model->primarySelectedMeetingID.value()), QStringLiteral("m30"));
+        QTRY_VERIFY(bed.rows().viewport()->rect().contains(bed.rows().rowRect(bed.id("m30"))));
+        // A click does not scroll.
+        const int scrolled = bed.rows().verticalScrollBar()->value();
+        bed.click("m29");
+        QTest::qWait(200);
+        QCOMPARE(bed.rows().verticalScrollBar()->value(), scrolled);
+    }
+
+    void keysInTheRenameSheetNeverReachTheList() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.list().setMeetingIDToRename(bed.id("a"));
+        auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        auto* field = sheet->findChild<QLineEdit*>();
+        field->setFocus();
+        QVERIFY(!bed.model->isListFocused.value());
+        for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Return})
+            QTest::keyClick(field, Qt::Key(key));
+        QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier);
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+        QVERIFY(!bed.list().showDeleteConfirmation());
+        QVERIFY(bed.navigation.meetingNavigationPath.value().isEmpty());
+        QVERIFY(!bed.list().searchField().hasFocus());
+    }
+
+    void keysPassWhileAMeetingIsShown() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.navigation.isMeetingDetailPresented = true;
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
+        QVERIFY(!bed.list().searchField().hasFocus());
+    }
+};
+
+QTEST_MAIN(tst_MeetingsListKeys)
+#include "tst_MeetingsListKeys.moc"

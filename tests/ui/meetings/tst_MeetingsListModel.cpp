@@ -1,0 +1,125 @@
+#include "ui/meetings/MeetingsListModel.h"
+
+#include <QLocale>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+Note noteAt(const QString& title, const QDateTime& createdAt) {
+    Note note;
+    note.title = title;
+    note.createdAt = createdAt;
+    note.updatedAt = createdAt;
+    return note;
+}
+
+// Local wall-clock time of the test's fixed zone (TZ=Europe/Berlin).
+QDateTime local(int year, int month, int day, int hour, int minute) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
+}
+
+QStringList rowTexts(const MeetingsListModel& model) {
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const auto index = model.index(row);
+        const bool header = model.kind(row) == MeetingsListModel::RowKind::header;
+        texts.append((header ? QStringLiteral("# ") : QString()) + index.data().toString());
+    }
+    return texts;
+}
+} // namespace
+
+// Day groups and row texts of the meetings list, in Berlin time under a German
+// locale: the headers stay English, the times follow the locale.
+class tst_MeetingsListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QCOMPARE(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void groupsByLocalDayNewestFirst() {
+        MeetingsListModel model;
+        // 23:59 and 00:01 are a day apart in Berlin though both fall on the same UTC day.
+        model.showDayGroups({noteAt("Late", local(2025, 6, 4, 0, 1)), noteAt("Evening", local(2025, 6, 3, 23, 59)),
+                             noteAt("Morning", local(2025, 6, 3, 8, 0))});
+        QCOMPARE(rowTexts(model), QStringList({"# Wed, 4 June 2025", "Late", "# Tue, 3 June 2025", "Evening",
+                                               "Morning"}));
+    }
+
+    void keepsTheGivenOrderWithinADay() {
+        MeetingsListModel model;
+        // Not newest first: the list keeps the model's order under each header.
+        model.showDayGroups({noteAt("First", local(2024, 12, 1, 9, 0)), noteAt("Second", local(2024, 12, 1, 17, 0)),
+                             noteAt("Older", local(2024, 11, 30, 12, 0))});
+        QCOMPARE(rowTexts(model), QStringList({"# Sun, 1 December 2024", "First", "Second",
+                                               "# Sat, 30 November 2024", "Older"}));
+    }
+
+    void headerTitles_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no leading zero") << QDate(2025, 6, 3) << "Tue, 3 June 2025";
+        QTest::newRow("December") << QDate(2024, 12, 1) << "Sun, 1 December 2024";
+        QTest::newRow("summer time change") << QDate(2025, 3, 30) << "Sun, 30 March 2025";
+    }
+    void headerTitles() {
+        QFETCH(QDate, day);
+        QFETCH(QString, title);
+        QCOMPARE(MeetingsListModel::dayHeaderTitle(day.startOfDay()), title);
+    }
+
+    void timeIsTheLocalesShortTimeOfDay() {
+        MeetingsListModel model;
+        model.showDayGroups({noteAt("Standup", local(2025, 1, 5, 14, 5))});
+        QCOMPARE(model.index(1).data(MeetingsListModel::TimeRole).toString(), QStringLiteral("14:05"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString american = model.index(1).data(MeetingsListModel::TimeRole).toString();
+        QVERIFY2(american.startsWith(QStringLiteral("2:05")) && american.endsWith(QStringLiteral("PM")),
+                 qPrintable(american));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void dayRowsNameUntitledMeetings() {
+        MeetingsListModel model;
+        const auto when = local(2025, 2, 2, 10, 0);
+        model.showDayGroups({noteAt("", when), noteAt("   ", when.addSecs(-1)), noteAt("<b>Plan</b>", when.addSecs(-2))});
+        QCOMPARE(rowTexts(model).mid(1), QStringList({"Untitled Meeting", "   ", "<b>Plan</b>"}));
+    }
+
+    void searchRowsShowTheDisplayTitleAndFirstSnippet() {
+        Note headed = noteAt("Stored", local(2025, 2, 2, 10, 0));
+        headed.formattedNotes = QStringLiteral("# Heading title\nbody");
+        SearchResult withSnippets{headed.id, headed, {}};
+        withSnippets.matchingSnippets = {{QUuid::createUuid(), QStringLiteral("first snippet"), {}},
+                                         {QUuid::createUuid(), QStringLiteral("second snippet"), {}}};
+        const Note untitled = noteAt("", local(2025, 2, 1, 10, 0));
+        MeetingsListModel model;
+        model.showSearchResults({withSnippets, SearchResult::unfiltered(untitled)});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.kind(0), MeetingsListModel::RowKind::searchResult);
+        QCOMPARE(model.index(0).data().toString(), QStringLiteral("Heading title"));
+        QCOMPARE(model.index(0).data(MeetingsListModel::SnippetRole).toString(), QStringLiteral("first snippet"));
+        // A hit keeps its empty title: no "Untitled Meeting" among search rows.
+        QCOMPARE(model.index(1).data().toString(), QString());
+        QCOMPARE(model.index(1).data(MeetingsListModel::SnippetRole).toString(), QString());
+        QCOMPARE(model.rowOf(untitled.id), 1);
+    }
+
+    void selectionAndRecordingMarkRows() {
+        const Note a = noteAt("A", local(2025, 2, 2, 10, 0));
+        const Note b = noteAt("B", local(2025, 2, 2, 9, 0));
+        MeetingsListModel model;
+        model.showDayGroups({a, b});
+        model.setSelectedIds({b.id});
+        model.setActiveRecordingId(a.id);
+        QCOMPARE(model.index(model.rowOf(a.id)).data(MeetingsListModel::SelectedRole).toBool(), false);
+        QCOMPARE(model.index(model.rowOf(b.id)).data(MeetingsListModel::SelectedRole).toBool(), true);
+        QCOMPARE(model.index(model.rowOf(a.id)).data(MeetingsListModel::ActiveRecordingRole).toBool(), true);
+        QCOMPARE(model.index(model.rowOf(b.id)).data(MeetingsListModel::ActiveRecordingRole).toBool(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MeetingsListModel)
+#include "tst_MeetingsListModel.moc"

@@ -1,0 +1,414 @@
+#include "MeetingsListTestbed.h"
+
+#include "ui/meetings/InterimToast.h"
+#include "ui/meetings/MeetingsSearchCommandOverride.h"
+#include "ui/navigation/CommandNames.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+
+using Content = MeetingsListView::Content;
+Q_DECLARE_METATYPE(Content)
+
+// The meetings list screen: what it shows, its toolbar, its search, and how it
+// opens meetings and follows the recording.
+class tst_MeetingsListView : public QObject {
+    Q_OBJECT
+private slots:
+    void contentChoice_data() {
+        QTest::addColumn<bool>("isLoading");
+        QTest::addColumn<bool>("hasLoaded");
+        QTest::addColumn<bool>("hasMeetings");
+        QTest::addColumn<bool>("hasVisibleNotes");
+        QTest::addColumn<bool>("isSearchActive");
+        QTest::addColumn<Content>("content");
+        QTest::newRow("first load") << true << false << false << false << false << Content::loading;
+        QTest::newRow("reload over a list") << true << true << true << true << false << Content::list;
+        QTest::newRow("nothing stored") << false << true << false << false << false << Content::empty;
+        QTest::newRow("nothing stored while searching") << false << true << false << false << true << Content::empty;
+        QTest::newRow("listed") << false << true << true << true << false << Content::list;
+        QTest::newRow("search without hits") << false << true << true << false << true << Content::noResults;
+        QTest::newRow("before the first load") << false << false << false << false << false << Content::blank;
+        QTest::newRow("after a failed first load") << false << false << false << false << true << Content::noResults;
+    }
+    void contentChoice() {
+        QFETCH(bool, isLoading);
+        QFETCH(bool, hasLoaded);
+        QFETCH(bool, hasMeetings);
+        QFETCH(bool, hasVisibleNotes);
+        QFETCH(bool, isSearchActive);
+        QFETCH(Content, content);
+        QCOMPARE(MeetingsListView::chooseContent(isLoading, hasLoaded, hasMeetings, hasVisibleNotes, isSearchActive),
+                 content);
+    }
+
+    void searchFieldWidth_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<int>("fieldWidth");
+        QTest::newRow("1000") << 1000 << 688;
+        QTest::newRow("500 keeps the minimum") << 500 << 320;
+        QTest::newRow("200 keeps the minimum") << 200 << 320;
+        QTest::newRow("1200 keeps the maximum") << 1200 << 760;
+        QTest::newRow("1072 reaches the maximum") << 1072 << 760;
+    }
+    void searchFieldWidth() {
+        QFETCH(int, screenWidth);
+        QFETCH(int, fieldWidth);
+        QCOMPARE(MeetingsListView::searchFieldWidth(screenWidth), fieldWidth);
+    }
+
+    void searchFieldTakesTheRuleWidth() {
+        MeetingsListTestbed bed({"a"});
+        bed.show();
+        bed.window->resize(1000, 600);
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.list().searchField().width(), MeetingsListView::searchFieldWidth(bed.list().width()));
+    }
+
+    void normalizedQuery_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("trimmed") << "  budget  " << "budget";
+        QTest::newRow("prefix kept") << "title: budget" << "title: budget";
+        QTest::newRow("prefix alone") << "title:" << "";
+        QTest::newRow("prefixes without text") << "title:   mynotes:" << "";
+        QTest::newRow("blanks") << "   \n " << "";
+        QTest::newRow("quoted") << "transcript: \"next steps\"" << "transcript: \"next steps\"";
+    }
+    void normalizedQuery() {
+        QFETCH(QString, typed);
+        QFETCH(QString, query);
+        QCOMPARE(MeetingsListView::normalizedSearchQuery(typed), query);
+    }
+
+    void showsTheStoredMeetingsByDay() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        QCOMPARE(bed.list().content(), Content::list);
+        const auto& rows = bed.rows().rows();
+        QCOMPARE(rows.rowCount(), 3);
+        QCOMPARE(rows.kind(0), MeetingsListModel::RowKind::header);
+        QCOMPARE(rows.index(1).data().toString(), QStringLiteral("Alpha"));
+        QCOMPARE(rows.index(2).data().toString(), QStringLiteral("Beta"));
+        QVERIFY(bed.model->isListVisible.value());
+    }
+
+    void anEmptyStoreShowsTheEmptyStateAlsoWhileSearching() {
+        MeetingsListTestbed bed;
+        bed.show();
+        QCOMPARE(bed.list().content(), Content::empty);
+        bed.model->search(QStringLiteral("budget"));
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.list().content(), Content::empty);
+    }
+
+    void aSearchWithoutHitsShowsNoResults() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        bed.model->search(QStringLiteral("zebra"));
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.list().content(), Content::noResults);
+    }
+
+    void searchShowsFlatRowsWithSnippets() {
+        MeetingsListTestbed bed({"Budget review", "Team lunch", "Budget planning"});
+        bed.show();
+        bed.model->search(QStringLiteral("budget"));
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        const auto& rows = bed.rows().rows();
+        QCOMPARE(rows.rowCount(), 2);
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            QCOMPARE(rows.kind(row), MeetingsListModel::RowKind::searchResult);
+            QVERIFY(!rows.index(row).data(MeetingsListModel::SnippetRole).toString().isEmpty());
+        }
+        QCOMPARE(bed.list().listedMeetingIDs().size(), 2);
+    }
+
+    void theOverlayShowsOverTheListWhileSearching() {
+        MeetingsListTestbed bed({"Budget review", "Team lunch"});
+        bed.show();
+        auto* overlay = bed.list().findChild<QWidget*>(QStringLiteral("loadingOverlay"));
+        QVERIFY(!overlay->isVisible());
+        // The day rows stay under the spinner until the hits arrive.
+        bed.model->search(QStringLiteral("budget"));
+        MeetingsListTestbed::settle();
+        if (bed.model->isSearching.value()) {
+            QVERIFY(overlay->isVisible());
+            QCOMPARE(bed.rows().rows().kind(0), MeetingsListModel::RowKind::header);
+        }
+        QTRY_COMPARE(bed.rows().rows().kind(0), MeetingsListModel::RowKind::searchResult);
+        bed.model->isSearching = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(overlay->isVisible());
+        bed.model->isSearching = false;
+        MeetingsListTestbed::settle();
+        QVERIFY(!overlay->isVisible());
+        // A reload over a shown list, too.
+        bed.model->isLoading = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(bed.list().content(), Content::list);
+    }
+
+    void aBurstOfTypingSearchesOnce() {
+        MeetingsListTestbed bed({"Budget review", "Team lunch"});
+        bed.show();
+        QStringList queries;
+        auto counting = bed.model->searchQuery.subscribe([&queries](const QString& q) { queries.append(q); });
+        queries.clear();
+        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("budget "), Qt::NoModifier, 20);
+        QTest::qWait(100);
+        QVERIFY(queries.isEmpty());
+        QTRY_COMPARE(queries, QStringList({"budget"}));
+        QTest::qWait(400);
+        QCOMPARE(queries, QStringList({"budget"}));
+        // The field keeps what was typed.
+        QCOMPARE(bed.list().searchField().text(), QStringLiteral("budget "));
+    }
+
+    void returnSearchesAtOnceAndTheDebounceRepeatsIt() {
+        MeetingsListTestbed bed({"Budget review", "Team lunch"});
+        bed.show();
+        QStringList queries;
+        auto counting = bed.model->searchQuery.subscribe([&queries](const QString& q) { queries.append(q); });
+        queries.clear();
+        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("lunch"));
+        QTest::keyClick(&bed.list().searchField(), Qt::Key_Return);
+        MeetingsListTestbed::settle();
+        QCOMPARE(queries, QStringList({"lunch"}));
+        QTRY_COMPARE(queries, QStringList({"lunch", "lunch"}));
+        QTest::qWait(400);
+        QCOMPARE(queries.size(), 2);
+    }
+
+    void aPrefixAloneShowsTheFullList() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("title:"));
+        QTest::qWait(400);
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.model->searchQuery.value(), QString());
+        QCOMPARE(bed.list().searchField().text(), QStringLiteral("title:"));
+        QCOMPARE(bed.list().content(), Content::list);
+    }
+
+    void escapeClearsTheFieldAndTheSearchAtOnce() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        auto& field = bed.list().searchField();
+        field.setFocus();
+        QTest::keyClicks(&field, QStringLiteral("alpha"));
+        QTest::keyClick(&field, Qt::Key_Return);
+        QTRY_COMPARE(bed.rows().rows().rowCount(), 1);
+        QTest::keyClick(&field, Qt::Key_Escape);
+        QCOMPARE(field.text(), QString());
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.model->searchQuery.value(), QString());
+        QCOMPARE(bed.rows().rows().rowCount(), 3);
+        // A second Escape leaves the field for the list.
+        QTest::keyClick(&field, Qt::Key_Escape);
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.list().focusedTarget(), MeetingsListView::FocusTarget::meetingsList);
+        QCOMPARE(bed.selection(), QStringLiteral("{Alpha} Alpha Alpha"));
+    }
+
+    void aSearchClearedElsewhereEmptiesTheField() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("beta"));
+        QTRY_COMPARE(bed.model->searchQuery.value(), QStringLiteral("beta"));
+        bed.model->search(QString());
+        MeetingsListTestbed::settle();
+        QCOMPARE(bed.list().searchField().text(), QString());
+    }
+
+    void aNewListShowsTheQueryInForce() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.model->search(QStringLiteral("beta"));
+        bed.show();
+        QCOMPARE(bed.list().searchField().text(), QStringLiteral("beta"));
+        QTRY_COMPARE(bed.rows().rows().rowCount(), 1);
+    }
+
+    void quickNoteFollowsTheRecording() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        auto* quickNote = bed.list().findChild<QPushButton*>(QStringLiteral("newMeetingButton"));
+        QVERIFY(quickNote->isEnabled());
+        QCOMPARE(quickNote->toolTip(), QStringLiteral("Start New Meeting"));
+        bed.session->isStartingMeeting = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(!quickNote->isEnabled());
+        bed.session->isStartingMeeting = false;
+        bed.manager->isRecording = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(!quickNote->isEnabled());
+        bed.manager->isRecording = false;
+        MeetingsListTestbed::settle();
+        QVERIFY(quickNote->isEnabled());
+    }
+
+    void quickNoteAsksForANewMeeting() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        int requests = 0;
+        auto observer = bed.center.addObserver(CommandNames::StartNewRecording,
+                                               [&requests](const Notification&) { ++requests; });
+        QTest::mouseClick(bed.list().findChild<QPushButton*>(QStringLiteral("newMeetingButton")), Qt::LeftButton);
+        QTRY_COMPARE(requests, 1);
+    }
+
+    void reloadsOnceWhenARecordingStops() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        int loads = 0;
+        auto counting = bed.store.notifier().isLoading.subscribe([&loads](bool loading) { loads += loading; });
+        bed.manager->isRecording = true;
+        MeetingsListTestbed::settle();
+        QCOMPARE(loads, 0);
+        bed.manager->isRecording = false;
+        MeetingsListTestbed::settle();
+        QCOMPARE(loads, 1);
+        bed.manager->isRecording = false;
+        MeetingsListTestbed::settle();
+        QCOMPARE(loads, 1);
+    }
+
+    void marksTheRecordedMeeting() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("Beta");
+        bed.session->isRecording = true;
+        MeetingsListTestbed::settle();
+        const auto& rows = bed.rows().rows();
+        QVERIFY(rows.index(rows.rowOf(bed.id("Beta"))).data(MeetingsListModel::ActiveRecordingRole).toBool());
+        QVERIFY(bed.rows().isRecordingDotRunning());
+        bed.session->isRecording = false;
+        MeetingsListTestbed::settle();
+        QVERIFY(!rows.index(rows.rowOf(bed.id("Beta"))).data(MeetingsListModel::ActiveRecordingRole).toBool());
+        QVERIFY(!bed.rows().isRecordingDotRunning());
+    }
+
+    void theDotPulsesOnlyWhileItsRowIsOnScreen() {
+        QStringList names;
+        for (int i = 0; i < 60; ++i)
+            names.append(QStringLiteral("Meeting %1").arg(i));
+        MeetingsListTestbed bed(names);
+        bed.show();
+        bed.session->activeMeetingNoteId = bed.id("Meeting 59");
+        bed.session->isRecording = true;
+        MeetingsListTestbed::settle();
+        QVERIFY(!bed.rows().isRecordingDotRunning());
+        bed.rows().scrollToBottom();
+        MeetingsListTestbed::settle();
+        QVERIFY(bed.rows().isRecordingDotRunning());
+    }
+
+    void opensAMeeting() {
+        MeetingsListTestbed bed({"Alpha", "Beta"});
+        bed.show();
+        QList<QUuid> opened;
+        auto observer = bed.center.addObserver(CommandNames::MeetingOpened, [&opened](const Notification& n) {
+            opened.append(n.userInfo.value(CommandNames::objectKey).toUuid());
+        });
+        const QRect beta = bed.rows().rowRect(bed.id("Beta"));
+        QTest::mouseDClick(bed.rows().viewport(), Qt::LeftButton, Qt::NoModifier, beta.center());
+        MeetingsListTestbed::settle();
+        QCOMPARE(opened, QList<QUuid>({bed.id("Beta")}));
+        QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("Beta")}));
+        QCOMPARE(bed.selection(), QStringLiteral("{Beta} Beta Beta"));
+    }
+
+    void openingAMeetingOfASelectionKeepsTheOthers() {
+        MeetingsListTestbed bed({"Alpha", "Beta", "Gamma"});
+        bed.show();
+        bed.model->selectAll();
+        bed.list().openMeeting(bed.id("Beta"));
+        QCOMPARE(bed.selection(), QStringLiteral("{Alpha Beta Gamma} Beta Beta"));
+    }
+
+    void menuCommandsActOnlyWhileTheListIsVisible() {
+        MeetingsListTestbed bed({"Alpha", "Beta", "Gamma"});
+        bed.show();
+        bed.model->selectAll();
+        bed.model->primarySelectedMeetingID = bed.id("Gamma");
+        bed.center.post(CommandNames::OpenSelectedMeetings);
+        QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("Gamma")}));
+        bed.center.post(CommandNames::DeleteSelectedMeetings);
+        QVERIFY(bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("Alpha Beta Gamma"));
+        bed.list().deleteAlert()->close();
+        MeetingsListTestbed::settle();
+        QVERIFY(!bed.list().showDeleteConfirmation());
+
+        bed.list().hide();
+        QVERIFY(!bed.model->isListVisible.value());
+        QVERIFY(!bed.model->isListFocused.value());
+        bed.center.post(CommandNames::OpenSelectedMeetings);
+        bed.center.post(CommandNames::DeleteSelectedMeetings);
+        QCOMPARE(bed.navigation.meetingNavigationPath.value().size(), 1);
+        QVERIFY(!bed.list().showDeleteConfirmation());
+    }
+
+    void theDestinationMarksTheDetailPresented() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        QVERIFY(bed.list().isKeyboardMonitorInstalled());
+        auto* page = bed.list().makeDestination(bed.id("Alpha"), nullptr);
+        QVERIFY(bed.navigation.isMeetingDetailPresented.value());
+        QVERIFY(!bed.list().isKeyboardMonitorInstalled());
+        delete page;
+        QVERIFY(!bed.navigation.isMeetingDetailPresented.value());
+        QVERIFY(bed.list().isKeyboardMonitorInstalled());
+    }
+
+    void findFocusesTheSearchFieldWhileTheListIsShown() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        auto& hook = bed.list().searchCommandOverride();
+        QVERIFY(hook.isHooked());
+        QCOMPARE(hook.menuItem(), bed.findAction);
+        // Chosen from the menu: the stand-in in the item's place.
+        QVERIFY(bed.findAction->associatedObjects().isEmpty());
+        bed.list().focusList();
+        MeetingsListTestbed::settle();
+        QVERIFY(bed.rows().hasFocus());
+        MeetingsSearchCommandOverride::findMenuItem(bed.window->menuBar()->actions())->trigger();
+        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QCOMPARE(bed.findActionTriggered, 0);
+
+        // The shortcut from the list reaches the list's key handling first.
+        bed.list().focusList();
+        MeetingsListTestbed::settle();
+        QVERIFY(bed.rows().hasFocus());
+        bed.key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QCOMPARE(bed.findActionTriggered, 0);
+
+        // A meeting over the list gives Find back to the application.
+        bed.navigation.isMeetingDetailPresented = true;
+        QVERIFY(!hook.isHooked());
+        QVERIFY(!bed.findAction->associatedObjects().isEmpty());
+        bed.findAction->trigger();
+        QCOMPARE(bed.findActionTriggered, 1);
+        bed.navigation.isMeetingDetailPresented = false;
+        QVERIFY(hook.isHooked());
+        bed.list().hide();
+        QVERIFY(!hook.isHooked());
+    }
+
+    void theStoresErrorIsShown() {
+        MeetingsListTestbed bed({"Alpha"});
+        bed.show();
+        bed.store.notifier().error = Error{QStringLiteral("SQLiteManager"), 5, QStringLiteral("database is locked")};
+        auto* toast = bed.list().findChild<InterimToast*>();
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toast->message(), QStringLiteral("database is locked"));
+    }
+};
+
+QTEST_MAIN(tst_MeetingsListView)
+#include "tst_MeetingsListView.moc"
