@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     for (const DockMenu::Item& item : DockMenu::commands()) {
         const QString id = DockMenu::actionName(*item.action);
         ids.append(id);
-        groups += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=@BQ_COMMAND@ --action %1\n").arg(id, item.title);
+        groups += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=@BQ_COMMAND@ --action %1\n")
+                      .arg(id, item.title);
     }
     text.replace(QStringLiteral("@BQ_DESKTOP_ACTION_IDS@"), ids.join(QLatin1Char(';')) + QLatin1Char(';'));
     text.replace(QStringLiteral("@BQ_DESKTOP_ACTIONS@"), groups.mid(1));

@@ -37,13 +37,15 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchRequest& launch) {
     QApplication::setWindowIcon(ApplicationIcon::icon());
     if (auto* updater = qobject_cast<ReportingUpdater*>(&m_updates.updaterController()))
         connect(updater, &ReportingUpdater::checkFinished, this, &AppDelegate::showUpdateOutcome);
-    m_setupDockMenu = m_services.commandBus->addObserver(CommandNames::SetupDockMenu, [this](const Notification&) {
-        m_mainContentAnnounced = true;
-        m_trayIcon->install();
-        for (const DockMenu::Action action : std::exchange(m_actionsAwaitingMainContent, {}))
-            m_dockMenuDelegate->perform(action);
-    });
-    m_service.setHandlers({[this] { reopenMainWindow(); }, [this](const QString& name) { return activateAction(name); }});
+    m_setupDockMenu =
+        m_services.commandBus->addObserver(CommandNames::SetupDockMenu, [this](const Notification&) {
+            m_mainContentAnnounced = true;
+            m_trayIcon->install();
+            for (const DockMenu::Action action : std::exchange(m_actionsAwaitingMainContent, {}))
+                m_dockMenuDelegate->perform(action);
+        });
+    m_service.setHandlers(
+        {[this] { reopenMainWindow(); }, [this](const QString& name) { return activateAction(name); }});
     if (!launch.startedByBus)
         reopenMainWindow();
     if (launch.action)

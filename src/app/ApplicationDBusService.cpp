@@ -17,7 +17,8 @@ void ApplicationDBusService::Open(const QStringList&, const QVariantMap& platfor
     Activate(platformData);
 }
 
-void ApplicationDBusService::ActivateAction(const QString& actionName, const QVariantList&, const QVariantMap&) {
+void ApplicationDBusService::ActivateAction(const QString& actionName, const QVariantList&,
+                                            const QVariantMap&) {
     if (m_handlers.activateAction && m_handlers.activateAction(actionName))
         return;
     if (calledFromDBus())

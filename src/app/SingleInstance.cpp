@@ -20,7 +20,8 @@ Log log() {
 
 } // namespace
 
-SingleInstance::SingleInstance(QDBusConnection bus) : m_bus(std::move(bus)), m_service(new ApplicationDBusService) {}
+SingleInstance::SingleInstance(QDBusConnection bus)
+    : m_bus(std::move(bus)), m_service(new ApplicationDBusService) {}
 
 SingleInstance::~SingleInstance() {
     if (m_bus.isConnected())
@@ -34,15 +35,16 @@ SingleInstance::Claim SingleInstance::claim(const LaunchRequest& request) {
         return Claim::primary;
     }
     // Served before the name is taken, so a caller that sees the name finds the object.
-    m_bus.registerObject(ApplicationDBusService::objectPath, m_service, QDBusConnection::ExportScriptableSlots);
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"),
-                                                      QStringLiteral("RequestName"));
+    m_bus.registerObject(ApplicationDBusService::objectPath, m_service,
+                         QDBusConnection::ExportScriptableSlots);
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
     ask << ApplicationDBusService::serviceName << doNotQueue;
     const QDBusMessage answer = m_bus.call(ask, QDBus::Block, int(callTimeout.count()));
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) {
-        log().error("The session bus did not give the application's name: %s", qPrintable(answer.errorMessage()));
+        log().error("The session bus did not give the application's name: %s",
+                    qPrintable(answer.errorMessage()));
         return Claim::primary;
     }
     const uint result = answer.arguments().first().toUInt();
@@ -54,7 +56,8 @@ SingleInstance::Claim SingleInstance::claim(const LaunchRequest& request) {
 
 bool SingleInstance::handOver(const LaunchRequest& request) {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        ApplicationDBusService::serviceName, ApplicationDBusService::objectPath, ApplicationDBusService::interfaceName,
+        ApplicationDBusService::serviceName, ApplicationDBusService::objectPath,
+        ApplicationDBusService::interfaceName,
         request.action ? QStringLiteral("ActivateAction") : QStringLiteral("Activate"));
     if (request.action)
         call << *request.action << QVariant::fromValue(QVariantList()) << QVariantMap();

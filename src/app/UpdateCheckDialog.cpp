@@ -44,7 +44,8 @@ UpdateCheckDialog::URLOpener UpdateCheckDialog::defaultOpener() {
     return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
-UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckOutcome& outcome, QWidget* parent, URLOpener openURL) {
+UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckOutcome& outcome, QWidget* parent,
+                                              URLOpener openURL) {
     if (QPointer<UpdateCheckDialog>& previous = openDialog())
         previous->close();
     auto* dialog = new UpdateCheckDialog(outcome, std::move(openURL), parent);
