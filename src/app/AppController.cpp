@@ -55,14 +55,12 @@ AppController::AppController(AppServices services, QObject* parent)
         m_services.startMeetingDetection();
     requestNotificationAuthorization();
     // Queued, so a screen that set the flag has returned before its content is replaced.
-    connect(
-        m_services.defaults, &UserDefaults::valueChanged, this,
-        [this](const QString& key) {
-            if (key == onboardingCompleteKey && m_showsMainContent &&
-                *m_showsMainContent != onboardingComplete())
-                showContent();
-        },
-        Qt::QueuedConnection);
+    connect(m_services.defaults, &UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == onboardingCompleteKey && m_showsMainContent && *m_showsMainContent != onboardingComplete())
+                    showContent();
+            },
+            Qt::QueuedConnection);
 }
 
 AppController::~AppController() {
@@ -101,8 +99,7 @@ void AppController::showWindow() {
     // Built on the turn after the first paint, so the window shows at once
     // however long the store takes; a window that is never painted gets its
     // content all the same.
-    connect(m_window.get(), &MainWindow::firstPainted, this, &AppController::buildScene,
-            Qt::QueuedConnection);
+    connect(m_window.get(), &MainWindow::firstPainted, this, &AppController::buildScene, Qt::QueuedConnection);
     QTimer::singleShot(sceneFallbackDelayMs, this, &AppController::buildScene);
     m_window->sizeFor(onboardingComplete() ? MainWindow::Content::main : MainWindow::Content::onboarding);
     m_window->bringToFront();
@@ -119,8 +116,8 @@ void AppController::buildScene() {
                             *m_services.commandBus, [this] { m_window->bringToFront(); },
                             [this] { ApplicationQuit::request(*m_session); }},
                            this);
-    m_lmStudioPreparation = std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager,
-                                                                        MeetingSummaryService::shared());
+    m_lmStudioPreparation =
+        std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, MeetingSummaryService::shared());
     showContent();
 }
 
@@ -145,8 +142,8 @@ void AppController::showMainSplitView() {
     observeCommandBus();
     // The "SelectMeetingsTab" observer comes with the sidebar's first showing and stays.
     if (!std::exchange(m_observesSelectMeetingsTab, true))
-        m_selectMeetingsTabObserver =
-            m_services.commandBus->addObserver(CommandNames::SelectMeetingsTab, [this](const Notification&) {
+        m_selectMeetingsTabObserver = m_services.commandBus->addObserver(
+            CommandNames::SelectMeetingsTab, [this](const Notification&) {
                 MainThread::post(this, [this] { selectSidebarItem(Sidebar::NavigationItem::meetings); });
             });
     if (!wasShowingMain && m_window->isVisible())
@@ -158,18 +155,15 @@ QWidget* AppController::makeMainSplitView() {
     split->setObjectName(QStringLiteral("MainSplitView"));
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
-    auto* sidebar =
-        new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
-                        *m_session, m_navigationState, *m_services.commandBus);
-    auto* detail = new DetailColumn(m_navigationState, [this](Sidebar::NavigationItem tab, QWidget* parent) {
-        return makeTab(tab, parent);
-    });
+    auto* sidebar = new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
+                                    *m_session, m_navigationState, *m_services.commandBus);
+    auto* detail = new DetailColumn(m_navigationState,
+                                    [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
     split->addWidget(sidebar);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes(
-        {SidebarView::idealColumnWidth, MainWindow::mainSize.width() - SidebarView::idealColumnWidth});
+    split->setSizes({SidebarView::idealColumnWidth, MainWindow::mainSize.width() - SidebarView::idealColumnWidth});
     return split;
 }
 
@@ -177,7 +171,8 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     switch (tab) {
     case Sidebar::NavigationItem::meetings:
         return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
-                                 m_navigationState, *m_session, *m_notifier, *m_services.commandBus},
+                                 m_navigationState, *m_session, *m_notifier,
+                                 *m_services.commandBus},
                                 parent);
     case Sidebar::NavigationItem::templates:
         return new TemplatesView(*m_services.recordingManager, showRecordingError, parent);
@@ -194,22 +189,16 @@ void AppController::observeCommandBus() {
     using Kind = NavigationState::PendingMeetingAction::Kind;
     m_mainContentObservers.clear();
     NotificationCenter& bus = *m_services.commandBus;
-    const auto queue = [this](Kind kind) {
-        return [this, kind](const Notification&) { queuePendingMeetingAction(kind); };
-    };
-    m_mainContentObservers.push_back(
-        bus.addObserver(CommandNames::StartNewRecording, queue(Kind::startRecording)));
-    m_mainContentObservers.push_back(
-        bus.addObserver(CommandNames::StartRecordingCommand, queue(Kind::startRecording)));
-    m_mainContentObservers.push_back(
-        bus.addObserver(CommandNames::StopRecordingCommand, queue(Kind::stopRecording)));
+    const auto queue = [this](Kind kind) { return [this, kind](const Notification&) { queuePendingMeetingAction(kind); }; };
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartNewRecording, queue(Kind::startRecording)));
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartRecordingCommand, queue(Kind::startRecording)));
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::StopRecordingCommand, queue(Kind::stopRecording)));
     m_mainContentObservers.push_back(
         bus.addObserver(CommandNames::OpenActiveMeetingNotes, queue(Kind::openActiveMeetingNotes)));
     // The pane itself is the settings screen's business.
-    m_mainContentObservers.push_back(
-        bus.addObserver(CommandNames::SettingsPaneRequested, [this](const Notification&) {
-            selectSidebarItem(Sidebar::NavigationItem::settings);
-        }));
+    m_mainContentObservers.push_back(bus.addObserver(CommandNames::SettingsPaneRequested, [this](const Notification&) {
+        selectSidebarItem(Sidebar::NavigationItem::settings);
+    }));
 }
 
 void AppController::queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind kind) {
