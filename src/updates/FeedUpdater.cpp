@@ -12,7 +12,7 @@
 const QString FeedUpdater::lastAutomaticCheckKey = QStringLiteral("updates.lastAutomaticCheck");
 
 FeedUpdater::FeedUpdater(Options options, UserDefaults& defaults, QObject* parent)
-    : ReportingUpdater(parent), m_options(std::move(options)), m_settings(defaults),
+    : ReportingUpdater(defaults, parent), m_options(std::move(options)),
       m_network(new QNetworkAccessManager(this)), m_wakeTimer(new QTimer(this)) {
     m_wakeTimer->setInterval(m_options.wakeInterval);
     connect(m_wakeTimer, &QTimer::timeout, this, &FeedUpdater::checkIfDue);
@@ -35,7 +35,7 @@ void FeedUpdater::checkForUpdates() {
 void FeedUpdater::checkIfDue() {
     if (!automaticallyChecksForUpdates() || isChecking())
         return;
-    UserDefaults& defaults = m_settings.defaults();
+    UserDefaults& defaults = this->defaults();
     const QDateTime now = m_options.now();
     const QDateTime last =
         QDateTime::fromString(defaults.string(lastAutomaticCheckKey).value_or(QString()), Qt::ISODateWithMs);

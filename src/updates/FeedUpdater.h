@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ReportingUpdater.h"
-#include "UpdaterSettings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,15 +47,6 @@ public:
     ~FeedUpdater() override;
 
     void start() override;
-    bool automaticallyChecksForUpdates() const override { return m_settings.automaticallyChecksForUpdates(); }
-    void setAutomaticallyChecksForUpdates(bool enabled) override {
-        m_settings.setAutomaticallyChecksForUpdates(enabled);
-    }
-    bool automaticallyDownloadsUpdates() const override { return m_settings.automaticallyDownloadsUpdates(); }
-    void setAutomaticallyDownloadsUpdates(bool enabled) override {
-        m_settings.setAutomaticallyDownloadsUpdates(enabled);
-    }
-    bool canCheckForUpdates() const override { return true; }
     void checkForUpdates() override;
 
     bool isChecking() const { return m_checkContext != nullptr; }
@@ -68,7 +58,6 @@ private:
     UpdateCheckOutcome outcomeOf(const ProviderReply& reply) const;
 
     Options m_options;
-    UpdaterSettings m_settings;
     QNetworkAccessManager* m_network;
     QTimer* m_wakeTimer;
     // Lives while a check is under way; its end aborts the request.

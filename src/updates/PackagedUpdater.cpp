@@ -5,7 +5,7 @@ const QString PackagedUpdater::managedByPackageMessage = QStringLiteral(
     "system's package manager to update it.");
 
 PackagedUpdater::PackagedUpdater(UserDefaults& defaults, QObject* parent)
-    : ReportingUpdater(parent), m_settings(defaults) {}
+    : ReportingUpdater(defaults, parent) {}
 
 void PackagedUpdater::checkForUpdates() {
     UpdateCheckOutcome outcome;

@@ -1,5 +1,5 @@
 // The application delegate in this process, answering the desktop's calls made
-// with gdbus on a private session bus: activation, the desktop actions, and the
+// with gdbus on the test session's bus: activation, the desktop actions, and the
 // update check's dialog.
 #include "AppTestbed.h"
 
@@ -170,8 +170,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // A private session bus, so the application's name is this test's alone.
-    DesktopSession desktop(0);
+    // The test session's bus: its keyring answers the session's credential reads
+    // (a private bus that ends under a pending read would end the process).
+    DesktopSession desktop(DesktopSession::keepSessionBus);
     QApplication application(argc, argv);
     tst_AppDelegate test(desktop);
     return QTest::qExec(&test, argc, argv);

@@ -1,4 +1,4 @@
-#include "UpdaterSettings.h"
+#include "ReportingUpdater.h"
 
 #include "platform/UserDefaults.h"
 
@@ -7,15 +7,20 @@ const QString checksKey = QStringLiteral("updates.automaticallyChecks");
 const QString downloadsKey = QStringLiteral("updates.automaticallyDownloads");
 } // namespace
 
-bool UpdaterSettings::automaticallyChecksForUpdates() const {
+ReportingUpdater::ReportingUpdater(UserDefaults& defaults, QObject* parent) : Updater(parent), m_defaults(defaults) {}
+
+bool ReportingUpdater::automaticallyChecksForUpdates() const {
     return m_defaults.boolean(checksKey).value_or(false);
 }
-void UpdaterSettings::setAutomaticallyChecksForUpdates(bool enabled) {
+
+void ReportingUpdater::setAutomaticallyChecksForUpdates(bool enabled) {
     m_defaults.set(checksKey, enabled);
 }
-bool UpdaterSettings::automaticallyDownloadsUpdates() const {
+
+bool ReportingUpdater::automaticallyDownloadsUpdates() const {
     return m_defaults.boolean(downloadsKey).value_or(false);
 }
-void UpdaterSettings::setAutomaticallyDownloadsUpdates(bool enabled) {
+
+void ReportingUpdater::setAutomaticallyDownloadsUpdates(bool enabled) {
     m_defaults.set(downloadsKey, enabled);
 }
