@@ -78,7 +78,9 @@ UpdateCheckDialog::UpdateCheckDialog(const UpdateCheckOutcome& outcome, URLOpene
         notes->setObjectName(QStringLiteral("releaseNotes"));
         notes->setReadOnly(true);
         notes->setMinimumHeight(140);
-        layout->addWidget(notes);
+        layout->addWidget(notes, 1);
+    } else {
+        layout->addStretch(1);
     }
 
     auto* buttons = new QDialogButtonBox(this);
