@@ -22,8 +22,7 @@ class UpdateManager : public ObservableObject {
 public:
     inline static const QString legacyAutomaticChecksKey = QStringLiteral("automaticallyCheckForUpdates");
     inline static const QString legacyAutomaticDownloadsKey = QStringLiteral("automaticallyDownloadUpdates");
-    inline static const QString legacySettingsMigrationKey =
-        QStringLiteral("updateSettingsMigratedFromLegacyKeys");
+    inline static const QString legacySettingsMigrationKey = QStringLiteral("updateSettingsMigratedFromLegacyKeys");
 
     static UpdateManager& shared();
     // The application's version as the build knows it, or "Unknown".
