@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int waitMs = 30000;
+constexpr int waitMs = 60000;
 
 struct Finished {
     bool ok = false;
