@@ -1,12 +1,15 @@
 #include "AppController.h"
 
 #include "AppMenus.h"
+#include "ApplicationQuit.h"
 #include "DetailColumn.h"
+#include "LMStudioLaunchPreparation.h"
 #include "MainWindow.h"
 #include "MeetingsView.h"
 #include "SidebarView.h"
 #include "TemplatesView.h"
 
+#include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -111,8 +114,10 @@ void AppController::buildScene() {
     m_menus = new AppMenus(*m_window->menuBar(),
                            {m_navigationState, *m_services.recordingManager, *m_session, *m_meetingsViewModel,
                             *m_services.commandBus, [this] { m_window->bringToFront(); },
-                            [this] { m_window->close(); }},
+                            [this] { ApplicationQuit::request(*m_session); }},
                            this);
+    m_lmStudioPreparation =
+        std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, MeetingSummaryService::shared());
     showContent();
 }
 
@@ -214,13 +219,15 @@ void AppController::handleMainContentAppear() {
 void AppController::runOnboardedLaunchSteps() {
     if (!onboardingComplete())
         return;
-    const auto path = m_services.defaults->string(dataStoragePathKey);
-    if (!path)
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path->toStdString()), error);
-    if (error)
-        appLog().error("Failed to create storage directory: %s", error.message().c_str());
+    m_lmStudioPreparation->prepareLMStudioAtLaunch();
+    if (const auto path = m_services.defaults->string(dataStoragePathKey)) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path->toStdString()), error);
+        if (error)
+            appLog().error("Failed to create storage directory: %s", error.message().c_str());
+    }
+    // Announced once this appearance is over; the application delegate puts the dock menu up.
+    MainThread::post(this, [this] { m_services.commandBus->post(CommandNames::SetupDockMenu); });
 }
 
 bool AppController::allowWindowClose() {

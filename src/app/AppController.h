@@ -14,6 +14,7 @@
 
 class AppMenus;
 class DatabaseNotifier;
+class LMStudioLaunchPreparation;
 class MainWindow;
 class MeetingsViewModel;
 class QWidget;
@@ -77,6 +78,8 @@ private:
     DatabaseNotifier* m_notifier = nullptr;
     NavigationState m_navigationState;
     std::unique_ptr<MeetingsViewModel> m_meetingsViewModel;
+    // Observes the provider settings from the scene's first showing on.
+    std::unique_ptr<LMStudioLaunchPreparation> m_lmStudioPreparation;
     std::unique_ptr<MainWindow> m_window;
     AppMenus* m_menus = nullptr;
     std::optional<bool> m_showsMainContent;

@@ -1,7 +1,10 @@
 #include "AppMain.h"
 
 #include "AppController.h"
+#include "AppDelegate.h"
 #include "ApplicationSetup.h"
+#include "LaunchRequest.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 
@@ -11,9 +14,15 @@ int run(int argc, char** argv, const std::function<void()>& started) {
     QApplication application(argc, argv);
     if (started)
         started();
+    // A second launch hands its request to the running instance and ends.
+    const LaunchRequest launch = LaunchRequest::fromArguments(QApplication::arguments());
+    SingleInstance instance;
+    if (const auto claim = instance.claim(launch); claim != SingleInstance::Claim::primary)
+        return claim == SingleInstance::Claim::handedOver ? 0 : 1;
     ApplicationSetup::prepare();
     AppController controller;
-    controller.showWindow();
+    AppDelegate delegate(controller, instance.service());
+    delegate.applicationDidFinishLaunching(launch);
     return QApplication::exec();
 }
 

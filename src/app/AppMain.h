@@ -2,8 +2,9 @@
 
 #include <functional>
 
-// The program: the application object over the shared services, its window
-// shown, the event loop run. `started`, when given, runs once the Qt
+// The program: the one instance of the session (a second launch hands over to
+// it), the application object over the shared services with its delegate, its
+// window shown, the event loop run. `started`, when given, runs once the Qt
 // application exists and before anything else (the start-up benchmark
 // installs its watch there).
 namespace AppMain {

@@ -1,5 +1,6 @@
 #include "ApplicationSetup.h"
 
+#include "ApplicationIcon.h"
 #include "MeetingDetectionAlertDialog.h"
 
 #include "speech/EngineSpeechRecognizers.h"
@@ -13,7 +14,7 @@ namespace ApplicationSetup {
 void prepare() {
     QApplication::setApplicationName(QStringLiteral("BrindleQuorum"));
     QApplication::setApplicationDisplayName(QStringLiteral("BrindleQuorum"));
-    QApplication::setDesktopFileName(QStringLiteral("BrindleQuorum"));
+    QApplication::setDesktopFileName(ApplicationIcon::name);
     SymbolIcon::installFallbackTheme();
     Appearance::shared().follow();
     SpeechRecognizers::install(std::make_unique<EngineSpeechRecognizers>());

@@ -2,8 +2,7 @@
 
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
-
-#include <QLocale>
+#include "session/NotesPrompt.h"
 
 UpdateManager::UpdateManager(std::unique_ptr<Updater> updater, UserDefaults& defaults, QString version)
     : m_updater(std::move(updater)), m_defaults(defaults) {
@@ -61,9 +60,8 @@ QString UpdateManager::lastCheckedText() const {
     const auto& date = lastCheckedDate.value();
     if (!date)
         return QStringLiteral("Never");
-    const QLocale locale;
-    return locale.toString(date->toLocalTime().date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-           locale.toString(date->toLocalTime().time(), QLocale::ShortFormat);
+    // The locale's medium date with its short time, as the notes prompt dates a meeting.
+    return NotesPrompt::dateText(*date);
 }
 
 void UpdateManager::checkForUpdatesNow() {
