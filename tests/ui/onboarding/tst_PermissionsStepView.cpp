@@ -222,8 +222,9 @@ private slots:
         QVERIFY(!audio.pactl({QStringLiteral("set-default-sink"), QStringLiteral("bq_speakers")}).isNull());
         QVERIFY(!audio.pactl({QStringLiteral("set-default-source"), QStringLiteral("bq_microphone")}).isNull());
         QTRY_VERIFY_WITH_TIMEOUT(step.view.statusKind() == PermissionStatusLine::Kind::allGranted, 20000);
-        QCOMPARE(step.view.microphoneRow()->trailingState(), QStringLiteral("Granted"));
-        QCOMPARE(step.view.systemAudioRow()->trailingState(), QStringLiteral("Granted"));
+        // The rows redraw on the turn after the status line.
+        QTRY_COMPARE(step.view.microphoneRow()->trailingState(), QStringLiteral("Granted"));
+        QTRY_COMPARE(step.view.systemAudioRow()->trailingState(), QStringLiteral("Granted"));
         QVERIFY(!step.view.showsOpenSettings());
     }
 
