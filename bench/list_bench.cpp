@@ -15,7 +15,7 @@
 #include "store/SQLiteManager.h"
 #include "store/SearchResult.h"
 #include "transcription/RecordingManager.h"
-#include "ui/meetings/InterimToolbarSearchField.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
