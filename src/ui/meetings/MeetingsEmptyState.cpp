@@ -38,9 +38,8 @@ MeetingsEmptyState::MeetingsEmptyState(std::function<void()> onStartNewMeeting, 
 }
 
 void MeetingsEmptyState::restyle() {
-    QColor accent = Color::primaryAccent();
-    accent.setAlphaF(0.6);
-    m_symbol->setPixmap(MeetingsStyle::symbol(QStringLiteral("waveform"), QSize(100, 100), accent, devicePixelRatioF()));
+    m_symbol->setPixmap(MeetingsStyle::symbol(QStringLiteral("waveform"), QSize(100, 100),
+                                              Color::withOpacity(Color::primaryAccent(), 0.6), devicePixelRatioF()));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::primaryText())));
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::secondaryText())));
 }

@@ -364,16 +364,12 @@ void MeetingsListView::updateActiveRecording() {
 void MeetingsListView::updateQuickNote() {
     const bool busy = m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value();
     m_quickNote->setEnabled(!busy);
-    QColor background = Color::primaryAccent();
-    if (busy)
-        background.setAlphaF(0.45);
+    const QColor background = busy ? Color::withOpacity(Color::primaryAccent(), 0.45) : Color::primaryAccent();
     m_quickNote->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                               " border-radius: 8px; padding: 0 12px; }")
                                    .arg(Color::css(background)));
-    QColor overlay = Color::secondaryText();
-    overlay.setAlphaF(0.1);
-    m_loadingOverlay->setStyleSheet(
-        QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }").arg(Color::css(overlay)));
+    m_loadingOverlay->setStyleSheet(QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }")
+                                        .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.1))));
 }
 
 void MeetingsListView::resizeEvent(QResizeEvent* event) {
