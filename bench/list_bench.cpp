@@ -2,20 +2,22 @@
 // 6,000 words; `list_bench [notes] [words]`) and prints, for the meetings list
 // shown offscreen: the time from start to the list's first paint, the time
 // from a search's debounce firing to its rows painted (plain word, prefixed
-// word, transcript word; p50 and p95), and the time to paint one screenful
-// while scrolling (p95).
+// word, transcript word; p50 and p95), the time to paint one screenful
+// while scrolling (p95), and the time from later hits scrolled on screen to
+// their excerpts painted.
+
+#include "BenchNotes.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
-#include "store/IsoDate.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
 #include "store/SearchResult.h"
 #include "transcription/RecordingManager.h"
-#include "ui/meetings/InterimToolbarSearchField.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
@@ -27,77 +29,27 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
 
 namespace {
 
-// Made-up words from syllables, drawn so that a few are common and most rare.
-class Words {
-public:
-    explicit Words(unsigned seed) : m_random(seed) {
-        const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da", "fi", "go"};
-        for (int i = 1; m_words.size() < 20000; ++i) {
-            QString word;
-            for (int n = i; n > 0; n /= 12)
-                word += QLatin1String(syllables[n % 12]);
-            m_words.push_back(word);
-        }
-    }
-    const QString& at(int rank) const { return m_words.at(rank); }
-    QString text(int count) {
-        std::geometric_distribution<int> rank(0.002);
-        QString text;
-        text.reserve(count * 7);
-        for (int i = 0; i < count; ++i)
-            text += m_words.at(std::min(rank(m_random), int(m_words.size()) - 1)) + QLatin1Char(' ');
-        return text;
-    }
+using BenchNotes::percentile;
 
-private:
-    std::mt19937 m_random;
-    std::vector<QString> m_words;
-};
-
-void fill(const QString& path, int notes, int words) {
-    Words text(7);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, "
-                       "structured_transcript, recording_path, created_at, updated_at, total_meeting_time, "
-                       "ai_conversation) VALUES (?, ?, ?, ?, ?, '[]', '', ?, ?, 1800, '[]');",
-                       -1, &insert, nullptr);
-    const auto start = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < notes; ++i) {
-        const QString created = IsoDate::format(start.addSecs(qint64(i) * 3 * 3600));
-        const QByteArray values[] = {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8(),
-                                     text.text(3).trimmed().toUtf8(), text.text(words).toUtf8(),
-                                     text.text(150).toUtf8(), text.text(40).toUtf8(), created.toUtf8(),
-                                     created.toUtf8()};
-        for (int column = 0; column < int(std::size(values)); ++column)
-            sqlite3_bind_text(insert, column + 1, values[column].constData(), int(values[column].size()),
-                              SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * double(values.size()))) - 1));
+// Notes of `words` words of transcript, three hours apart.
+Note makeNote(BenchNotes::TextGenerator& text, int index, int words) {
+    Note note;
+    note.title = text.title();
+    note.rawTranscript = text.words(words);
+    note.formattedNotes = text.words(150);
+    note.userNotes = text.words(40);
+    note.totalMeetingTime = 1800;
+    note.createdAt = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(index) * 3 * 3600);
+    note.updatedAt = note.createdAt;
+    return note;
 }
 
 // Counts the rows viewport's paints, and times the first one that shows rows
@@ -149,7 +101,8 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     { SQLiteManager create(path); }
-    fill(path, notes, words);
+    BenchNotes::TextGenerator text(7);
+    BenchNotes::insert(path, notes, [&](int i) { return makeNote(text, i, words); });
     std::printf("setup: %d notes of about %d words in %.1f s\n", notes, words, timer.elapsed() / 1000.0);
 
     timer.restart();
@@ -240,5 +193,39 @@ int main(int argc, char** argv) {
     }
     std::printf("one screenful painted while scrolling: p50 %.2f ms, p95 %.2f ms\n", percentile(frames, 0.5),
                 percentile(frames, 0.95));
+
+    // Hits past the first ones come without excerpts and ask for theirs once on
+    // screen: from the scroll that shows a screenful of them to their excerpts painted.
+    const QString transcriptQuery = kinds[2].second();
+    list.searchField().setText(transcriptQuery);
+    waitFor([&] {
+        return model.searchQuery.value() == transcriptQuery && !model.isSearching.value() &&
+               rows.rows().rowCount() > 0 && rows.rows().kind(0) == MeetingsListModel::RowKind::searchResult;
+    });
+    rows.scrollToTop();
+    // Excerpts arrive as new rows: painted is a paint after the rows last changed.
+    int paintsAtRowsChange = 0;
+    QObject::connect(&rows.rows(), &QAbstractItemModel::modelReset,
+                     [&] { paintsAtRowsChange = counter.paints; });
+    std::vector<double> excerpts;
+    for (int step = 0; step < 40 && rows.verticalScrollBar()->value() < rows.verticalScrollBar()->maximum(); ++step) {
+        QElapsedTimer shown;
+        shown.start();
+        rows.verticalScrollBar()->setValue(rows.verticalScrollBar()->value() + rows.viewport()->height());
+        if (rows.rowsOnScreen(MeetingsListModel::SnippetsPendingRole).isEmpty())
+            continue;
+        waitFor([&] {
+            return rows.rowsOnScreen(MeetingsListModel::SnippetsPendingRole).isEmpty() &&
+                   counter.paints > paintsAtRowsChange;
+        });
+        excerpts.push_back(shown.nsecsElapsed() / 1e6);
+    }
+    if (excerpts.empty())
+        std::printf("later hits' excerpts: no hits past the first ones for %s\n", qPrintable(transcriptQuery));
+    else
+        std::printf("later hits' excerpts, from scrolled on screen to painted (%s, %lld hits, %zu screens): "
+                    "p50 %.1f ms, p95 %.1f ms\n",
+                    qPrintable(transcriptQuery), qlonglong(model.searchResults.value().size()), excerpts.size(),
+                    percentile(excerpts, 0.5), percentile(excerpts, 0.95));
     return 0;
 }

@@ -4,9 +4,9 @@
 
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
-#include "store/IsoDate.h"
 #include "store/SQLiteManager.h"
 
+#include "BenchNotes.h"
 #include "ProcessUsage.h"
 #include "platform/UserDefaults.h"
 
@@ -18,67 +18,20 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <malloc.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int noteCount = 10000;
 constexpr int transcriptWords = 6000;
-constexpr int vocabularySize = 20000;
 
-// Deterministic pseudo-text: distinct made-up words drawn with a Zipf-like
-// frequency, so some words are everywhere and most are rare, as in speech.
-class TextGenerator {
-public:
-    explicit TextGenerator(unsigned seed) : m_random(seed) {
-        const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "be", "da", "fi", "go",
-                                   "hu", "je", "pa", "qui", "ro", "su", "ta", "wen", "xi", "yo", "ze", "mar"};
-        const int count = int(std::size(syllables));
-        for (int i = 0; m_words.size() < vocabularySize; ++i) {
-            QString word;
-            for (int n = i + 1; n > 0; n /= count)
-                word += QLatin1String(syllables[n % count]);
-            m_words.push_back(word);
-        }
-        double sum = 0;
-        for (int rank = 1; rank <= vocabularySize; ++rank)
-            m_cumulative.push_back(sum += 1.0 / rank);
-    }
-
-    const QString& word(int rank) const { return m_words.at(rank); }
-
-    QString words(int count) {
-        QString text;
-        text.reserve(count * 7);
-        std::uniform_real_distribution<double> pick(0, m_cumulative.back());
-        for (int i = 0; i < count; ++i) {
-            const auto rank = std::lower_bound(m_cumulative.begin(), m_cumulative.end(), pick(m_random)) -
-                              m_cumulative.begin();
-            text += m_words[rank];
-            text += (i % 14 == 13) ? QLatin1String(". ") : QLatin1String(" ");
-        }
-        return text;
-    }
-
-    QString title() {
-        std::uniform_int_distribution<int> rank(200, 8000);
-        return word(rank(m_random)) + ' ' + word(rank(m_random)) + ' ' + word(rank(m_random));
-    }
-
-private:
-    std::mt19937 m_random;
-    std::vector<QString> m_words;
-    std::vector<double> m_cumulative;
-};
+using BenchNotes::percentile;
+using BenchNotes::TextGenerator;
 
 Note makeNote(TextGenerator& text, int index) {
     Note note;
@@ -90,40 +43,6 @@ Note makeNote(TextGenerator& text, int index) {
     note.createdAt = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(index) * 3600);
     note.updatedAt = note.createdAt;
     return note;
-}
-
-void fill(const QString& path, TextGenerator& text) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, "
-                       "structured_transcript, recording_path, created_at, updated_at, total_meeting_time, "
-                       "ai_conversation) VALUES (?, ?, ?, ?, ?, '[]', '', ?, ?, ?, '[]');",
-                       -1, &insert, nullptr);
-    for (int i = 0; i < noteCount; ++i) {
-        const auto note = makeNote(text, i);
-        const QByteArray values[] = {note.id.toString(QUuid::WithoutBraces).toUpper().toUtf8(), note.title.toUtf8(),
-                                     note.rawTranscript.toUtf8(), note.formattedNotes.toUtf8(),
-                                     note.userNotes.toUtf8(), IsoDate::format(note.createdAt).toUtf8(),
-                                     IsoDate::format(note.updatedAt).toUtf8()};
-        for (int column = 0; column < int(std::size(values)); ++column)
-            sqlite3_bind_text(insert, column + 1, values[column].constData(), int(values[column].size()),
-                              SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 8, note.totalMeetingTime);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * values.size())) - 1));
 }
 
 // A figure of /proc/self/status ("VmRSS", "VmHWM"), in megabytes.
@@ -165,7 +84,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     { SQLiteManager create(path); }
-    fill(path, text);
+    BenchNotes::insert(path, noteCount, [&text](int i) { return makeNote(text, i); });
     std::printf("setup: %d notes of about %d words written in %.1f s (file %.0f MB)\n", noteCount, transcriptWords,
                 timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6);
 

@@ -1,6 +1,7 @@
 // The meetings browser: the day-grouped list with a recorded and a selected
 // meeting, the first-load spinner, the empty state, search hits with snippets,
-// no results, the multi-selection bar, and the rename and delete dialogs.
+// no results, the multi-selection bar, a store error, and the rename and
+// delete dialogs.
 #include "Gallery.h"
 
 #include "platform/NotificationCenter.h"
@@ -168,6 +169,12 @@ std::vector<GalleryShot> shots() {
              waited.start();
              while (waited.elapsed() < 400)
                  QApplication::processEvents(QEventLoop::AllEvents, 20);
+         }},
+        {QStringLiteral("meetings-store-error"), withMeetings, listSize,
+         [](QWidget& widget) {
+             host(widget).notifier().error =
+                 Error{QStringLiteral("SQLiteManager"), 13, QStringLiteral("database or disk is full")};
+             Gallery::settle(400);
          }},
         {QStringLiteral("meetings-rename-sheet"),
          [] {

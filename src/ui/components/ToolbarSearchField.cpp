@@ -62,12 +62,16 @@ void ToolbarSearchField::keyPressEvent(QKeyEvent* event) {
         }
         return;
     case Qt::Key_Down:
+        // With a modifier it is another command than moving down: the line edit's.
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
         clearFocus();
         emit movedDown();
         return;
     default:
-        QLineEdit::keyPressEvent(event);
+        break;
     }
+    QLineEdit::keyPressEvent(event);
 }
 
 void ToolbarSearchField::focusInEvent(QFocusEvent* event) {

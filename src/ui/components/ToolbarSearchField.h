@@ -11,7 +11,8 @@
 // - Escape with text empties the field, keeps the focus and reports
 //   submitted(); Escape in the empty field gives up the focus and reports
 //   escapedWhenEmpty().
-// - The Down arrow gives up the focus and reports movedDown().
+// - The Down arrow gives up the focus and reports movedDown(); Down with a
+//   modifier is left to the line edit.
 // - isEditing() is true from the moment editing begins until it ends.
 //
 // Main thread only.

@@ -80,6 +80,22 @@ void MeetingRowsView::scrollRowIntoView(const QUuid& id) {
     m_scroll->start();
 }
 
+QList<QUuid> MeetingRowsView::rowsOnScreen(int flagRole) {
+    executeDelayedItemsLayout();
+    QList<QUuid> ids;
+    const QRect visible = viewport()->rect();
+    const QModelIndex top = indexAt(visible.topLeft());
+    for (int row = top.isValid() ? top.row() : 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex index = m_model.index(row);
+        const QRect rect = visualRect(index);
+        if (rect.top() > visible.bottom())
+            break;
+        if (rect.intersects(visible) && index.data(flagRole).toBool())
+            ids.append(m_model.idAt(row));
+    }
+    return ids;
+}
+
 std::optional<QUuid> MeetingRowsView::meetingAt(const QPoint& position) const {
     const QModelIndex index = indexAt(position);
     if (!index.isValid() || m_model.kind(index.row()) == MeetingsListModel::RowKind::header)
@@ -166,16 +182,19 @@ void MeetingRowsView::keyboardSearch(const QString&) {
 void MeetingRowsView::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
     updateRecordingDot();
+    emit rowsOnScreenChanged();
 }
 
 void MeetingRowsView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     updateRecordingDot();
+    emit rowsOnScreenChanged();
 }
 
 void MeetingRowsView::showEvent(QShowEvent* event) {
     QListView::showEvent(event);
     updateRecordingDot();
+    emit rowsOnScreenChanged();
 }
 
 void MeetingRowsView::hideEvent(QHideEvent* event) {

@@ -12,7 +12,8 @@ class RecordingIndicatorDot;
 // The scrolling list of meeting rows. It keeps no selection of its own: it
 // reports clicks, double clicks and requests for a row's actions (its ellipsis
 // button or its context menu) and paints what the model says. Hover fades in
-// and out over 0.15 s; the recording dot pulses only while its row is on screen.
+// and out over 0.15 s; the recording dot pulses only while its row is on screen,
+// and it tells when other rows may have come on screen.
 //
 // Main thread only.
 class MeetingRowsView : public QListView {
@@ -27,6 +28,8 @@ public:
     // The area of a meeting's row in viewport coordinates; empty when not listed.
     QRect rowRect(const QUuid& id) const;
     bool isRecordingDotRunning() const;
+    // The rows on screen whose `flagRole` (a MeetingsListModel role) is true, top to bottom.
+    QList<QUuid> rowsOnScreen(int flagRole);
     // Lays out rows now rather than on the next paint, so the scroll position
     // can be restored right after the rows change.
     void layOutRows() { executeDelayedItemsLayout(); }
@@ -35,6 +38,8 @@ signals:
     void rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
     void rowDoubleClicked(const QUuid& id);
     void actionsRequested(const QUuid& id, const QPoint& globalPosition);
+    // Other rows may be on screen: the list was scrolled, resized or shown.
+    void rowsOnScreenChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

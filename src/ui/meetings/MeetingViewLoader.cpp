@@ -1,8 +1,8 @@
 #include "MeetingViewLoader.h"
 
-#include "ui/components/ActivitySpinner.h"
 #include "MeetingsStyle.h"
 #include "store/DatabaseManager.h"
+#include "ui/components/ActivitySpinner.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/MeetingView.h"

@@ -1,7 +1,7 @@
 #include "MeetingsEmptyState.h"
 
-#include "ui/components/AppButton.h"
 #include "MeetingsStyle.h"
+#include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
@@ -27,7 +27,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::function<void()> onStartNewMeeting, 
     m_message->setFixedSize(400, m_message->heightForWidth(400));
     layout->addWidget(m_message, 0, Qt::AlignHCenter);
     auto* start = new AppButton(QStringLiteral("Start New Meeting"), AppButton::ButtonType::primary,
-                                       AppButton::ButtonSize::medium, this);
+                                AppButton::ButtonSize::medium, this);
     start->setObjectName(QStringLiteral("startNewMeetingButton"));
     layout->addSpacing(16 - layout->spacing());
     layout->addWidget(start, 0, Qt::AlignHCenter);
@@ -38,9 +38,8 @@ MeetingsEmptyState::MeetingsEmptyState(std::function<void()> onStartNewMeeting, 
 }
 
 void MeetingsEmptyState::restyle() {
-    QColor accent = Color::primaryAccent();
-    accent.setAlphaF(0.6);
-    m_symbol->setPixmap(MeetingsStyle::symbol(QStringLiteral("waveform"), QSize(100, 100), accent, devicePixelRatioF()));
+    m_symbol->setPixmap(MeetingsStyle::symbol(QStringLiteral("waveform"), QSize(100, 100),
+                                              Color::withOpacity(Color::primaryAccent(), 0.6), devicePixelRatioF()));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::primaryText())));
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::secondaryText())));
 }

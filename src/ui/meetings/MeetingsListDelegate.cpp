@@ -21,25 +21,12 @@ constexpr int iconBox = 16;
 constexpr int buttonSize = 26;
 constexpr double cornerRadius = 8.0;
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QColor mix(const QColor& from, const QColor& to, double progress) {
-    const auto channel = [progress](double a, double b) { return a + (b - a) * progress; };
-    QColor mixed;
-    mixed.setRgbF(float(channel(from.redF(), to.redF())), float(channel(from.greenF(), to.greenF())),
-                  float(channel(from.blueF(), to.blueF())), float(channel(from.alphaF(), to.alphaF())));
-    return mixed;
-}
-
 // Selected rows are tinted with the accent, a little deeper while hovered;
 // other rows lighten under the pointer.
 QColor rowFill(bool selected, double hover) {
     if (selected)
-        return withAlpha(Color::primaryAccent(), 0.14 + (0.2 - 0.14) * hover);
-    return mix(withAlpha(Color::controlBackground(), 0.0), withAlpha(Color::controlBackground(), 0.35), hover);
+        return Color::withOpacity(Color::primaryAccent(), 0.14 + (0.2 - 0.14) * hover);
+    return Color::withOpacity(Color::controlBackground(), 0.35 * hover);
 }
 
 QRect cardRect(const QRect& rowRect) {

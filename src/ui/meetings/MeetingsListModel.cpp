@@ -131,6 +131,8 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
         const auto& snippets = m_results.at(row.source).matchingSnippets;
         return snippets.isEmpty() ? QString() : snippets.first().text;
     }
+    case SnippetsPendingRole:
+        return row.kind == RowKind::searchResult && m_results.at(row.source).snippetsPending;
     case SelectedRole:
         return m_selectedIds.contains(note.id);
     case ActiveRecordingRole:

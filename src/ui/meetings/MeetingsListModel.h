@@ -28,6 +28,8 @@ public:
         IdRole,
         TimeRole,
         SnippetRole,
+        // A hit whose excerpts are still to be made (SearchResult::snippetsPending).
+        SnippetsPendingRole,
         SelectedRole,
         ActiveRecordingRole,
     };

@@ -1,9 +1,6 @@
 #include "MeetingsListView.h"
 
-#include "ui/components/ActivitySpinner.h"
 #include "ApplicationKeyMonitor.h"
-#include "InterimToast.h"
-#include "InterimToolbarSearchField.h"
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
 #include "MeetingsEmptyState.h"
@@ -19,8 +16,11 @@
 #include "store/MeetingsViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/RequestStartNewRecording.h"
+#include "ui/components/ActivitySpinner.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/Toast.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
@@ -64,7 +64,7 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_pages, 1);
     m_selectionBar = new MultiSelectionBar([this] { m_viewModel.clearSelection(); },
                                            [this] { requestDelete(m_viewModel.selectedMeetingIDs.value()); }, this);
-    m_toast = new InterimToast(this);
+    m_toast = new Toast(QMargins(8, 0, 8, 16), this);
     observe();
     refresh();
 }
@@ -80,15 +80,15 @@ MeetingsListView::~MeetingsListView() {
 void MeetingsListView::buildToolbar() {
     m_toolbar = new QWidget(this);
     m_toolbar->setFixedHeight(toolbarHeight);
-    m_searchField = new InterimToolbarSearchField(QStringLiteral("Search meetings"), m_toolbar);
+    m_searchField = new ToolbarSearchField(QStringLiteral("Search meetings"), m_toolbar);
     m_searchField->setObjectName(QStringLiteral("meetingsSearchField"));
     m_searchField->setFixedHeight(searchFieldHeight);
-    m_searchField->onSubmit = [this] { submitSearch(); };
-    m_searchField->onEscapeWhenEmpty = [this] { focusList(); };
-    m_searchField->onMoveDown = [this] { focusList(); };
     connect(m_searchField, &QLineEdit::textChanged, this, &MeetingsListView::setSearchText);
-    connect(m_searchField, &InterimToolbarSearchField::activeChanged, this,
-            [this](bool active) { m_isSearchFieldActive = active; });
+    connect(m_searchField, &ToolbarSearchField::submitted, this, &MeetingsListView::submitSearch);
+    connect(m_searchField, &ToolbarSearchField::escapedWhenEmpty, this, &MeetingsListView::focusList);
+    connect(m_searchField, &ToolbarSearchField::movedDown, this, &MeetingsListView::focusList);
+    connect(m_searchField, &ToolbarSearchField::editingChanged, this,
+            [this](bool editing) { m_isSearchFieldActive = editing; });
 
     m_quickNote = new QPushButton(QStringLiteral("Quick note"), m_toolbar);
     m_quickNote->setObjectName(QStringLiteral("newMeetingButton"));
@@ -134,6 +134,7 @@ void MeetingsListView::buildContent() {
     connect(m_rows, &MeetingRowsView::rowClicked, this, &MeetingsListView::rowClicked);
     connect(m_rows, &MeetingRowsView::rowDoubleClicked, this, &MeetingsListView::openMeeting);
     connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
+    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, this, &MeetingsListView::loadShownSnippets);
 
     for (auto* page : {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
         m_pages->addWidget(page);
@@ -156,7 +157,12 @@ void MeetingsListView::observe() {
         syncSearchText(query);
     }));
     m_subscriptions.push_back(m_viewModel.isLoading.subscribe(stateChanged));
-    m_subscriptions.push_back(m_viewModel.isSearching.subscribe(stateChanged));
+    m_subscriptions.push_back(m_viewModel.isSearching.subscribe([this](bool searching) {
+        // A new search lists its hits afresh, excerpts still to be made included.
+        if (searching)
+            m_snippetsAsked.clear();
+        scheduleRefresh(false);
+    }));
     m_subscriptions.push_back(m_viewModel.hasLoadedInitialData.subscribe(stateChanged));
     m_subscriptions.push_back(m_viewModel.selectedMeetingIDs.subscribe([this](const QSet<QUuid>& ids) {
         m_model->setSelectedIds(ids);
@@ -164,7 +170,7 @@ void MeetingsListView::observe() {
     }));
     m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
         if (message && !message->isEmpty())
-            m_toast->show(*message);
+            m_toast->present(*message);
     }));
     m_subscriptions.push_back(m_session.isRecording.subscribe(stateChanged));
     m_subscriptions.push_back(m_session.activeMeetingNoteId.subscribe(stateChanged));
@@ -347,6 +353,7 @@ void MeetingsListView::refresh() {
     updateQuickNote();
     if (const auto id = std::exchange(m_scrollRequestMeetingID, std::nullopt))
         m_rows->scrollRowIntoView(*id);
+    loadShownSnippets();
 }
 
 void MeetingsListView::updateActiveRecording() {
@@ -357,16 +364,12 @@ void MeetingsListView::updateActiveRecording() {
 void MeetingsListView::updateQuickNote() {
     const bool busy = m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value();
     m_quickNote->setEnabled(!busy);
-    QColor background = Color::primaryAccent();
-    if (busy)
-        background.setAlphaF(0.45);
+    const QColor background = busy ? Color::withOpacity(Color::primaryAccent(), 0.45) : Color::primaryAccent();
     m_quickNote->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                               " border-radius: 8px; padding: 0 12px; }")
                                    .arg(Color::css(background)));
-    QColor overlay = Color::secondaryText();
-    overlay.setAlphaF(0.1);
-    m_loadingOverlay->setStyleSheet(
-        QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }").arg(Color::css(overlay)));
+    m_loadingOverlay->setStyleSheet(QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }")
+                                        .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.1))));
 }
 
 void MeetingsListView::resizeEvent(QResizeEvent* event) {

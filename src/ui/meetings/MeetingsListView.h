@@ -16,8 +16,6 @@ class ActivitySpinner;
 class ApplicationKeyMonitor;
 class DatabaseManager;
 class DatabaseNotifier;
-class InterimToast;
-class InterimToolbarSearchField;
 class MeetingRowsView;
 class MeetingsListModel;
 class MeetingsNavigation;
@@ -31,6 +29,8 @@ class QPushButton;
 class QStackedWidget;
 class RecordingManager;
 class RecordingViewModel;
+class Toast;
+class ToolbarSearchField;
 struct Note;
 template <class T> class Published;
 
@@ -96,6 +96,8 @@ public:
     void scheduleSearch(const QString& text);
     void syncSearchText(const QString& query);
     void submitSearch();
+    // Asks once for the excerpts of the hits on screen that came without them.
+    void loadShownSnippets();
 
     // Keys, clicks and focus.
     bool handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform);
@@ -129,7 +131,7 @@ public:
 
     MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
     MeetingRowsView& rowsView() const { return *m_rows; }
-    InterimToolbarSearchField& searchField() const { return *m_searchField; }
+    ToolbarSearchField& searchField() const { return *m_searchField; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -190,9 +192,11 @@ private:
     bool m_rowsStale = true;
     bool m_rowsShowSearch = false;
     bool m_wasRecording = false;
+    // Hits of the search in force whose excerpts were asked for.
+    QSet<QUuid> m_snippetsAsked;
 
     QWidget* m_toolbar = nullptr;
-    InterimToolbarSearchField* m_searchField = nullptr;
+    ToolbarSearchField* m_searchField = nullptr;
     QPushButton* m_quickNote = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
@@ -204,7 +208,7 @@ private:
     MeetingRowsView* m_rows = nullptr;
     QWidget* m_loadingOverlay = nullptr;
     MultiSelectionBar* m_selectionBar = nullptr;
-    InterimToast* m_toast = nullptr;
+    Toast* m_toast = nullptr;
     QPointer<QWidget> m_deleteAlert;
     QPointer<QWidget> m_renameSheet;
     std::vector<Subscription> m_subscriptions;

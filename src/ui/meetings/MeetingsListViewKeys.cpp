@@ -4,12 +4,12 @@
 #include "MeetingsListView.h"
 
 #include "ApplicationKeyMonitor.h"
-#include "InterimToolbarSearchField.h"
 #include "MeetingRowsView.h"
 #include "MeetingsKeyTable.h"
 #include "MeetingsSearchCommandOverride.h"
 #include "platform/NotificationCenter.h"
 #include "store/MeetingsViewModel.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 

@@ -1,11 +1,13 @@
 // The toolbar search of the meetings list: the debounced search as the user
-// types, the immediate search on Return, and the field kept in step with the
-// query in force.
+// types, the immediate search on Return, the field kept in step with the
+// query in force, and the excerpts of later hits asked for as they show.
 #include "MeetingsListView.h"
 
-#include "InterimToolbarSearchField.h"
+#include "MeetingRowsView.h"
+#include "MeetingsListModel.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SearchResult.h"
+#include "ui/components/ToolbarSearchField.h"
 
 #include <QTimer>
 
@@ -28,8 +30,7 @@ void MeetingsListView::setSearchText(const QString& text) {
     if (text == m_searchText)
         return;
     m_searchText = text;
-    if (m_searchField->text() != text)
-        m_searchField->setText(text);
+    m_searchField->updateText(text);
     scheduleSearch(text);
 }
 
@@ -45,6 +46,21 @@ void MeetingsListView::scheduleSearch(const QString& text) {
 void MeetingsListView::syncSearchText(const QString& query) {
     if (query != normalizedSearchQuery(m_searchText))
         setSearchText(query);
+}
+
+void MeetingsListView::loadShownSnippets() {
+    // While a search runs, the rows are still the previous query's.
+    if (!isSearchActive() || m_viewModel.isSearching.value() || !m_rows->isVisible())
+        return;
+    QList<QUuid> wanted;
+    for (const auto& id : m_rows->rowsOnScreen(MeetingsListModel::SnippetsPendingRole)) {
+        if (!m_snippetsAsked.contains(id)) {
+            m_snippetsAsked.insert(id);
+            wanted.append(id);
+        }
+    }
+    if (!wanted.isEmpty())
+        m_viewModel.loadSnippets(wanted);
 }
 
 void MeetingsListView::submitSearch() {

@@ -36,10 +36,8 @@ MeetingsNoResultsState::MeetingsNoResultsState(QWidget* parent)
 }
 
 void MeetingsNoResultsState::restyle() {
-    QColor faded = Color::secondaryText();
-    faded.setAlphaF(0.6);
-    m_symbol->setPixmap(
-        MeetingsStyle::symbol(QStringLiteral("magnifyingglass"), QSize(60, 60), faded, devicePixelRatioF()));
+    m_symbol->setPixmap(MeetingsStyle::symbol(QStringLiteral("magnifyingglass"), QSize(60, 60),
+                                              Color::withOpacity(Color::secondaryText(), 0.6), devicePixelRatioF()));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::primaryText())));
     const QString secondary = Color::css(Color::secondaryText());
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));

@@ -4,23 +4,7 @@
 
 #include <QColor>
 #include <QHash>
-#include <QPainter>
 #include <QPixmap>
-
-namespace {
-QPixmap tintedSymbol(const QString& name, const QSize& size, const QColor& color, qreal devicePixelRatio) {
-    const QIcon icon = SymbolIcon::named(name);
-    if (icon.isNull())
-        return {};
-    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
-    if (pixmap.isNull())
-        return {};
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
-}
-} // namespace
 
 namespace MeetingsStyle {
 QFont font(int pixelSize, QFont::Weight weight) {
@@ -41,7 +25,7 @@ QPixmap symbol(const QString& name, const QSize& size, const QColor& color, qrea
                             .arg(devicePixelRatio);
     if (const auto cached = cache.constFind(key); cached != cache.constEnd())
         return *cached;
-    QPixmap tinted = tintedSymbol(name, size, color, devicePixelRatio);
+    const QPixmap tinted = SymbolIcon::named(name, color).pixmap(size, devicePixelRatio);
     cache.insert(key, tinted);
     return tinted;
 }

@@ -25,11 +25,6 @@ QFrame* divider(QWidget* parent) {
     line->setObjectName(QStringLiteral("divider"));
     return line;
 }
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 } // namespace
 
 MultiSelectionBar::MultiSelectionBar(std::function<void()> onClear, std::function<void()> onDelete,
@@ -101,7 +96,8 @@ void MultiSelectionBar::restyle() {
                                  "QPushButton { border: none; background: transparent; padding: 2px 4px; }")
                       .arg(Color::css(Color::primaryText()), Color::css(Color::inputBorder())));
     m_clear->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(Color::secondaryText())));
-    m_delete->setStyleSheet(QStringLiteral("color: %1;").arg(Color::css(withAlpha(QColor(0xff, 0x3b, 0x30), 0.9))));
+    m_delete->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Color::css(Color::withOpacity(QColor(0xff, 0x3b, 0x30), 0.9))));
 }
 
 void MultiSelectionBar::place() {
@@ -133,10 +129,10 @@ void MultiSelectionBar::paintEvent(QPaintEvent*) {
     }
     QPainterPath shape;
     shape.addRoundedRect(capsule, radius, radius);
-    painter.fillPath(shape, withAlpha(Color::windowBackground(), 0.92));
-    painter.fillPath(shape, withAlpha(Color::controlBackground(), 0.42));
+    painter.fillPath(shape, Color::withOpacity(Color::windowBackground(), 0.92));
+    painter.fillPath(shape, Color::withOpacity(Color::controlBackground(), 0.42));
     painter.setPen(QPen(QColor(255, 255, 255, int(0.08 * 255)), 0.8));
     painter.drawPath(shape);
-    painter.setPen(QPen(withAlpha(Color::inputBorder(), 0.28), 1.0));
+    painter.setPen(QPen(Color::withOpacity(Color::inputBorder(), 0.28), 1.0));
     painter.drawPath(shape);
 }

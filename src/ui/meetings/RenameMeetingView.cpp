@@ -1,7 +1,7 @@
 #include "RenameMeetingView.h"
 
-#include "ui/components/AppButton.h"
 #include "MeetingsStyle.h"
+#include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
@@ -15,8 +15,8 @@
 RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(const QString&)> onSave,
                                      QWidget* parent)
     : QDialog(parent), m_meeting(meeting), m_onSave(std::move(onSave)), m_field(new QLineEdit(this)),
-      m_save(new AppButton(QStringLiteral("Save"), AppButton::ButtonType::primary,
-                                  AppButton::ButtonSize::medium, this)) {
+      m_save(new AppButton(QStringLiteral("Save"), AppButton::ButtonType::primary, AppButton::ButtonSize::medium,
+                           this)) {
     setObjectName(QStringLiteral("renameMeetingView"));
     setWindowTitle(QStringLiteral("Rename Meeting"));
     setWindowModality(Qt::WindowModal);
@@ -39,7 +39,7 @@ RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(con
     layout->addLayout(fieldRow);
 
     auto* cancel = new AppButton(QStringLiteral("Cancel"), AppButton::ButtonType::secondary,
-                                        AppButton::ButtonSize::medium, this);
+                                 AppButton::ButtonSize::medium, this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(20);
     buttons->addStretch();

@@ -94,6 +94,25 @@ private slots:
         QCOMPARE(w.submitted.size() + w.escapedWhenEmpty.size() + w.movedDown.size(), 0);
     }
 
+    void downWithAModifierStaysInTheField_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("shift") << int(Qt::ShiftModifier);
+        QTest::newRow("control") << int(Qt::ControlModifier);
+        QTest::newRow("alt") << int(Qt::AltModifier);
+    }
+    void downWithAModifierStaysInTheField() {
+        QFETCH(int, modifiers);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.field->setFocus();
+        QTest::keyClicks(w.field, QStringLiteral("budget"));
+        QTest::keyClick(w.field, Qt::Key_Down, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(w.field->hasFocus());
+        QVERIFY(w.field->isEditing());
+        QCOMPARE(w.field->text(), QStringLiteral("budget"));
+        QCOMPARE(w.movedDown.size(), 0);
+    }
+
     void aFocusRequestFocusesSelectsAllAndReportsEditing() {
         Window w;
         QVERIFY(QTest::qWaitForWindowActive(&w.window));

@@ -10,7 +10,7 @@
 #include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
-#include "ui/meetings/InterimToolbarSearchField.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
@@ -70,8 +70,8 @@ public:
     }
 
     // Shows the window, waits for it to be active and for the first load.
-    void show() {
-        window->resize(900, 640);
+    void show(const QSize& size = {900, 640}) {
+        window->resize(size);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

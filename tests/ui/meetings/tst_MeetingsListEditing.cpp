@@ -1,7 +1,7 @@
 #include "MeetingsListTestbed.h"
 
 #include "ui/meetings/DeleteConfirmationAlert.h"
-#include "ui/meetings/InterimToast.h"
+#include "ui/components/Toast.h"
 #include "ui/meetings/RenameMeetingView.h"
 
 #include <QLabel>
@@ -173,8 +173,8 @@ private slots:
         rename(bed, "a", QStringLiteral("Never stored"));
         QVERIFY(bed.store.notifier().error.value().has_value());
         QVERIFY(bed.model->errorMessage.value()->contains(QStringLiteral("disk is full")));
-        auto* toast = bed.list().findChild<InterimToast*>();
-        QVERIFY(toast->isVisible());
+        auto* toast = bed.list().findChild<Toast*>();
+        QVERIFY(toast->isPresented());
         QCOMPARE(storedTitles(bed), QStringList({"a"}));
     }
 
@@ -189,7 +189,7 @@ private slots:
         MeetingsListTestbed::settle();
         QCOMPARE(storedTitles(bed), QStringList({"b"}));
         QVERIFY(!bed.store.notifier().error.value().has_value());
-        QVERIFY(!bed.list().findChild<InterimToast*>()->isVisible());
+        QVERIFY(!bed.list().findChild<Toast*>()->isPresented());
     }
 
     void aMissingMeetingClosesTheSheet() {

@@ -1,6 +1,6 @@
 #include "MeetingsListTestbed.h"
 
-#include "ui/meetings/InterimToast.h"
+#include "ui/components/Toast.h"
 #include "ui/meetings/MeetingsSearchCommandOverride.h"
 #include "ui/navigation/CommandNames.h"
 
@@ -14,6 +14,14 @@ Q_DECLARE_METATYPE(Content)
 // opens meetings and follows the recording.
 class tst_MeetingsListView : public QObject {
     Q_OBJECT
+    // "Meeting 0" (newest) to "Meeting <count - 1>", each with the transcript "transcript of <its name>".
+    static QStringList manyMeetings(int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names.append(QStringLiteral("Meeting %1").arg(i));
+        return names;
+    }
+
 private slots:
     void contentChoice_data() {
         QTest::addColumn<bool>("isLoading");
@@ -125,6 +133,87 @@ private slots:
             QVERIFY(!rows.index(row).data(MeetingsListModel::SnippetRole).toString().isEmpty());
         }
         QCOMPARE(bed.list().listedMeetingIDs().size(), 2);
+    }
+
+    void laterHitsGetTheirExcerptsOnScreen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shown in a tall window") << QStringLiteral("shown");
+        QTest::newRow("scrolled to") << QStringLiteral("scrolled");
+        QTest::newRow("window grown") << QStringLiteral("grown");
+    }
+    void laterHitsGetTheirExcerptsOnScreen() {
+        QFETCH(QString, how);
+        MeetingsListTestbed bed(manyMeetings(DatabaseNotifier::snippetRowsAtOnce + 25));
+        const QSize tall(900, 1500);
+        if (how == QStringLiteral("shown")) {
+            bed.model->search(QStringLiteral("transcript:transcript"));
+            bed.show(tall);
+        } else {
+            bed.show();
+            bed.model->search(QStringLiteral("transcript:transcript"));
+        }
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        if (how == QStringLiteral("scrolled"))
+            bed.rows().scrollToBottom();
+        else if (how == QStringLiteral("grown"))
+            bed.window->resize(tall);
+
+        // Every hit on screen shows its excerpt; the later ones never shown still wait for theirs.
+        const auto& rows = bed.rows().rows();
+        const auto onScreen = [&bed](int row) {
+            return bed.rows().rowRect(bed.rows().rows().idAt(row)).intersects(bed.rows().viewport()->rect());
+        };
+        QTRY_VERIFY(bed.rows().rowsOnScreen(MeetingsListModel::SnippetsPendingRole).isEmpty());
+        int shownLater = 0;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const auto index = rows.index(row);
+            const bool pending = index.data(MeetingsListModel::SnippetsPendingRole).toBool();
+            if (onScreen(row)) {
+                QVERIFY(!pending);
+                QCOMPARE(index.data(MeetingsListModel::SnippetRole).toString(),
+                         QStringLiteral("transcript of ") + index.data(Qt::DisplayRole).toString());
+                shownLater += row >= DatabaseNotifier::snippetRowsAtOnce;
+            } else {
+                QCOMPARE(pending, row >= DatabaseNotifier::snippetRowsAtOnce);
+            }
+        }
+        QVERIFY(shownLater > 0);
+
+        // The same search run again (as after a change of the stored notes) lists its hits afresh.
+        bed.model->search(bed.model->searchQuery.value());
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        QTRY_VERIFY(bed.rows().rowsOnScreen(MeetingsListModel::SnippetsPendingRole).isEmpty());
+    }
+
+    void aHitOnScreenAsksForItsExcerptsOnce() {
+        MeetingsListTestbed bed(manyMeetings(DatabaseNotifier::snippetRowsAtOnce + 25));
+        bed.show();
+        bed.model->search(QStringLiteral("transcript:transcript"));
+        QTRY_VERIFY(!bed.model->isSearching.value());
+        MeetingsListTestbed::settle();
+        // The excerpts cannot be made: each row on screen is asked for once, not again on each scroll.
+        StoreFixtures::execute(bed.store.path(), {"DROP TABLE notes_fts;"});
+        int errors = 0;
+        auto counting = bed.store.notifier().error.subscribe([&errors](const std::optional<Error>& error) {
+            errors += error.has_value();
+        });
+        errors = 0;
+        bed.rows().scrollToBottom();
+        QTRY_COMPARE(errors, 1);
+        const auto asked = bed.rows().rowsOnScreen(MeetingsListModel::SnippetsPendingRole);
+        QVERIFY(!asked.isEmpty());
+        for (int pass = 0; pass < 2; ++pass) {
+            bed.rows().scrollToTop();
+            MeetingsListTestbed::settle();
+            bed.rows().scrollToBottom();
+            MeetingsListTestbed::settle();
+        }
+        bed.store.manager().checkIntegrity(); // the store's queue has run whatever was asked
+        MeetingsListTestbed::settle();
+        QCOMPARE(errors, 1);
+        QCOMPARE(bed.rows().rowsOnScreen(MeetingsListModel::SnippetsPendingRole), asked);
     }
 
     void theOverlayShowsOverTheListWhileSearching() {
@@ -293,10 +382,7 @@ private slots:
     }
 
     void theDotPulsesOnlyWhileItsRowIsOnScreen() {
-        QStringList names;
-        for (int i = 0; i < 60; ++i)
-            names.append(QStringLiteral("Meeting %1").arg(i));
-        MeetingsListTestbed bed(names);
+        MeetingsListTestbed bed(manyMeetings(60));
         bed.show();
         bed.session->activeMeetingNoteId = bed.id("Meeting 59");
         bed.session->isRecording = true;
@@ -404,8 +490,8 @@ private slots:
         MeetingsListTestbed bed({"Alpha"});
         bed.show();
         bed.store.notifier().error = Error{QStringLiteral("SQLiteManager"), 5, QStringLiteral("database is locked")};
-        auto* toast = bed.list().findChild<InterimToast*>();
-        QVERIFY(toast->isVisible());
+        auto* toast = bed.list().findChild<Toast*>();
+        QVERIFY(toast->isPresented());
         QCOMPARE(toast->message(), QStringLiteral("database is locked"));
     }
 };
