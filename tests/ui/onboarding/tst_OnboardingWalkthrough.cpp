@@ -106,8 +106,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                          QString::number(m_window->winId())}));
+        // The content comes on the turn after the window's first paint.
+        QTRY_VERIFY(onboarding());
         QVERIFY(!controller.isShowingMainContent());
-        QVERIFY(onboarding());
 
         // Welcome: only its own button moves on.
         QVERIFY(key(QStringLiteral("Return")));
