@@ -49,6 +49,10 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.down.circle"), QStringLiteral("folder-download-symbolic")},
         {QStringLiteral("captions.bubble"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
+        {QStringLiteral("mic"), QStringLiteral("audio-input-microphone-symbolic")},
+        {QStringLiteral("mic.slash"), QStringLiteral("microphone-disabled-symbolic")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("star-new-symbolic")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("go-bottom-symbolic")},
     };
     return names;
 }

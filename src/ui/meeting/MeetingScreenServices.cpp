@@ -1,5 +1,7 @@
 #include "MeetingScreenServices.h"
 
+#include "ActiveMeetingFloatingBar.h"
+
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -12,5 +14,8 @@ MeetingScreenServices MeetingScreenServices::shared() {
     return MeetingScreenServices{&RecordingViewModel::shared(), &RecordingManager::shared(),
                                  &DatabaseManager::shared(),    &DatabaseNotifier::shared(),
                                  &UserDefaults::standard(),     &NotificationCenter::defaultCenter(),
-                                 &Pasteboard::general(),        {}};
+                                 &Pasteboard::general(),        [](RecordingViewModel& session, QWidget* parent) {
+                                     return new ActiveMeetingFloatingBar(
+                                         session, NotificationCenter::defaultCenter(), Pasteboard::general(), parent);
+                                 }};
 }

@@ -1,0 +1,190 @@
+#include "TranscriptOverlayList.h"
+
+#include "EntryRow.h"
+#include "TranscriptEntryRow.h"
+#include "ui/components/Color.h"
+
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+constexpr int paragraphsPerRow = 3;
+// How far down the shown rows the new first row is looked for: at the
+// session's cap only the oldest few results leave at a time.
+constexpr int mostRowsLeaving = 32;
+
+// The empty paragraph between two rows: a gap rather than a line.
+QTextCharFormat gapFormat() {
+    return TranscriptEntryRow::textFormat(10, QFont::Normal, Qt::transparent);
+}
+} // namespace
+
+TranscriptOverlayList::TranscriptOverlayList(QWidget* parent)
+    : QPlainTextEdit(parent), m_scroll(new QVariantAnimation(this)) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setBackgroundVisible(false);
+    document()->setDocumentMargin(12);
+
+    m_scroll->setDuration(250);
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+    m_scroll->setStartValue(0.0);
+    m_scroll->setEndValue(1.0);
+    QScrollBar* bar = verticalScrollBar();
+    // Aimed at the end as it is at each step, so rows arriving meanwhile are reached too.
+    connect(m_scroll, &QVariantAnimation::valueChanged, this, [this, bar](const QVariant& progress) {
+        bar->setValue(m_scrollStart + int(std::lround((bar->maximum() - m_scrollStart) * progress.toDouble())));
+    });
+    connect(m_scroll, &QVariantAnimation::finished, this, [this, bar] {
+        bar->setValue(bar->maximum());
+        emit positionChanged();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!isScrollAnimating())
+            emit positionChanged();
+    });
+    // The user's own scrolling takes over from an animated one.
+    connect(bar, &QScrollBar::actionTriggered, m_scroll, &QVariantAnimation::stop);
+    restyle();
+}
+
+void TranscriptOverlayList::showEntries(const QList<TranscriptEntry>& entries) {
+    if (entries == m_entries)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool stayAtEnd = m_following && isAtEnd();
+    // The row at the top of the view, followed through the edits below.
+    const QTextBlock top = firstVisibleBlock();
+    QTextCursor anchor(document());
+    anchor.setPosition(top.isValid() ? top.position() : 0);
+    const int linesIntoTop = top.isValid() ? bar->value() - top.firstLineNumber() : 0;
+
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    const int leaving = rowsLeavingAtTop(entries);
+    removeRows(cursor, 0, leaving);
+    const int stayed = int(m_entries.size()) - leaving;
+    const int common = std::min(stayed, int(entries.size()));
+    for (int row = 0; row < common; ++row) {
+        if (m_entries[leaving + row] != entries[row])
+            writeRow(cursor, row, entries[row]);
+    }
+    removeRows(cursor, common, stayed);
+    for (qsizetype row = common; row < entries.size(); ++row)
+        appendRow(cursor, entries[row]);
+    cursor.endEditBlock();
+    m_entries = entries;
+
+    if (stayAtEnd)
+        bar->setValue(bar->maximum());
+    else
+        bar->setValue(anchor.block().firstLineNumber() + linesIntoTop);
+}
+
+int TranscriptOverlayList::rowsLeavingAtTop(const QList<TranscriptEntry>& entries) const {
+    if (m_entries.isEmpty() || entries.isEmpty() || m_entries.first() == entries.first())
+        return 0;
+    const int searched = std::min(int(m_entries.size()), mostRowsLeaving);
+    for (int row = 0; row < searched; ++row) {
+        // The first row that stays is the new first row, or lost its oldest texts to it.
+        if (m_entries[row] == entries[0] ||
+            (entries.size() > 1 && row + 1 < m_entries.size() && m_entries[row + 1] == entries[1]))
+            return row;
+    }
+    return 0;
+}
+
+void TranscriptOverlayList::replaceParagraphText(QTextCursor& cursor, int paragraph, const QString& text,
+                                                 const QTextCharFormat& format) {
+    const QTextBlock block = document()->findBlockByNumber(paragraph);
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor.insertText(text, format);
+}
+
+void TranscriptOverlayList::writeRow(QTextCursor& cursor, int row, const TranscriptEntry& entry) {
+    replaceParagraphText(cursor, row * paragraphsPerRow, TranscriptEntries::rowLabel(entry.source),
+                         EntryRow::labelFormat(entry));
+    replaceParagraphText(cursor, row * paragraphsPerRow + 1, EntryRow::bodyText(entry), EntryRow::bodyFormat(entry));
+}
+
+void TranscriptOverlayList::appendRow(QTextCursor& cursor, const TranscriptEntry& entry) {
+    const QTextCharFormat label = EntryRow::labelFormat(entry);
+    const QTextCharFormat body = EntryRow::bodyFormat(entry);
+    cursor.movePosition(QTextCursor::End);
+    cursor.setBlockCharFormat(label);
+    cursor.insertText(TranscriptEntries::rowLabel(entry.source), label);
+    cursor.insertBlock(QTextBlockFormat(), body);
+    cursor.insertText(EntryRow::bodyText(entry), body);
+    cursor.insertBlock(QTextBlockFormat(), gapFormat());
+    cursor.insertBlock(QTextBlockFormat(), gapFormat());
+}
+
+void TranscriptOverlayList::removeRows(QTextCursor& cursor, int from, int to) {
+    if (from >= to)
+        return;
+    cursor.setPosition(document()->findBlockByNumber(from * paragraphsPerRow).position());
+    cursor.setPosition(document()->findBlockByNumber(to * paragraphsPerRow).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TranscriptOverlayList::restyle() {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Text, Color::primaryText());
+    setPalette(colors);
+    const QList<TranscriptEntry> entries = std::exchange(m_entries, {});
+    document()->clear();
+    QTextCursor cursor(document());
+    cursor.setBlockCharFormat(gapFormat());
+    cursor.beginEditBlock();
+    for (const auto& entry : entries)
+        appendRow(cursor, entry);
+    cursor.endEditBlock();
+    m_entries = entries;
+}
+
+int TranscriptOverlayList::contentBottom(int limit) const {
+    qreal bottom = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        bottom += blockBoundingRect(block).height();
+        if (bottom >= limit)
+            return limit;
+    }
+    return std::min(limit, int(std::ceil(bottom + document()->documentMargin())));
+}
+
+bool TranscriptOverlayList::isAtEnd() const {
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+bool TranscriptOverlayList::isScrollAnimating() const {
+    return m_scroll->state() == QAbstractAnimation::Running;
+}
+
+void TranscriptOverlayList::scrollToBottom(bool animated) {
+    QScrollBar* bar = verticalScrollBar();
+    if (!animated) {
+        m_scroll->stop();
+        bar->setValue(bar->maximum());
+        return;
+    }
+    if (isScrollAnimating())
+        return;
+    m_scrollStart = bar->value();
+    m_scroll->start();
+}
+
+void TranscriptOverlayList::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    if (!event->spontaneous())
+        emit shown();
+}
