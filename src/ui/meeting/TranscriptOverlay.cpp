@@ -134,8 +134,11 @@ void TranscriptOverlay::setContent(const Content& content) {
     m_transcript = content.transcript;
     m_messages = content.transcriptionMessages;
     m_allResults = content.allResults;
+    // A new result while following scrolls there below; at the session's cap, where the
+    // oldest result leaves as one arrives, the list just stays at its end.
     if (resultsChanged)
-        m_list->showEntries(TranscriptEntries::groupedEntries(m_messages));
+        m_list->showEntries(TranscriptEntries::groupedEntries(m_messages),
+                            m_isAutoScrolling && m_messages.size() == previousCount);
     render();
     // The values the overlay opens with are no change.
     if (std::exchange(m_hasContent, true) && m_messages.size() != previousCount)
@@ -212,7 +215,6 @@ void TranscriptOverlay::setAutoScrolling(bool following) {
     if (following == m_isAutoScrolling)
         return;
     m_isAutoScrolling = following;
-    m_list->setFollowing(following);
     if (following)
         m_list->scrollToBottom(true);
 }

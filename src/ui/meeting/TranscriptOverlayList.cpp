@@ -57,11 +57,11 @@ TranscriptOverlayList::TranscriptOverlayList(QWidget* parent)
     restyle();
 }
 
-void TranscriptOverlayList::showEntries(const QList<TranscriptEntry>& entries) {
+void TranscriptOverlayList::showEntries(const QList<TranscriptEntry>& entries, bool keepAtEnd) {
     if (entries == m_entries)
         return;
     QScrollBar* bar = verticalScrollBar();
-    const bool stayAtEnd = m_following && isAtEnd();
+    const bool stayAtEnd = keepAtEnd && isAtEnd();
     // The row at the top of the view, followed through the edits below.
     const QTextBlock top = firstVisibleBlock();
     QTextCursor anchor(document());

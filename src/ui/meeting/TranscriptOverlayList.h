@@ -20,14 +20,12 @@ class TranscriptOverlayList : public QPlainTextEdit {
 public:
     explicit TranscriptOverlayList(QWidget* parent = nullptr);
 
-    void showEntries(const QList<TranscriptEntry>& entries);
+    // With `keepAtEnd`, a list at its end stays there; otherwise the rows in
+    // view stay where they are.
+    void showEntries(const QList<TranscriptEntry>& entries, bool keepAtEnd = false);
     const QList<TranscriptEntry>& entries() const { return m_entries; }
     // Rewrites every row in the current appearance's colours.
     void restyle();
-
-    // While following, a change of rows that leaves the list at its end keeps
-    // it there; otherwise the rows in view stay where they are.
-    void setFollowing(bool following) { m_following = following; }
 
     // How far below the top of the visible area the content ends, in pixels;
     // `limit` when it ends there or further down.
@@ -62,5 +60,4 @@ private:
     QVariantAnimation* m_scroll;
     // Where the running animated scroll started.
     int m_scrollStart = 0;
-    bool m_following = true;
 };

@@ -6,6 +6,7 @@
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meeting/StatusIndicator.h"
+#include "ui/meeting/TranscriptEntries.h"
 #include "ui/components/AppButton.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPopup.h"
@@ -13,6 +14,8 @@
 #include "ui/navigation/CommandNames.h"
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
 
 namespace {
 
@@ -301,6 +304,58 @@ private slots:
         QTRY_COMPARE(overlay->transcriptStatus(), QStringLiteral("Live"));
         QTRY_COMPARE(overlay->list().entries().size(), 1);
         QCOMPARE(overlay->list().toPlainText(), QStringLiteral("You\nWe start.\n\n"));
+    }
+
+    void copyExportsTheWholeMeetingPastTheSessionsCap() {
+        enter(session(), Phase::recording, false);
+        QList<TranscriptionResult> results;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 1200; ++i)
+            results.append({QStringLiteral("Result %1").arg(i), start.addSecs(5 * i), false, i,
+                             i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
+        // The silence phrase is dropped from both the display and the copy.
+        results.append({QStringLiteral("Thank you."), start.addSecs(6001), false, 1200, QStringLiteral("mic"), false});
+        fixture->bed.manager->transcriptions = results;
+        QCOMPARE(session().transcriptionMessages().size(), 1000);
+        auto bar = makeBar();
+        postToggleTranscript();
+        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        QVERIFY(overlay);
+        QTRY_COMPARE(overlay->list().entries().size(), 1000);
+        QCOMPARE(overlay->list().entries().first().texts, QStringList{"Result 200"});
+
+        QTest::mouseClick(&overlay->copyButton(), Qt::LeftButton);
+        const QString copied = Pasteboard::general().string();
+        QCOMPARE(copied, TranscriptEntries::copyableTranscriptText(results.mid(0, 1200)));
+        QVERIFY(copied.contains(QStringLiteral("MIC AUDIO [00:00]:\n    Result 0\n")));
+        QVERIFY(copied.endsWith(QStringLiteral("[99:55]:\n    Result 1199")));
+    }
+
+    void reopeningStartsAtTheEndWithoutLatest() {
+        enter(session(), Phase::recording, false);
+        QList<TranscriptionResult> results;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 40; ++i)
+            results.append({QStringLiteral("Result %1").arg(i), start.addSecs(5 * i), false, i,
+                             i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
+        fixture->bed.manager->transcriptions = results.mid(0, 39);
+        auto bar = makeBar();
+        postToggleTranscript();
+        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        QTRY_VERIFY(overlay->list().isAtEnd() && !overlay->list().isScrollAnimating());
+        overlay->list().verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        fixture->bed.manager->transcriptions = results;
+        QTRY_VERIFY(overlay->showScrollButton());
+
+        QTest::mouseClick(&overlay->doneButton(), Qt::LeftButton);
+        QTRY_VERIFY(!bar->transcriptOverlay().popup());
+        QTest::mouseClick(&bar->transcriptButton(), Qt::LeftButton);
+        overlay = bar->transcriptOverlay().overlay();
+        QVERIFY(overlay);
+        QVERIFY(overlay->isAutoScrolling());
+        QVERIFY(!overlay->showScrollButton());
+        QVERIFY(!overlay->latestButton().isVisible());
+        QTRY_VERIFY(overlay->list().isAtEnd());
     }
 
     void theOverlayGoesWithTheBar() {
