@@ -1,5 +1,6 @@
 #include "FloatingBarIconButton.h"
 
+#include "FloatingBarState.h"
 #include "TintedSymbol.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ void FloatingBarIconButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool hovered = isEnabled() && underMouse();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, hovered ? 46 : 26));
+    painter.setBrush(FloatingBarState::controlFill(hovered));
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (!isEnabled())
         painter.setOpacity(0.35);

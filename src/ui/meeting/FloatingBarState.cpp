@@ -99,3 +99,9 @@ QColor FloatingBarState::systemOrange() {
 QColor FloatingBarState::systemRed() {
     return Appearance::shared().isDark() ? QColor(0xff453a) : QColor(0xff3b30);
 }
+
+QColor FloatingBarState::controlFill(bool hovered) {
+    if (Appearance::shared().isDark())
+        return QColor(255, 255, 255, hovered ? 46 : 26);
+    return QColor(0, 0, 0, hovered ? 24 : 13);
+}

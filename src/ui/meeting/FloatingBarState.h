@@ -43,6 +43,9 @@ struct FloatingBarState {
     QString generateButtonTitle() const;
     QString generateButtonHelp() const;
 
+    // The faint disc under the bar's controls: white at 10 % on dark; on
+    // light, where white would not show, black at 5 %. Stronger when hovered.
+    static QColor controlFill(bool hovered);
     // The platform's orange and red, which the palette does not name.
     static QColor systemOrange();
     static QColor systemRed();

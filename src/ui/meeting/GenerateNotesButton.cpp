@@ -60,7 +60,7 @@ void GenerateNotesButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     if (m_available) {
-        painter.fillPath(shape, QColor(255, 255, 255, isDown() ? 13 : underMouse() ? 46 : 26));
+        painter.fillPath(shape, FloatingBarState::controlFill(underMouse() && !isDown()));
     } else {
         painter.fillPath(shape, Color::withOpacity(FloatingBarState::systemOrange(), 0.12));
         painter.setPen(QPen(Color::withOpacity(FloatingBarState::systemOrange(), 0.20), 1));

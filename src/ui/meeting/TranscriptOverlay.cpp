@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +26,15 @@ constexpr int emptyBoxHeight = 250;
 constexpr int fullBoxHeight = 320;
 // The list scrolls to its end this long after it comes on screen, once its rows are laid out.
 constexpr int firstScrollDelayMs = 200;
+
+// A slim scroll bar without arrows, as the desktop's overlay scrollers look.
+QString slimScrollBar() {
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.45)));
+}
 
 QHBoxLayout* row(QVBoxLayout* column, const QMargins& margins, int spacing) {
     auto* layout = new QHBoxLayout;
@@ -176,6 +186,8 @@ void TranscriptOverlay::restyle() {
     text.setColor(QPalette::Text, Color::primaryText());
     m_plainText->setPalette(text);
     m_list->restyle();
+    m_list->verticalScrollBar()->setStyleSheet(slimScrollBar());
+    m_plainText->verticalScrollBar()->setStyleSheet(slimScrollBar());
     m_latest->setIcon(
         QIcon(TintedSymbol::pixmap(QStringLiteral("arrow.down.circle.fill"), Color::primaryAccent(), 11, ratio)));
     m_latest->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")

@@ -13,6 +13,9 @@
 #include <cmath>
 
 namespace {
+// Each row is its label and its text, and, from the second row on, the gap
+// above it: row r has the label at paragraph 3r and the text at 3r + 1. The
+// document ends with one empty paragraph after the last row.
 constexpr int paragraphsPerRow = 3;
 // How far down the shown rows the new first row is looked for: at the
 // session's cap only the oldest few results leave at a time.
@@ -21,6 +24,11 @@ constexpr int mostRowsLeaving = 32;
 // The empty paragraph between two rows: a gap rather than a line.
 QTextCharFormat gapFormat() {
     return TranscriptEntryRow::textFormat(10, QFont::Normal, Qt::transparent);
+}
+
+// The empty paragraph that ends the document: no more than a hair below the last row.
+QTextCharFormat endFormat() {
+    return TranscriptEntryRow::textFormat(1, QFont::Normal, Qt::transparent);
 }
 } // namespace
 
@@ -33,7 +41,10 @@ TranscriptOverlayList::TranscriptOverlayList(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setBackgroundVisible(false);
-    document()->setDocumentMargin(12);
+    // 10 above and below the rows, 12 beside them: around the view rather than in
+    // the document, whose margin the end of the scroll range would count twice.
+    document()->setDocumentMargin(0);
+    setViewportMargins(12, 10, 12, 10);
 
     m_scroll->setDuration(250);
     m_scroll->setEasingCurve(QEasingCurve::OutCubic);
@@ -120,21 +131,40 @@ void TranscriptOverlayList::writeRow(QTextCursor& cursor, int row, const Transcr
 void TranscriptOverlayList::appendRow(QTextCursor& cursor, const TranscriptEntry& entry) {
     const QTextCharFormat label = EntryRow::labelFormat(entry);
     const QTextCharFormat body = EntryRow::bodyFormat(entry);
+    // The end paragraph becomes the new row's label, or the gap above it.
     cursor.movePosition(QTextCursor::End);
-    cursor.setBlockCharFormat(label);
+    if (document()->isEmpty()) {
+        cursor.setBlockCharFormat(label);
+    } else {
+        cursor.setBlockCharFormat(gapFormat());
+        cursor.insertBlock(QTextBlockFormat(), label);
+    }
     cursor.insertText(TranscriptEntries::rowLabel(entry.source), label);
     cursor.insertBlock(QTextBlockFormat(), body);
     cursor.insertText(EntryRow::bodyText(entry), body);
-    cursor.insertBlock(QTextBlockFormat(), gapFormat());
-    cursor.insertBlock(QTextBlockFormat(), gapFormat());
+    cursor.insertBlock(QTextBlockFormat(), endFormat());
 }
 
 void TranscriptOverlayList::removeRows(QTextCursor& cursor, int from, int to) {
     if (from >= to)
         return;
-    cursor.setPosition(document()->findBlockByNumber(from * paragraphsPerRow).position());
-    cursor.setPosition(document()->findBlockByNumber(to * paragraphsPerRow).position(), QTextCursor::KeepAnchor);
+    const int shown = document()->isEmpty() ? 0 : document()->blockCount() / paragraphsPerRow;
+    const auto start = [this](int paragraph) { return document()->findBlockByNumber(paragraph).position(); };
+    // Rows after the first begin with the gap above them; the first has none, so
+    // the row that becomes first loses its gap.
+    if (from == 0 && to == shown) {
+        cursor.select(QTextCursor::Document);
+    } else if (from == 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(start(to * paragraphsPerRow), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(start(from * paragraphsPerRow - 1));
+        cursor.setPosition(start(to * paragraphsPerRow - 1), QTextCursor::KeepAnchor);
+    }
     cursor.removeSelectedText();
+    // What is left of the removed rows' first paragraph kept its look; at the end it is the end paragraph.
+    if (cursor.atEnd())
+        cursor.setBlockCharFormat(endFormat());
 }
 
 void TranscriptOverlayList::restyle() {
@@ -144,7 +174,7 @@ void TranscriptOverlayList::restyle() {
     const QList<TranscriptEntry> entries = std::exchange(m_entries, {});
     document()->clear();
     QTextCursor cursor(document());
-    cursor.setBlockCharFormat(gapFormat());
+    cursor.setBlockCharFormat(endFormat());
     cursor.beginEditBlock();
     for (const auto& entry : entries)
         appendRow(cursor, entry);

@@ -46,8 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Each row is three paragraphs: label, text, and the gap below it. The
-    // document ends with one empty paragraph after the last row.
     void writeRow(QTextCursor& cursor, int row, const TranscriptEntry& entry);
     void appendRow(QTextCursor& cursor, const TranscriptEntry& entry);
     void removeRows(QTextCursor& cursor, int from, int to);

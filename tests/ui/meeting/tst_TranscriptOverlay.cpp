@@ -170,7 +170,7 @@ private slots:
             list.showEntries(entries);
             QCOMPARE(list.entries(), entries);
             QCOMPARE(list.toPlainText(), rebuilt(entries));
-            QCOMPARE(list.document()->blockCount(), 3 * entries.size() + 1);
+            QCOMPARE(list.document()->blockCount(), entries.isEmpty() ? 1 : 3 * entries.size());
         }
     }
 
