@@ -79,8 +79,9 @@ void TranscriptOverlayList::showEntries(const QList<TranscriptEntry>& entries, b
     anchor.setPosition(top.isValid() ? top.position() : 0);
     const int linesIntoTop = top.isValid() ? bar->value() - top.firstLineNumber() : 0;
 
+    // Each edit tells the layout on its own: one edit over both ends of the list
+    // would have it lay out every row again.
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
     const int leaving = rowsLeavingAtTop(entries);
     removeRows(cursor, 0, leaving);
     const int stayed = int(m_entries.size()) - leaving;
@@ -92,7 +93,6 @@ void TranscriptOverlayList::showEntries(const QList<TranscriptEntry>& entries, b
     removeRows(cursor, common, stayed);
     for (qsizetype row = common; row < entries.size(); ++row)
         appendRow(cursor, entries[row]);
-    cursor.endEditBlock();
     m_entries = entries;
 
     if (stayAtEnd)
@@ -123,15 +123,18 @@ void TranscriptOverlayList::replaceParagraphText(QTextCursor& cursor, int paragr
 }
 
 void TranscriptOverlayList::writeRow(QTextCursor& cursor, int row, const TranscriptEntry& entry) {
+    cursor.beginEditBlock();
     replaceParagraphText(cursor, row * paragraphsPerRow, TranscriptEntries::rowLabel(entry.source),
                          EntryRow::labelFormat(entry));
     replaceParagraphText(cursor, row * paragraphsPerRow + 1, EntryRow::bodyText(entry), EntryRow::bodyFormat(entry));
+    cursor.endEditBlock();
 }
 
 void TranscriptOverlayList::appendRow(QTextCursor& cursor, const TranscriptEntry& entry) {
     const QTextCharFormat label = EntryRow::labelFormat(entry);
     const QTextCharFormat body = EntryRow::bodyFormat(entry);
     // The end paragraph becomes the new row's label, or the gap above it.
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (document()->isEmpty()) {
         cursor.setBlockCharFormat(label);
@@ -143,6 +146,7 @@ void TranscriptOverlayList::appendRow(QTextCursor& cursor, const TranscriptEntry
     cursor.insertBlock(QTextBlockFormat(), body);
     cursor.insertText(EntryRow::bodyText(entry), body);
     cursor.insertBlock(QTextBlockFormat(), endFormat());
+    cursor.endEditBlock();
 }
 
 void TranscriptOverlayList::removeRows(QTextCursor& cursor, int from, int to) {

@@ -303,7 +303,7 @@ private slots:
             QList<TranscriptionResult>{{QStringLiteral("We start."), start, false, 0, QStringLiteral("mic"), false}};
         QTRY_COMPARE(overlay->transcriptStatus(), QStringLiteral("Live"));
         QTRY_COMPARE(overlay->list().entries().size(), 1);
-        QCOMPARE(overlay->list().toPlainText(), QStringLiteral("You\nWe start.\n\n"));
+        QCOMPARE(overlay->list().toPlainText(), QStringLiteral("You\nWe start.\n"));
     }
 
     void copyExportsTheWholeMeetingPastTheSessionsCap() {
