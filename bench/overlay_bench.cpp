@@ -61,9 +61,10 @@ public:
 };
 
 QString words(std::mt19937& random, int count) {
-    static const char* pool[] = {"we",     "should",  "ship",   "the",    "release", "on",     "friday", "after",
-                                 "review", "budget",  "design", "numbers", "team",   "meeting", "plan",  "next",
-                                 "week",   "client",  "launch", "agreed", "follow",  "up",     "notes",  "action"};
+    static const char* pool[] = {"we",     "should",  "ship",   "the",    "release", "on",
+                                 "friday", "after",   "review", "budget", "design",  "numbers",
+                                 "team",   "meeting", "plan",   "next",   "week",    "client",
+                                 "launch", "agreed",  "follow", "up",     "notes",   "action"};
     std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1);
     QStringList text;
     for (int i = 0; i < count; ++i)

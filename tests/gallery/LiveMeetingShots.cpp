@@ -29,19 +29,19 @@ void setSession(Phase phase) {
     session.isMicMuted = phase == Phase::muted;
     session.isWaitingForTranscription = phase == Phase::finalizing;
     session.isGeneratingAISummary = phase == Phase::generating;
-    session.recordingTimeString = phase == Phase::starting ? QStringLiteral("00:00") : QStringLiteral("42:17");
+    session.recordingTimeString =
+        phase == Phase::starting ? QStringLiteral("00:00") : QStringLiteral("42:17");
 }
 
 QList<TranscriptionResult> conversation(int count) {
-    const QStringList lines{
-        "Okay, let's get started. Thanks everyone for joining on short notice.",
-        "Sure. Before we dive in, can I get a quick update on the offline mode?",
-        "Yes. The sync engine is done, and we are testing conflict handling this week.",
-        "Great. What about the migration for large accounts?",
-        "That is the open risk. On the biggest accounts it takes about forty minutes.",
-        "Can we run it in the background while people keep working?",
-        "We think so. Priya is drafting a plan.",
-        "Then let's ship it with the May release and keep the beta label for now."};
+    const QStringList lines{"Okay, let's get started. Thanks everyone for joining on short notice.",
+                            "Sure. Before we dive in, can I get a quick update on the offline mode?",
+                            "Yes. The sync engine is done, and we are testing conflict handling this week.",
+                            "Great. What about the migration for large accounts?",
+                            "That is the open risk. On the biggest accounts it takes about forty minutes.",
+                            "Can we run it in the background while people keep working?",
+                            "We think so. Priya is drafting a plan.",
+                            "Then let's ship it with the May release and keep the beta label for now."};
     QList<TranscriptionResult> results;
     const QDateTime start(QDate(2024, 5, 14), QTime(14, 0), Qt::UTC);
     for (int i = 0; i < count; ++i)
@@ -84,7 +84,7 @@ void openOverlay(QWidget& shot, OverlayState state) {
     auto* overlay = new TranscriptOverlay(Pasteboard::general());
     const QList<TranscriptionResult> results = conversation(state == OverlayState::empty ? 0 : 24);
     const QString transcript = state == OverlayState::empty ? TranscriptOverlay::noTranscriptText
-                                                           : QStringLiteral("Okay, let's get started.");
+                                                            : QStringLiteral("Okay, let's get started.");
     overlay->setContent({transcript, results, results});
     auto* popup = new TranscriptOverlayPopup(overlay, live.bar->transcriptButton());
     popup->place();

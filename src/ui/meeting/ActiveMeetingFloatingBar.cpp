@@ -31,22 +31,28 @@ constexpr int shadowBlur = 8;
 constexpr int shadowOffset = 4;
 } // namespace
 
-ActiveMeetingFloatingBar::ActiveMeetingFloatingBar(RecordingViewModel& session, NotificationCenter& commandBus,
-                                                   Pasteboard& pasteboard, QWidget* parent)
+ActiveMeetingFloatingBar::ActiveMeetingFloatingBar(RecordingViewModel& session,
+                                                   NotificationCenter& commandBus, Pasteboard& pasteboard,
+                                                   QWidget* parent)
     : QWidget(parent), m_session(session) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildLayout();
-    m_overlay = new TranscriptOverlayPresenter(*m_transcript, pasteboard, [&session] {
-        const QString transcript = session.finalTranscript();
-        return TranscriptOverlay::Content{transcript.isEmpty() ? TranscriptOverlay::noTranscriptText : transcript,
-                                          session.transcriptionMessages(), session.keptTranscriptionMessages()};
-    }, this);
+    m_overlay = new TranscriptOverlayPresenter(
+        *m_transcript, pasteboard,
+        [&session] {
+            const QString transcript = session.finalTranscript();
+            return TranscriptOverlay::Content{
+                transcript.isEmpty() ? TranscriptOverlay::noTranscriptText : transcript,
+                session.transcriptionMessages(), session.keptTranscriptionMessages()};
+        },
+        this);
 
     m_subscriptions.push_back(m_session.subscribeWillChange([this] { scheduleRefresh(); }));
-    m_subscriptions.push_back(commandBus.addObserver(CommandNames::ToggleTranscriptCommand, [this](const Notification&) {
-        if (!state().isStarting())
-            m_overlay->toggle();
-    }));
+    m_subscriptions.push_back(
+        commandBus.addObserver(CommandNames::ToggleTranscriptCommand, [this](const Notification&) {
+            if (!state().isStarting())
+                m_overlay->toggle();
+        }));
     connect(m_transcript, &QAbstractButton::clicked, m_overlay, &TranscriptOverlayPresenter::toggle);
     connect(m_pauseResume, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::pauseOrResume);
     connect(m_microphone, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::toggleMicrophone);
@@ -119,8 +125,8 @@ void ActiveMeetingFloatingBar::refresh() {
     m_time->setText(m_session.recordingTimeString());
     m_pauseResume->setLook(now.pauseResumeLabel(), now.pauseResumeSymbol(), now.pauseResumeColor(),
                            now.recordingControlsDisabled());
-    m_transcript->setLook(QStringLiteral("Show transcript"), QStringLiteral("captions.bubble"), Color::primaryText(),
-                          now.isStarting());
+    m_transcript->setLook(QStringLiteral("Show transcript"), QStringLiteral("captions.bubble"),
+                          Color::primaryText(), now.isStarting());
     m_microphone->setLook(now.microphoneLabel(), now.microphoneSymbol(), now.microphoneColor(),
                           now.recordingControlsDisabled());
     m_generate->setLook(now.generateButtonTitle(), now.generateButtonHelp(), now.isBusy(),
@@ -174,8 +180,8 @@ void ActiveMeetingFloatingBar::paintEvent(QPaintEvent*) {
     painter.setBrush(QColor(0, 0, 0, int(std::lround(255 * (1 - std::pow(0.85, 1.0 / shadowBlur))))));
     for (int ring = 1; ring <= shadowBlur; ++ring) {
         QPainterPath shade;
-        shade.addRoundedRect(bar.translated(0, shadowOffset).adjusted(-ring, -ring, ring, ring), radius + ring,
-                             radius + ring);
+        shade.addRoundedRect(bar.translated(0, shadowOffset).adjusted(-ring, -ring, ring, ring),
+                             radius + ring, radius + ring);
         painter.drawPath(shade);
     }
     painter.restore();

@@ -31,8 +31,8 @@ class TranscriptOverlayPresenter;
 class ActiveMeetingFloatingBar : public QWidget {
     Q_OBJECT
 public:
-    ActiveMeetingFloatingBar(RecordingViewModel& session, NotificationCenter& commandBus, Pasteboard& pasteboard,
-                             QWidget* parent = nullptr);
+    ActiveMeetingFloatingBar(RecordingViewModel& session, NotificationCenter& commandBus,
+                             Pasteboard& pasteboard, QWidget* parent = nullptr);
     ~ActiveMeetingFloatingBar() override;
 
     FloatingBarState state() const;

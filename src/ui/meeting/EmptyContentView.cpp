@@ -24,7 +24,8 @@ EmptyContentView::EmptyContentView(const QString& symbol, const QString& title, 
 }
 
 void EmptyContentView::restyle() {
-    m_icon->setPixmap(TintedSymbol::pixmap(m_symbol, Color::secondaryText(), m_symbolSize, devicePixelRatioF()));
+    m_icon->setPixmap(
+        TintedSymbol::pixmap(m_symbol, Color::secondaryText(), m_symbolSize, devicePixelRatioF()));
     ScreenText::setColor(*m_title, Color::primaryText());
     ScreenText::setColor(*m_description, Color::secondaryText());
 }

@@ -17,8 +17,8 @@ FloatingBarIconButton::FloatingBarIconButton(QWidget* parent) : QAbstractButton(
     setAttribute(Qt::WA_Hover);
 }
 
-void FloatingBarIconButton::setLook(const QString& accessibilityLabel, const QString& symbol, const QColor& color,
-                                    bool disabled) {
+void FloatingBarIconButton::setLook(const QString& accessibilityLabel, const QString& symbol,
+                                    const QColor& color, bool disabled) {
     if (accessibilityLabel != m_label) {
         m_label = accessibilityLabel;
         setToolTip(accessibilityLabel);

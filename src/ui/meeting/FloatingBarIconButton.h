@@ -13,7 +13,8 @@ class FloatingBarIconButton : public QAbstractButton {
 public:
     explicit FloatingBarIconButton(QWidget* parent = nullptr);
 
-    void setLook(const QString& accessibilityLabel, const QString& symbol, const QColor& color, bool disabled);
+    void setLook(const QString& accessibilityLabel, const QString& symbol, const QColor& color,
+                 bool disabled);
     QString accessibilityLabel() const { return m_label; }
     QString symbol() const { return m_symbol; }
     QColor symbolColor() const { return m_color; }

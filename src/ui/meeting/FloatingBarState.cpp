@@ -5,9 +5,12 @@
 #include "ui/components/Color.h"
 
 FloatingBarState FloatingBarState::of(const RecordingViewModel& session) {
-    return {session.isStartingMeeting(),         session.isRecording(),
-            session.isPaused(),                  session.isMicMuted(),
-            session.isWaitingForTranscription(), session.isGeneratingAISummary()};
+    return {session.isStartingMeeting(),
+            session.isRecording(),
+            session.isPaused(),
+            session.isMicMuted(),
+            session.isWaitingForTranscription(),
+            session.isGeneratingAISummary()};
 }
 
 bool FloatingBarState::isStarting() const {

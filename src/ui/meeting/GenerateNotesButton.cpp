@@ -68,12 +68,12 @@ void GenerateNotesButton::paintEvent(QPaintEvent*) {
     }
     // Drawn here rather than by child widgets, which a locked capsule would grey out.
     if (!m_busy) {
-        const QPixmap wand =
-            TintedSymbol::pixmap(QStringLiteral("wand.and.stars"), wandColor(), wandSize, devicePixelRatioF());
+        const QPixmap wand = TintedSymbol::pixmap(QStringLiteral("wand.and.stars"), wandColor(), wandSize,
+                                                  devicePixelRatioF());
         painter.drawPixmap(QRect(padding, (height() - wandSize) / 2, wandSize, wandSize), wand);
     }
     const int textLeft = padding + wandSize + spacing;
     painter.setPen(Color::primaryText());
-    painter.drawText(QRect(textLeft, 0, width() - textLeft - padding, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     text());
+    painter.drawText(QRect(textLeft, 0, width() - textLeft - padding, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
 }

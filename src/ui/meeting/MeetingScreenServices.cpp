@@ -11,11 +11,16 @@
 #include "transcription/RecordingManager.h"
 
 MeetingScreenServices MeetingScreenServices::shared() {
-    return MeetingScreenServices{&RecordingViewModel::shared(), &RecordingManager::shared(),
-                                 &DatabaseManager::shared(),    &DatabaseNotifier::shared(),
-                                 &UserDefaults::standard(),     &NotificationCenter::defaultCenter(),
-                                 &Pasteboard::general(),        [](RecordingViewModel& session, QWidget* parent) {
-                                     return new ActiveMeetingFloatingBar(
-                                         session, NotificationCenter::defaultCenter(), Pasteboard::general(), parent);
+    return MeetingScreenServices{&RecordingViewModel::shared(),
+                                 &RecordingManager::shared(),
+                                 &DatabaseManager::shared(),
+                                 &DatabaseNotifier::shared(),
+                                 &UserDefaults::standard(),
+                                 &NotificationCenter::defaultCenter(),
+                                 &Pasteboard::general(),
+                                 [](RecordingViewModel& session, QWidget* parent) {
+                                     return new ActiveMeetingFloatingBar(session,
+                                                                         NotificationCenter::defaultCenter(),
+                                                                         Pasteboard::general(), parent);
                                  }};
 }

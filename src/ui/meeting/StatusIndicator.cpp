@@ -60,8 +60,8 @@ void StatusIndicator::paintEvent(QPaintEvent*) {
     const qreal pen = std::max(1.2, width() / 9.0);
     for (int spoke = 0; spoke < 12; ++spoke) {
         const int behind = (12 + m_angle / 30 - spoke) % 12;
-        painter.setPen(QPen(Color::withOpacity(Color::secondaryText(), 1.0 - behind / 13.0), pen, Qt::SolidLine,
-                            Qt::RoundCap));
+        painter.setPen(QPen(Color::withOpacity(Color::secondaryText(), 1.0 - behind / 13.0), pen,
+                            Qt::SolidLine, Qt::RoundCap));
         painter.save();
         painter.translate(centre);
         painter.rotate(spoke * 30);

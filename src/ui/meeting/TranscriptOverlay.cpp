@@ -29,10 +29,11 @@ constexpr int firstScrollDelayMs = 200;
 
 // A slim scroll bar without arrows, as the desktop's overlay scrollers look.
 QString slimScrollBar() {
-    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
-                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
         .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.45)));
 }
 
@@ -50,14 +51,17 @@ const QString TranscriptOverlay::noTranscriptText = QStringLiteral("No transcrip
 TranscriptOverlay::TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent)
     : QWidget(parent), m_pasteboard(pasteboard),
       m_title(ScreenText::label(QStringLiteral("Transcript"), 15, QFont::DemiBold, this)),
-      m_liveDot(new StatusIndicator(6, this)), m_status(ScreenText::label(QString(), 11, QFont::Medium, this)),
-      m_copy(new QToolButton(this)),
-      m_hint(ScreenText::label(QStringLiteral("Transcript appears once speech is detected"), 12, QFont::Normal, this)),
+      m_liveDot(new StatusIndicator(6, this)),
+      m_status(ScreenText::label(QString(), 11, QFont::Medium, this)), m_copy(new QToolButton(this)),
+      m_hint(ScreenText::label(QStringLiteral("Transcript appears once speech is detected"), 12,
+                               QFont::Normal, this)),
       m_hintRow(new QWidget(this)), m_box(new RoundedPanel(0.4, 0.08, this)), m_boxStack(new QStackedLayout),
       m_empty(new EmptyContentView(QStringLiteral("captions.bubble"), QStringLiteral("No transcript"),
-                                    QStringLiteral("Waiting for speech..."), {40, 15, 12}, m_box)), m_list(new TranscriptOverlayList(m_box)), m_plainText(new QPlainTextEdit(m_box)),
+                                   QStringLiteral("Waiting for speech..."), {40, 15, 12}, m_box)),
+      m_list(new TranscriptOverlayList(m_box)), m_plainText(new QPlainTextEdit(m_box)),
       m_latest(new QToolButton(this)),
-      m_done(new AppButton(QStringLiteral("Done"), AppButton::ButtonType::primary, AppButton::ButtonSize::small, this)) {
+      m_done(new AppButton(QStringLiteral("Done"), AppButton::ButtonType::primary,
+                           AppButton::ButtonSize::small, this)) {
     setFixedWidth(overlayWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +135,8 @@ bool TranscriptOverlay::isTranscriptEmpty(const QString& transcript) {
     if (transcript == noTranscriptText)
         return true;
     // Looks only as far as the first visible character: the transcript of a long meeting is large.
-    return std::all_of(transcript.cbegin(), transcript.cend(), [](QChar character) { return character.isSpace(); });
+    return std::all_of(transcript.cbegin(), transcript.cend(),
+                       [](QChar character) { return character.isSpace(); });
 }
 
 QString TranscriptOverlay::transcriptStatus() const {
@@ -166,7 +171,7 @@ void TranscriptOverlay::render() {
     ScreenText::setColor(*m_status, empty ? Color::secondaryText() : Color::primaryAccent());
     m_copy->setVisible(!empty);
     m_hintRow->setVisible(empty);
-    QWidget* content = empty                 ? static_cast<QWidget*>(m_empty)
+    QWidget* content = empty                   ? static_cast<QWidget*>(m_empty)
                        : !m_messages.isEmpty() ? static_cast<QWidget*>(m_list)
                                                : m_plainText;
     if (content == m_plainText && m_plainText->toPlainText() != m_transcript)
@@ -180,7 +185,8 @@ void TranscriptOverlay::restyle() {
     ScreenText::setColor(*m_title, Color::primaryText());
     m_liveDot->setColor(Color::primaryAccent());
     ScreenText::setColor(*m_hint, Color::withOpacity(Color::secondaryText(), 0.8));
-    m_copy->setIcon(QIcon(TintedSymbol::pixmap(QStringLiteral("doc.on.doc"), Color::secondaryText(), 12, ratio)));
+    m_copy->setIcon(
+        QIcon(TintedSymbol::pixmap(QStringLiteral("doc.on.doc"), Color::secondaryText(), 12, ratio)));
     m_empty->restyle();
     QPalette text = m_plainText->palette();
     text.setColor(QPalette::Text, Color::primaryText());
@@ -188,18 +194,19 @@ void TranscriptOverlay::restyle() {
     m_list->restyle();
     m_list->verticalScrollBar()->setStyleSheet(slimScrollBar());
     m_plainText->verticalScrollBar()->setStyleSheet(slimScrollBar());
-    m_latest->setIcon(
-        QIcon(TintedSymbol::pixmap(QStringLiteral("arrow.down.circle.fill"), Color::primaryAccent(), 11, ratio)));
-    m_latest->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
-                                .arg(Color::css(Color::primaryAccent())));
+    m_latest->setIcon(QIcon(
+        TintedSymbol::pixmap(QStringLiteral("arrow.down.circle.fill"), Color::primaryAccent(), 11, ratio)));
+    m_latest->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }")
+            .arg(Color::css(Color::primaryAccent())));
     render();
 }
 
 void TranscriptOverlay::copyTranscript() {
     // The whole meeting, not only the newest results the list shows.
     const QList<TranscriptionResult>& results = m_allResults.isEmpty() ? m_messages : m_allResults;
-    TranscriptEntries::copyTranscript(m_messages.isEmpty() ? QList<TranscriptionResult>() : results, m_transcript,
-                                      m_pasteboard);
+    TranscriptEntries::copyTranscript(m_messages.isEmpty() ? QList<TranscriptionResult>() : results,
+                                      m_transcript, m_pasteboard);
 }
 
 void TranscriptOverlay::listScrolled() {

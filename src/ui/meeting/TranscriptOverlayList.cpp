@@ -53,7 +53,8 @@ TranscriptOverlayList::TranscriptOverlayList(QWidget* parent)
     QScrollBar* bar = verticalScrollBar();
     // Aimed at the end as it is at each step, so rows arriving meanwhile are reached too.
     connect(m_scroll, &QVariantAnimation::valueChanged, this, [this, bar](const QVariant& progress) {
-        bar->setValue(m_scrollStart + int(std::lround((bar->maximum() - m_scrollStart) * progress.toDouble())));
+        bar->setValue(m_scrollStart +
+                      int(std::lround((bar->maximum() - m_scrollStart) * progress.toDouble())));
     });
     connect(m_scroll, &QVariantAnimation::finished, this, [this, bar] {
         bar->setValue(bar->maximum());
@@ -126,7 +127,8 @@ void TranscriptOverlayList::writeRow(QTextCursor& cursor, int row, const Transcr
     cursor.beginEditBlock();
     replaceParagraphText(cursor, row * paragraphsPerRow, TranscriptEntries::rowLabel(entry.source),
                          EntryRow::labelFormat(entry));
-    replaceParagraphText(cursor, row * paragraphsPerRow + 1, EntryRow::bodyText(entry), EntryRow::bodyFormat(entry));
+    replaceParagraphText(cursor, row * paragraphsPerRow + 1, EntryRow::bodyText(entry),
+                         EntryRow::bodyFormat(entry));
     cursor.endEditBlock();
 }
 

@@ -49,7 +49,8 @@ private:
     void writeRow(QTextCursor& cursor, int row, const TranscriptEntry& entry);
     void appendRow(QTextCursor& cursor, const TranscriptEntry& entry);
     void removeRows(QTextCursor& cursor, int from, int to);
-    void replaceParagraphText(QTextCursor& cursor, int paragraph, const QString& text, const QTextCharFormat& format);
+    void replaceParagraphText(QTextCursor& cursor, int paragraph, const QString& text,
+                              const QTextCharFormat& format);
     // How many of the shown rows leave from the top for `entries`; none when
     // the new rows do not follow on from them.
     int rowsLeavingAtTop(const QList<TranscriptEntry>& entries) const;

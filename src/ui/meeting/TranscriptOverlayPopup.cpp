@@ -28,11 +28,12 @@ void TranscriptOverlayPopup::place() {
     if (!m_anchor)
         return;
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const QSize size =
-        QLayout::closestAcceptableSize(m_content, m_content->sizeHint()).grownBy(QMargins(0, arrowHeight, 0, 0));
+    const QSize size = QLayout::closestAcceptableSize(m_content, m_content->sizeHint())
+                           .grownBy(QMargins(0, arrowHeight, 0, 0));
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     const QRect screen = m_anchor->screen() ? m_anchor->screen()->availableGeometry() : QRect();
-    m_upward = anchor.bottom() + size.height() > screen.bottom() && anchor.top() - size.height() >= screen.top();
+    m_upward =
+        anchor.bottom() + size.height() > screen.bottom() && anchor.top() - size.height() >= screen.top();
     layout->setContentsMargins(0, m_upward ? 0 : arrowHeight, 0, m_upward ? arrowHeight : 0);
     int x = anchor.center().x() - size.width() / 2;
     const int leftmost = screen.left() + edgeMargin;

@@ -1,13 +1,13 @@
 #include "MeetingScreenFixture.h"
 
 #include "ai/APIProvider.h"
+#include "ui/components/AppButton.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meeting/StatusIndicator.h"
 #include "ui/meeting/TranscriptEntries.h"
-#include "ui/components/AppButton.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPopup.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
@@ -66,7 +66,8 @@ class tst_ActiveMeetingFloatingBar : public MeetingScreenTestCase {
     Q_OBJECT
 
     std::unique_ptr<ActiveMeetingFloatingBar> makeBar() {
-        auto bar = std::make_unique<ActiveMeetingFloatingBar>(session(), fixture->bed.center, Pasteboard::general());
+        auto bar =
+            std::make_unique<ActiveMeetingFloatingBar>(session(), fixture->bed.center, Pasteboard::general());
         bar->show();
         return bar;
     }
@@ -86,34 +87,55 @@ private slots:
         QTest::addColumn<QString>("generateHelp");
         QTest::addColumn<QString>("generateIcon");
 
-        QTest::newRow("starting") << Phase::starting << false << "Starting" << "spinner"
+        QTest::newRow("starting") << Phase::starting << false << "Starting"
+                                  << "spinner"
                                   << "Pause recording|pause.fill|text|disabled" << false
-                                  << "Mute microphone|mic|text|disabled" << "Starting|disabled"
-                                  << "Wait for recording to start" << "spinner";
-        QTest::newRow("recording") << Phase::recording << false << "Recording" << "red"
+                                  << "Mute microphone|mic|text|disabled"
+                                  << "Starting|disabled"
+                                  << "Wait for recording to start"
+                                  << "spinner";
+        QTest::newRow("recording") << Phase::recording << false << "Recording"
+                                   << "red"
                                    << "Pause recording|pause.fill|text|enabled" << true
-                                   << "Mute microphone|mic|text|enabled" << "Pause to generate|disabled"
-                                   << "Pause recording to unlock enhanced AI notes" << "orange";
-        QTest::newRow("recording, muted") << Phase::recording << true << "Recording" << "red"
-                                          << "Pause recording|pause.fill|text|enabled" << true
-                                          << "Unmute microphone|mic.slash|red|enabled" << "Pause to generate|disabled"
-                                          << "Pause recording to unlock enhanced AI notes" << "orange";
-        QTest::newRow("paused") << Phase::paused << false << "Paused" << "orange"
+                                   << "Mute microphone|mic|text|enabled"
+                                   << "Pause to generate|disabled"
+                                   << "Pause recording to unlock enhanced AI notes"
+                                   << "orange";
+        QTest::newRow("recording, muted")
+            << Phase::recording << true << "Recording"
+            << "red"
+            << "Pause recording|pause.fill|text|enabled" << true << "Unmute microphone|mic.slash|red|enabled"
+            << "Pause to generate|disabled"
+            << "Pause recording to unlock enhanced AI notes"
+            << "orange";
+        QTest::newRow("paused") << Phase::paused << false << "Paused"
+                                << "orange"
                                 << "Resume recording|play.fill|green|enabled" << true
-                                << "Mute microphone|mic|text|enabled" << "Generate notes|enabled"
-                                << "Generate enhanced AI notes" << "accent";
-        QTest::newRow("paused, muted") << Phase::paused << true << "Paused" << "orange"
-                                       << "Resume recording|play.fill|green|enabled" << true
-                                       << "Unmute microphone|mic.slash|red|enabled" << "Generate notes|enabled"
-                                       << "Generate enhanced AI notes" << "accent";
-        QTest::newRow("finalizing") << Phase::finalizing << false << "Finalizing" << "accent"
+                                << "Mute microphone|mic|text|enabled"
+                                << "Generate notes|enabled"
+                                << "Generate enhanced AI notes"
+                                << "accent";
+        QTest::newRow("paused, muted")
+            << Phase::paused << true << "Paused"
+            << "orange"
+            << "Resume recording|play.fill|green|enabled" << true << "Unmute microphone|mic.slash|red|enabled"
+            << "Generate notes|enabled"
+            << "Generate enhanced AI notes"
+            << "accent";
+        QTest::newRow("finalizing") << Phase::finalizing << false << "Finalizing"
+                                    << "accent"
                                     << "Pause recording|pause.fill|text|disabled" << true
-                                    << "Mute microphone|mic|text|disabled" << "Finalizing|disabled"
-                                    << "Finalizing transcript before generating enhanced AI notes" << "spinner";
-        QTest::newRow("generating") << Phase::generating << false << "Generating" << "accent"
+                                    << "Mute microphone|mic|text|disabled"
+                                    << "Finalizing|disabled"
+                                    << "Finalizing transcript before generating enhanced AI notes"
+                                    << "spinner";
+        QTest::newRow("generating") << Phase::generating << false << "Generating"
+                                    << "accent"
                                     << "Pause recording|pause.fill|text|disabled" << true
-                                    << "Mute microphone|mic|text|disabled" << "Generating|disabled"
-                                    << "Generating enhanced AI notes" << "spinner";
+                                    << "Mute microphone|mic|text|disabled"
+                                    << "Generating|disabled"
+                                    << "Generating enhanced AI notes"
+                                    << "spinner";
     }
     void eachPhaseHasItsLook() {
         QFETCH(Phase, phase);
@@ -299,8 +321,8 @@ private slots:
         TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
         const QDateTime start = QDateTime::currentDateTimeUtc();
-        fixture->bed.manager->transcriptions =
-            QList<TranscriptionResult>{{QStringLiteral("We start."), start, false, 0, QStringLiteral("mic"), false}};
+        fixture->bed.manager->transcriptions = QList<TranscriptionResult>{
+            {QStringLiteral("We start."), start, false, 0, QStringLiteral("mic"), false}};
         QTRY_COMPARE(overlay->transcriptStatus(), QStringLiteral("Live"));
         QTRY_COMPARE(overlay->list().entries().size(), 1);
         QCOMPARE(overlay->list().toPlainText(), QStringLiteral("You\nWe start.\n"));
@@ -312,9 +334,10 @@ private slots:
         const QDateTime start = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 1200; ++i)
             results.append({QStringLiteral("Result %1").arg(i), start.addSecs(5 * i), false, i,
-                             i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
+                            i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
         // The silence phrase is dropped from both the display and the copy.
-        results.append({QStringLiteral("Thank you."), start.addSecs(6001), false, 1200, QStringLiteral("mic"), false});
+        results.append(
+            {QStringLiteral("Thank you."), start.addSecs(6001), false, 1200, QStringLiteral("mic"), false});
         fixture->bed.manager->transcriptions = results;
         QCOMPARE(session().transcriptionMessages().size(), 1000);
         auto bar = makeBar();
@@ -337,7 +360,7 @@ private slots:
         const QDateTime start = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 40; ++i)
             results.append({QStringLiteral("Result %1").arg(i), start.addSecs(5 * i), false, i,
-                             i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
+                            i % 2 ? QStringLiteral("system") : QStringLiteral("mic"), false});
         fixture->bed.manager->transcriptions = results.mid(0, 39);
         auto bar = makeBar();
         postToggleTranscript();

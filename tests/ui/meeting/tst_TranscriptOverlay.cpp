@@ -24,15 +24,17 @@ const QDateTime meetingStart(QDate(2024, 5, 14), QTime(14, 0), Qt::UTC);
 QList<TranscriptionResult> results(int count, int first = 0) {
     QList<TranscriptionResult> list;
     for (int i = first; i < first + count; ++i)
-        list.append({QStringLiteral("Sentence number %1 of the meeting, long enough to wrap onto a second line "
-                                    "in the overlay.")
-                         .arg(i),
-                     meetingStart.addSecs(5 * i), false, i, i % 2 ? QStringLiteral("system") : QStringLiteral("mic"),
-                     false});
+        list.append(
+            {QStringLiteral("Sentence number %1 of the meeting, long enough to wrap onto a second line "
+                            "in the overlay.")
+                 .arg(i),
+             meetingStart.addSecs(5 * i), false, i, i % 2 ? QStringLiteral("system") : QStringLiteral("mic"),
+             false});
     return list;
 }
 
-TranscriptOverlay::Content content(const QList<TranscriptionResult>& shown, const QString& transcript = "Text") {
+TranscriptOverlay::Content content(const QList<TranscriptionResult>& shown,
+                                   const QString& transcript = "Text") {
     return {transcript, shown, shown};
 }
 
@@ -80,12 +82,18 @@ private slots:
         QTest::addColumn<bool>("withResults");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("shows");
-        QTest::newRow("nothing yet") << "No transcript available" << false << "Waiting" << "empty";
-        QTest::newRow("results, no text yet") << "No transcript available" << true << "Waiting" << "empty";
-        QTest::newRow("blanks and line breaks") << " \n\t\n " << true << "Waiting" << "empty";
-        QTest::newRow("the stand-in after a blank") << " No transcript available" << false << "Live" << "plain";
-        QTest::newRow("text without results") << "We start at nine." << false << "Live" << "plain";
-        QTest::newRow("text with results") << "We start at nine." << true << "Live" << "list";
+        QTest::newRow("nothing yet") << "No transcript available" << false << "Waiting"
+                                     << "empty";
+        QTest::newRow("results, no text yet") << "No transcript available" << true << "Waiting"
+                                              << "empty";
+        QTest::newRow("blanks and line breaks") << " \n\t\n " << true << "Waiting"
+                                                << "empty";
+        QTest::newRow("the stand-in after a blank") << " No transcript available" << false << "Live"
+                                                    << "plain";
+        QTest::newRow("text without results") << "We start at nine." << false << "Live"
+                                              << "plain";
+        QTest::newRow("text with results") << "We start at nine." << true << "Live"
+                                           << "list";
     }
     void theTranscriptDecidesTheEmptyState() {
         QFETCH(QString, transcript);
@@ -103,7 +111,7 @@ private slots:
         QCOMPARE(view.hintLabel().text(), QStringLiteral("Transcript appears once speech is detected"));
         QCOMPARE(view.copyButton().isVisible(), !empty);
         QVERIFY(!view.latestButton().isVisible());
-        QWidget* expected = empty ? static_cast<QWidget*>(&view.emptyContent())
+        QWidget* expected = empty             ? static_cast<QWidget*>(&view.emptyContent())
                             : shows == "list" ? static_cast<QWidget*>(&view.list())
                                               : &view.plainText();
         QCOMPARE(view.currentBoxContent(), expected);
@@ -125,8 +133,9 @@ private slots:
         QTest::mouseClick(&view.copyButton(), Qt::LeftButton);
         const QString copied = Pasteboard::general().string();
         QCOMPARE(copied, TranscriptEntries::copyableTranscriptText(all));
-        QVERIFY(copied.startsWith(QStringLiteral("SESSION TRANSCRIPT\n====================\n\n\nMIC AUDIO [00:00]:\n"
-                                                 "    Sentence number 0 of")));
+        QVERIFY(copied.startsWith(
+            QStringLiteral("SESSION TRANSCRIPT\n====================\n\n\nMIC AUDIO [00:00]:\n"
+                           "    Sentence number 0 of")));
     }
 
     void copyWithoutResultsTakesThePlainTranscript() {
@@ -145,22 +154,26 @@ private slots:
         QList<TranscriptionResult> eager = ten;
         eager.append({QStringLiteral("Still speaking"), meetingStart.addSecs(50), false, 10, "system", true});
         QList<TranscriptionResult> final = ten;
-        final.append({QStringLiteral("Done speaking."), meetingStart.addSecs(50), false, 10, "system", false});
+        final.append(
+            {QStringLiteral("Done speaking."), meetingStart.addSecs(50), false, 10, "system", false});
         QList<TranscriptionResult> lineBreak = ten;
         lineBreak[3].text = QStringLiteral("first line\nsecond line");
         QList<TranscriptionResult> blank = ten;
         blank[4].text = QStringLiteral("   ");
-        QTest::newRow("one at a time") << QList<QList<TranscriptionResult>>{results(1), results(2), results(3)};
+        QTest::newRow("one at a time")
+            << QList<QList<TranscriptionResult>>{results(1), results(2), results(3)};
         QTest::newRow("the oldest leave at the cap")
             << QList<QList<TranscriptionResult>>{ten, results(10, 1), results(10, 4), results(10, 30)};
-        QTest::newRow("the last row grows") << QList<QList<TranscriptionResult>>{sameSource.mid(0, 3), sameSource};
+        QTest::newRow("the last row grows")
+            << QList<QList<TranscriptionResult>>{sameSource.mid(0, 3), sameSource};
         QTest::newRow("the first row shrinks")
             << QList<QList<TranscriptionResult>>{sameSource, sameSource.mid(2), ten.mid(5)};
         QTest::newRow("an eager result becomes final") << QList<QList<TranscriptionResult>>{eager, final};
-        QTest::newRow("line breaks and blanks") << QList<QList<TranscriptionResult>>{ten, lineBreak, blank, ten};
+        QTest::newRow("line breaks and blanks")
+            << QList<QList<TranscriptionResult>>{ten, lineBreak, blank, ten};
         QTest::newRow("all gone and back") << QList<QList<TranscriptionResult>>{ten, {}, results(2, 7)};
-        QTest::newRow("out of order") << QList<QList<TranscriptionResult>>{ten, QList<TranscriptionResult>{
-                                                                                ten[9], ten[0], ten[5]}};
+        QTest::newRow("out of order")
+            << QList<QList<TranscriptionResult>>{ten, QList<TranscriptionResult>{ten[9], ten[0], ten[5]}};
     }
     void rowsFollowTheResultsAsAListMadeAfreshShowsThem() {
         QFETCH(QList<QList<TranscriptionResult>>, steps);
