@@ -11,24 +11,10 @@
 // update; every 100th update it is let run to its end and its frames are
 // timed too.
 
+#include "BenchSession.h"
 #include "ProcessUsage.h"
 
-#include "ai/MeetingSummaryService.h"
-#include "ai/OpenAIManager.h"
-#include "audio/AudioSourceManager.h"
-#include "platform/InputDeviceMonitor.h"
-#include "platform/MicrophoneAuthorization.h"
-#include "platform/NotificationCenter.h"
-#include "platform/OnDeviceLanguageModel.h"
 #include "platform/Pasteboard.h"
-#include "platform/SpeechRecognizers.h"
-#include "platform/UserDefaults.h"
-#include "session/RecordingViewModel.h"
-#include "store/DatabaseManager.h"
-#include "store/DatabaseNotifier.h"
-#include "store/SQLiteManager.h"
-#include "transcription/CombinedTranscriptionService.h"
-#include "transcription/RecordingManager.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
 #include "ui/meeting/TranscriptOverlay.h"
 #include "ui/meeting/TranscriptOverlayList.h"
@@ -36,14 +22,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <vector>
 
 namespace {
@@ -53,29 +36,6 @@ constexpr int meetingSeconds = 3 * 3600;
 // The end of the meeting: the last this many updates.
 constexpr int endUpdates = 200;
 constexpr int animationSampleEvery = 100;
-
-class NoMicrophone : public InputDeviceMonitor {
-public:
-    bool hasDefaultInputDevice() const override { return false; }
-    bool isRunningSomewhere() const override { return false; }
-};
-
-QString words(std::mt19937& random, int count) {
-    static const char* pool[] = {"we",     "should",  "ship",   "the",    "release", "on",
-                                 "friday", "after",   "review", "budget", "design",  "numbers",
-                                 "team",   "meeting", "plan",   "next",   "week",    "client",
-                                 "launch", "agreed",  "follow", "up",     "notes",   "action"};
-    std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1);
-    QStringList text;
-    for (int i = 0; i < count; ++i)
-        text.append(QLatin1String(pool[pick(random)]));
-    return text.join(QLatin1Char(' '));
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * double(values.size()))) - 1));
-}
 
 // The CPU time this thread has used, in milliseconds: unlike the wall clock it
 // does not count the time the machine gave to other processes.
@@ -112,44 +72,20 @@ struct Timing {
 void print(const char* what, const Timing& timing) {
     for (const auto& [kind, values] : {std::pair{"cpu ", &timing.cpu}, std::pair{"wall", &timing.wall}})
         std::printf("%-40s %s p50 %6.2f ms  p95 %6.2f ms  max %7.2f ms  (%zu)\n", what, kind,
-                    percentile(*values, 0.50), percentile(*values, 0.95),
+                    Bench::percentile(*values, 0.50), Bench::percentile(*values, 0.95),
                     *std::max_element(values->begin(), values->end()), values->size());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("TMPDIR", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Bench::Home home;
     QApplication app(argc, argv);
-
-    UserDefaults defaults(home.filePath("defaults.json"));
-    SQLiteManager sqlite(home.filePath("notes.sqlite"));
-    DatabaseManager databaseManager(sqlite, defaults);
-    DatabaseNotifier notifier(databaseManager);
-    OpenAIManager openAI(defaults, OnDeviceLanguageModel::systemDefault(), [] { return std::nullopt; });
-    MeetingSummaryService summary(OnDeviceLanguageModel::systemDefault());
-    NotificationCenter center;
-    NoMicrophone noMicrophone;
-    MicrophoneAuthorization microphone(noMicrophone);
-    AudioSourceManager audioSources;
-    RecordingManager manager(
-        defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
-        [](RecordingManager::TranscriptionServiceSetup setup) {
-            return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
-                                                        setup.method, setup.whisperKitModelSize);
-        });
-    RecordingViewModel session({&manager, &notifier, &databaseManager, &openAI, &summary,
-                                &OnDeviceLanguageModel::systemDefault(), &center, &defaults,
-                                [](APIProvider) { return false; }});
+    Bench::Session bench(home);
+    RecordingViewModel& session = bench.session;
     session.isRecording = true;
 
-    ActiveMeetingFloatingBar bar(session, center, Pasteboard::general());
+    ActiveMeetingFloatingBar bar(session, bench.center, Pasteboard::general());
     bar.show();
     bar.transcriptOverlay().setVisible(true);
     QApplication::processEvents();
@@ -163,10 +99,10 @@ int main(int argc, char** argv) {
     Timing animationFrames;
     for (int chunk = 0; chunk * chunkSeconds < meetingSeconds; ++chunk) {
         for (const char* source : {"system", "mic"}) {
-            published.append(TranscriptionResult{words(random, 25) + QLatin1Char('.'),
+            published.append(TranscriptionResult{Bench::words(random, 25) + QLatin1Char('.'),
                                                  start.addSecs(qint64(chunk) * chunkSeconds), false, chunk,
                                                  QString::fromLatin1(source), false});
-            sessionShare.measure([&] { manager.transcriptions = published; });
+            sessionShare.measure([&] { bench.manager.transcriptions = published; });
             updates.measure([] { QApplication::processEvents(); });
 
             if (published.size() % animationSampleEvery == 0) {
