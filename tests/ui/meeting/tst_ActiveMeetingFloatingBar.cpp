@@ -1,6 +1,7 @@
 #include "MeetingScreenFixture.h"
 
 #include "ai/APIProvider.h"
+#include "app/AppMenus.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
@@ -13,7 +14,9 @@
 #include "ui/meeting/TranscriptOverlayPresenter.h"
 #include "ui/navigation/CommandNames.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -211,13 +214,25 @@ private slots:
         QCOMPARE(fixture->bed.finish(false), std::optional(true));
     }
 
-    void generateNotesWhilePausedFinishesTheMeetingOnce() {
+    // The capsule and the menu's Generate Notes run one action: pressed twice, in
+    // any mix, before the bar has redrawn, they finish the meeting once.
+    void generateNotesFinishesTheMeetingOnce_data() {
+        QTest::addColumn<QStringList>("presses");
+        QTest::newRow("the capsule twice") << QStringList{"capsule", "capsule"};
+        QTest::newRow("the capsule, then the menu") << QStringList{"capsule", "menu"};
+        QTest::newRow("the menu twice") << QStringList{"menu", "menu"};
+    }
+    void generateNotesFinishesTheMeetingOnce() {
+        QFETCH(QStringList, presses);
         auto& server = fixture->bed.server;
         server.clearRequests();
         server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("## Notes\n- Ship it"));
         QObject::connect(&server, &FakeOpenAIServer::requestReceived, &server, [&server] {
             server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("Ship review"));
         });
+        QMenuBar menuBar;
+        AppMenus menus(menuBar, {fixture->navigation, *fixture->bed.manager, session(), fixture->viewModel,
+                                 fixture->bed.center, [] {}, [] {}});
         const auto id = session().startNewMeeting();
         QVERIFY(id);
         QVERIFY(fixture->bed.begin());
@@ -225,10 +240,14 @@ private slots:
         QTRY_VERIFY(bar->pauseResumeButton().isEnabled());
         QTest::mouseClick(&bar->pauseResumeButton(), Qt::LeftButton);
         QTRY_VERIFY(bar->generateButton().isEnabled());
+        QVERIFY(menus.action("Generate Notes")->isEnabled());
 
-        // Pressed twice before the bar has redrawn: one finish all the same.
-        QTest::mouseClick(&bar->generateButton(), Qt::LeftButton);
-        QTest::mouseClick(&bar->generateButton(), Qt::LeftButton);
+        for (const QString& press : presses) {
+            if (press == "capsule")
+                QTest::mouseClick(&bar->generateButton(), Qt::LeftButton);
+            else
+                menus.action("Generate Notes")->trigger();
+        }
         QTRY_COMPARE(bar->statusLabel().text(), QStringLiteral("Finalizing"));
         QVERIFY(!bar->pauseResumeButton().isEnabled());
         QVERIFY(!bar->microphoneButton().isEnabled());
