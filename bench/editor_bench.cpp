@@ -7,25 +7,11 @@
 // the key's handling (the edit, the re-highlight, the save scheduling) and,
 // with it, the repaint that follows.
 
+#include "BenchSession.h"
 #include "ProcessUsage.h"
 
-#include "ai/MeetingSummaryService.h"
-#include "ai/OpenAIManager.h"
-#include "audio/AudioSourceManager.h"
-#include "platform/InputDeviceMonitor.h"
-#include "platform/MicrophoneAuthorization.h"
-#include "platform/NotificationCenter.h"
-#include "platform/OnDeviceLanguageModel.h"
 #include "platform/Pasteboard.h"
-#include "platform/SpeechRecognizers.h"
-#include "platform/UserDefaults.h"
-#include "session/RecordingViewModel.h"
-#include "store/DatabaseManager.h"
-#include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
-#include "store/SQLiteManager.h"
-#include "transcription/CombinedTranscriptionService.h"
-#include "transcription/RecordingManager.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/NotesEditor.h"
@@ -36,7 +22,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -52,22 +37,8 @@ constexpr int meetingSeconds = 3 * 3600;
 constexpr int notesBytes = 50 * 1024;
 constexpr int keystrokes = 500;
 
-class NoMicrophone : public InputDeviceMonitor {
-public:
-    bool hasDefaultInputDevice() const override { return false; }
-    bool isRunningSomewhere() const override { return false; }
-};
-
-QString words(std::mt19937& random, int count) {
-    static const char* pool[] = {"we",     "should",  "ship",   "the",    "release", "on",     "friday", "after",
-                                 "review", "budget",  "design", "numbers", "team",   "meeting", "plan",  "next",
-                                 "week",   "client",  "launch", "agreed", "follow",  "up",     "notes",  "action"};
-    std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1);
-    QStringList text;
-    for (int i = 0; i < count; ++i)
-        text.append(QLatin1String(pool[pick(random)]));
-    return text.join(QLatin1Char(' '));
-}
+using Bench::percentile;
+using Bench::words;
 
 // Headings, lists, emphasis, code and quotes, as meeting notes have them.
 QString markdownNotes(std::mt19937& random) {
@@ -103,11 +74,6 @@ Note savedMeeting(std::mt19937& random) {
     return note;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(std::ceil(p * double(values.size()))) - 1));
-}
-
 // Counts the paints of a widget.
 class PaintWatch : public QObject {
 public:
@@ -140,34 +106,10 @@ double openUntilPainted(MeetingView*& view, const std::function<MeetingView*()>&
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("TMPDIR", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Bench::Home home;
     QApplication app(argc, argv);
-
-    UserDefaults defaults(home.filePath("defaults.json"));
-    SQLiteManager sqlite(home.filePath("notes.sqlite"));
-    DatabaseManager databaseManager(sqlite, defaults);
-    DatabaseNotifier notifier(databaseManager);
-    OpenAIManager openAI(defaults, OnDeviceLanguageModel::systemDefault(), [] { return std::nullopt; });
-    MeetingSummaryService summary(OnDeviceLanguageModel::systemDefault());
-    NotificationCenter center;
-    NoMicrophone noMicrophone;
-    MicrophoneAuthorization microphone(noMicrophone);
-    AudioSourceManager audioSources;
-    RecordingManager manager(
-        defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
-        [](RecordingManager::TranscriptionServiceSetup setup) {
-            return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
-                                                        setup.method, setup.whisperKitModelSize);
-        });
-    RecordingViewModel session({&manager, &notifier, &databaseManager, &openAI, &summary,
-                                &OnDeviceLanguageModel::systemDefault(), &center, &defaults,
-                                [](APIProvider) { return false; }});
+    Bench::Session bench(home);
+    DatabaseNotifier& notifier = bench.notifier;
     MeetingsViewModel viewModel(notifier);
     NavigationState navigation;
 
@@ -175,8 +117,9 @@ int main(int argc, char** argv) {
     const Note note = savedMeeting(random);
     notifier.saveNote(note, true);
     QApplication::processEvents();
-    const MeetingScreenServices services{&session,  &manager, &databaseManager,       &notifier, &defaults,
-                                         &center,   &Pasteboard::general(), {}, QStringLiteral(":/editor-themes")};
+    const MeetingScreenServices services{&bench.session,  &bench.manager,        &bench.databaseManager,
+                                         &notifier,       &bench.defaults,       &bench.center,
+                                         &Pasteboard::general(), {}, QStringLiteral(":/editor-themes")};
     const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
 
     MeetingView* view = nullptr;

@@ -6,6 +6,7 @@
 #include "store/MeetingsViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/RequestStartNewRecording.h"
+#include "ui/meeting/GenerateNotesAction.h"
 #include "ui/navigation/CommandNames.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/settings/SettingsPane.h"
@@ -61,11 +62,9 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     add(recording, tr("Toggle Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
         [this] { post(CommandNames::ToggleTranscriptCommand); });
     recording->addSeparator();
-    // Finishes the running meeting with AI notes, as the meeting's own Generate notes does.
-    m_generateNotes = add(recording, tr("Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
-        if (m_services.session.isRecording())
-            m_services.session.finishMeeting(true);
-    });
+    // Finishes the running meeting with AI notes: the same action as the floating bar's Generate notes.
+    m_generateNotes = add(recording, tr("Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                          [this] { GenerateNotesAction::run(m_services.session); });
 
     refreshQuickNote();
     refreshMeetingMenu();

@@ -101,6 +101,7 @@ void RecordingViewModel::resetSession() {
     activeMeetingNoteId = std::nullopt;
     meetingPromptOverride = std::nullopt;
     currentRecordingURL.reset();
+    m_keptResults.clear();
     transcriptionMessages = QList<TranscriptionResult>();
     m_restoredResults.clear();
     m_restoredText.clear();

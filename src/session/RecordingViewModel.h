@@ -124,6 +124,9 @@ public:
 
     // Live transcript (RecordingViewModelTranscript.cpp).
     void applyTranscriptions(const QList<TranscriptionResult>& results);
+    // Every result of the meeting that passed the silence filter, in time
+    // order: the whole of what transcriptionMessages shows the newest 1000 of.
+    const QList<TranscriptionResult>& keptTranscriptionMessages() const { return m_keptResults; }
     void rebuildTranscriptFromManager();
     void waitForFinalTranscription(Completion<bool> completion);
 
@@ -188,6 +191,7 @@ private:
     // could be read from the note.
     QList<TranscriptionResult> m_restoredResults;
     QString m_restoredText;
+    QList<TranscriptionResult> m_keptResults;
     // Results the recording manager held when this meeting was resumed, and the
     // index of the resumed recording's first chunk: results below it, or held
     // then, belong to earlier recordings. Nothing for a meeting not resumed.

@@ -55,6 +55,7 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
     // replaces, then with it added): an unchanged list writes nothing, and a
     // result added at the end only extends the texts.
     m_liveText.update(kept, m_restoredText);
+    m_keptResults = kept;
     transcriptionMessages = LiveTranscript::displayed(kept);
     finalTranscript = m_liveText.plain();
     structuredFinalTranscript = m_liveText.structured();

@@ -79,6 +79,8 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("bolt.fill"), QStringLiteral("thunderbolt-symbolic")},
         {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
         {QStringLiteral("pencil.circle.fill"), QStringLiteral("document-edit-symbolic")},
+        {QStringLiteral("mic.slash"), QStringLiteral("microphone-disabled-symbolic")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("star-new-symbolic")},
     };
     return names;
 }

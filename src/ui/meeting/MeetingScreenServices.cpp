@@ -1,5 +1,7 @@
 #include "MeetingScreenServices.h"
 
+#include "ActiveMeetingFloatingBar.h"
+
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -9,8 +11,16 @@
 #include "transcription/RecordingManager.h"
 
 MeetingScreenServices MeetingScreenServices::shared() {
-    return MeetingScreenServices{&RecordingViewModel::shared(), &RecordingManager::shared(),
-                                 &DatabaseManager::shared(),    &DatabaseNotifier::shared(),
-                                 &UserDefaults::standard(),     &NotificationCenter::defaultCenter(),
-                                 &Pasteboard::general(),        {}};
+    return MeetingScreenServices{&RecordingViewModel::shared(),
+                                 &RecordingManager::shared(),
+                                 &DatabaseManager::shared(),
+                                 &DatabaseNotifier::shared(),
+                                 &UserDefaults::standard(),
+                                 &NotificationCenter::defaultCenter(),
+                                 &Pasteboard::general(),
+                                 [](RecordingViewModel& session, QWidget* parent) {
+                                     return new ActiveMeetingFloatingBar(session,
+                                                                         NotificationCenter::defaultCenter(),
+                                                                         Pasteboard::general(), parent);
+                                 }};
 }

@@ -3,7 +3,8 @@
 #include <QFont>
 #include <QTextCursor>
 
-namespace {
+namespace TranscriptEntryRow {
+
 QTextCharFormat textFormat(int pixelSize, QFont::Weight weight, const QColor& color) {
     QFont font;
     font.setPixelSize(pixelSize);
@@ -13,9 +14,6 @@ QTextCharFormat textFormat(int pixelSize, QFont::Weight weight, const QColor& co
     format.setForeground(color);
     return format;
 }
-} // namespace
-
-namespace TranscriptEntryRow {
 
 QTextCharFormat labelFormat(const TranscriptEntry& entry) {
     return textFormat(11, QFont::DemiBold, TranscriptEntries::labelColor(entry.source));
