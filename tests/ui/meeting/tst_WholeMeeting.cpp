@@ -14,7 +14,6 @@
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "speech/SpeechTestSupport.h"
-#include "store/DatabaseManager.h"
 #include "store/MeetingsViewModel.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
@@ -106,7 +105,6 @@ private:
     std::unique_ptr<AppController> m_app;
     // The meeting screen shown alone, while the meetings list does not yet open
     // meeting screens in the window (it shows one as its loader does).
-    std::unique_ptr<MeetingView> m_standInScreen;
 
     // The settings of a user who finished the onboarding: local Parakeet
     // transcription in 5 s chunks, notes from Ollama.
@@ -148,25 +146,7 @@ private:
     RecordingViewModel& session() const { return RecordingViewModel::shared(); }
 
     // The screen of the meeting that is open.
-    MeetingView* meetingScreen() {
-        if (auto* screen = window().findChild<MeetingView*>())
-            return screen;
-        if (!m_standInScreen) {
-            const auto id = m_app->navigationState().presentedMeetingID();
-            const auto notes = DatabaseManager::shared().loadNotes();
-            if (!id || !notes)
-                return nullptr;
-            for (const Note& note : notes.value())
-                if (note.id == *id)
-                    m_standInScreen = std::make_unique<MeetingView>(note, *m_app->meetingsViewModel(),
-                                                                    m_app->navigationState());
-            if (!m_standInScreen)
-                return nullptr;
-            m_standInScreen->resize(1000, 700);
-            m_standInScreen->show();
-        }
-        return m_standInScreen.get();
-    }
+    MeetingView* meetingScreen() { return window().findChild<MeetingView*>(); }
 
     ActiveMeetingFloatingBar* floatingBar() {
         MeetingView* screen = meetingScreen();
@@ -185,6 +165,8 @@ private slots:
         m_app = std::make_unique<AppController>();
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        // The content, and with it the menus' shortcuts, comes on the turn after the first paint.
+        QTRY_VERIFY(m_app->isShowingMainContent());
         Talking speaker(m_audio, m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday.")),
                         QStringLiteral("bq_speakers"));
         Talking me(m_audio, m_audio.speech(QStringLiteral("Support gets the notes on Thursday.")),
@@ -273,7 +255,6 @@ private slots:
     }
 
     void cleanupTestCase() {
-        m_standInScreen.reset();
         m_app.reset();
     }
 };
