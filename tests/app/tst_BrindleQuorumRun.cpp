@@ -2,6 +2,8 @@
 // sound server and fresh homes. The built BrindleQuorum program is started as
 // a user starts it, and driven with real key presses; one test also runs the
 // same application object in this process to read what its window shows.
+#include "StoredMeetings.h"
+
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
@@ -24,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -61,26 +62,6 @@ int minimumWidth(const QString& windowId) {
 // minimum height has grown by the bar's height.
 bool hasMenus(const QString& windowId) {
     return minimumSize(windowId).height() > MainWindow::mainMinimumSize.height();
-}
-
-struct StoredMeetings {
-    int count = 0;
-    double longest = 0;
-};
-
-StoredMeetings storedMeetings(const QString& databasePath) {
-    StoredMeetings found;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(total_meeting_time), 0) FROM notes", -1,
-                               &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            found = {sqlite3_column_int(statement, 0), sqlite3_column_double(statement, 1)};
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return found;
 }
 
 // The built program, started with its own fresh home.
@@ -176,12 +157,12 @@ private slots:
         QVERIFY(press(window, QStringLiteral("ctrl+r")));
         // The program records the microphone and the system sound on the sound server.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(storedMeetings(app.databasePath()).count, 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(StoredMeetings::read(app.databasePath()).count, 1, waitMs);
         QTest::qWait(1500);
         QVERIFY(press(window, QStringLiteral("ctrl+s")));
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(storedMeetings(app.databasePath()).longest >= 1.0, waitMs);
-        QCOMPARE(storedMeetings(app.databasePath()).count, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(app.databasePath()).longest >= 1.0, waitMs);
+        QCOMPARE(StoredMeetings::read(app.databasePath()).count, 1);
         QVERIFY(app.isRunning());
     }
 

@@ -1,6 +1,8 @@
 // The built program as the desktop runs it, on a private session bus and X
 // display: one instance per session, the desktop actions over D-Bus, and
 // quitting that saves the meeting in progress.
+#include "StoredMeetings.h"
+
 #include "app/ApplicationDBusService.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
@@ -13,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -50,22 +51,6 @@ QStringList visibleWindows(qint64 pid) {
         runToEnd(QStringLiteral("xdotool"),
                  {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "^BrindleQuorum$"});
     return found.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// How many meetings the notes file holds, and the longest one's duration.
-std::pair<int, double> meetings(const QString& databasePath) {
-    std::pair<int, double> found{0, 0.0};
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(total_meeting_time), 0) FROM notes", -1,
-                               &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            found = {sqlite3_column_int(statement, 0), sqlite3_column_double(statement, 1)};
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return found;
 }
 
 } // namespace
@@ -155,13 +140,13 @@ private slots:
 
     void aNewMeetingFromTheDesktopIsSavedWhenQuitting() {
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(meetings(databasePath()).first, 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(StoredMeetings::read(databasePath()).count, 1, waitMs);
         QTest::qWait(2000);
         QCOMPARE(activateAction(QStringLiteral("quit")).exitCode, 0);
         QVERIFY(m_first->waitForFinished(waitMs));
         QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_first->exitCode(), 0);
-        const auto [count, longest] = meetings(databasePath());
+        const auto [count, longest] = StoredMeetings::read(databasePath());
         QCOMPARE(count, 1);
         QVERIFY2(longest >= 1.0, qPrintable(QString::number(longest)));
     }
