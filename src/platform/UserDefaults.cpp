@@ -42,6 +42,7 @@ void UserDefaults::load() {
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         log().error("Could not read the settings file: %s", qPrintable(file.errorString()));
+        keepUnreadableFileAside();
         return;
     }
     QJsonParseError parseError{};
@@ -51,11 +52,28 @@ void UserDefaults::load() {
         m_values = document.object();
         return;
     }
-    // Keep the unreadable file aside rather than overwrite the user's settings with the next change.
-    const auto aside = m_filePath + QStringLiteral(".unreadable");
-    QFile::remove(aside);
-    QFile::rename(m_filePath, aside);
-    log().error("The settings file could not be parsed and was moved to %s", qPrintable(aside));
+    log().error("The settings file could not be parsed: %s", qPrintable(parseError.errorString()));
+    keepUnreadableFileAside();
+}
+
+// Keeps the file aside rather than overwrite the user's settings with the next
+// change. A copy kept by an earlier start stays: the new one gets a numbered name.
+void UserDefaults::keepUnreadableFileAside() {
+    const auto base = m_filePath + QStringLiteral(".unreadable");
+    for (int n = 1; n < 1000; ++n) {
+        const auto aside = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
+        if (QFile::exists(aside))
+            continue;
+        QFile file(m_filePath);
+        if (file.rename(aside)) {
+            m_unreadableFileKeptAt = aside;
+            log().error("The unreadable settings file was kept as %s", qPrintable(aside));
+        } else {
+            log().error("Could not keep the unreadable settings file aside: %s", qPrintable(file.errorString()));
+        }
+        return;
+    }
+    log().error("Could not keep the unreadable settings file aside: too many earlier copies");
 }
 
 bool UserDefaults::save() const {

@@ -23,6 +23,10 @@ public:
 
     QString filePath() const { return m_filePath; }
 
+    // Where this start kept a settings file it could not read, having started
+    // from the defaults instead; empty when the file was read or absent.
+    QString unreadableFileKeptAt() const { return m_unreadableFileKeptAt; }
+
     bool contains(const QString& key) const;
     std::optional<QJsonValue> value(const QString& key) const;
 
@@ -50,9 +54,11 @@ signals:
 
 private:
     void load();
+    void keepUnreadableFileAside();
     bool save() const; // call with m_mutex held
 
     const QString m_filePath;
+    QString m_unreadableFileKeptAt;
     mutable std::mutex m_mutex;
     QJsonObject m_values; // guarded by m_mutex
 };

@@ -2,7 +2,9 @@
 
 #include "support/TemporaryHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,7 +16,7 @@ private:
     QString path() const { return m_home.filePath("settings/defaults.json"); }
 
 private slots:
-    void cleanup() { QFile::remove(path()); }
+    void cleanup() { QDir(QFileInfo(path()).absolutePath()).removeRecursively(); }
 
     void valuesKeepTheirTypesAcrossInstances() {
         {
@@ -68,18 +70,60 @@ private slots:
         QVERIFY(!defaults.contains("a"));
     }
 
-    void anUnreadableFileIsKeptAsideNotOverwritten() {
+    void writeSettingsFile(const QByteArray& content) {
         QDir().mkpath(QFileInfo(path()).absolutePath());
         QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{ not json");
-        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    static QByteArray contentOf(const QString& filePath) {
+        QFile file(filePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void anUnreadableFileIsKeptAsideNotOverwritten_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{ not json");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void anUnreadableFileIsKeptAsideNotOverwritten() {
+        QFETCH(QByteArray, content);
+        writeSettingsFile(content);
         UserDefaults defaults(path());
-        QVERIFY(!defaults.contains("anything"));
+        QVERIFY(!defaults.contains("a"));
+        QCOMPARE(defaults.unreadableFileKeptAt(), path() + ".unreadable");
         defaults.set("a", 1);
-        QFile aside(path() + ".unreadable");
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), QByteArray("{ not json"));
+        QCOMPARE(contentOf(path() + ".unreadable"), content);
+    }
+
+    // Even root cannot open a folder as the settings file.
+    void aFileThatCannotBeOpenedIsKeptAside() {
+        QVERIFY(QDir().mkpath(path() + "/inside"));
+        UserDefaults defaults(path());
+        QCOMPARE(defaults.unreadableFileKeptAt(), path() + ".unreadable");
+        QVERIFY(QFileInfo(path() + ".unreadable/inside").isDir());
+        defaults.set("a", 1);
+        QCOMPARE(UserDefaults(path()).integerValue("a"), 1);
+    }
+
+    void aSecondUnreadableFileKeepsTheFirstCopy() {
+        writeSettingsFile("first damage");
+        QCOMPARE(UserDefaults(path()).unreadableFileKeptAt(), path() + ".unreadable");
+        writeSettingsFile("second damage");
+        const UserDefaults second(path());
+        QCOMPARE(second.unreadableFileKeptAt(), path() + ".unreadable.2");
+        QCOMPARE(contentOf(path() + ".unreadable"), QByteArray("first damage"));
+        QCOMPARE(contentOf(path() + ".unreadable.2"), QByteArray("second damage"));
+    }
+
+    void aReadableOrAbsentFileIsNotReported() {
+        QVERIFY(UserDefaults(path()).unreadableFileKeptAt().isEmpty());
+        UserDefaults(path()).set("a", 1);
+        const UserDefaults reread(path());
+        QVERIFY(reread.unreadableFileKeptAt().isEmpty());
+        QCOMPARE(reread.integerValue("a"), 1);
     }
 
     void concurrentWritersLoseNothing() {
