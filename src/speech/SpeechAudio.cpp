@@ -1,10 +1,11 @@
 #include "SpeechAudio.h"
 
 #include "WorkerProtocol.h"
+#include "platform/Resampler.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace SpeechAudio {
@@ -13,6 +14,40 @@ namespace {
 
 Error failure(const QString& message) {
     return {QStringLiteral("SpeechRecognizers"), 2, message};
+}
+
+// Frames read at a time from a file of several channels.
+constexpr sf_count_t blockFrames = 4096;
+
+// Reads the frames of `file` into the front of `mono`, the channels averaged,
+// and yields how many there were. `mono` only ever grows, so a buffer that is
+// kept from chunk to chunk is neither reallocated nor cleared again.
+size_t readMono(SNDFILE* file, const SF_INFO& info, std::vector<float>& mono) {
+    const auto frames = static_cast<size_t>(info.frames);
+    if (mono.size() < frames) {
+        mono.resize(frames);
+    }
+    if (info.channels == 1) {
+        return static_cast<size_t>(std::max<sf_count_t>(0, sf_readf_float(file, mono.data(), info.frames)));
+    }
+    thread_local std::vector<float> block;
+    block.resize(static_cast<size_t>(blockFrames * info.channels));
+    size_t done = 0;
+    while (done < frames) {
+        const sf_count_t read =
+            sf_readf_float(file, block.data(), std::min(blockFrames, static_cast<sf_count_t>(frames - done)));
+        if (read <= 0) {
+            break;
+        }
+        for (sf_count_t frame = 0; frame < read; ++frame) {
+            float sum = 0;
+            for (int channel = 0; channel < info.channels; ++channel) {
+                sum += block[static_cast<size_t>(frame * info.channels + channel)];
+            }
+            mono[done++] = sum / static_cast<float>(info.channels);
+        }
+    }
+    return done;
 }
 
 } // namespace
@@ -28,33 +63,17 @@ Result<std::vector<float>> read(const QString& path) {
     if (info.channels <= 0 || info.samplerate <= 0) {
         return failure(QStringLiteral("The audio file has no usable audio."));
     }
-    std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    const sf_count_t frames = sf_readf_float(file.get(), interleaved.data(), info.frames);
-    std::vector<float> mono(static_cast<size_t>(frames));
-    for (sf_count_t frame = 0; frame < frames; ++frame) {
-        float sum = 0;
-        for (int channel = 0; channel < info.channels; ++channel) {
-            sum += interleaved[static_cast<size_t>(frame * info.channels + channel)];
-        }
-        mono[static_cast<size_t>(frame)] = sum / static_cast<float>(info.channels);
+    std::vector<float> samples;
+    if (info.samplerate == WorkerProtocol::sampleRate) {
+        samples.resize(readMono(file.get(), info, samples));
+        return samples;
     }
-    if (info.samplerate == WorkerProtocol::sampleRate || mono.empty()) {
-        return mono;
-    }
-    const double ratio = double(WorkerProtocol::sampleRate) / info.samplerate;
-    std::vector<float> resampled(static_cast<size_t>(static_cast<double>(mono.size()) * ratio) + 16);
-    SRC_DATA data{};
-    data.data_in = mono.data();
-    data.input_frames = static_cast<long>(mono.size());
-    data.data_out = resampled.data();
-    data.output_frames = static_cast<long>(resampled.size());
-    data.src_ratio = ratio;
-    if (const int status = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1); status != 0) {
-        return failure(QStringLiteral("The audio could not be resampled: %1")
-                           .arg(QString::fromUtf8(src_strerror(status))));
-    }
-    resampled.resize(static_cast<size_t>(data.output_frames_gen));
-    return resampled;
+    // Chunks come every few seconds: the file's samples go through this thread's
+    // buffer, and the converter for the file's rate is made once.
+    thread_local std::vector<float> mono;
+    const size_t frames = readMono(file.get(), info, mono);
+    Resampler::forRates(info.samplerate, WorkerProtocol::sampleRate)->convert(mono.data(), frames, samples);
+    return samples;
 }
 
 } // namespace SpeechAudio

@@ -2,13 +2,13 @@
 
 #include "audio/AudioChunk.h"
 #include "platform/Log.h"
+#include "platform/Resampler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -55,23 +55,9 @@ std::optional<std::vector<float>> readFirstChannel(OpenFile& open) {
     return first;
 }
 
-std::optional<std::vector<float>> resampled(const std::vector<float>& samples, int fromRate, int toRate) {
-    if (fromRate == toRate)
-        return samples;
-    const double ratio = double(toRate) / double(fromRate);
-    std::vector<float> out(size_t(double(samples.size()) * ratio) + 1);
-    SRC_DATA data{};
-    data.data_in = samples.data();
-    data.input_frames = long(samples.size());
-    data.data_out = out.data();
-    data.output_frames = long(out.size());
-    data.src_ratio = ratio;
-    if (const int status = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1); status != 0) {
-        log().error("Resampling the microphone from %d to %d Hz failed: %s", fromRate, toRate,
-                    src_strerror(status));
-        return std::nullopt;
-    }
-    out.resize(size_t(data.output_frames_gen));
+std::vector<float> resampled(const std::vector<float>& samples, int fromRate, int toRate) {
+    std::vector<float> out;
+    Resampler::forRates(fromRate, toRate)->convert(samples.data(), samples.size(), out);
     return out;
 }
 
@@ -125,14 +111,12 @@ std::optional<QUrl> mixAudioFiles(const AudioChunk& chunk) {
     if (!systemSamples || !micSamples)
         return alone();
     const auto micAtSystemRate = resampled(*micSamples, mic->info.samplerate, system->info.samplerate);
-    if (!micAtSystemRate)
-        return alone();
 
     const QString folder = QFileInfo(chunk.systemAudioURL.toLocalFile()).absolutePath();
     const QString name = QStringLiteral("combined_audio_%1.wav")
                              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const QString path = QDir(folder).filePath(name);
-    if (!writeMix(path, system->info, *systemSamples, *micAtSystemRate)) {
+    if (!writeMix(path, system->info, *systemSamples, micAtSystemRate)) {
         log().error("Writing the mixed chunk %s failed", qUtf8Printable(name));
         QFile::remove(path);
         return alone();
