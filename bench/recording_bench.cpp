@@ -1,10 +1,13 @@
 // Records a meeting the way the application does, through the recording manager
 // with on-device Whisper (the scripted test model in the real worker process),
 // while espeak-ng speech plays into the speakers and the microphone of the test
-// sound server (run it inside scripts/with-test-services), and prints the CPU time per minute of recording of
-// this process and, beside it, of the speech worker. Both sides do everything a meeting asks of them:
-// capture, chunk files, eager snapshots, reading and resampling every file for the worker, result handling;
-// the scripted model makes the worker's figure its own overhead (features, the pipe) rather than a real
+// sound server (run it inside scripts/with-test-services). Prints the CPU time
+// per minute of recording of this process and, beside it, of the speech worker,
+// then this process's share by thread while recording ("threaded-ml": the sound
+// server's client threads; "apRecorderQueue": system audio into chunk files;
+// "Thread (pooled)": reading and resampling each file for the worker). Both
+// sides do everything a meeting asks of them; the scripted model makes the
+// worker's figure its own overhead (features, the pipe) rather than a real
 // network's.
 //
 // Arguments: the seconds to record (120 by default) and the devices' rate (the
@@ -31,14 +34,37 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// The name and the CPU seconds so far of a process or thread, from its stat file.
+struct TaskUsage {
+    QByteArray name;
+    double seconds = 0;
+};
+
+std::optional<TaskUsage> taskUsage(const QString& statPath) {
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The name is in parentheses and may hold spaces; the fields after it are plain.
+    const qsizetype open = line.indexOf('(');
+    const qsizetype close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // utime and stime are the 14th and 15th fields of the whole line.
+    return TaskUsage{line.mid(open + 1, close - open - 1),
+                     double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+                         double(sysconf(_SC_CLK_TCK))};
+}
 
 // CPU seconds used so far by each speech worker this process started, by process
 // id (a worker that exited keeps its last figure).
@@ -50,8 +76,9 @@ public:
             if (!children.open(QIODevice::ReadOnly))
                 continue;
             for (const auto& pid : children.readAll().split(' ')) {
-                if (!pid.trimmed().isEmpty())
-                    note(pid.trimmed());
+                const auto usage = taskUsage("/proc/" + pid.trimmed() + "/stat");
+                if (!pid.trimmed().isEmpty() && usage && usage->name.startsWith("bq-speech-work"))
+                    m_seen[pid.trimmed()] = usage->seconds;
             }
         }
         double total = 0;
@@ -61,23 +88,32 @@ public:
     }
 
 private:
-    void note(const QByteArray& pid) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray line = stat.readAll();
-        // The name is in parentheses and may hold spaces; the fields after it are plain.
-        const qsizetype close = line.lastIndexOf(')');
-        if (!line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1).startsWith("bq-speech-work"))
-            return;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // utime and stime are the 14th and 15th fields of the whole line.
-        m_seen[pid] = double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
-                      double(sysconf(_SC_CLK_TCK));
-    }
-
     std::map<QByteArray, double> m_seen;
 };
+
+// The CPU seconds of this process's threads, by thread id.
+std::map<QString, TaskUsage> threadUsage() {
+    std::map<QString, TaskUsage> threads;
+    for (const auto& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (const auto usage = taskUsage("/proc/self/task/" + task + "/stat"))
+            threads[task] = *usage;
+    }
+    return threads;
+}
+
+// What each kind of thread (by name) used between two readings, the largest
+// first; threads that ended in between are left out.
+std::vector<std::pair<QByteArray, double>> threadsBetween(const std::map<QString, TaskUsage>& before,
+                                                          const std::map<QString, TaskUsage>& after) {
+    std::map<QByteArray, double> byName;
+    for (const auto& [task, usage] : after) {
+        const auto earlier = before.find(task);
+        byName[usage.name] += usage.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+    }
+    std::vector<std::pair<QByteArray, double>> sorted(byName.begin(), byName.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
+}
 
 bool run(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -209,11 +245,14 @@ int main(int argc, char** argv) {
     manager.startRecording(false, [&started](Result<void> outcome) { started = outcome; });
     QElapsedTimer wall;
     wall.start();
+    const auto threadsBefore = threadUsage();
     // The workers' figures are read once a second, so one that is replaced is counted too.
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, &app, [&workers] { workers.seconds(); });
     sample.start(1000);
-    waitFor([&wall, seconds] { return wall.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+    QTimer::singleShot(seconds * 1000, &app, [&app] { app.quit(); });
+    app.exec();
+    const auto threadsAfter = threadUsage();
     if (!started || !started->ok()) {
         std::fprintf(stderr, "recording_bench: the recording did not start\n");
         return 1;
@@ -235,5 +274,11 @@ int main(int argc, char** argv) {
     std::printf("application CPU   %.3f s per minute of recording\n", appSeconds * 60 / recorded);
     std::printf("speech worker CPU %.3f s per minute of recording\n", workerSeconds * 60 / recorded);
     std::printf("application peak memory %.1f MB\n", ProcessUsage::peakKilobytes() / 1024.0);
+    std::printf("application threads while recording (CPU s per minute):");
+    for (const auto& [name, used] : threadsBetween(threadsBefore, threadsAfter)) {
+        if (used * 60 / recorded >= 0.005)
+            std::printf(" %s %.3f;", name.constData(), used * 60 / recorded);
+    }
+    std::printf("\n");
     return errors == 0 ? 0 : 1;
 }

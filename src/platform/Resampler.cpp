@@ -111,13 +111,16 @@ void Resampler::convert(const float* input, size_t count, std::vector<float>& ou
         output.assign(input, input + count);
         return;
     }
-    output.resize(outputLength(count));
+    // Filled as it grows, without zeroing a whole chunk of samples first.
+    const size_t length = outputLength(count);
+    output.clear();
+    output.reserve(length);
     const size_t wholeStep = m_step / m_phases;
     const size_t partStep = m_step % m_phases;
     size_t base = 0;
     size_t phase = 0;
-    for (float& sample : output) {
-        sample = sampleAt(input, count, base, phase);
+    for (size_t n = 0; n < length; ++n) {
+        output.push_back(sampleAt(input, count, base, phase));
         base += wholeStep;
         phase += partStep;
         if (phase >= m_phases) {
