@@ -2,9 +2,13 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "ApplicationQuit.h"
 #include "ApplicationSetup.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
+
+#include "platform/TerminationSignalWatcher.h"
+#include "session/RecordingViewModel.h"
 
 #include <QApplication>
 
@@ -19,6 +23,9 @@ int run(int argc, char** argv, const std::function<void()>& started) {
     SingleInstance instance;
     if (const auto claim = instance.claim(launch); claim != SingleInstance::Claim::primary)
         return claim == SingleInstance::Claim::handedOver ? 0 : 1;
+    // A logout, a closed terminal or Ctrl+C ends the program as its Quit does,
+    // saving the meeting in progress and the open notes first.
+    const TerminationSignalWatcher endingSignals([](int) { ApplicationQuit::request(RecordingViewModel::shared()); });
     ApplicationSetup::prepare();
     AppController controller;
     AppDelegate delegate(controller, instance.service());

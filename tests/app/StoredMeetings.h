@@ -3,10 +3,20 @@
 #include <QString>
 
 // How many meetings a notes file holds and the longest one's duration, read
-// straight from the file by a test that runs the real program.
+// straight from the file by a test that runs the real program, with what the
+// newest meeting kept.
 struct StoredMeetings {
     int count = 0;
     double longest = 0;
+
+    struct Meeting {
+        QString title;
+        QString userNotes;
+        QString transcript;
+        QString recordingPath;
+        double duration = 0;
+    };
+    Meeting newest;
 
     static StoredMeetings read(const QString& databasePath);
 };

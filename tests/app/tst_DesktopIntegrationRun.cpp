@@ -1,9 +1,9 @@
 // The built program as the desktop runs it, on a private session bus and X
 // display: one instance per session, the desktop actions over D-Bus, and
 // quitting that saves the meeting in progress.
+#include "DesktopCommands.h"
 #include "StoredMeetings.h"
 
-#include "app/ApplicationDBusService.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 
@@ -20,30 +20,9 @@ namespace {
 
 constexpr int waitMs = 60000;
 
-struct Finished {
-    bool ok = false;
-    int exitCode = -1;
-    QString output;
-};
-
-Finished runToEnd(const QString& program, const QStringList& arguments,
-                  const QProcessEnvironment& environment = {}) {
-    QProcess process;
-    if (!environment.isEmpty())
-        process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {true, process.exitCode(), QString::fromUtf8(process.readAll()).trimmed()};
-}
-
-Finished activateAction(const QString& name) {
-    return runToEnd(QStringLiteral("gdbus"),
-                    {"call", "--session", "--dest", ApplicationDBusService::serviceName, "--object-path",
-                     ApplicationDBusService::objectPath, "--method",
-                     "org.freedesktop.Application.ActivateAction", name, "[]", "{}"});
-}
+using DesktopCommands::Finished;
+using DesktopCommands::activateAction;
+using DesktopCommands::runToEnd;
 
 // The program's visible windows named as its main window.
 QStringList visibleWindows(qint64 pid) {
@@ -146,9 +125,9 @@ private slots:
         QVERIFY(m_first->waitForFinished(waitMs));
         QCOMPARE(m_first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_first->exitCode(), 0);
-        const auto [count, longest] = StoredMeetings::read(databasePath());
-        QCOMPARE(count, 1);
-        QVERIFY2(longest >= 1.0, qPrintable(QString::number(longest)));
+        const StoredMeetings stored = StoredMeetings::read(databasePath());
+        QCOMPARE(stored.count, 1);
+        QVERIFY2(stored.longest >= 1.0, qPrintable(QString::number(stored.longest)));
     }
 
     void aLaunchWithAnActionHandsItOver() {
