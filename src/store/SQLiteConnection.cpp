@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 SQLiteConnection::SQLiteConnection(const QString& path) {
     sqlite3* db = nullptr;
     const int result = sqlite3_open(path.toUtf8().constData(), &db);
@@ -18,6 +20,14 @@ SQLiteConnection::SQLiteConnection(const QString& path) {
 }
 
 SQLiteConnection::~SQLiteConnection() { sqlite3_close(m_db); }
+
+bool SQLiteConnection::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+void SQLiteConnection::closeRefusing(int code, const QString& message) {
+    sqlite3_close(std::exchange(m_db, nullptr));
+    m_openErrorCode = code;
+    m_openErrorMessage = message;
+}
 
 SQLiteStatement SQLiteConnection::prepare(const QString& sql) {
     m_refused = m_queue && !m_queue->isCurrent();

@@ -22,6 +22,11 @@ public:
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
+    // Whether SQLite opened the file for reading only (the file is not writable).
+    bool isReadOnly() const;
+    // Closes the file for good: every later statement fails with `code` and
+    // `message`, so nothing is ever written into a file that could not be read.
+    void closeRefusing(int code, const QString& message);
 
     void confineTo(const SerialQueue& queue) { m_queue = &queue; }
 

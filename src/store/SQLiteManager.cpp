@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 
@@ -241,14 +242,35 @@ QString SQLiteManager::defaultDatabasePath() {
 }
 
 SQLiteManager::SQLiteManager(QString dbPath) : db(std::make_unique<SQLiteConnection>(dbPath)), m_dbPath(std::move(dbPath)) {
+    const QString path = QDir::toNativeSeparators(m_dbPath);
     if (!db->isOpen()) {
         Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
+        m_openProblem = Error{QStringLiteral("SQLiteManager"), db->errorCode(),
+                              QStringLiteral("The notes database at %1 can't be opened (%2), so meetings can't be "
+                                             "saved or shown. Check that the file and its folder exist and are yours, "
+                                             "then restart BrindleQuorum.")
+                                  .arg(path, db->errorMessage())};
         return;
     }
     const auto version = getSchemaVersion();
     if (!version) {
         // Creating tables here could overwrite a file that belongs to someone else.
         Log("SQLiteManager").error("The notes database cannot be read: %s", qPrintable(db->errorMessage()));
+        m_openProblem = Error{QStringLiteral("SQLiteManager"), db->errorCode(),
+                              QStringLiteral("The notes database at %1 is damaged and can't be read. Nothing has been "
+                                             "written to it. Move it aside or restore it from a backup, then restart "
+                                             "BrindleQuorum to start a new one.")
+                                  .arg(path)};
+        db->closeRefusing(db->errorCode(), db->errorMessage());
+        return;
+    }
+    if (!isWritable()) {
+        Log("SQLiteManager").error("The notes database is read-only");
+        m_openProblem = Error{QStringLiteral("SQLiteManager"), SQLITE_READONLY,
+                              QStringLiteral("The notes database at %1 is read-only, so new meetings and changes "
+                                             "can't be saved. Make the file and its folder writable, then restart "
+                                             "BrindleQuorum.")
+                                  .arg(path)};
         return;
     }
     if (*version == 0)
@@ -272,17 +294,31 @@ Error SQLiteManager::makeError(const QString& operation) const {
                  QStringLiteral("SQLite error during %1: %2").arg(operation, db->errorMessage())};
 }
 
+bool SQLiteManager::isWritable() const {
+    // SQLite writes its journal beside the file, so the folder must take new files too.
+    return !db->isReadOnly() && QFileInfo(QFileInfo(m_dbPath).absolutePath()).isWritable();
+}
+
 std::optional<int> SQLiteManager::getSchemaVersion() {
+    // A file SQLite cannot read (not a database, a damaged header) fails one of
+    // these reads; it is never taken for an empty store.
     auto pragma = db->prepare(QStringLiteral("PRAGMA user_version;"));
-    if (!pragma.isValid())
+    if (!pragma.isValid() || pragma.step() != SQLITE_ROW)
         return std::nullopt;
-    if (pragma.step() == SQLITE_ROW && pragma.integer(0) != 0)
+    if (pragma.integer(0) != 0)
         return int(pragma.integer(0));
     auto table = db->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?;"));
     if (!table.isValid())
-        return 0;
+        return std::nullopt;
     table.bind(1, QStringLiteral("notes"));
-    return table.step() == SQLITE_ROW ? 1 : 0;
+    switch (table.step()) {
+    case SQLITE_ROW:
+        return 1;
+    case SQLITE_DONE:
+        return 0;
+    default:
+        return std::nullopt;
+    }
 }
 
 void SQLiteManager::setSchemaVersion(int version) {

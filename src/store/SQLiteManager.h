@@ -38,6 +38,11 @@ public:
     SQLiteManager& operator=(const SQLiteManager&) = delete;
 
     const QString& dbPath() const { return m_dbPath; }
+    // Why meetings cannot be kept in the file, said for the user with the
+    // file's path and what to do: it could not be opened, it is damaged (and
+    // is then never written), or it is read-only. None when the file is usable.
+    // Set by the constructor and not changed afterwards.
+    const std::optional<Error>& openProblem() const { return m_openProblem; }
     void confineTo(const SerialQueue& queue);
 
     Result<void> saveNote(const Note& note);
@@ -84,6 +89,10 @@ private:
     void migrateSchema(int from, int to);
     void runIgnoringFailure(const QString& sql);
 
+    // True when the file and its folder can take writes.
+    bool isWritable() const;
+
     std::unique_ptr<SQLiteConnection> db;
     QString m_dbPath;
+    std::optional<Error> m_openProblem;
 };

@@ -48,7 +48,10 @@ private slots:
     }
 
     void newFileGetsTheCurrentSchema() {
-        { SQLiteManager manager(path()); }
+        {
+            SQLiteManager manager(path());
+            QVERIFY(!manager.openProblem());
+        }
         QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table','trigger') AND name NOT LIKE "
                                 "'notes_fts_%' ORDER BY name;"),
@@ -270,6 +273,11 @@ private slots:
         const auto before = fileHash(path());
         {
             SQLiteManager manager(path());
+            // Said for the user, with where the file is; never taken for an empty store.
+            QVERIFY(manager.openProblem());
+            QCOMPARE(manager.openProblem()->code, SQLITE_NOTADB);
+            QVERIFY(manager.openProblem()->description.contains(QStringLiteral("is damaged")));
+            QVERIFY(manager.openProblem()->description.contains(path()));
             const auto loaded = manager.loadAllNotes();
             QVERIFY(!loaded.ok());
             QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_NOTADB,
@@ -311,6 +319,8 @@ private slots:
         QFile blocker(m_dir->filePath("not-a-folder"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         SQLiteManager manager(m_dir->filePath("not-a-folder/notes.sqlite"));
+        QCOMPARE(manager.openProblem()->code, SQLITE_CANTOPEN);
+        QVERIFY(manager.openProblem()->description.contains(m_dir->filePath("not-a-folder/notes.sqlite")));
         const auto loaded = manager.loadAllNotes();
         QCOMPARE(loaded.error(), (Error{"SQLiteManager", SQLITE_CANTOPEN,
                                         "SQLite error during preparing select statement: unable to open database file"}));
