@@ -18,10 +18,13 @@
 #include "platform/UserNotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "store/MeetingsViewModel.h"
+#include "ui/components/NoticeBanner.h"
 #include "ui/navigation/CommandNames.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsView.h"
 
+#include <QDir>
+#include <QDockWidget>
 #include <QSplitter>
 #include <QTimer>
 
@@ -64,6 +67,7 @@ AppController::AppController(AppServices services, QObject* parent)
 }
 
 AppController::~AppController() {
+    m_recordingStopped.cancel();
     m_mainContentObservers.clear();
     m_selectMeetingsTabObserver.cancel();
     m_window.reset();
@@ -95,6 +99,7 @@ void AppController::showWindow() {
         return;
     }
     m_window = std::make_unique<MainWindow>();
+    addNoticeArea();
     m_window->setCloseGuard([this] { return allowWindowClose(); });
     // Built on the turn after the first paint, so the window shows at once
     // however long the store takes; a window that is never painted gets its
@@ -118,6 +123,16 @@ void AppController::buildScene() {
                            this);
     m_lmStudioPreparation =
         std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, MeetingSummaryService::shared());
+    m_recordingStopped = m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
+        if (message)
+            presentNotice(*message);
+    });
+    if (m_services.storeProblem)
+        presentNotice(m_services.storeProblem());
+    if (const QString kept = m_services.defaults->unreadableFileKeptAt(); !kept.isEmpty())
+        presentNotice(QStringLiteral("Your settings could not be read and were reset to the defaults. "
+                                     "The old settings file was kept at %1.")
+                          .arg(QDir::toNativeSeparators(kept)));
     showContent();
 }
 
@@ -165,6 +180,29 @@ QWidget* AppController::makeMainSplitView() {
     split->setStretchFactor(1, 1);
     split->setSizes({SidebarView::idealColumnWidth, MainWindow::mainSize.width() - SidebarView::idealColumnWidth});
     return split;
+}
+
+void AppController::addNoticeArea() {
+    // Above whatever content is up, and kept when the content changes.
+    m_noticeArea = new QDockWidget(m_window.get());
+    m_noticeArea->setObjectName(QStringLiteral("noticeArea"));
+    m_noticeArea->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_noticeArea->setTitleBarWidget(new QWidget(m_noticeArea));
+    m_notices = new NoticeBanner(m_noticeArea);
+    m_noticeArea->setWidget(m_notices);
+    m_window->addDockWidget(Qt::TopDockWidgetArea, m_noticeArea);
+    m_noticeArea->hide();
+    connect(m_notices, &NoticeBanner::dismissed, m_noticeArea, [this] {
+        if (m_notices->messages().isEmpty())
+            m_noticeArea->hide();
+    });
+}
+
+void AppController::presentNotice(const QString& message) {
+    if (message.isEmpty() || !m_notices)
+        return;
+    m_notices->present(message);
+    m_noticeArea->show();
 }
 
 QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {

@@ -17,6 +17,8 @@ class DatabaseNotifier;
 class LMStudioLaunchPreparation;
 class MainWindow;
 class MeetingsViewModel;
+class NoticeBanner;
+class QDockWidget;
 class QWidget;
 class RecordingViewModel;
 
@@ -65,6 +67,9 @@ private:
     void showOnboarding();
     void showMainSplitView();
     QWidget* makeMainSplitView();
+    // The messages that stay until dismissed, across the window's top.
+    void addNoticeArea();
+    void presentNotice(const QString& message);
     QWidget* makeTab(Sidebar::NavigationItem tab, QWidget* parent);
     void observeCommandBus();
     void handleMainContentAppear();
@@ -87,4 +92,7 @@ private:
     Subscription m_selectMeetingsTabObserver;
     bool m_observesSelectMeetingsTab = false;
     bool m_closingAfterMeeting = false;
+    Subscription m_recordingStopped;
+    QDockWidget* m_noticeArea = nullptr;
+    NoticeBanner* m_notices = nullptr;
 };

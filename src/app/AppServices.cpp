@@ -8,6 +8,7 @@
 #include "session/NotificationDelegate.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseNotifier.h"
+#include "store/SQLiteManager.h"
 #include "transcription/RecordingManager.h"
 
 AppServices AppServices::shared() {
@@ -19,5 +20,9 @@ AppServices AppServices::shared() {
             []() -> DatabaseNotifier& { return DatabaseNotifier::shared(); },
             &UserNotificationCenter::current(),
             &NotificationDelegate::shared(),
-            [] { (void)MeetingDetectionService::shared(); }};
+            [] { (void)MeetingDetectionService::shared(); },
+            [] {
+                const auto& problem = SQLiteManager::shared().openProblem();
+                return problem ? problem->description : QString();
+            }};
 }

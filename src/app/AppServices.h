@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class DatabaseNotifier;
@@ -26,6 +28,8 @@ struct AppServices {
     UserNotificationCenterDelegate* notificationDelegate;
     // Creates meeting detection, which polls from then on while it is switched on.
     std::function<void()> startMeetingDetection;
+    // Why the notes store can't keep meetings, said for the user; empty when it can.
+    std::function<QString()> storeProblem;
 
     static AppServices shared();
 };

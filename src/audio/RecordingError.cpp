@@ -19,6 +19,9 @@ QString RecordingError::description() const {
         return QStringLiteral("Microphone permission not granted");
     case Case::audioSourceNotSelected:
         return QStringLiteral("No audio source selected");
+    case Case::soundServerUnreachable:
+        return QStringLiteral("The sound server (PulseAudio or PipeWire) can't be reached, so nothing can be "
+                              "recorded. Check that it is running, then start the meeting again.");
     }
     return {};
 }

@@ -12,6 +12,7 @@ struct RecordingError {
         failedToStartAudioEngine,
         noMicrophonePermission,
         audioSourceNotSelected,
+        soundServerUnreachable,
     };
 
     Case kind;

@@ -115,7 +115,8 @@ QUuid RecordingViewModel::ensureSessionNote() {
     const QUuid id = QUuid::createUuid();
     // A refused insert is published by the store; the later save writes the note
     // again.
-    m_services.notifier->saveNote(noteFromSession(id, newNoteTitle(), QString()), false);
+    if (!m_services.notifier->saveNote(noteFromSession(id, newNoteTitle(), QString()), false))
+        warnIfStoreRefusesMeeting();
     hasCreatedNoteForCurrentSession = true;
     currentSessionNoteId = id;
     return id;
@@ -283,6 +284,10 @@ void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, C
 
 void RecordingViewModel::endMeetingAfterLoss() {
     // Counted to the loss; the recording manager keeps the error for the window.
+    const auto cause = m_services.recordingManager->error();
+    recordingStoppedMessage =
+        QStringLiteral("Recording stopped: %1. The meeting keeps what was recorded until then.")
+            .arg(cause ? cause->description : QStringLiteral("the sound device went away"));
     meetingDuration = std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
     isPaused = false;
     postMeetingStatus(false);

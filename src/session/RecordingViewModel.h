@@ -93,6 +93,9 @@ public:
     Published<QString> generationProgress{*this, QStringLiteral("Initializing AI...")};
     Published<bool> isWaitingForTranscription{*this, false};
     Published<std::optional<QString>> userFeedbackMessage{*this};
+    // Why a recording stopped on its own (its sound server or last device went
+    // away): shown until the user dismisses it, unlike userFeedbackMessage.
+    Published<std::optional<QString>> recordingStoppedMessage{*this};
     Published<bool> isMicMuted{*this, false};
     Published<bool> isStartingMeeting{*this, false};
     Published<bool> isResumingMeeting{*this, false};
@@ -178,6 +181,9 @@ private:
     Note noteFromSession(const QUuid& id, const QString& title, const QString& recordingPath) const;
     QString newNoteRecordingPath() const;
     QString newNoteTitle() const;
+    // Tells the user at once when the store refused the new meeting's row for
+    // a cause they can mend (a full disk, a read-only or damaged store).
+    void warnIfStoreRefusesMeeting();
     // Marks what the recording manager holds now, and every chunk it numbered
     // so far, as earlier recordings' results.
     void rememberEarlierResults();

@@ -17,6 +17,45 @@ namespace {
 const QString saveFailureMessage = QStringLiteral("Failed to save the meeting. Your notes are still loaded; "
                                                   "try again after resolving the database issue.");
 
+// SQLite's primary result codes for a store that cannot take a write.
+constexpr int sqliteReadOnly = 8;
+constexpr int sqliteCorrupt = 11;
+constexpr int sqliteFull = 13;
+constexpr int sqliteNotADatabase = 26;
+
+// Why the store refuses writes and what the user can do, for the causes the
+// user can mend; none for others.
+struct Refusal {
+    QString cause;
+    QString remedy;
+};
+
+std::optional<Refusal> storeRefusal(const std::optional<Error>& error) {
+    if (!error || error->domain != QLatin1String("SQLiteManager"))
+        return std::nullopt;
+    switch (error->code) {
+    case sqliteFull:
+        return Refusal{QStringLiteral("the disk is full"), QStringLiteral("free some disk space")};
+    case sqliteReadOnly:
+        return Refusal{QStringLiteral("the notes database is read-only"),
+                       QStringLiteral("make the file and its folder writable")};
+    case sqliteCorrupt:
+    case sqliteNotADatabase:
+        return Refusal{QStringLiteral("the notes database is damaged"),
+                       QStringLiteral("move it aside and restart BrindleQuorum")};
+    default:
+        return std::nullopt;
+    }
+}
+
+QString saveFailureText(const std::optional<Error>& error) {
+    const auto refusal = storeRefusal(error);
+    if (!refusal)
+        return saveFailureMessage;
+    return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")
+        .arg(refusal->cause, refusal->remedy);
+}
+
 bool isNoteNotFound(const std::optional<Error>& error) {
     return error && *error == DatabaseManager::noteNotFoundError();
 }
@@ -39,6 +78,13 @@ Note RecordingViewModel::noteFromSession(const QUuid& id, const QString& title,
     note.totalMeetingTime = meetingDuration();
     note.recordingPath = recordingPath;
     return note;
+}
+
+void RecordingViewModel::warnIfStoreRefusesMeeting() {
+    if (const auto refusal = storeRefusal(m_services.notifier->error()))
+        userFeedbackMessage = QStringLiteral("This meeting can't be saved: %1. It is recorded, but to keep it %2 "
+                                             "before it ends.")
+                                  .arg(refusal->cause, refusal->remedy);
 }
 
 QString RecordingViewModel::newNoteTitle() const {
@@ -131,7 +177,7 @@ void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
         resumedNoteId = std::nullopt;
         activeMeetingNoteId = std::nullopt;
     } else {
-        userFeedbackMessage = saveFailureMessage;
+        userFeedbackMessage = saveFailureText(m_services.notifier->error());
     }
     isPaused = false;
     if (completion)

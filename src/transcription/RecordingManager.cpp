@@ -8,6 +8,7 @@
 
 #include "audio/AudioSourceManager.h"
 #include "audio/RecordingError.h"
+#include "platform/PulseAudioContext.h"
 #include "audio/RecordingService.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
@@ -251,6 +252,10 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
         outcome = Error(RecordingError{RecordingError::Case::failedToCreateRecordingDirectory, folder});
     if (outcome)
         outcome = service->setupMicrophone();
+    // The microphone cannot open without a sound server: name that, not the engine.
+    if (!outcome && outcome.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&
+        !PulseAudioContext::connect(QStringLiteral("BrindleQuorum")))
+        outcome = Error(RecordingError{RecordingError::Case::soundServerUnreachable, {}});
     if (outcome) {
         m_recordingService = std::move(service);
         outcome = m_recordingService->startRecording();

@@ -29,6 +29,7 @@ struct AppTestbed {
                 [this]() -> DatabaseNotifier& { return meeting.store.notifier(); },
                 &notifications,
                 &NotificationDelegate::shared(),
+                {},
                 {}};
     }
 

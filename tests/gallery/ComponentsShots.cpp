@@ -5,6 +5,7 @@
 #include "ui/components/CardView.h"
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
+#include "ui/components/NoticeBanner.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
 
@@ -119,13 +120,31 @@ std::unique_ptr<QWidget> searchFieldAndToast() {
     return widget;
 }
 
+// Two messages that stay until dismissed, over the start of a screen.
+std::unique_ptr<QWidget> noticeBanner() {
+    auto widget = backdrop();
+    auto* column = new QVBoxLayout(widget.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new NoticeBanner;
+    banner->present(QStringLiteral("The notes database at /home/ada/Documents/BrindleQuorum/notes.sqlite is "
+                                   "read-only, so new meetings and changes can't be saved. Make the file and its "
+                                   "folder writable, then restart BrindleQuorum."));
+    banner->present(QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
+                                   "settings file was kept at /home/ada/.config/BrindleQuorum/defaults.json.unreadable."));
+    column->addWidget(banner);
+    column->addWidget(new ToolbarSearchField(QStringLiteral("Search meetings")));
+    column->addStretch(1);
+    return widget;
+}
+
 std::vector<GalleryShot> shots() {
     return {{QStringLiteral("components-palette"), paletteSwatches, QSize(360, 640)},
             {QStringLiteral("components-buttons"), buttons, QSize(720, 340)},
             {QStringLiteral("components-text-fields-and-cards"), textFields, QSize(480, 460)},
             {QStringLiteral("components-search-field-and-toast"), searchFieldAndToast, QSize(600, 260),
              // The toast slides in.
-             [](QWidget&) { Gallery::settle(400); }}};
+             [](QWidget&) { Gallery::settle(400); }},
+            {QStringLiteral("components-notice-banner"), noticeBanner, QSize(720, 260)}};
 }
 } // namespace
 

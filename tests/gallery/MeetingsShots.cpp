@@ -155,6 +155,15 @@ std::vector<GalleryShot> shots() {
          }},
         {QStringLiteral("meetings-empty"), [] { return std::unique_ptr<QWidget>(new MeetingsShotHost(false)); },
          listSize},
+        {QStringLiteral("meetings-unreadable-store"),
+         [] { return std::unique_ptr<QWidget>(new MeetingsShotHost(false)); }, listSize,
+         [](QWidget& widget) {
+             host(widget).notifier().hasLoadedData = false;
+             host(widget).notifier().error =
+                 Error{QStringLiteral("SQLiteManager"), 26,
+                       QStringLiteral("SQLite error during preparing select statement: file is not a database")};
+             settle();
+         }},
         {QStringLiteral("meetings-search-snippets"), withMeetings, listSize,
          [](QWidget& widget) { search(widget, QStringLiteral("budget")); }},
         {QStringLiteral("meetings-no-results"), withMeetings, listSize,

@@ -70,6 +70,11 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->description.contains(QStringLiteral("bq_microphone")),
                  qPrintable(error->description));
+        // Told with its cause, in a message that stays.
+        QVERIFY(session.recordingStoppedMessage());
+        QVERIFY2(session.recordingStoppedMessage()->startsWith(QStringLiteral("Recording stopped: ")) &&
+                     session.recordingStoppedMessage()->contains(error->description),
+                 qPrintable(*session.recordingStoppedMessage()));
         QCOMPARE(bed->postedCount("MeetingStatusChanged"), 2);
         QCOMPARE(bed->posted.last().name == "MeetingStatusChanged"
                      ? bed->posted.last().userInfo.value("isActive")

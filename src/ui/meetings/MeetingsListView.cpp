@@ -136,7 +136,7 @@ void MeetingsListView::buildContent() {
     connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
     connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, this, &MeetingsListView::loadShownSnippets);
 
-    for (auto* page : {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
+    for (QWidget* page : std::initializer_list<QWidget*>{m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
         m_pages->addWidget(page);
 }
 
@@ -171,6 +171,7 @@ void MeetingsListView::observe() {
     m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
         if (message && !message->isEmpty())
             m_toast->present(*message);
+        scheduleRefresh(false);
     }));
     m_subscriptions.push_back(m_session.isRecording.subscribe(stateChanged));
     m_subscriptions.push_back(m_session.activeMeetingNoteId.subscribe(stateChanged));
@@ -345,6 +346,11 @@ void MeetingsListView::refresh() {
     const bool loaded = m_viewModel.hasLoadedInitialData.value();
     m_content = chooseContent(m_viewModel.isLoading.value(), loaded, !m_viewModel.meetings.value().isEmpty(),
                               m_model->rowCount() > 0, isSearchActive());
+    // A store whose meetings could not be read says so, never "No Meetings Yet".
+    const bool unreadable = !loaded && !m_viewModel.isLoading.value() && m_viewModel.errorMessage.value();
+    m_emptyPage->setStoreUnreadable(unreadable);
+    if (unreadable && m_content == Content::blank)
+        m_content = Content::empty;
     QWidget* pages[] = {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage};
     m_pages->setCurrentWidget(pages[int(m_content)]);
     m_loadingOverlay->setVisible((m_viewModel.isLoading.value() && loaded) || m_viewModel.isSearching.value());

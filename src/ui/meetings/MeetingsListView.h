@@ -17,6 +17,7 @@ class ApplicationKeyMonitor;
 class DatabaseManager;
 class DatabaseNotifier;
 class MeetingRowsView;
+class MeetingsEmptyState;
 class MeetingsListModel;
 class MeetingsNavigation;
 class MeetingsSearchCommandOverride;
@@ -200,7 +201,7 @@ private:
     QPushButton* m_quickNote = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
-    QWidget* m_emptyPage = nullptr;
+    MeetingsEmptyState* m_emptyPage = nullptr;
     QWidget* m_listPage = nullptr;
     QWidget* m_noResultsPage = nullptr;
     QWidget* m_blankPage = nullptr;

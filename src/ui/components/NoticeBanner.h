@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// Messages that stay until the user dismisses them, across the top of the
+// window's content: why the notes store can't take meetings, why a recording
+// stopped, that settings were reset. Each message is a row of plain text with
+// a close button, on a panel tinted with the warning colour; the banner takes
+// no room while it holds none. Presenting a text already shown does not show
+// it twice. Main thread only.
+class NoticeBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticeBanner(QWidget* parent = nullptr);
+
+    void present(const QString& message);
+    void dismiss(const QString& message);
+    QStringList messages() const { return m_messages; }
+
+signals:
+    void dismissed(const QString& message);
+
+private:
+    void rebuild();
+
+    QStringList m_messages;
+    QVBoxLayout* m_rows;
+};

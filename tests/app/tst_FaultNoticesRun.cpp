@@ -1,0 +1,292 @@
+// The application on a desktop where things fail under it: a damaged notes
+// file, a read-only one, a full disk, a settings file it cannot read, a
+// microphone or a sound server that goes away. The application object runs in
+// this process on a private X display so its window can be read. Each case is
+// its own process (one ctest entry per function), since the notes store and
+// the settings are opened once per process.
+#include "app/AppController.h"
+#include "app/ApplicationSetup.h"
+#include "app/MainWindow.h"
+#include "platform/UserDefaults.h"
+#include "platform/Subscription.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/Note.h"
+#include "store/SQLiteManager.h"
+#include "support/AudioHarness.h"
+#include "support/DesktopSession.h"
+#include "support/TemporaryHome.h"
+#include "ui/components/NoticeBanner.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <sys/mount.h>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+QString storeFolder() { return QDir::home().filePath(QStringLiteral("Documents/BrindleQuorum")); }
+QString storePath() { return QDir(storeFolder()).filePath(QStringLiteral("notes.sqlite")); }
+QString settingsPath() { return QDir::home().filePath(QStringLiteral(".config/BrindleQuorum/defaults.json")); }
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeOnboardedSettings() {
+    writeFile(settingsPath(), QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
+                                                         {QStringLiteral("transcriptionMethod"),
+                                                          QStringLiteral("Parakeet (Local)")}})
+                                  .toJson());
+}
+
+// The messages the window holds until they are dismissed.
+QStringList notices(MainWindow* window) {
+    auto* banner = window->findChild<NoticeBanner*>();
+    return banner && banner->isVisible() ? banner->messages() : QStringList();
+}
+
+// The one message the window holds, once it is there; empty when none or more came.
+QString theNotice(MainWindow* window) {
+    (void)QTest::qWaitFor([&] { return notices(window).size() == 1; }, waitMs);
+    const QStringList shown = notices(window);
+    return shown.size() == 1 ? shown.first() : QString();
+}
+
+QString emptyListTitle(MainWindow* window) {
+    auto* title = window->findChild<QLabel*>(QStringLiteral("emptyStateTitle"));
+    return title && title->isVisible() ? title->text() : QString();
+}
+
+// Every feedback message the session gives while this lives, the toasts' too.
+class HeardMessages {
+public:
+    explicit HeardMessages(RecordingViewModel& session)
+        : m_heard(session.userFeedbackMessage.subscribe([this](const std::optional<QString>& message) {
+              if (message)
+                  all.append(*message);
+          })) {}
+
+    QStringList all;
+
+private:
+    Subscription m_heard;
+};
+
+} // namespace
+
+class tst_FaultNoticesRun : public QObject {
+    Q_OBJECT
+public:
+    tst_FaultNoticesRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+
+private:
+    const DesktopSession& m_desktop;
+    AudioHarness& m_audio;
+    QString m_mounted;
+
+    // A small filesystem of its own for the notes store, gone with the test.
+    bool mountStoreFolder(const char* options) {
+        QDir().mkpath(storeFolder());
+        if (::mount("tmpfs", storeFolder().toUtf8().constData(), "tmpfs", 0, options) != 0)
+            return false;
+        m_mounted = storeFolder();
+        return true;
+    }
+
+    // A meeting stored before the application starts; a null id when it could not be.
+    static Note storeEarlierMeeting() {
+        Note earlier;
+        earlier.id = QUuid::createUuid();
+        earlier.title = QStringLiteral("Earlier meeting");
+        earlier.userNotes = QStringLiteral("Kept through the fault");
+        SQLiteManager writer(storePath());
+        if (!writer.saveNote(earlier))
+            earlier.id = QUuid();
+        return earlier;
+    }
+
+    // The window once its content is built.
+    static MainWindow* start(AppController& controller) {
+        controller.showWindow();
+        MainWindow* window = controller.window();
+        if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return controller.isSceneBuilt(); }))
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
+        QVERIFY(m_audio.isReady());
+    }
+
+    void cleanupTestCase() {
+        if (!m_mounted.isEmpty())
+            ::umount2(m_mounted.toUtf8().constData(), MNT_DETACH);
+    }
+
+    void aDamagedStoreIsNamedAndNeverWritten() {
+        writeOnboardedSettings();
+        const QByteArray damaged = QByteArray("These are not meetings.\n").repeated(400);
+        writeFile(storePath(), damaged);
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.contains(QStringLiteral("damaged")) && notice.contains(storePath()), qPrintable(notice));
+        QTRY_COMPARE(emptyListTitle(window), QStringLiteral("Meetings Can't Be Read"));
+        // Longer than a toast stays: the message is still there, and the file untouched.
+        QTest::qWait(4000);
+        QCOMPARE(notices(window), QStringList{notice});
+        QCOMPARE(readFile(storePath()), damaged);
+        QCOMPARE(QDir(storeFolder()).entryList(QDir::Files), QStringList{QStringLiteral("notes.sqlite")});
+        // Dismissed, it goes and does not come back with the next screen.
+        auto* dismiss = window->findChild<NoticeBanner*>()->findChild<QToolButton*>(QStringLiteral("noticeDismiss"));
+        QVERIFY(dismiss);
+        dismiss->click();
+        QTRY_VERIFY(notices(window).isEmpty());
+    }
+
+    void aReadOnlyStoreIsToldAtStart() {
+        writeOnboardedSettings();
+        if (!mountStoreFolder("size=4m"))
+            QSKIP("A read-only filesystem for the store needs mounting rights (root).");
+        QVERIFY(!storeEarlierMeeting().id.isNull());
+        QCOMPARE(::mount(nullptr, storeFolder().toUtf8().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.contains(QStringLiteral("read-only")) && notice.contains(storePath()), qPrintable(notice));
+    }
+
+    // A small filesystem of its own holds the store, filled to the last byte
+    // once an earlier meeting is in it.
+    void aFullDiskIsNamedAndEarlierMeetingsKept() {
+        writeOnboardedSettings();
+        if (!mountStoreFolder("size=1m"))
+            QSKIP("A full filesystem for the store needs mounting rights (root).");
+        const Note earlier = storeEarlierMeeting();
+        QVERIFY(!earlier.id.isNull());
+        QFile filler(QDir(storeFolder()).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        const QStringList& messages = heard.all;
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
+        QTest::qWait(1500);
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.begin(), messages.end(),
+                                             [](const QString& m) { return m.startsWith("Failed to save the meeting"); }),
+                                 waitMs);
+        const auto failure = *std::find_if(messages.begin(), messages.end(), [](const QString& m) {
+            return m.startsWith("Failed to save the meeting");
+        });
+        QVERIFY2(failure.contains(QStringLiteral("the disk is full")), qPrintable(failure));
+        // The meeting was refused from its start, and the user was told then.
+        QVERIFY2(messages.first().contains(QStringLiteral("the disk is full")), qPrintable(messages.first()));
+
+        QFile::remove(filler.fileName());
+        const auto stored = DatabaseManager::shared().loadNotes();
+        QVERIFY(stored);
+        const auto kept = std::find(stored.value().begin(), stored.value().end(), earlier);
+        QVERIFY(kept != stored.value().end());
+        QCOMPARE(kept->userNotes, earlier.userNotes);
+    }
+
+    void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
+        writeOnboardedSettings();
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
+        QTest::qWait(1500);
+        QVERIFY(m_audio.unloadDevice(QStringLiteral("bq_microphone")));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped: ")) &&
+                     notice.contains(QStringLiteral("bq_microphone")),
+                 qPrintable(notice));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+        QTest::qWait(4000);
+        QCOMPARE(notices(window), QStringList{notice});
+    }
+
+    void aMeetingWithoutSoundServerNamesIt() {
+        writeOnboardedSettings();
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        const QStringList& messages = heard.all;
+        // The desktop's sound server is gone: nothing answers where it was.
+        qputenv("PULSE_SERVER", "unix:" + QDir::temp().filePath(QStringLiteral("no-sound-server")).toUtf8());
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
+        QVERIFY2(messages.last().contains(QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
+                 qPrintable(messages.join(" | ")));
+        QVERIFY(!session.isRecording());
+    }
+
+    void unreadableSettingsAreToldWithWhereTheyWereKept() {
+        writeFile(settingsPath(), QByteArrayLiteral("{\"onboardingComplete\": tr"));
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString kept = UserDefaults::standard().unreadableFileKeptAt();
+        QVERIFY(!kept.isEmpty());
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.contains(QStringLiteral("reset")) && notice.contains(kept), qPrintable(notice));
+    }
+};
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
+    // The speech engine's model downloads fail at once instead of going to the internet.
+    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
+    if (!desktop.failure().isEmpty()) {
+        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    AudioHarness audio;
+    ApplicationSetup::prepare();
+    tst_FaultNoticesRun test(desktop, audio);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FaultNoticesRun.moc"
