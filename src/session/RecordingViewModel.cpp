@@ -284,17 +284,20 @@ void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, C
 
 void RecordingViewModel::endMeetingAfterLoss() {
     // Counted to the loss; the recording manager keeps the error for the window.
-    const auto cause = m_services.recordingManager->error();
-    recordingStoppedMessage =
-        QStringLiteral("Recording stopped: %1. The meeting keeps what was recorded until then.")
-            .arg(cause ? cause->description : QStringLiteral("the sound device went away"));
     meetingDuration = std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
     isPaused = false;
     postMeetingStatus(false);
     stopTimer();
     isWaitingForTranscription = true;
     const bool wasResuming = isResumingMeeting();
-    later([this, wasResuming] { completeMeeting(false, wasResuming, {}); });
+    later([this, wasResuming] {
+        // The manager sets its error just after it stops recording.
+        const auto cause = m_services.recordingManager->error();
+        recordingStoppedMessage =
+            QStringLiteral("Recording stopped: %1. The meeting keeps what was recorded until then.")
+                .arg(cause ? cause->description : QStringLiteral("the sound device went away"));
+        completeMeeting(false, wasResuming, {});
+    });
 }
 
 QString RecordingViewModel::clockText(double seconds) {
