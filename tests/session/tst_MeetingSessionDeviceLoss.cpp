@@ -71,7 +71,7 @@ private slots:
         QVERIFY2(error->description.contains(QStringLiteral("bq_microphone")),
                  qPrintable(error->description));
         // Told with its cause, in a message that stays.
-        QVERIFY(session.recordingStoppedMessage());
+        QTRY_VERIFY(session.recordingStoppedMessage());
         QVERIFY2(session.recordingStoppedMessage()->startsWith(QStringLiteral("Recording stopped: ")) &&
                      session.recordingStoppedMessage()->contains(error->description),
                  qPrintable(*session.recordingStoppedMessage()));
