@@ -8,12 +8,16 @@ namespace ApplicationQuit {
 
 void request(RecordingViewModel& session) {
     static bool savingBeforeQuit = false;
+    // A second request while the meeting is saved (a second signal at logout,
+    // say) waits for that save: the recording has stopped by then, and
+    // quitting at once would lose the meeting.
+    if (savingBeforeQuit)
+        return;
     if (!session.isRecording()) {
         QCoreApplication::quit();
         return;
     }
-    if (std::exchange(savingBeforeQuit, true))
-        return;
+    savingBeforeQuit = true;
     session.finishMeeting(false, [](bool saved) {
         savingBeforeQuit = false;
         if (saved)

@@ -96,19 +96,24 @@ private slots:
 
     void anEndingSignalSavesTheMeetingBeingRecorded_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("logout") << SIGTERM;
-        QTest::newRow("Ctrl+C") << SIGINT;
-        QTest::newRow("terminal closed") << SIGHUP;
+        QTest::addColumn<int>("times");
+        QTest::newRow("logout") << SIGTERM << 1;
+        QTest::newRow("Ctrl+C") << SIGINT << 1;
+        QTest::newRow("terminal closed") << SIGHUP << 1;
+        // A second signal while the first one's save runs changes nothing.
+        QTest::newRow("logout, twice") << SIGTERM << 2;
     }
     void anEndingSignalSavesTheMeetingBeingRecorded() {
         QFETCH(int, signal);
+        QFETCH(int, times);
         Program program;
         program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
         QTRY_COMPARE_WITH_TIMEOUT(program.stored().count, 1, waitMs);
         QTest::qWait(2500);
-        program.signal(signal);
+        for (int sent = 0; sent < times; ++sent)
+            program.signal(signal);
         QVERIFY(program.waitForExit());
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
