@@ -1,11 +1,12 @@
 // Opens the meeting screen of a saved 3-hour meeting (two sources, 10 s chunks:
-// 2,160 results of about 25 words) with 50 KB of Markdown notes, offscreen,
-// and prints the time to the first paint of the notes and of the transcript
-// (after one small meeting has been opened, so the process's one-time font and
-// theme loading is not counted); then types 500 characters into the middle of
-// the notes one key at a time and prints each keystroke's main-thread time:
-// the key's handling (the edit, the re-highlight, the save scheduling) and,
-// with it, the repaint that follows.
+// 2,160 results of about 25 words) with Markdown notes of 50, 100, 200 and
+// 400 KB, offscreen, and prints the time to the first paint of the notes and
+// (at 50 KB) of the transcript, after one small meeting has been opened so the
+// process's one-time font and theme loading is not counted. At each size it
+// then types 500 characters into the middle of the notes one key at a time and
+// prints each keystroke's main-thread time: the key's handling (the edit, the
+// re-highlight, the save scheduling) and, with it, the repaint and whatever
+// else the event loop runs before the next key.
 
 #include "BenchSession.h"
 #include "ProcessUsage.h"
@@ -30,20 +31,30 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 constexpr int chunkSeconds = 10;
 constexpr int meetingSeconds = 3 * 3600;
-constexpr int notesBytes = 50 * 1024;
+constexpr int notesKilobytes[] = {50, 100, 200, 400};
 constexpr int keystrokes = 500;
 
 using Bench::percentile;
+
+// The main thread's CPU time: what a keystroke costs when the machine is shared
+// and the wall-clock time also counts the waits for a core.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 using Bench::words;
 
 // Headings, lists, emphasis, code and quotes, as meeting notes have them.
-QString markdownNotes(std::mt19937& random) {
+QString markdownNotes(std::mt19937& random, int bytes) {
     QString notes;
-    for (int section = 1; notes.size() < notesBytes; ++section) {
+    for (int section = 1; notes.size() < bytes; ++section) {
         notes += QStringLiteral("## Section %1\n\n%2 *%3* and **%4**, see `item_%1`.\n\n")
                      .arg(section)
                      .arg(words(random, 30), words(random, 2), words(random, 3));
@@ -54,7 +65,7 @@ QString markdownNotes(std::mt19937& random) {
     return notes;
 }
 
-Note savedMeeting(std::mt19937& random) {
+Note savedMeeting(std::mt19937& random, int notesBytes) {
     Note note;
     note.title = QStringLiteral("Three hours");
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-meetingSeconds);
@@ -69,8 +80,8 @@ Note savedMeeting(std::mt19937& random) {
         }
     note.structuredTranscript = QString::fromUtf8(TranscriptionResult::encodeArray(results));
     note.rawTranscript = plain.join(QStringLiteral("\n\n"));
-    note.userNotes = markdownNotes(random);
-    note.formattedNotes = markdownNotes(random);
+    note.userNotes = markdownNotes(random, notesBytes);
+    note.formattedNotes = markdownNotes(random, notesBytes);
     return note;
 }
 
@@ -114,13 +125,9 @@ int main(int argc, char** argv) {
     NavigationState navigation;
 
     std::mt19937 random(20250105);
-    const Note note = savedMeeting(random);
-    notifier.saveNote(note, true);
-    QApplication::processEvents();
     const MeetingScreenServices services{&bench.session,  &bench.manager,        &bench.databaseManager,
                                          &notifier,       &bench.defaults,       &bench.center,
                                          &Pasteboard::general(), {}, QStringLiteral(":/editor-themes")};
-    const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
 
     MeetingView* view = nullptr;
     Note small;
@@ -132,49 +139,68 @@ int main(int argc, char** argv) {
         [](MeetingView& screen) { return screen.myNotesEditor().view().viewport(); });
     delete view;
     QApplication::processEvents();
-    const double transcriptMs = openUntilPainted(view, make, NotesTab::transcript, [](MeetingView& screen) {
-        return screen.transcriptBox().textView().viewport();
-    });
-    delete view;
-    QApplication::processEvents();
-    const double notesMs = openUntilPainted(view, make, NotesTab::myNotes, [](MeetingView& screen) {
-        return screen.myNotesEditor().view().viewport();
-    });
 
-    MarkdownEditorView& editor = view->myNotesEditor().view();
-    editor.setFocus();
-    QTextCursor middle(editor.document());
-    middle.setPosition(int(editor.toPlainText().size() / 2));
-    editor.setTextCursor(middle);
-    const QString typed = QStringLiteral("Notes about *the plan* and `code` for **Friday**, then a new line.\n");
-    std::vector<double> perKey;
-    std::vector<double> handling;
-    QElapsedTimer timer;
-    for (int i = 0; i < keystrokes; ++i) {
-        const QChar character = typed[i % typed.size()];
-        const int key = character == QLatin1Char('\n') ? Qt::Key_Return : int(character.toUpper().unicode());
-        const QString text = character == QLatin1Char('\n') ? QStringLiteral("\r") : QString(character);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        timer.start();
-        QApplication::sendEvent(&editor, &press);
-        QApplication::sendEvent(&editor, &release);
-        handling.push_back(double(timer.nsecsElapsed()) / 1e6);
+    std::printf("editor_bench: %lld transcript results over %d h; %d keys typed into the middle of the notes\n",
+                qint64(meetingSeconds / chunkSeconds * 2), meetingSeconds / 3600, keystrokes);
+    for (const int kilobytes : notesKilobytes) {
+        const Note note = savedMeeting(random, kilobytes * 1024);
+        notifier.saveNote(note, true);
         QApplication::processEvents();
-        perKey.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+        const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
+        if (kilobytes == notesKilobytes[0]) {
+            const double transcriptMs = openUntilPainted(view, make, NotesTab::transcript, [](MeetingView& screen) {
+                return screen.transcriptBox().textView().viewport();
+            });
+            delete view;
+            QApplication::processEvents();
+            std::printf("open to first paint, Transcript tab: %7.1f ms\n", transcriptMs);
+        }
+        const double notesMs = openUntilPainted(view, make, NotesTab::myNotes, [](MeetingView& screen) {
+            return screen.myNotesEditor().view().viewport();
+        });
 
-    std::printf("editor_bench: %lld transcript results over %d h; notes %lld characters in %d lines\n",
-                qint64(meetingSeconds / chunkSeconds * 2), meetingSeconds / 3600,
-                qint64(editor.toPlainText().size()), editor.document()->blockCount());
-    std::printf("open to first paint, Transcript tab: %7.1f ms\n", transcriptMs);
-    std::printf("open to first paint, My Notes tab:   %7.1f ms\n", notesMs);
-    std::printf("keystroke handling:                p50 %5.2f ms  p95 %5.2f ms  max %6.2f ms  (%d keys)\n",
-                percentile(handling, 0.50), percentile(handling, 0.95),
-                *std::max_element(handling.begin(), handling.end()), keystrokes);
-    std::printf("keystroke with its repaint:        p50 %5.2f ms  p95 %5.2f ms  max %6.2f ms\n",
-                percentile(perKey, 0.50), percentile(perKey, 0.95), *std::max_element(perKey.begin(), perKey.end()));
-    std::printf("peak memory: %ld MB\n", ProcessUsage::peakKilobytes() / 1024);
-    delete view;
+        MarkdownEditorView& editor = view->myNotesEditor().view();
+        editor.setFocus();
+        QTextCursor middle(editor.document());
+        middle.setPosition(int(editor.toPlainText().size() / 2));
+        editor.setTextCursor(middle);
+        const QString typed = QStringLiteral("Notes about *the plan* and `code` for **Friday**, then a new line.\n");
+        std::vector<double> perKey;
+        std::vector<double> handling;
+        std::vector<double> perKeyCpu;
+        QElapsedTimer timer;
+        for (int i = 0; i < keystrokes; ++i) {
+            const QChar character = typed[i % typed.size()];
+            const int key = character == QLatin1Char('\n') ? Qt::Key_Return : int(character.toUpper().unicode());
+            const QString text = character == QLatin1Char('\n') ? QStringLiteral("\r") : QString(character);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            const double cpuStart = threadCpuMs();
+            timer.start();
+            QApplication::sendEvent(&editor, &press);
+            QApplication::sendEvent(&editor, &release);
+            handling.push_back(double(timer.nsecsElapsed()) / 1e6);
+            QApplication::processEvents();
+            perKey.push_back(double(timer.nsecsElapsed()) / 1e6);
+            perKeyCpu.push_back(threadCpuMs() - cpuStart);
+        }
+
+        std::printf("\n%d KB of notes: %lld characters in %d lines\n", kilobytes,
+                    qint64(editor.toPlainText().size()), editor.document()->blockCount());
+        std::printf("  open to first paint, My Notes tab: %7.1f ms\n", notesMs);
+        std::printf("  keystroke handling:         p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms\n",
+                    percentile(handling, 0.50), percentile(handling, 0.95),
+                    *std::max_element(handling.begin(), handling.end()));
+        std::printf("  keystroke with its repaint: p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms\n",
+                    percentile(perKey, 0.50), percentile(perKey, 0.95),
+                    *std::max_element(perKey.begin(), perKey.end()));
+        std::printf("  the same, main-thread CPU:  p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms\n",
+                    percentile(perKeyCpu, 0.50), percentile(perKeyCpu, 0.95),
+                    *std::max_element(perKeyCpu.begin(), perKeyCpu.end()));
+        std::fflush(stdout);
+        delete view;
+        QApplication::processEvents();
+    }
+    std::printf("\npeak memory: %ld MB\n", ProcessUsage::peakKilobytes() / 1024);
     return 0;
 }

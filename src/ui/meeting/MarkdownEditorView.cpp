@@ -1,5 +1,6 @@
 #include "MarkdownEditorView.h"
 
+#include "DocumentLines.h"
 #include "EditorTheme.h"
 #include "MarkdownHighlighter.h"
 
@@ -21,16 +22,15 @@ MarkdownEditorView::MarkdownEditorView(QWidget* parent)
     m_takeText.setSingleShot(true);
     m_takeText.setInterval(0);
     connect(&m_takeText, &QTimer::timeout, this, &MarkdownEditorView::applyPendingText);
-    m_rehighlight.setSingleShot(true);
-    m_rehighlight.setInterval(0);
-    connect(&m_rehighlight, &QTimer::timeout, this, &MarkdownEditorView::rehighlight);
-    connect(document(), &QTextDocument::contentsChanged, this, &MarkdownEditorView::textEdited);
+    connect(&m_highlighter->lines(), &DocumentLines::edited, this, &MarkdownEditorView::typed);
+    connect(m_highlighter, &MarkdownHighlighter::textRead, this, &MarkdownEditorView::report);
 }
 
 MarkdownEditorView::~MarkdownEditorView() = default;
 
 void MarkdownEditorView::setMarkdownText(const QString& text) {
-    if (!m_hasPendingText && text == m_shownText)
+    // What the screen holds is older than typing it has not been told of.
+    if (m_typedSinceReport || (!m_hasPendingText && text == m_reportedText))
         return;
     m_pendingText = text;
     m_hasPendingText = true;
@@ -44,7 +44,6 @@ void MarkdownEditorView::setMarkdownText(const QString& text) {
 void MarkdownEditorView::setDebounceInterval(double seconds) {
     const int milliseconds = std::isfinite(seconds) && seconds > 0 ? int(std::min(seconds, 3600.0) * 1000) : 0;
     m_takeText.setInterval(milliseconds);
-    m_rehighlight.setInterval(milliseconds);
 }
 
 void MarkdownEditorView::setTheme(const EditorTheme& theme) {
@@ -69,11 +68,16 @@ void MarkdownEditorView::setTheme(const EditorTheme& theme) {
         repaintLines();
 }
 
+void MarkdownEditorView::reportTypedText() {
+    if (m_typedSinceReport)
+        report(DocumentLines::plainText(m_highlighter->lines().lines()));
+}
+
 void MarkdownEditorView::applyPendingText() {
     if (!m_hasPendingText)
         return;
     m_hasPendingText = false;
-    if (m_pendingText == m_shownText)
+    if (m_pendingText == m_reportedText)
         return;
     const int position = textCursor().position();
     const int anchor = textCursor().anchor();
@@ -84,35 +88,23 @@ void MarkdownEditorView::applyPendingText() {
     all.select(QTextCursor::Document);
     all.insertText(m_pendingText);
     m_applyingText = false;
-    m_shownText = m_pendingText;
-    m_shownRevision = document()->revision();
+    m_reportedText = m_pendingText;
     QTextCursor restored(document());
     const int end = int(m_pendingText.size());
     restored.setPosition(std::min(anchor, end));
     restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
     setTextCursor(restored);
     verticalScrollBar()->setValue(scroll);
-    rehighlight();
-}
-
-void MarkdownEditorView::rehighlight() {
-    m_spansStale = true;
+    // A whole new text is shown with its colours at once; off screen, it is read meanwhile.
     if (isVisible())
         repaintLines();
 }
 
 void MarkdownEditorView::repaintLines() {
-    m_highlighting = true;
-    if (m_themePending) {
-        if (m_spansStale)
-            m_highlighter->refresh(MarkdownHighlighter::Repaint::none);
+    m_highlighter->settle();
+    if (m_themePending)
         m_highlighter->rehighlight();
-    } else if (m_spansStale) {
-        m_highlighter->refresh();
-    }
     m_themePending = false;
-    m_spansStale = false;
-    m_highlighting = false;
 }
 
 void MarkdownEditorView::showEvent(QShowEvent* event) {
@@ -121,24 +113,21 @@ void MarkdownEditorView::showEvent(QShowEvent* event) {
     repaintLines();
 }
 
-void MarkdownEditorView::textEdited() {
-    if (m_applyingText || m_highlighting)
+void MarkdownEditorView::typed() {
+    if (m_applyingText)
         return;
-    // Repainted lines and font changes report a change of contents too; only a
-    // new text counts. The revision tells cheaply, without reading 50 KB.
-    if (document()->revision() == m_shownRevision)
-        return;
-    m_shownRevision = document()->revision();
-    QString text = toPlainText();
-    if (text == m_shownText)
-        return;
-    m_shownText = std::move(text);
+    m_typedSinceReport = true;
     // Typing wins over a text from outside that has not been taken in yet.
     m_hasPendingText = false;
     m_takeText.stop();
-    if (m_rehighlight.interval() == 0)
-        rehighlight();
-    else
-        m_rehighlight.start();
-    emit markdownTextChanged(m_shownText);
+}
+
+void MarkdownEditorView::report(const QString& text) {
+    if (!m_typedSinceReport)
+        return;
+    m_typedSinceReport = false;
+    if (text == m_reportedText)
+        return;
+    m_reportedText = text;
+    emit markdownTextChanged(m_reportedText);
 }

@@ -9,11 +9,13 @@ class MarkdownHighlighter;
 // The Markdown editor of the meeting screen: plain text, highlighted with a
 // theme, 20 pixels between the text and every edge.
 //
-// Every change the user makes is reported at once through markdownTextChanged.
-// A text set from outside (setMarkdownText) is taken into the display after
-// the debounce interval, keeping the cursor where it was, and is not reported.
-// The Markdown is read again after every change: at once for typing when the
-// interval is 0, after the interval otherwise.
+// A keystroke costs the edited lines, not the whole text: the changes the user
+// makes are reported through markdownTextChanged when the text has been read
+// after them, off the main thread, a moment later (MarkdownHighlighter), or at
+// once by reportTypedText(). Until then the typing wins over a text set from
+// outside. A text set from outside (setMarkdownText) is taken into the display
+// after the debounce interval, keeping the cursor where it was, and is not
+// reported.
 //
 // Main thread only.
 class MarkdownEditorView : public QPlainTextEdit {
@@ -25,6 +27,8 @@ public:
     void setMarkdownText(const QString& text);
     void setDebounceInterval(double seconds);
     void setTheme(const EditorTheme& theme);
+    // Reports now what the user typed and has not been reported yet.
+    void reportTypedText();
     MarkdownHighlighter& highlighter() const { return *m_highlighter; }
 
 signals:
@@ -35,23 +39,19 @@ protected:
 
 private:
     void applyPendingText();
-    void textEdited();
-    // Reads the Markdown again, now when on screen, else once shown.
-    void rehighlight();
-    // Brings the spans and the theme in force to the lines; no edit.
+    void typed();
+    void report(const QString& text);
+    // Brings the spans of the current text and the theme in force to the lines; no edit.
     void repaintLines();
 
     MarkdownHighlighter* m_highlighter;
-    // The text as last typed or taken in.
-    QString m_shownText;
-    int m_shownRevision = -1;
+    // The text as last reported or taken in.
+    QString m_reportedText;
+    bool m_typedSinceReport = false;
     QString m_pendingText;
     bool m_hasPendingText = false;
     bool m_applyingText = false;
-    bool m_highlighting = false;
-    bool m_spansStale = false;
     bool m_themePending = false;
     QString m_themePath;
     QTimer m_takeText;
-    QTimer m_rehighlight;
 };

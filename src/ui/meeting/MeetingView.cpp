@@ -102,7 +102,7 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
             QMetaObject::invokeMethod(this, &MeetingView::applyDebounceSetting, Qt::QueuedConnection);
     });
     // The event loop has ended by then; the store still takes synchronous writes.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_model->leave(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MeetingView::leave);
 
     m_myNotes->setTheme(m_theme->customTheme());
     m_aiSummary->setTheme(m_theme->customTheme());
@@ -245,6 +245,7 @@ void MeetingView::focusMyNotes() {
 }
 
 void MeetingView::resumeShownMeeting() {
+    takeTypedNotes();
     const Note note = m_model->noteForResume();
     QPointer<MeetingView> self(this);
     m_services.session->resumeMeeting(note, [self](std::optional<QUuid> id) {
@@ -415,6 +416,16 @@ void MeetingView::disappear() {
     if (m_navigationState.presentedMeetingID() == m_model->meeting().id)
         m_navigationState.presentedMeetingID = std::nullopt;
     removeKeyboardMonitor();
+    leave();
+}
+
+void MeetingView::takeTypedNotes() {
+    m_myNotes->view().reportTypedText();
+    m_aiSummary->view().reportTypedText();
+}
+
+void MeetingView::leave() {
+    takeTypedNotes();
     m_model->leave();
 }
 
@@ -456,6 +467,6 @@ void MeetingView::mousePressEvent(QMouseEvent* event) {
 bool MeetingView::eventFilter(QObject* watched, QEvent* event) {
     // The window may be kept open by whoever handles its close; the edits are saved either way.
     if (watched == m_watchedWindow && event->type() == QEvent::Close)
-        m_model->leave();
+        leave();
     return QWidget::eventFilter(watched, event);
 }

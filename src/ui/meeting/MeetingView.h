@@ -105,6 +105,10 @@ private:
     void showRecordingError();
     void appear();
     void disappear();
+    // The editors report their typing at once, not a moment later, before the edits are read.
+    void takeTypedNotes();
+    // Saves what is unsaved, as when the screen goes away.
+    void leave();
     void installKeyboardMonitor();
     void removeKeyboardMonitor();
     void applyDebounceSetting();

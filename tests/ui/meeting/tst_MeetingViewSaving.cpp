@@ -289,7 +289,7 @@ private slots:
         // While it records, typing goes to the session and the screen writes nothing.
         const int before = fixture->notePublishes;
         QTest::keyClicks(&view->myNotesEditor().view(), "live ");
-        QCOMPARE(session().userNotes(), QStringLiteral("typed live stored notes"));
+        QTRY_COMPARE(session().userNotes(), QStringLiteral("typed live stored notes"));
         QTest::qWait(1300);
         QCOMPARE(fixture->notePublishes, before);
         QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed stored notes"));
