@@ -3,6 +3,7 @@
 #include "ApplicationIcon.h"
 #include "MeetingDetectionAlertDialog.h"
 
+#include "platform/PulseAudioContext.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/SymbolIcon.h"
@@ -13,6 +14,8 @@ namespace ApplicationSetup {
 
 void prepare() {
     QApplication::setApplicationName(QStringLiteral("BrindleQuorum"));
+    // The one sound-server connection, before any service asks for it; it lives as long as the process.
+    PulseAudioContext::setShared(new PulseAudioContext(QStringLiteral("BrindleQuorum")));
     QApplication::setApplicationDisplayName(QStringLiteral("BrindleQuorum"));
     QApplication::setDesktopFileName(ApplicationIcon::name);
     SymbolIcon::installFallbackTheme();

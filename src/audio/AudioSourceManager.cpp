@@ -26,11 +26,8 @@ void AudioSourceManager::setSelections(const AudioSelections& selections) {
     m_changed.send();
 }
 
-Result<QList<AudioSource>> AudioSourceManager::playingApplications() {
-    auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
-    if (!context)
-        return context.error();
-    auto inputs = context.value()->sinkInputs();
+Result<QList<AudioSource>> AudioSourceManager::playingApplications(PulseAudioContext& context) {
+    auto inputs = context.sinkInputs();
     if (!inputs)
         return inputs.error();
     QList<AudioSource> sources;

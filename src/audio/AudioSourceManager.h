@@ -2,6 +2,7 @@
 
 #include "AudioSource.h"
 #include "platform/Error.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/SubscriberList.h"
 
 #include <QList>
@@ -29,7 +30,8 @@ public:
 
     // The applications now playing through the sound server, one source per
     // playback stream, named after the application and identified by its process id.
-    static Result<QList<AudioSource>> playingApplications();
+    static Result<QList<AudioSource>>
+    playingApplications(PulseAudioContext& context = PulseAudioContext::shared());
 
 private:
     QList<AudioSource> m_availableProcesses;

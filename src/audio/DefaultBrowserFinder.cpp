@@ -18,11 +18,7 @@ Result<AudioProcess> DefaultBrowserFinder::findDefaultBrowserAudioProcess() cons
     if (application == running.end())
         return Error(BrowserProcessNotFoundError{});
 
-    auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
-    if (!context)
-        return Error(CAError{QStringLiteral("Error reading array for process streams: ") +
-                             context.error().description});
-    auto streams = context.value()->sinkInputs();
+    auto streams = m_connection.sinkInputs();
     if (!streams)
         return Error(CAError{QStringLiteral("Error reading array for process streams: ") +
                              streams.error().description});

@@ -13,20 +13,16 @@
 
 #include <algorithm>
 
-ProcessTap::ProcessTap(AudioProcess process)
+ProcessTap::ProcessTap(AudioProcess process, PulseAudioContext& connection)
     : m_process(std::move(process)),
-      m_logger(QStringLiteral("ProcessTap(") + m_process.name + QStringLiteral(")")) {}
+      m_logger(QStringLiteral("ProcessTap(") + m_process.name + QStringLiteral(")")), m_connection(connection) {}
 
 ProcessTap::~ProcessTap() {
     invalidate();
 }
 
 Result<void> ProcessTap::prepare() {
-    auto connection = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
-    if (!connection)
-        return Error(CAError{QStringLiteral("Error reading data for default output device: ") +
-                             connection.error().description});
-    auto defaults = connection.value()->defaults();
+    auto defaults = m_connection.defaults();
     if (!defaults)
         return Error(CAError{QStringLiteral("Error reading data for default output device: ") +
                              defaults.error().description});
@@ -34,7 +30,7 @@ Result<void> ProcessTap::prepare() {
     std::optional<uint32_t> sinkInput;
     Result<PulseAudioContext::Device> output = Error{};
     if (m_process.sourceType.kind == ProcessAudioSourceType::Kind::process) {
-        auto inputs = connection.value()->sinkInputs();
+        auto inputs = m_connection.sinkInputs();
         if (!inputs)
             return Error(CAError{QStringLiteral("Error reading data for process streams: ") +
                                  inputs.error().description});
@@ -46,18 +42,18 @@ Result<void> ProcessTap::prepare() {
             return Error(ProcessTapError{QStringLiteral("Process tap creation failed with error -1")});
         }
         sinkInput = found->index;
-        output = connection.value()->sink(found->sinkIndex);
+        output = m_connection.sink(found->sinkIndex);
     } else {
         if (defaults.value().sinkName.isEmpty())
             return Error(CAError{
                 QStringLiteral("Error reading data for default output device: no default output device")});
-        output = connection.value()->sink(defaults.value().sinkName);
+        output = m_connection.sink(defaults.value().sinkName);
     }
     if (!output)
         return Error(
             CAError{QStringLiteral("Error reading data for output device: ") + output.error().description});
 
-    m_connection = std::move(connection.value());
+    m_prepared = true;
     const auto& device = output.value();
     AudioStreamDescription format;
     format.sampleRate = device.sampleRate;
@@ -82,7 +78,7 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     if (m_invalidationHandler)
         return Error(ProcessTapError{QStringLiteral("Tap is already running!")});
     m_invalidationHandler = std::move(invalidationHandler);
-    if (!tapStreamDescription || !m_connection)
+    if (!tapStreamDescription || !m_prepared)
         return Error(ProcessTapError{QStringLiteral("No tap stream format available")});
 
     const auto format = *tapStreamDescription;
@@ -118,14 +114,14 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     };
     if (m_monitoredSinkInput) {
         auto stream =
-            PulseAudioRecordStream::open(*m_connection, options, std::move(forward), std::move(onFailure));
+            PulseAudioRecordStream::open(m_connection, options, std::move(forward), std::move(onFailure));
         if (!stream)
             return failed(stream.error());
         m_stream = std::move(stream.value());
         return {};
     }
     auto stream = PulseAudioDefaultDeviceStream::open(
-        *m_connection, PulseAudioDefaultDeviceStream::Device::defaultSinkMonitor, options, std::move(forward),
+        m_connection, PulseAudioDefaultDeviceStream::Device::defaultSinkMonitor, options, std::move(forward),
         std::move(onFailure));
     if (!stream)
         return failed(stream.error());
@@ -146,5 +142,5 @@ void ProcessTap::invalidate() {
     m_defaultOutputStream.reset();
     m_monitorSourceName.clear();
     m_monitoredSinkInput.reset();
-    m_connection.reset();
+    m_prepared = false;
 }

@@ -4,12 +4,12 @@
 #include "platform/AudioStreamDescription.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
+#include "platform/PulseAudioContext.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class PulseAudioContext;
 class PulseAudioDefaultDeviceStream;
 class PulseAudioRecordStream;
 class SerialQueue;
@@ -34,20 +34,21 @@ public:
     using InvalidationHandler = std::function<void(ProcessTap&)>;
     using FailureHandler = std::function<void(const Error&)>;
 
-    explicit ProcessTap(AudioProcess process);
+    // `connection` outlives the tap.
+    explicit ProcessTap(AudioProcess process, PulseAudioContext& connection = PulseAudioContext::shared());
     ~ProcessTap();
     ProcessTap(const ProcessTap&) = delete;
     ProcessTap& operator=(const ProcessTap&) = delete;
 
     bool activated = false;
 
-    // Connects, resolves the monitored source and reads its format.
+    // Resolves the monitored source and reads its format.
     Result<void> prepare();
     Result<void> run(SerialQueue& queue, IOBlock ioBlock, InvalidationHandler invalidationHandler,
                      FailureHandler onFailure);
     void invalidate();
 
-    bool hasTap() const { return m_connection != nullptr; }
+    bool hasTap() const { return m_prepared; }
     bool hasAggregateDevice() const { return !m_monitorSourceName.isEmpty(); }
     bool hasIOProc() const { return m_stream || m_defaultOutputStream; }
 
@@ -58,7 +59,8 @@ public:
 private:
     AudioProcess m_process;
     Log m_logger;
-    std::unique_ptr<PulseAudioContext> m_connection;
+    PulseAudioContext& m_connection;
+    bool m_prepared = false;
     QString m_monitorSourceName;
     QString m_aggregateDeviceName;
     std::optional<uint32_t> m_monitoredSinkInput;

@@ -66,8 +66,8 @@ RecordingService::~RecordingService() {
     if (m_audioEngine)
         m_audioEngine->stop();
     if (m_isRecording) {
-        finalizeChunk(true);
         writeRecordingMetadata();
+        finalizeChunk(true);
     }
     releaseSystemAudioTap();
 }
@@ -327,6 +327,8 @@ void RecordingService::releaseSystemAudioTap() {
 
 void RecordingService::endRecording() {
     stopTimers();
+    // Queued before the last chunk's hand-over, so whoever waits for that chunk finds the file.
+    writeRecordingMetadata();
     finalizeChunk(true);
     if (m_systemAudioTap)
         m_systemAudioTap->stop();
@@ -335,7 +337,6 @@ void RecordingService::endRecording() {
         m_audioEngine->stop();
     m_currentChunkStartTime.reset();
     m_isRecording = false;
-    writeRecordingMetadata();
 }
 
 void RecordingService::endWithError(const Error& error) {
@@ -343,14 +344,23 @@ void RecordingService::endWithError(const Error& error) {
         return;
     logger.error("Recording ended: %s", qPrintable(error.description));
     endRecording();
-    if (errorCallback)
-        errorCallback(error);
+    // Told once the metadata file queued by the stop is written.
+    handOverQueue().async([self = QPointer<RecordingService>(this), error] {
+        MainThread::post([self, error] {
+            if (self && self->errorCallback)
+                self->errorCallback(error);
+        });
+    });
 }
 
 QMap<QString, QString> RecordingService::audioSourceDescription() {
-    const auto selected = m_audioManager.selections().selectedProcess;
+    return describeAudioSource(m_audioManager.selections().selectedProcess, m_browserFinder);
+}
+
+QMap<QString, QString> RecordingService::describeAudioSource(const std::optional<AudioSource>& selected,
+                                                             const DefaultBrowserFinder& browserFinder) {
     if (!selected) {
-        auto browser = m_browserFinder.findDefaultBrowserAudioProcess();
+        auto browser = browserFinder.findDefaultBrowserAudioProcess();
         const QString name = browser ? browser.value().name : QStringLiteral("Default Browser");
         return {{QStringLiteral("type"), QStringLiteral("default_browser")},
                 {QStringLiteral("id"), QStringLiteral("default_browser")},
@@ -364,28 +374,35 @@ QMap<QString, QString> RecordingService::audioSourceDescription() {
 }
 
 void RecordingService::writeRecordingMetadata() {
-    QJsonArray chunks;
-    for (qint64 i = 0; i <= m_currentChunkIndex; ++i)
-        chunks.append(
-            QJsonObject{{QStringLiteral("index"), i},
-                        {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
-                        {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}});
-    QJsonObject source;
-    const auto description = audioSourceDescription();
-    for (auto it = description.begin(); it != description.end(); ++it)
-        source.insert(it.key(), it.value());
-    const QJsonObject metadata{
+    // What only the main thread may read is taken now; the browser lookup (a process
+    // scan and a sound-server query) and the disk write run on the hand-over queue.
+    const qint64 lastIndex = m_currentChunkIndex;
+    QJsonObject metadata{
         {QStringLiteral("sessionTimestamp"), m_sessionTimestamp},
-        {QStringLiteral("totalChunks"), m_currentChunkIndex + 1},
+        {QStringLiteral("totalChunks"), lastIndex + 1},
         {QStringLiteral("recordingPath"), m_recordingFolderURL.toLocalFile()},
         {QStringLiteral("isDirectory"), true},
-        {QStringLiteral("chunks"), chunks},
         {QStringLiteral("recordingDate"), double(QDateTime::currentMSecsSinceEpoch()) / 1000.0},
         {QStringLiteral("chunkDurationSeconds"), chunkDuration},
-        {QStringLiteral("audioSource"), source},
     };
-    QFile file(folderFile(QStringLiteral("recording_metadata.json")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QJsonDocument(metadata).toJson(QJsonDocument::Indented)) < 0)
-        logger.error("Could not write the recording metadata");
+    handOverQueue().async([metadata, lastIndex, selected = m_audioManager.selections().selectedProcess,
+                           finder = m_browserFinder,
+                           path = folderFile(QStringLiteral("recording_metadata.json"))]() mutable {
+        QJsonArray chunks;
+        for (qint64 i = 0; i <= lastIndex; ++i)
+            chunks.append(
+                QJsonObject{{QStringLiteral("index"), i},
+                            {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
+                            {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}});
+        metadata.insert(QStringLiteral("chunks"), chunks);
+        QJsonObject source;
+        const auto description = describeAudioSource(selected, finder);
+        for (auto it = description.begin(); it != description.end(); ++it)
+            source.insert(it.key(), it.value());
+        metadata.insert(QStringLiteral("audioSource"), source);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(metadata).toJson(QJsonDocument::Indented)) < 0)
+            logger.error("Could not write the recording metadata");
+    });
 }

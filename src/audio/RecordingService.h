@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioChunk.h"
+#include "AudioSource.h"
 #include "DefaultBrowserFinder.h"
 #include "platform/Error.h"
 
@@ -24,7 +25,8 @@ class QTimer;
 // microphone, cut into numbered chunks of chunkDuration seconds in the recording
 // folder ("system_audio_<i>.wav", "mic_audio_<i>.wav"), an eager snapshot of the
 // running chunk's system audio every 3 s in the temporary folder, and
-// "recording_metadata.json" at the stop.
+// "recording_metadata.json" at the stop, written off the main thread before the
+// last chunk is handed over.
 //
 // Threads: every operation and field on the main thread, which never waits for
 // the disk: the system audio of a chunk or snapshot is written on the tap
@@ -34,7 +36,7 @@ class QTimer;
 // the chunks were made, on a serial hand-over thread shared by all services.
 // errorCallback runs on the main thread when a running recording had to end (a
 // device lost, files that could not be opened) after everything recorded so far
-// was handed on to be written.
+// was handed on to be written and the metadata file was written.
 class RecordingService : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
     const QString& sessionTimestamp() const { return m_sessionTimestamp; }
     const QUrl& recordingFolderURL() const { return m_recordingFolderURL; }
 
+    // Reads the default browser's playback stream when no application is selected:
+    // a process scan and a sound-server query, so not on the main thread.
     QMap<QString, QString> audioSourceDescription();
 
 private:
@@ -74,7 +78,10 @@ private:
     void emitEagerChunk();
     Result<void> startMicrophoneEngine();
     void handleMicrophoneBuffer(const float* samples, size_t frames);
+    // Queues the write of "recording_metadata.json" as the recording stands now.
     void writeRecordingMetadata();
+    static QMap<QString, QString> describeAudioSource(const std::optional<AudioSource>& selected,
+                                                      const DefaultBrowserFinder& browserFinder);
     // The hand-over of a chunk whose system audio is written (or was not there):
     // it follows every microphone file step asked for before it.
     std::function<void(const AudioChunk&)> handOverAfterMicrophone() const;

@@ -3,17 +3,14 @@
 #include "PulseAudioContext.h"
 #include "PulseAudioDefaultDeviceStream.h"
 
-Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
-    auto context = PulseAudioContext::connect(QStringLiteral("BrindleQuorum"));
-    if (!context)
-        return context.error();
-    auto defaults = context.value()->defaults();
+Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open(PulseAudioContext& context) {
+    auto defaults = context.defaults();
     if (!defaults)
         return defaults.error();
     if (defaults.value().sourceName.isEmpty())
         return Error{QStringLiteral("PulseAudio"), 0,
                      QStringLiteral("The sound server has no default input")};
-    auto source = context.value()->source(defaults.value().sourceName);
+    auto source = context.source(defaults.value().sourceName);
     if (!source)
         return source.error();
     // Without a microphone the server falls back to an output's monitor; recording
@@ -23,11 +20,12 @@ Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open() {
                      QStringLiteral("The sound server has no microphone: its default input \"%1\" is the "
                                     "monitor of an output")
                          .arg(source.value().name)};
-    std::unique_ptr<MicrophoneCapture> self(new MicrophoneCapture);
-    self->m_context = std::move(context.value());
+    std::unique_ptr<MicrophoneCapture> self(new MicrophoneCapture(context));
     self->m_sampleRate = source.value().sampleRate;
     return self;
 }
+
+MicrophoneCapture::MicrophoneCapture(PulseAudioContext& context) : m_context(context) {}
 
 MicrophoneCapture::~MicrophoneCapture() {
     stop();
@@ -42,7 +40,7 @@ Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuff
     options.fragmentFrames = bufferFrames;
     options.echoCancel = m_voiceProcessing;
     auto stream =
-        PulseAudioDefaultDeviceStream::open(*m_context, PulseAudioDefaultDeviceStream::Device::defaultSource,
+        PulseAudioDefaultDeviceStream::open(m_context, PulseAudioDefaultDeviceStream::Device::defaultSource,
                                             options, std::move(onBuffer), std::move(onLost));
     if (!stream)
         return stream.error();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Error.h"
+#include "PulseAudioContext.h"
 #include "PulseAudioRecordStream.h"
 
 #include <memory>
 
-class PulseAudioContext;
 class PulseAudioDefaultDeviceStream;
 
 // The microphone: a record stream on the server's default source, 32-bit float
@@ -17,9 +17,10 @@ class MicrophoneCapture {
 public:
     static constexpr uint32_t bufferFrames = 1024;
 
-    // Connects and reads the default source; fails when there is no server, no source, or
-    // only the monitor of an output where the microphone should be.
-    static Result<std::unique_ptr<MicrophoneCapture>> open();
+    // Reads the default source through `context`, which must outlive the capture; fails
+    // when there is no server, no source, or only the monitor of an output where the
+    // microphone should be.
+    static Result<std::unique_ptr<MicrophoneCapture>> open(PulseAudioContext& context = PulseAudioContext::shared());
     ~MicrophoneCapture();
     MicrophoneCapture(const MicrophoneCapture&) = delete;
     MicrophoneCapture& operator=(const MicrophoneCapture&) = delete;
@@ -35,9 +36,9 @@ public:
     void stop();
 
 private:
-    MicrophoneCapture() = default;
+    explicit MicrophoneCapture(PulseAudioContext& context);
 
-    std::unique_ptr<PulseAudioContext> m_context;
+    PulseAudioContext& m_context;
     double m_sampleRate = 0;
     bool m_voiceProcessing = false;
     std::unique_ptr<PulseAudioDefaultDeviceStream> m_stream;

@@ -2,41 +2,33 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
+
 namespace {
 
 const QString domain = QStringLiteral("PulseAudio");
+
+std::atomic<PulseAudioContext*> registered{nullptr};
 
 void signalLoop(pa_threaded_mainloop* mainloop) {
     pa_threaded_mainloop_signal(mainloop, 0);
 }
 
-struct ServerQuery {
-    pa_threaded_mainloop* mainloop;
-    PulseAudioContext::Defaults defaults;
-};
-
-struct DeviceQuery {
-    pa_threaded_mainloop* mainloop;
-    std::optional<PulseAudioContext::Device> device;
-};
-
-struct SinkInputQuery {
-    pa_threaded_mainloop* mainloop;
-    std::vector<PulseAudioContext::SinkInput> inputs;
-};
-
-void receiveSink(pa_context*, const pa_sink_info* info, int, void* data) {
-    auto* query = static_cast<DeviceQuery*>(data);
-    if (info)
-        query->device = PulseAudioContext::Device{
-            QString::fromUtf8(info->name), QString::fromUtf8(info->monitor_source_name),
-            double(info->sample_spec.rate), info->sample_spec.channels, info->state == PA_SINK_RUNNING};
-    signalLoop(query->mainloop);
-}
-
 QString property(const pa_proplist* properties, const char* key) {
     const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
     return value ? QString::fromUtf8(value) : QString();
+}
+
+// The server this process is told to use; a change means the session's server moved.
+QByteArray configuredServer() {
+    return qgetenv("PULSE_SERVER");
+}
+
+void receiveSink(pa_context*, const pa_sink_info* info, int, void* data) {
+    if (info)
+        *static_cast<std::optional<PulseAudioContext::Device>*>(data) = PulseAudioContext::Device{
+            QString::fromUtf8(info->name), QString::fromUtf8(info->monitor_source_name),
+            double(info->sample_spec.rate), info->sample_spec.channels, info->state == PA_SINK_RUNNING};
 }
 
 } // namespace
@@ -49,151 +41,298 @@ PulseAudioContext::Lock::~Lock() {
     pa_threaded_mainloop_unlock(m_mainloop);
 }
 
-Result<std::unique_ptr<PulseAudioContext>> PulseAudioContext::connect(const QString& clientName) {
-    std::unique_ptr<PulseAudioContext> self(new PulseAudioContext);
-    self->m_mainloop = pa_threaded_mainloop_new();
-    if (!self->m_mainloop)
-        return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server loop")};
-    self->m_context =
-        pa_context_new(pa_threaded_mainloop_get_api(self->m_mainloop), clientName.toUtf8().constData());
-    if (!self->m_context)
-        return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context")};
-    pa_context_set_state_callback(
-        self->m_context,
-        [](pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
-        self->m_mainloop);
-    if (pa_context_connect(self->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return self->lastError(QStringLiteral("Could not connect to the sound server"));
-    if (pa_threaded_mainloop_start(self->m_mainloop) < 0)
-        return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not start the sound server loop")};
+PulseAudioContext::Subscription::Subscription(Subscription&& other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_id(other.m_id) {}
 
-    Lock lock(*self);
-    for (;;) {
-        const auto state = pa_context_get_state(self->m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return self->lastError(QStringLiteral("Could not connect to the sound server"));
-        pa_threaded_mainloop_wait(self->m_mainloop);
+PulseAudioContext::Subscription& PulseAudioContext::Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        if (m_owner)
+            m_owner->unsubscribe(m_id);
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_id = other.m_id;
     }
-    return self;
+    return *this;
+}
+
+PulseAudioContext::Subscription::~Subscription() {
+    if (m_owner)
+        m_owner->unsubscribe(m_id);
+}
+
+PulseAudioContext::PulseAudioContext(const QString& clientName, std::chrono::milliseconds timeout)
+    : m_clientName(clientName), m_timeout(timeout), m_mainloop(pa_threaded_mainloop_new()) {
+    // Without a loop nothing can work; failing here loudly beats a null check at every use.
+    if (!m_mainloop || pa_threaded_mainloop_start(m_mainloop) < 0)
+        qFatal("Could not start the sound server loop");
 }
 
 PulseAudioContext::~PulseAudioContext() {
-    if (m_mainloop)
-        pa_threaded_mainloop_stop(m_mainloop);
-    if (m_context) {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_threaded_mainloop_stop(m_mainloop);
+    releaseConnection();
+    pa_threaded_mainloop_free(m_mainloop);
+}
+
+PulseAudioContext& PulseAudioContext::shared() {
+    if (auto* context = registered.load())
+        return *context;
+    static auto* fallback = new PulseAudioContext; // lives as long as the process
+    return *fallback;
+}
+
+void PulseAudioContext::setShared(PulseAudioContext* context) {
+    registered = context;
+}
+
+void PulseAudioContext::releaseConnection() {
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+    // Streams still on it hold their own reference and keep it until they close.
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
         pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+    m_wasReady = false;
+}
+
+void PulseAudioContext::stateChanged(pa_context* context, void* data) {
+    auto* self = static_cast<PulseAudioContext*>(data);
+    const auto state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        self->m_wasReady = true;
+        self->sendSubscriptionMask();
+        self->notifySubscribers();
+    } else if (!PA_CONTEXT_IS_GOOD(state) && self->m_wasReady) {
+        // Only a connection that was made counts as lost; a failed attempt tells
+        // its caller, and telling subscribers would let them retry in a loop.
+        self->m_wasReady = false;
+        self->notifySubscribers();
     }
-    if (m_mainloop)
-        pa_threaded_mainloop_free(m_mainloop);
+    signalLoop(self->m_mainloop);
 }
 
-bool PulseAudioContext::isGood() const {
-    return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+Result<pa_context*> PulseAudioContext::connection() {
+    const QByteArray server = configuredServer();
+    if (m_context) {
+        const auto state = pa_context_get_state(m_context);
+        if (!PA_CONTEXT_IS_GOOD(state) || server != m_server)
+            releaseConnection();
+    }
+    if (!m_context) {
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), m_clientName.toUtf8().constData());
+        if (!m_context)
+            return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context")};
+        m_server = server;
+        pa_context_set_state_callback(m_context, stateChanged, this);
+        pa_context_set_subscribe_callback(
+            m_context,
+            [](pa_context*, pa_subscription_event_type_t event, uint32_t, void* self) {
+                // Each facility's mask bit is 1 shifted by the facility's number.
+                static_cast<PulseAudioContext*>(self)->notifySubscribers(
+                    1u << (event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK));
+            },
+            this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return errorOf(m_context, QStringLiteral("Could not connect to the sound server"));
+    }
+    pa_context* context = m_context;
+    auto ready = waitUntil(
+        context, [context] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
+        QStringLiteral("Could not connect to the sound server"));
+    if (!ready)
+        return ready.error();
+    return context;
 }
 
-Error PulseAudioContext::lastError(const QString& what) const {
-    const int code = pa_context_errno(m_context);
-    return Error{domain, code, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code))};
-}
-
-Result<void> PulseAudioContext::waitForOperation(pa_operation* operation) {
-    if (!operation)
-        return lastError(QStringLiteral("The sound server refused the request"));
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && isGood())
+Result<void> PulseAudioContext::waitUntil(pa_context* context, const std::function<bool()>& done,
+                                          const QString& what) {
+    if (done())
+        return {};
+    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
+    // The timer only wakes this wait; the clock below decides.
+    pa_time_event* timer = pa_context_rttime_new(
+        context, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(m_timeout).count()),
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+            signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+        },
+        m_mainloop);
+    Result<void> outcome;
+    while (!done()) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+            outcome = errorOf(context, what);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            outcome = Error{domain, PA_ERR_TIMEOUT,
+                            QStringLiteral("%1: the sound server did not answer within %2 s")
+                                .arg(what)
+                                .arg(double(m_timeout.count()) / 1000.0)};
+            break;
+        }
         pa_threaded_mainloop_wait(m_mainloop);
-    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    }
+    if (timer)
+        pa_threaded_mainloop_get_api(m_mainloop)->time_free(timer);
+    return outcome;
+}
+
+Result<void> PulseAudioContext::waitForOperation(pa_context* context, pa_operation* operation) {
+    if (!operation)
+        return errorOf(context, QStringLiteral("The sound server refused the request"));
+    pa_operation_set_state_callback(
+        operation, [](pa_operation*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
+        m_mainloop);
+    auto done = waitUntil(
+        context, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+        QStringLiteral("The sound server did not answer"));
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(operation);
+    const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
-    if (!done || !isGood())
-        return lastError(QStringLiteral("The sound server did not answer"));
+    if (!done)
+        return done.error();
+    if (!completed)
+        return errorOf(context, QStringLiteral("The sound server did not answer"));
     return {};
 }
 
-Result<PulseAudioContext::Defaults> PulseAudioContext::defaults() {
-    ServerQuery query{m_mainloop, {}};
+Error PulseAudioContext::errorOf(pa_context* context, const QString& what) {
+    const int code = pa_context_errno(context);
+    return Error{domain, code, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code))};
+}
+
+template <class Answer, class Ask>
+Result<Answer> PulseAudioContext::query(Ask ask) {
     Lock lock(*this);
-    auto done = waitForOperation(pa_context_get_server_info(
-        m_context,
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* query = static_cast<ServerQuery*>(data);
-            if (info)
-                query->defaults = {
-                    QString::fromUtf8(info->default_sink_name ? info->default_sink_name : ""),
-                    QString::fromUtf8(info->default_source_name ? info->default_source_name : "")};
-            signalLoop(query->mainloop);
-        },
-        &query));
-    if (!done)
-        return done.error();
-    return query.defaults;
+    // A connection lost a moment ago may not be noticed yet: one fresh attempt.
+    for (int attempt = 0;; ++attempt) {
+        const bool wasConnected = m_context && m_wasReady;
+        auto context = connection();
+        if (!context)
+            return context.error();
+        Answer answer{};
+        auto done = waitForOperation(context.value(), ask(context.value(), &answer));
+        if (done)
+            return answer;
+        const bool lost = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.value()));
+        if (!(lost && wasConnected && attempt == 0))
+            return done.error();
+    }
+}
+
+Result<PulseAudioContext::Defaults> PulseAudioContext::defaults() {
+    return query<Defaults>([](pa_context* context, Defaults* defaults) {
+        return pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* info, void* data) {
+                if (info)
+                    *static_cast<Defaults*>(data) = {
+                        QString::fromUtf8(info->default_sink_name ? info->default_sink_name : ""),
+                        QString::fromUtf8(info->default_source_name ? info->default_source_name : "")};
+            },
+            defaults);
+    });
 }
 
 Result<PulseAudioContext::Device> PulseAudioContext::sink(const QString& name) {
-    DeviceQuery query{m_mainloop, {}};
-    Lock lock(*this);
-    auto done = waitForOperation(
-        pa_context_get_sink_info_by_name(m_context, name.toUtf8().constData(), receiveSink, &query));
-    if (!done)
-        return done.error();
-    if (!query.device)
+    auto device = query<std::optional<Device>>(
+        [name = name.toUtf8()](pa_context* context, std::optional<Device>* device) {
+            return pa_context_get_sink_info_by_name(context, name.constData(), receiveSink, device);
+        });
+    if (!device)
+        return device.error();
+    if (!device.value())
         return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No sink named \"%1\"").arg(name)};
-    return *query.device;
+    return *device.value();
 }
 
 Result<PulseAudioContext::Device> PulseAudioContext::sink(uint32_t index) {
-    DeviceQuery query{m_mainloop, {}};
-    Lock lock(*this);
-    auto done = waitForOperation(pa_context_get_sink_info_by_index(m_context, index, receiveSink, &query));
-    if (!done)
-        return done.error();
-    if (!query.device)
+    auto device = query<std::optional<Device>>(
+        [index](pa_context* context, std::optional<Device>* device) {
+            return pa_context_get_sink_info_by_index(context, index, receiveSink, device);
+        });
+    if (!device)
+        return device.error();
+    if (!device.value())
         return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No sink #%1").arg(index)};
-    return *query.device;
+    return *device.value();
 }
 
 Result<PulseAudioContext::Device> PulseAudioContext::source(const QString& name) {
-    DeviceQuery query{m_mainloop, {}};
-    Lock lock(*this);
-    auto done = waitForOperation(pa_context_get_source_info_by_name(
-        m_context, name.toUtf8().constData(),
-        [](pa_context*, const pa_source_info* info, int, void* data) {
-            auto* query = static_cast<DeviceQuery*>(data);
-            if (info)
-                query->device =
-                    Device{QString::fromUtf8(info->name),    QString(),
-                           double(info->sample_spec.rate),   info->sample_spec.channels,
-                           info->state == PA_SOURCE_RUNNING, info->monitor_of_sink != PA_INVALID_INDEX};
-            signalLoop(query->mainloop);
-        },
-        &query));
-    if (!done)
-        return done.error();
-    if (!query.device)
+    auto device = query<std::optional<Device>>(
+        [name = name.toUtf8()](pa_context* context, std::optional<Device>* device) {
+            return pa_context_get_source_info_by_name(
+                context, name.constData(),
+                [](pa_context*, const pa_source_info* info, int, void* data) {
+                    if (info)
+                        *static_cast<std::optional<Device>*>(data) =
+                            Device{QString::fromUtf8(info->name),    QString(),
+                                   double(info->sample_spec.rate),   info->sample_spec.channels,
+                                   info->state == PA_SOURCE_RUNNING, info->monitor_of_sink != PA_INVALID_INDEX};
+                },
+                device);
+        });
+    if (!device)
+        return device.error();
+    if (!device.value())
         return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No source named \"%1\"").arg(name)};
-    return *query.device;
+    return *device.value();
 }
 
 Result<std::vector<PulseAudioContext::SinkInput>> PulseAudioContext::sinkInputs() {
-    SinkInputQuery query{m_mainloop, {}};
+    return query<std::vector<SinkInput>>(
+        [](pa_context* context, std::vector<SinkInput>* inputs) {
+            return pa_context_get_sink_input_info_list(
+                context,
+                [](pa_context*, const pa_sink_input_info* info, int, void* data) {
+                    if (!info)
+                        return;
+                    bool numeric = false;
+                    const int pid = property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt(&numeric);
+                    static_cast<std::vector<SinkInput>*>(data)->push_back(
+                        {info->index, info->sink, property(info->proplist, PA_PROP_APPLICATION_NAME),
+                         property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY), numeric ? pid : -1});
+                },
+                inputs);
+        });
+}
+
+PulseAudioContext::Subscription PulseAudioContext::subscribe(uint32_t mask, std::function<void()> onChange) {
     Lock lock(*this);
-    auto done = waitForOperation(pa_context_get_sink_input_info_list(
-        m_context,
-        [](pa_context*, const pa_sink_input_info* info, int, void* data) {
-            auto* query = static_cast<SinkInputQuery*>(data);
-            if (info) {
-                bool numeric = false;
-                const int pid = property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt(&numeric);
-                query->inputs.push_back(
-                    {info->index, info->sink, property(info->proplist, PA_PROP_APPLICATION_NAME),
-                     property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY), numeric ? pid : -1});
-            }
-            signalLoop(query->mainloop);
-        },
-        &query));
-    if (!done)
-        return done.error();
-    return std::move(query.inputs);
+    Subscription subscription;
+    subscription.m_owner = this;
+    subscription.m_id = m_nextSubscriber++;
+    m_subscribers.push_back({subscription.m_id, mask, std::move(onChange)});
+    sendSubscriptionMask();
+    return subscription;
+}
+
+void PulseAudioContext::unsubscribe(uint64_t id) {
+    Lock lock(*this);
+    m_subscribers.remove_if([id](const Subscriber& subscriber) { return subscriber.id == id; });
+    sendSubscriptionMask();
+}
+
+void PulseAudioContext::sendSubscriptionMask() {
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return;
+    uint32_t mask = 0;
+    for (const auto& subscriber : m_subscribers)
+        mask |= subscriber.mask;
+    // Nobody waits for the answer: a refusal shows as events that never come.
+    if (auto* operation = pa_context_subscribe(m_context, pa_subscription_mask_t(mask), nullptr, nullptr))
+        pa_operation_unref(operation);
+}
+
+void PulseAudioContext::notifySubscribers(uint32_t facilities) {
+    for (const auto& subscriber : m_subscribers) {
+        if (!(subscriber.mask & facilities))
+            continue;
+        try {
+            subscriber.onChange();
+        } catch (...) {
+        }
+    }
 }

@@ -2,9 +2,13 @@
 
 #include "Error.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,13 +17,22 @@ struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
 
-// One connection to the sound server: a threaded main loop with its context.
-// The loop's thread runs every callback of the context and of its streams.
+// The one connection of the process to the sound server: a threaded main loop
+// (one thread, started at construction) and the context on it. Every stream and
+// query of the application goes through it. The connection is made on first use
+// and made again on the next use after it was lost (server restarted or gone);
+// streams on a lost connection fail through their own state callback.
 //
-// Locking: every pa_* call on context() or on a stream of it must hold Lock,
-// except inside a callback, which already runs with it held. The queries below
-// take the lock themselves and must not be called with it held. Every wait ends
-// when the context fails, so a lost server never hangs the caller.
+// Threads and locking: the loop's thread runs every callback of the context and
+// of its streams, with the loop's lock held. Any other thread calls pa_* functions
+// on connection() or on a stream of it only while holding Lock (the lock is
+// recursive). The queries and subscribe() take the lock themselves and may be
+// called from any thread except the loop's, with or without it. Every wait ends
+// at the latest after timeout(), or as soon as the connection fails, with an
+// error that names the cause; so a hanging server never blocks a caller longer.
+//
+// Lifetime: outlives every stream and subscription made on it. The application
+// makes one at start-up and registers it; tests may register their own.
 class PulseAudioContext {
 public:
     // What the server announces about a sink or a source.
@@ -55,14 +68,51 @@ public:
         pa_threaded_mainloop* m_mainloop;
     };
 
-    // Connects without autospawning a server; fails with the server's reason.
-    static Result<std::unique_ptr<PulseAudioContext>> connect(const QString& clientName);
+    // Ends a subscription when destroyed; not from inside a handler.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription();
+
+    private:
+        friend class PulseAudioContext;
+        PulseAudioContext* m_owner = nullptr;
+        uint64_t m_id = 0;
+    };
+
+    static constexpr std::chrono::milliseconds defaultTimeout{5000};
+
+    // Connects without autospawning a server, to the session's server (PULSE_SERVER
+    // and the client configuration say which), on first use.
+    explicit PulseAudioContext(const QString& clientName = QStringLiteral("BrindleQuorum"),
+                               std::chrono::milliseconds timeout = defaultTimeout);
     ~PulseAudioContext();
     PulseAudioContext(const PulseAudioContext&) = delete;
     PulseAudioContext& operator=(const PulseAudioContext&) = delete;
 
+    // The registered connection; without one, a connection made on first call
+    // that lives as long as the process. Thread-safe.
+    static PulseAudioContext& shared();
+    // Makes `context` the one shared() returns (nullptr: back to the default).
+    // Call before anything uses shared(), or when nothing holds the previous one.
+    static void setShared(PulseAudioContext* context);
+
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
-    pa_context* context() const { return m_context; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+
+    // With the lock held: the connected context, connecting first when there is
+    // none or the last one was lost. Fails with the server's reason, or when the
+    // server did not accept within timeout().
+    Result<pa_context*> connection();
+
+    // With the lock held: waits until `done` is true. Fails when `context` failed
+    // first, or at the deadline (timeout() from now), with `what` in front.
+    Result<void> waitUntil(pa_context* context, const std::function<bool()>& done, const QString& what);
+    // With the lock held: waits for the operation, then unrefs it (cancelled when
+    // it did not end, so its callback never comes).
+    Result<void> waitForOperation(pa_context* context, pa_operation* operation);
 
     // The server's current default sink and source names (empty when none).
     Result<Defaults> defaults();
@@ -71,17 +121,37 @@ public:
     Result<Device> source(const QString& name);
     Result<std::vector<SinkInput>> sinkInputs();
 
-    // With the lock held: waits for the operation, then unrefs it. Fails when the
-    // context failed meanwhile or the operation was cancelled.
-    Result<void> waitForOperation(pa_operation* operation);
+    // Calls `onChange` on the loop's thread (lock held; it must only hand work on,
+    // never wait for the server) for every server event in `mask` (a
+    // pa_subscription_mask_t), and when the connection is made or lost. Events of
+    // a connection come only once it is made, by any use.
+    [[nodiscard]] Subscription subscribe(uint32_t mask, std::function<void()> onChange);
+
     // The context's last error as text, with `what` in front.
-    Error lastError(const QString& what) const;
-    // With the lock held: true while the context is usable.
-    bool isGood() const;
+    static Error errorOf(pa_context* context, const QString& what);
 
 private:
-    PulseAudioContext() = default;
+    struct Subscriber {
+        uint64_t id;
+        uint32_t mask;
+        std::function<void()> onChange;
+    };
 
+    static void stateChanged(pa_context* context, void* self);
+    void releaseConnection(); // lock held
+    // Lock held: calls every subscriber whose mask meets `facilities` (all: a connection change).
+    void notifySubscribers(uint32_t facilities = ~0u);
+    void sendSubscriptionMask(); // lock held
+    void unsubscribe(uint64_t id);
+    template <class Answer, class Ask>
+    Result<Answer> query(Ask ask);
+
+    const QString m_clientName;
+    const std::chrono::milliseconds m_timeout;
     pa_threaded_mainloop* m_mainloop = nullptr;
-    pa_context* m_context = nullptr;
+    pa_context* m_context = nullptr;         // lock held
+    QByteArray m_server;                     // lock held: PULSE_SERVER when m_context was made
+    bool m_wasReady = false;                 // lock held: m_context reached READY
+    std::list<Subscriber> m_subscribers;     // lock held
+    uint64_t m_nextSubscriber = 1;           // lock held
 };

@@ -34,26 +34,14 @@ Result<std::unique_ptr<PulseAudioDefaultDeviceStream>> PulseAudioDefaultDeviceSt
 
     // Server events (a new default among them) arrive on the loop's thread; the
     // move runs on our queue, where waiting for the server is allowed.
-    PulseAudioContext::Lock lock(context);
-    pa_context_set_subscribe_callback(
-        context.context(),
-        [](pa_context*, pa_subscription_event_type_t, uint32_t, void* data) {
-            auto* stream = static_cast<PulseAudioDefaultDeviceStream*>(data);
-            stream->m_queue.async([stream] { stream->follow(); });
-        },
-        self.get());
-    auto* subscribed = pa_context_subscribe(context.context(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
-    if (!subscribed)
-        return context.lastError(QStringLiteral("Could not follow the default device"));
-    pa_operation_unref(subscribed);
+    auto* stream = self.get();
+    self->m_subscription = context.subscribe(PA_SUBSCRIPTION_MASK_SERVER,
+                                             [stream] { stream->m_queue.async([stream] { stream->follow(); }); });
     return self;
 }
 
 PulseAudioDefaultDeviceStream::~PulseAudioDefaultDeviceStream() {
-    {
-        PulseAudioContext::Lock lock(m_context);
-        pa_context_set_subscribe_callback(m_context.context(), nullptr, nullptr);
-    }
+    m_subscription = {};
     m_stopping = true;
     // The stream's own destruction waits for any callback of it still running.
     m_queue.sync([this] { m_stream.reset(); });
@@ -87,8 +75,11 @@ Result<void> PulseAudioDefaultDeviceStream::connectTo(const QString& sourceName)
     auto options = m_options;
     options.sourceName = sourceName;
     m_streamFailed = false;
-    auto stream = PulseAudioRecordStream::open(m_context, options, m_onData, [this](const Error&) {
+    auto stream = PulseAudioRecordStream::open(m_context, options, m_onData, [this](const Error& error) {
         // A device gone: the move to the server's fallback (or the loss) is ours to make.
+        // A server gone ends the recording: another server is no fallback.
+        if (error.code == PA_ERR_CONNECTIONTERMINATED)
+            m_connectionLost = true;
         m_streamFailed = true;
         if (!m_stopping)
             m_queue.async([this] { follow(); });
@@ -103,9 +94,12 @@ Result<void> PulseAudioDefaultDeviceStream::connectTo(const QString& sourceName)
 void PulseAudioDefaultDeviceStream::follow() {
     if (m_stopping || m_lost)
         return;
-    Error reason;
-    for (int attempt = 0; attempt < connectAttempts; ++attempt) {
+    Error reason{domain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("the sound server went away")};
+    for (int attempt = 0; attempt < connectAttempts && !m_connectionLost; ++attempt) {
         auto source = resolve();
+        // Told by the stream while the lookup waited for the loop.
+        if (m_connectionLost)
+            break;
         if (!source) {
             reason = source.error();
             break;

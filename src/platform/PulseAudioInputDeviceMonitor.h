@@ -2,22 +2,23 @@
 
 #include "InputDeviceMonitor.h"
 
+#include "PulseAudioContext.h"
 #include "SerialQueue.h"
 
 #include <atomic>
-#include <memory>
 
-class PulseAudioContext;
-
-// The input-device monitor over one persistent sound-server connection. The
-// server's source and server events, and every read, refresh the state on a
-// queue of its own; reads answer from the last state at once. A lost server
-// counts as no device, and the next read reconnects in the background.
+// The input-device monitor over the shared sound-server connection. The
+// server's source, record-stream and server events (a stream appearing or going,
+// a new default) refresh the state on a queue of its own; reads answer from the
+// last state at once and never ask the server. A lost server counts as no
+// device, and the next read reconnects in the background.
 class PulseAudioInputDeviceMonitor : public InputDeviceMonitor {
 public:
-    // Connects and reads the state once before returning, so the first answers
-    // are already true ones (a local call; it fails at once without a server).
-    PulseAudioInputDeviceMonitor();
+    // Subscribes and reads the state once before returning, so the first answers
+    // are already true ones (it fails at once without a server, and waits no
+    // longer than the connection's timeout for a server that does not answer).
+    // `context` outlives the monitor.
+    explicit PulseAudioInputDeviceMonitor(PulseAudioContext& context = PulseAudioContext::shared());
     ~PulseAudioInputDeviceMonitor() override;
     PulseAudioInputDeviceMonitor(const PulseAudioInputDeviceMonitor&) = delete;
     PulseAudioInputDeviceMonitor& operator=(const PulseAudioInputDeviceMonitor&) = delete;
@@ -26,14 +27,17 @@ public:
     bool isRunningSomewhere() const override;
 
 private:
-    // Reads are const for callers but keep the state fresh.
+    // Reads are const for callers but reconnect a lost server.
+    void reconnectIfLost() const;
     void scheduleRefresh() const;
     void refresh() const; // on m_queue
-    bool connect() const; // on m_queue
 
+    PulseAudioContext& m_context;
     mutable SerialQueue m_queue{"InputDeviceMonitor"};
-    mutable std::unique_ptr<PulseAudioContext> m_context; // used on m_queue only
     mutable std::atomic<bool> m_hasDefaultSource{false};
     mutable std::atomic<bool> m_running{false};
+    mutable std::atomic<bool> m_connected{false};
     mutable std::atomic<bool> m_refreshPending{false};
+    // Last, so no event arrives while the state above goes away.
+    PulseAudioContext::Subscription m_subscription;
 };

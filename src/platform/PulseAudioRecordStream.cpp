@@ -35,6 +35,11 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
                      QStringLiteral("Unsupported sample format")};
 
     PulseAudioContext::Lock lock(context);
+    auto connection = context.connection();
+    if (!connection)
+        return connection.error();
+    // Ours until the stream is gone, even when the owner moves on to a new connection.
+    self->m_connection = pa_context_ref(connection.value());
     pa_proplist* properties = pa_proplist_new();
     if (options.echoCancel) {
         // Servers that offer echo cancellation apply it to streams that want it
@@ -42,14 +47,16 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         pa_proplist_sets(properties, PA_PROP_FILTER_WANT, "echo-cancel");
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "phone");
     }
-    self->m_stream = pa_stream_new_with_proplist(context.context(), options.streamName.toUtf8().constData(),
+    self->m_stream = pa_stream_new_with_proplist(self->m_connection, options.streamName.toUtf8().constData(),
                                                  &spec, nullptr, properties);
     pa_proplist_free(properties);
+    const QString failure = QStringLiteral("Could not record from \"%1\"").arg(options.sourceName);
     if (!self->m_stream)
-        return context.lastError(QStringLiteral("Could not create a record stream"));
+        return PulseAudioContext::errorOf(self->m_connection, QStringLiteral("Could not create a record stream"));
     if (options.monitoredSinkInput &&
         pa_stream_set_monitor_stream(self->m_stream, *options.monitoredSinkInput) < 0)
-        return context.lastError(QStringLiteral("Could not monitor the application's stream"));
+        return PulseAudioContext::errorOf(self->m_connection,
+                                          QStringLiteral("Could not monitor the application's stream"));
     pa_stream_set_state_callback(self->m_stream, stateChanged, self.get());
     pa_stream_set_read_callback(self->m_stream, readable, self.get());
     pa_stream_set_moved_callback(self->m_stream, moved, self.get());
@@ -65,30 +72,39 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes,
                                  flags) < 0)
-        return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
-    while (!self->m_ready && !self->m_failed)
-        pa_threaded_mainloop_wait(context.mainloop());
+        return PulseAudioContext::errorOf(self->m_connection, failure);
+    auto* stream = self.get();
+    auto started = context.waitUntil(
+        self->m_connection, [stream] { return stream->m_ready || stream->m_failed; }, failure);
+    if (!started)
+        return started.error();
     if (self->m_failed)
-        return context.lastError(QStringLiteral("Could not record from \"%1\"").arg(options.sourceName));
+        return PulseAudioContext::errorOf(self->m_connection, failure);
     return self;
 }
 
 PulseAudioRecordStream::~PulseAudioRecordStream() {
-    if (!m_stream)
+    if (!m_connection)
         return;
     PulseAudioContext::Lock lock(m_context);
-    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
-    releaseOperation(m_moveCheck);
-    // Leaving on purpose is no failure; waiting for the server to confirm means
-    // the stream is gone once the destructor returns.
-    m_ready = false;
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && pa_stream_disconnect(m_stream) == 0) {
-        while (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && m_context.isGood())
-            pa_threaded_mainloop_wait(m_context.mainloop());
+    if (m_stream) {
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+        releaseOperation(m_moveCheck);
+        // Leaving on purpose is no failure; waiting for the server to confirm means
+        // the stream is gone once the destructor returns (or the wait's deadline passed,
+        // after which the callbacks below are cut off all the same).
+        m_ready = false;
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && pa_stream_disconnect(m_stream) == 0) {
+            pa_stream* stream = m_stream;
+            (void)m_context.waitUntil(
+                m_connection, [stream] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); },
+                QStringLiteral("Could not close the record stream"));
+        }
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_unref(m_stream);
     }
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    pa_stream_unref(m_stream);
+    pa_context_unref(m_connection);
 }
 
 void PulseAudioRecordStream::stateChanged(pa_stream* stream, void* data) {

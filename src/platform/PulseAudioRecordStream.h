@@ -36,7 +36,9 @@ public:
     using DataHandler = std::function<void(const float* samples, size_t frames)>;
     using FailureHandler = std::function<void(const Error& error)>;
 
-    // Connects and waits until the stream records or fails. `context` must outlive the stream.
+    // Connects on `context`'s connection and waits until the stream records, fails,
+    // or the context's timeout passed. `context` must outlive the stream. Open and
+    // destroy on any thread but the loop's, without the lock held.
     static Result<std::unique_ptr<PulseAudioRecordStream>>
     open(PulseAudioContext& context, const Options& options, DataHandler onData, FailureHandler onFailure);
     ~PulseAudioRecordStream();
@@ -57,6 +59,7 @@ private:
     Options m_options;
     DataHandler m_onData;
     FailureHandler m_onFailure;
+    pa_context* m_connection = nullptr; // a reference of our own
     pa_stream* m_stream = nullptr;
     pa_operation* m_moveCheck = nullptr; // guarded by the loop's lock
     bool m_ready = false;  // guarded by the loop's lock
