@@ -254,7 +254,7 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
         outcome = service->setupMicrophone();
     // The microphone cannot open without a sound server: name that, not the engine.
     if (!outcome && outcome.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&
-        !PulseAudioContext::connect(QStringLiteral("BrindleQuorum")))
+        !PulseAudioContext::shared().defaults())
         outcome = Error(RecordingError{RecordingError::Case::soundServerUnreachable, {}});
     if (outcome) {
         m_recordingService = std::move(service);
