@@ -42,13 +42,13 @@ bool isAvailable(const OnDeviceLanguageModel& model) {
 QString statusMessage(AppleIntelligenceAvailability availability) {
     switch (availability) {
     case AppleIntelligenceAvailability::available:
-        return QStringLiteral("Apple Intelligence is ready on this Mac.");
+        return QStringLiteral("Apple Intelligence is ready on this computer.");
     case AppleIntelligenceAvailability::notEnabled:
         return QStringLiteral("Turn on Apple Intelligence in System Settings, then try again.");
     case AppleIntelligenceAvailability::modelNotReady:
-        return QStringLiteral("Apple Intelligence is still preparing its system model on this Mac.");
+        return QStringLiteral("Apple Intelligence is still preparing its system model on this computer.");
     case AppleIntelligenceAvailability::deviceNotEligible:
-        return QStringLiteral("Apple Intelligence is not supported on this Mac.");
+        return QStringLiteral("Apple Intelligence is not supported on this computer.");
     case AppleIntelligenceAvailability::unsupported:
         break;
     }
@@ -64,12 +64,12 @@ std::optional<QString> unavailableMessage(const OnDeviceLanguageModel& model) {
 std::optional<QString> setupHint(const OnDeviceLanguageModel& model) {
     switch (model.availability()) {
     case Availability::available:
-        return QStringLiteral("This Mac also supports Apple Intelligence, Apple's built-in on-device model.");
+        return QStringLiteral("This computer also supports Apple Intelligence, Apple's built-in on-device model.");
     case Availability::appleIntelligenceNotEnabled:
-        return QStringLiteral("This Mac supports Apple Intelligence. Turn it on in System Settings if you want "
+        return QStringLiteral("This computer supports Apple Intelligence. Turn it on in System Settings if you want "
                               "Apple's built-in on-device model.");
     case Availability::modelNotReady:
-        return QStringLiteral("This Mac supports Apple Intelligence. Let macOS finish preparing the system model "
+        return QStringLiteral("This computer supports Apple Intelligence. Let macOS finish preparing the system model "
                               "if you want a built-in local option.");
     case Availability::unsupportedSystem:
     case Availability::deviceNotEligible:

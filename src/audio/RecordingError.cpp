@@ -4,8 +4,8 @@ QString RecordingError::description() const {
     switch (kind) {
     case Case::failedToStartSystemAudioTap:
         return QStringLiteral(
-                   "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
-                   "BrindleQuorum in System Settings. Details: ") +
+                   "Failed to start system audio tap. Make sure an output device is set as the default output "
+                   "in the sound settings. Details: ") +
                detail;
     case Case::failedToFindAudioProcess:
         return QStringLiteral("Failed to find audio process: ") + detail;

@@ -50,7 +50,7 @@ std::optional<QString> RecordingViewModel::aiSetupMessage() {
     case APIProvider::appleIntelligence:
         return AppleIntelligenceService::unavailableMessage(*m_services.onDeviceModel)
             .value_or(QStringLiteral("AI setup required: Apple Intelligence is not "
-                                     "available on this Mac."));
+                                     "available on this computer."));
     case APIProvider::lmStudio:
     case APIProvider::ollama:
         return QStringLiteral("AI setup required: choose a local model in Settings.");

@@ -27,19 +27,19 @@ private slots:
                                      << AppleIntelligenceAvailability::unsupported
                                      << "Apple Intelligence requires macOS 26 or later." << QString();
         QTest::newRow("available") << Availability::available << AppleIntelligenceAvailability::available << QString()
-                                   << "This Mac also supports Apple Intelligence, Apple's built-in on-device model.";
+                                   << "This computer also supports Apple Intelligence, Apple's built-in on-device model.";
         QTest::newRow("turned off") << Availability::appleIntelligenceNotEnabled
                                     << AppleIntelligenceAvailability::notEnabled
                                     << "Turn on Apple Intelligence in System Settings, then try again."
-                                    << "This Mac supports Apple Intelligence. Turn it on in System Settings if you "
+                                    << "This computer supports Apple Intelligence. Turn it on in System Settings if you "
                                        "want Apple's built-in on-device model.";
         QTest::newRow("model not ready") << Availability::modelNotReady << AppleIntelligenceAvailability::modelNotReady
-                                         << "Apple Intelligence is still preparing its system model on this Mac."
-                                         << "This Mac supports Apple Intelligence. Let macOS finish preparing the "
+                                         << "Apple Intelligence is still preparing its system model on this computer."
+                                         << "This computer supports Apple Intelligence. Let macOS finish preparing the "
                                             "system model if you want a built-in local option.";
         QTest::newRow("not eligible") << Availability::deviceNotEligible
                                       << AppleIntelligenceAvailability::deviceNotEligible
-                                      << "Apple Intelligence is not supported on this Mac." << QString();
+                                      << "Apple Intelligence is not supported on this computer." << QString();
         QTest::newRow("other reason") << Availability::otherReason << AppleIntelligenceAvailability::unsupported
                                       << "Apple Intelligence requires macOS 26 or later." << QString();
     }
@@ -66,7 +66,7 @@ private slots:
         FakeOnDeviceLanguageModel model;
         model.currentAvailability = Availability::deviceNotEligible;
         result = generate(model, QStringLiteral("Instructions"));
-        QCOMPARE(result->error().description, QStringLiteral("Apple Intelligence is not supported on this Mac."));
+        QCOMPARE(result->error().description, QStringLiteral("Apple Intelligence is not supported on this computer."));
         QVERIFY(model.sessions.isEmpty());
     }
 

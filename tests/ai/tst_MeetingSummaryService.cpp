@@ -236,7 +236,7 @@ private slots:
                                      << invalid;
         QTest::newRow("on-device, unavailable")
             << APIProvider::appleIntelligence << "" << "" << "" << OnDeviceLanguageModel::Availability::modelNotReady
-            << "Apple Intelligence is still preparing its system model on this Mac.";
+            << "Apple Intelligence is still preparing its system model on this computer.";
         QTest::newRow("on-device, available") << APIProvider::appleIntelligence << "" << "" << "" << available
                                               << invalid;
     }

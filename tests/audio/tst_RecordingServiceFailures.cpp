@@ -47,8 +47,8 @@ private slots:
         QTest::newRow("no default sink")
             << true << AudioHarness::Devices::microphoneOnly << QString()
             << QStringLiteral(
-                   "Failed to start system audio tap. Make sure System Audio Recording is allowed for "
-                   "BrindleQuorum in System Settings. Details: CAError: ");
+                   "Failed to start system audio tap. Make sure an output device is set as the default output "
+                   "in the sound settings. Details: CAError: ");
     }
     void startWithoutWhatItNeeds() {
         QFETCH(bool, serverRuns);

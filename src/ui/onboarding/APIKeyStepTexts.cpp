@@ -76,15 +76,15 @@ QString description(APIProvider provider, bool lmStudioInstalled, const std::opt
                    .arg(name(provider));
         break;
     case APIProvider::appleIntelligence:
-        return QStringLiteral("Use Apple's built-in on-device model for AI note generation on this Mac.");
+        return QStringLiteral("Use Apple's built-in on-device model for AI note generation on this computer.");
     case APIProvider::lmStudio:
         if (lmStudioInstalled)
-            return QStringLiteral("BrindleQuorum found LM Studio on this Mac and set it as the default summary "
+            return QStringLiteral("BrindleQuorum found LM Studio on this computer and set it as the default summary "
                                   "provider.");
-        text = QStringLiteral("Use LM Studio for local AI note generation on this Mac.");
+        text = QStringLiteral("Use LM Studio for local AI note generation on this computer.");
         break;
     case APIProvider::ollama:
-        text = QStringLiteral("Use Ollama for local AI note generation on this Mac.");
+        text = QStringLiteral("Use Ollama for local AI note generation on this computer.");
         break;
     }
     if (!lmStudioInstalled && hint)
@@ -166,15 +166,15 @@ InfoCard infoCard(APIProvider provider) {
     if (provider == APIProvider::appleIntelligence)
         return {QStringLiteral("How Apple Intelligence works"),
                 {{QStringLiteral("lock.fill"),
-                  QStringLiteral("AI note generation stays on this Mac while you use Apple Intelligence.")},
+                  QStringLiteral("AI note generation stays on this computer while you use Apple Intelligence.")},
                  {QStringLiteral("checkmark.shield.fill"),
                   QStringLiteral("No API key, local server, or model ID is required.")},
                  {QStringLiteral("gearshape.fill"),
-                  QStringLiteral("Apple Intelligence must be enabled and ready in System Settings.")}}};
+                  QStringLiteral("Apple Intelligence must be enabled and ready on this computer.")}}};
     if (!ProviderKind::isCloud(provider))
         return {QStringLiteral("How local AI setup works"),
                 {{QStringLiteral("lock.fill"),
-                  QStringLiteral("AI note generation stays on this Mac while you use local models.")},
+                  QStringLiteral("AI note generation stays on this computer while you use local models.")},
                  {QStringLiteral("square.stack.3d.up.fill"),
                   QStringLiteral("Load a chat model in %1 before you test the connection.").arg(name(provider))},
                  {QStringLiteral("network"),
@@ -186,7 +186,7 @@ InfoCard infoCard(APIProvider provider) {
              {QStringLiteral("arrow.up.forward.app.fill"),
               QStringLiteral("Your summaries go straight to the provider you choose.")},
              {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"),
-              QStringLiteral("You can switch to Apple Intelligence, LM Studio, or Ollama later in Settings.")}}};
+              QStringLiteral("You can switch to LM Studio or Ollama later in Settings.")}}};
 }
 
 std::optional<Link> link(APIProvider provider) {

@@ -180,7 +180,7 @@ QWidget* APIKeyStepView::buildLocalControls() {
     m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
     pickerRow->addWidget(m_modelPicker, 1);
     model->addLayout(pickerRow);
-    m_modelCaption = OnboardingStyle::label(QStringLiteral("Choose from models LM Studio reports on this Mac."), 12,
+    m_modelCaption = OnboardingStyle::label(QStringLiteral("Choose from models LM Studio reports on this computer."), 12,
                                             QFont::Normal, m_modelRow, &Color::secondaryText);
     m_modelCaption->setWordWrap(true);
     m_modelCaption->setFixedWidth(columnWidth);

@@ -34,7 +34,7 @@ QString text(Kind kind, const Facts& facts, bool canOpenSoundSettings) {
     case Kind::requesting:
         return QStringLiteral("Requesting permissions...");
     case Kind::denied:
-        return canOpenSoundSettings ? QStringLiteral("Permission denied. Open System Settings to allow access.")
+        return canOpenSoundSettings ? QStringLiteral("Permission denied. Open Sound Settings to allow access.")
                                     : whatToCheck(facts);
     case Kind::partlyGranted:
         return QStringLiteral("Click on each permission above to grant access");

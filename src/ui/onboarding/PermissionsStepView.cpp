@@ -74,7 +74,7 @@ PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
     status->addStretch(1);
     layout->addWidget(m_statusLine);
 
-    m_openSettings = new AppButton(QStringLiteral("Open System Settings"), AppButton::ButtonType::outline,
+    m_openSettings = new AppButton(QStringLiteral("Open Sound Settings"), AppButton::ButtonType::outline,
                                    AppButton::ButtonSize::small, this);
     m_openSettings->setObjectName(QStringLiteral("openSettingsButton"));
     layout->addSpacing(8);

@@ -22,7 +22,7 @@ constexpr std::array<PaneTexts, 6> panes{{
      "Choose the transcription engine and local models."},
     {SettingsPane::ai, "ai", "AI", "sparkles", "Configure providers, credentials, and summary models."},
     {SettingsPane::prompt, "prompt", "Prompt", "text.bubble", "Customize the default summary template."},
-    {SettingsPane::advanced, "advanced", "Advanced", "slider.horizontal.3", "Updates, diagnostics, and reset."},
+    {SettingsPane::advanced, "advanced", "Advanced", "slider.horizontal.3", "Version and software updates."},
 }};
 
 const PaneTexts& texts(SettingsPane pane) {

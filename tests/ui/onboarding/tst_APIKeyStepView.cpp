@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<QString>("checkTitle");
         QTest::addColumn<QString>("link");
         using Availability = OnDeviceLanguageModel::Availability;
-        const QString notEnabledHint = QStringLiteral("This Mac supports Apple Intelligence. Turn it on in System "
+        const QString notEnabledHint = QStringLiteral("This computer supports Apple Intelligence. Turn it on in System "
                                                       "Settings if you want Apple's built-in on-device model.");
         QTest::newRow("OpenAI") << "OpenAI" << false << Availability::unsupportedSystem << "OpenAI API Key"
                                 << "Use an OpenAI key for cloud AI note generation. You can switch to a local "
@@ -82,12 +82,12 @@ private slots:
             << "" << "" << "" << "Validate OpenRouter Key" << "https://openrouter.ai/settings/keys";
         QTest::newRow("Apple Intelligence with LM Studio installed")
             << "Apple Intelligence" << true << Availability::modelNotReady << "Apple Intelligence"
-            << "Use Apple's built-in on-device model for AI note generation on this Mac."
-            << "LM Studio" << "Apple Intelligence is still preparing its system model on this Mac." << "apple.logo"
+            << "Use Apple's built-in on-device model for AI note generation on this computer."
+            << "LM Studio" << "Apple Intelligence is still preparing its system model on this computer." << "apple.logo"
             << "Check Availability" << "";
         QTest::newRow("LM Studio installed") << "LM Studio" << true << Availability::appleIntelligenceNotEnabled
                                              << "LM Studio Detected"
-                                             << "BrindleQuorum found LM Studio on this Mac and set it as the default "
+                                             << "BrindleQuorum found LM Studio on this computer and set it as the default "
                                                 "summary provider."
                                              << "Apple Intelligence"
                                              << "LM Studio is installed. Start its local server when you're ready."
@@ -95,17 +95,17 @@ private slots:
                                              << "https://lmstudio.ai/docs/developer/api/quickstart";
         QTest::newRow("LM Studio missing, with the hint")
             << "LM Studio" << false << Availability::appleIntelligenceNotEnabled << "LM Studio Setup"
-            << "Use LM Studio for local AI note generation on this Mac. " + notEnabledHint << "Apple Intelligence"
+            << "Use LM Studio for local AI note generation on this computer. " + notEnabledHint << "Apple Intelligence"
             << "LM Studio isn't installed. " + notEnabledHint << "info.circle.fill" << "Check LM Studio"
             << "https://lmstudio.ai/docs/developer/api/quickstart";
         QTest::newRow("LM Studio missing") << "LM Studio" << false << Availability::unsupportedSystem
                                            << "LM Studio Setup"
-                                           << "Use LM Studio for local AI note generation on this Mac." << ""
+                                           << "Use LM Studio for local AI note generation on this computer." << ""
                                            << "Install LM Studio or switch to a cloud provider later in Settings."
                                            << "info.circle.fill" << "Check LM Studio"
                                            << "https://lmstudio.ai/docs/developer/api/quickstart";
         QTest::newRow("Ollama beside LM Studio") << "Ollama" << true << Availability::available << "Ollama Setup"
-                                                 << "Use Ollama for local AI note generation on this Mac." << ""
+                                                 << "Use Ollama for local AI note generation on this computer." << ""
                                                  << "Start Ollama's OpenAI-compatible server when you're ready."
                                                  << "info.circle.fill" << "Check Ollama" << "";
     }
@@ -204,7 +204,7 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("status");
         QTest::newRow("Apple Intelligence") << "Apple Intelligence" << "Apple Intelligence is ready."
-                                            << "Apple Intelligence is ready on this Mac.";
+                                            << "Apple Intelligence is ready on this computer.";
         QTest::newRow("LM Studio") << "LM Studio" << "LM Studio connection looks good."
                                    << "Connected to LM Studio. Found 2 downloaded chat models.";
         QTest::newRow("LM Studio without models") << "LM Studio" << "LM Studio connection looks good."
@@ -282,20 +282,19 @@ private slots:
         QTest::newRow("OpenRouter") << "OpenRouter"
                                     << QStringList{"Why use a cloud provider", "You pay OpenRouter directly for usage.",
                                                    "Your summaries go straight to the provider you choose.",
-                                                   "You can switch to Apple Intelligence, LM Studio, or Ollama later "
-                                                   "in Settings."};
+                                                   "You can switch to LM Studio or Ollama later in Settings."};
         QTest::newRow("Ollama") << "Ollama"
                                 << QStringList{"How local AI setup works",
-                                               "AI note generation stays on this Mac while you use local models.",
+                                               "AI note generation stays on this computer while you use local models.",
                                                "Load a chat model in Ollama before you test the connection.",
                                                "BrindleQuorum expects the OpenAI-compatible server at "
                                                "http://127.0.0.1:11434/v1."};
         QTest::newRow("Apple Intelligence")
             << "Apple Intelligence"
             << QStringList{"How Apple Intelligence works",
-                           "AI note generation stays on this Mac while you use Apple Intelligence.",
+                           "AI note generation stays on this computer while you use Apple Intelligence.",
                            "No API key, local server, or model ID is required.",
-                           "Apple Intelligence must be enabled and ready in System Settings."};
+                           "Apple Intelligence must be enabled and ready on this computer."};
     }
     void theCardExplainsTheProviderKind() {
         QFETCH(QString, provider);

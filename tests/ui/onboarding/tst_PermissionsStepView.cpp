@@ -82,7 +82,7 @@ private slots:
                                      << "Click on each permission above to grant access";
         QTest::newRow("none") << Kind::none << false << false << true << "";
         QTest::newRow("denied, with sound settings")
-            << Kind::denied << true << false << true << "Permission denied. Open System Settings to allow access.";
+            << Kind::denied << true << false << true << "Permission denied. Open Sound Settings to allow access.";
         QTest::newRow("no microphone, no sound settings")
             << Kind::denied << true << false << false
             << "The microphone can't be recorded. Check that a microphone is connected and set as the default input.";
@@ -119,7 +119,7 @@ private slots:
         QTest::newRow("microphone granted") << true << false << true << "Granted" << "Allow"
                                             << "Click on each permission above to grant access" << true;
         QTest::newRow("no microphone") << false << true << false << "Allow" << "Granted"
-                                       << "Permission denied. Open System Settings to allow access." << true;
+                                       << "Permission denied. Open Sound Settings to allow access." << true;
         QTest::newRow("both granted") << true << true << true << "Granted" << "Granted" << "All permissions granted"
                                       << false;
     }
@@ -184,6 +184,7 @@ private slots:
         step.view.show();
         settle();
         QVERIFY(step.view.showsOpenSettings());
+        QCOMPARE(step.view.openSettingsButton()->text(), QStringLiteral("Open Sound Settings"));
         step.view.openSettingsButton()->click();
         QTRY_VERIFY(QFile::exists(bed.soundSettingsMarker()));
     }

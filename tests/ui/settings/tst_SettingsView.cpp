@@ -83,13 +83,21 @@ private slots:
         show();
         QCOMPARE(view().sidebar().width(), 248);
         QStringList titles;
+        QStringList subtitles;
         for (const auto pane : SettingsPanes::all()) {
             auto* button = view().sidebar().button(pane);
             titles.append(button->accessibleName());
+            subtitles.append(button->accessibleDescription());
             QCOMPARE(button->accessibleDescription(), SettingsPanes::subtitle(pane));
             QCOMPARE(button->isChecked(), pane == SettingsPane::general);
         }
         QCOMPARE(titles, (QStringList{"General", "Recording", "Transcription", "AI", "Prompt", "Advanced"}));
+        // Each promises only what its pane holds.
+        QCOMPARE(subtitles, (QStringList{"Interface and meeting detection.",
+                                         "How audio is chunked before transcription.",
+                                         "Choose the transcription engine and local models.",
+                                         "Configure providers, credentials, and summary models.",
+                                         "Customize the default summary template.", "Version and software updates."}));
         QTest::mouseClick(view().sidebar().button(SettingsPane::ai), Qt::LeftButton);
         QCOMPARE(view().selectedPane(), SettingsPane::ai);
         QVERIFY(view().sidebar().button(SettingsPane::ai)->isChecked());
