@@ -114,7 +114,9 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     if (reply.isConnectionFailure()) {
         log().error("Could not connect to %s at %s: %s", qUtf8Printable(provider), qUtf8Printable(shownBase),
                     qUtf8Printable(reply.transferError.description));
-        return completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
+        return completion(reply.isNetworkFailure()
+                              ? MeetingSummaryServiceError::networkUnreachable(provider, shownBase)
+                              : MeetingSummaryServiceError::connectionFailed(provider, shownBase));
     }
     log().error("Request to %s failed: %s", qUtf8Printable(provider),
                 qUtf8Printable(reply.transferError.description));

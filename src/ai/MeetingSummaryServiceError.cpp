@@ -15,6 +15,11 @@ Error connectionFailed(const QString& provider, const QString& url) {
             QStringLiteral("Could not connect to %1 at %2. Make sure the server is running.").arg(provider, url)};
 }
 
+Error networkUnreachable(const QString& provider, const QString& url) {
+    return {domain, connectionFailedCode,
+            QStringLiteral("Could not connect to %1 at %2. Check your network connection.").arg(provider, url)};
+}
+
 Error timedOut(const QString& provider) {
     return {domain, timedOutCode, QStringLiteral("%1 took too long to respond.").arg(provider)};
 }

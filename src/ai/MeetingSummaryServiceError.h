@@ -27,6 +27,8 @@ enum Code {
 Error missingAPIKey(const QString& provider);
 Error missingModel(const QString& provider);
 Error connectionFailed(const QString& provider, const QString& url);
+// A connection failure where the network, not the server, is to blame.
+Error networkUnreachable(const QString& provider, const QString& url);
 Error timedOut(const QString& provider);
 Error requestFailed(int statusCode, const std::optional<QString>& message);
 Error invalidBaseURL();

@@ -15,3 +15,14 @@ bool ProviderReply::isConnectionFailure() const {
         return false;
     }
 }
+
+bool ProviderReply::isNetworkFailure() const {
+    switch (transferError.code) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -33,4 +33,7 @@ struct ProviderReply {
     // No server answered: it could not be reached, the connection broke, or a
     // redirect to another server was refused.
     bool isConnectionFailure() const;
+    // A connection failure before any server was reached: the host name did
+    // not resolve or the network is down. Nothing about the server is known then.
+    bool isNetworkFailure() const;
 };

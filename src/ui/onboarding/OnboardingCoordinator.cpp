@@ -11,9 +11,9 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/ThreadPool.h"
 #include "platform/UserDefaults.h"
+#include "ui/components/Graphemes.h"
 
 #include <QDir>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace {
@@ -187,16 +187,8 @@ void OnboardingCoordinator::validateSelectedProvider(Completion completion) {
     }
 }
 
-qsizetype OnboardingCoordinator::characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 bool OnboardingCoordinator::isWellFormedKey(const QString& key) {
-    return key.startsWith(QLatin1String("sk-")) && characterCount(key) >= 40;
+    return key.startsWith(QLatin1String("sk-")) && Graphemes::count(key) >= 40;
 }
 
 // The result is for the key that was checked: a key edited or deleted while

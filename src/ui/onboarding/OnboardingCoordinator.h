@@ -100,7 +100,6 @@ public:
 
     // "sk-" followed by enough characters for 40 in all, counted as the user sees them.
     static bool isWellFormedKey(const QString& key);
-    static qsizetype characterCount(const QString& text);
 
 private:
     std::optional<OnboardingStep> nextAvailableStep(OnboardingStep step, int delta) const;

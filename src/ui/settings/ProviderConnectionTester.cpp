@@ -3,6 +3,7 @@
 #include "HeaderValues.h"
 
 #include "ai/AppleIntelligenceService.h"
+#include "ui/components/Graphemes.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "platform/MainThread.h"
@@ -43,7 +44,7 @@ std::optional<QString> localRefusal(APIProvider provider, const QString& key) {
     if (takesKey(provider)) {
         if (key.isEmpty())
             return QStringLiteral("Enter an API key first.");
-        if (key.size() < 20 || !key.startsWith(QLatin1String("sk-")))
+        if (Graphemes::count(key) < 20 || !key.startsWith(QLatin1String("sk-")))
             return invalidKeyFormat;
     }
     if (HeaderValues::hasControlCharacters(key))

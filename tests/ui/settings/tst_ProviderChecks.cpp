@@ -76,6 +76,10 @@ private slots:
         const QString format = QStringLiteral("Invalid API key format.");
         QTest::newRow("spaces only") << APIProvider::openAI << "   \n " << "Enter an API key first.";
         QTest::newRow("19 characters") << APIProvider::openAI << "sk-0123456789abcdef" << format;
+        // 22 UTF-16 units, but 19 characters as the user sees them.
+        QTest::newRow("19 characters with a toned emoji")
+            << APIProvider::openAI << QStringLiteral("sk-abcdefghijklmno") + QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")
+            << format;
         QTest::newRow("upper-case prefix") << APIProvider::openRouter << "SK-0123456789abcdefghij" << format;
         QTest::newRow("no prefix") << APIProvider::openRouter << "or-0123456789abcdefghij" << format;
         QTest::newRow("line break inside") << APIProvider::openAI << "sk-0123456789\r\nX-Injected: yes" << format;
@@ -166,6 +170,22 @@ private slots:
         QCOMPARE(outcome->success, false);
         QVERIFY2(outcome->message.startsWith(QLatin1String("Could not connect to Ollama at http://127.0.0.1:")),
                  qPrintable(outcome->message));
+    }
+
+    // Without a network the host name does not resolve: no server is to blame.
+    void aKeyTestWithoutANetworkSaysToCheckTheConnection() {
+        const QString address = QStringLiteral("https://api.openai.invalid/v1");
+        const ProviderConnectionTester offline(*m_bed->openAI, m_bed->summary, m_onDevice,
+                                               [address](APIProvider) { return address; });
+        std::optional<Outcome> outcome;
+        QObject context;
+        offline.testAPIKey(APIProvider::openAI, validKey(), &context, [&outcome](bool success, const QString& message) {
+            outcome = Outcome{success, message};
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 15000);
+        QCOMPARE(outcome->success, false);
+        QCOMPARE(outcome->message,
+                 QStringLiteral("Could not connect to OpenAI at %1. Check your network connection.").arg(address));
     }
 
     void openRouterSiteValuesWithLineBreaksStayOut() {
