@@ -18,9 +18,7 @@
 AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
       m_isRecording(m_services.recordingManager.isRecording, [this] { refreshQuickNote(); }),
-      m_isStartingMeeting(m_services.session.isStartingMeeting, [this] { refreshQuickNote(); }),
-      m_sessionIsRecording(m_services.session.isRecording,
-                           [this] { m_generateNotes->setEnabled(m_sessionIsRecording()); }) {
+      m_isStartingMeeting(m_services.session.isStartingMeeting, [this] { refreshQuickNote(); }) {
     QMenu* application = menuBar.addMenu(tr("BrindleQuorum"));
     add(application, tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); })
         ->setMenuRole(QAction::NoRole);
@@ -62,13 +60,15 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     add(recording, tr("Toggle Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
         [this] { post(CommandNames::ToggleTranscriptCommand); });
     recording->addSeparator();
-    // Finishes the running meeting with AI notes: the same action as the floating bar's Generate notes.
+    // Finishes the running meeting with AI notes: the same action, enabled by
+    // the same rule, as the floating bar's Generate notes.
     m_generateNotes = add(recording, tr("Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
                           [this] { GenerateNotesAction::run(m_services.session); });
+    m_sessionWillChange = m_services.session.subscribeWillChange([this] { scheduleGenerateNotesRefresh(); });
 
     refreshQuickNote();
     refreshMeetingMenu();
-    m_generateNotes->setEnabled(m_sessionIsRecording());
+    m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
 }
 
 AppMenus::~AppMenus() = default;
@@ -123,6 +123,16 @@ void AppMenus::scheduleMeetingMenuRefresh() {
     MainThread::post(this, [this] {
         m_meetingMenuRefreshScheduled = false;
         refreshMeetingMenu();
+    });
+}
+
+void AppMenus::scheduleGenerateNotesRefresh() {
+    // The session tells before its flags change: read them once they have.
+    if (std::exchange(m_generateNotesRefreshScheduled, true))
+        return;
+    MainThread::post(this, [this] {
+        m_generateNotesRefreshScheduled = false;
+        m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
     });
 }
 

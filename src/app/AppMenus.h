@@ -54,6 +54,7 @@ private:
     void refreshQuickNote();
     void refreshMeetingMenu();
     void scheduleMeetingMenuRefresh();
+    void scheduleGenerateNotesRefresh();
 
     Services m_services;
     QAction* m_quickNote = nullptr;
@@ -64,7 +65,8 @@ private:
     QList<QAction*> m_actions;
     Mirrored<bool> m_isRecording;
     Mirrored<bool> m_isStartingMeeting;
-    Mirrored<bool> m_sessionIsRecording;
     Subscription m_meetingsWillChange;
+    Subscription m_sessionWillChange;
     bool m_meetingMenuRefreshScheduled = false;
+    bool m_generateNotesRefreshScheduled = false;
 };

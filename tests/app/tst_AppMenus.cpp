@@ -191,14 +191,29 @@ private slots:
         m_bed->meeting.store.notifier().deleteNote(note.id);
     }
 
-    void generateNotesFinishesTheRunningMeetingWithNotes() {
+    // The item is enabled exactly while the floating bar's Generate button is:
+    // not while the meeting records, only once it is paused.
+    void generateNotesFinishesAPausedMeetingWithNotes() {
         QVERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
         const auto id = session().startNewMeeting();
         QVERIFY(id);
         QVERIFY(m_bed->meeting.begin());
-        QVERIFY(item(QStringLiteral("Generate Notes"))->isEnabled());
-        QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(session().isRecording());
+        QCoreApplication::processEvents();
         QVERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(session().isRecording());
+        QVERIFY(!session().isWaitingForTranscription() && !session().isGeneratingAISummary());
+
+        session().pauseRecording();
+        QTRY_VERIFY(session().isPaused());
+        QTRY_VERIFY(item(QStringLiteral("Generate Notes"))->isEnabled());
+        session().resumeRecording();
+        QTRY_VERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
+        session().pauseRecording();
+        QTRY_VERIFY(item(QStringLiteral("Generate Notes"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
         QCOMPARE(m_bed->meeting.storedNote(*id)->formattedNotes, QStringLiteral("# Notes\n\n- decided"));
     }

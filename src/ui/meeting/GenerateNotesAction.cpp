@@ -1,11 +1,13 @@
 #include "GenerateNotesAction.h"
 
+#include "FloatingBarState.h"
+
 #include "session/RecordingViewModel.h"
 
 namespace GenerateNotesAction {
 
 bool canRun(const RecordingViewModel& session) {
-    return session.isRecording() && !session.isWaitingForTranscription() && !session.isGeneratingAISummary();
+    return session.isRecording() && FloatingBarState::of(session).isGenerateAvailable();
 }
 
 void run(RecordingViewModel& session) {

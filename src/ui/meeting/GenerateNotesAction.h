@@ -7,7 +7,8 @@ class RecordingViewModel;
 // action. A meeting that is already finishing is left alone, so a second press
 // never starts a second finish (and a second round of generation).
 namespace GenerateNotesAction {
-// While a meeting records (also paused) and is not yet finishing.
+// Exactly while the bar's button is enabled: the meeting is paused and is not
+// starting or finishing.
 bool canRun(const RecordingViewModel& session);
 void run(RecordingViewModel& session);
 } // namespace GenerateNotesAction
