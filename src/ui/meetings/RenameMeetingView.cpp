@@ -102,6 +102,9 @@ void RenameMeetingView::prepareFocus() {
     if (m_isViewReady)
         return;
     m_isViewReady = true;
+    // The sheet itself holds the focus until then, so activating the window
+    // does not hand it to the field at once.
+    setFocus(Qt::OtherFocusReason);
     QTimer::singleShot(500, this, &RenameMeetingView::focusTextField);
 }
 

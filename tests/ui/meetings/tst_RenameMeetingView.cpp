@@ -1,5 +1,6 @@
 #include "ui/meetings/RenameMeetingView.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,13 +82,22 @@ private slots:
         QVERIFY(sheet.isVisible());
     }
 
+    // Not at once: the field takes the focus about half a second after the
+    // sheet opens, and its text is selected after that.
     void focusesAndSelectsTheTitleAfterADelay() {
         RenameMeetingView sheet(titled("Plan"), [](const QString&) {});
+        QElapsedTimer opened;
+        opened.start();
         sheet.open();
         sheet.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
         auto* field = sheet.findChild<QLineEdit*>();
+        if (opened.elapsed() < 400) {
+            QVERIFY(!field->hasFocus());
+            QVERIFY(field->selectedText().isEmpty());
+        }
         QTRY_VERIFY(field->hasFocus());
+        QVERIFY(opened.elapsed() >= 500);
         QTRY_COMPARE(field->selectedText(), QStringLiteral("Plan"));
     }
 };
