@@ -16,7 +16,7 @@
 
 #include "platform/Pasteboard.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
-#include "ui/meeting/TranscriptOverlay.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     bar.show();
     bar.transcriptOverlay().setVisible(true);
     QApplication::processEvents();
-    TranscriptOverlay& overlay = *bar.transcriptOverlay().overlay();
+    TranscriptOverlayView& overlay = *bar.transcriptOverlay().overlay();
 
     std::mt19937 random(20250105);
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-meetingSeconds);

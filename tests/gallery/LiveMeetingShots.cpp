@@ -7,7 +7,7 @@
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
 #include "ui/meeting/FloatingBarIconButton.h"
-#include "ui/meeting/TranscriptOverlay.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPopup.h"
 
@@ -81,9 +81,9 @@ enum class OverlayState { empty, following, latest };
 // the picture holds both.
 void openOverlay(QWidget& shot, OverlayState state) {
     auto& live = static_cast<LiveShot&>(shot);
-    auto* overlay = new TranscriptOverlay(Pasteboard::general());
+    auto* overlay = new TranscriptOverlayView(Pasteboard::general());
     const QList<TranscriptionResult> results = conversation(state == OverlayState::empty ? 0 : 24);
-    const QString transcript = state == OverlayState::empty ? TranscriptOverlay::noTranscriptText
+    const QString transcript = state == OverlayState::empty ? TranscriptOverlayView::noTranscriptText
                                                             : QStringLiteral("Okay, let's get started.");
     overlay->setContent({transcript, results, results});
     auto* popup = new TranscriptOverlayPopup(overlay, live.bar->transcriptButton());

@@ -41,8 +41,8 @@ ActiveMeetingFloatingBar::ActiveMeetingFloatingBar(RecordingViewModel& session,
         *m_transcript, pasteboard,
         [&session] {
             const QString transcript = session.finalTranscript();
-            return TranscriptOverlay::Content{
-                transcript.isEmpty() ? TranscriptOverlay::noTranscriptText : transcript,
+            return TranscriptOverlayView::Content{
+                transcript.isEmpty() ? TranscriptOverlayView::noTranscriptText : transcript,
                 session.transcriptionMessages(), session.keptTranscriptionMessages()};
         },
         this);

@@ -25,10 +25,10 @@ void TranscriptOverlayPresenter::setVisible(bool visible) {
 }
 
 void TranscriptOverlayPresenter::open() {
-    m_overlay = new TranscriptOverlay(m_pasteboard);
+    m_overlay = new TranscriptOverlayView(m_pasteboard);
     m_overlay->setContent(m_content());
     m_popup = new TranscriptOverlayPopup(m_overlay, m_anchor);
-    connect(m_overlay, &TranscriptOverlay::doneClicked, this, [this] { setVisible(false); });
+    connect(m_overlay, &TranscriptOverlayView::doneClicked, this, [this] { setVisible(false); });
     connect(m_popup, &TranscriptOverlayPopup::closed, this, &TranscriptOverlayPresenter::popupClosed);
     m_popup->place();
     m_popup->show();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TranscriptOverlay.h"
+#include "TranscriptOverlayView.h"
 #include "TranscriptOverlayPopup.h"
 
 #include <QObject>
@@ -20,7 +20,7 @@ class Pasteboard;
 class TranscriptOverlayPresenter : public QObject {
     Q_OBJECT
 public:
-    using ContentSource = std::function<TranscriptOverlay::Content()>;
+    using ContentSource = std::function<TranscriptOverlayView::Content()>;
 
     // `content` is asked for what to show each time the overlay opens or is refreshed.
     TranscriptOverlayPresenter(QWidget& anchor, Pasteboard& pasteboard, ContentSource content,
@@ -34,7 +34,7 @@ public:
     void refresh();
 
     // While open.
-    TranscriptOverlay* overlay() const { return m_overlay; }
+    TranscriptOverlayView* overlay() const { return m_overlay; }
     TranscriptOverlayPopup* popup() const { return m_popup; }
 
 signals:
@@ -49,5 +49,5 @@ private:
     ContentSource m_content;
     bool m_isVisible = false;
     QPointer<TranscriptOverlayPopup> m_popup;
-    QPointer<TranscriptOverlay> m_overlay;
+    QPointer<TranscriptOverlayView> m_overlay;
 };

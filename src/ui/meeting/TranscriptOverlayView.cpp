@@ -1,4 +1,4 @@
-#include "TranscriptOverlay.h"
+#include "TranscriptOverlayView.h"
 
 #include "EmptyContentView.h"
 #include "RoundedPanel.h"
@@ -46,9 +46,9 @@ QHBoxLayout* row(QVBoxLayout* column, const QMargins& margins, int spacing) {
 }
 } // namespace
 
-const QString TranscriptOverlay::noTranscriptText = QStringLiteral("No transcript available");
+const QString TranscriptOverlayView::noTranscriptText = QStringLiteral("No transcript available");
 
-TranscriptOverlay::TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent)
+TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent)
     : QWidget(parent), m_pasteboard(pasteboard),
       m_title(ScreenText::label(QStringLiteral("Transcript"), 15, QFont::DemiBold, this)),
       m_liveDot(new StatusIndicator(6, this)),
@@ -84,7 +84,7 @@ TranscriptOverlay::TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent)
     m_copy->setAutoRaise(true);
     m_copy->setCursor(Qt::PointingHandCursor);
     m_copy->setIconSize(QSize(12, 12));
-    connect(m_copy, &QToolButton::clicked, this, &TranscriptOverlay::copyTranscript);
+    connect(m_copy, &QToolButton::clicked, this, &TranscriptOverlayView::copyTranscript);
 
     auto* hint = new QHBoxLayout(m_hintRow);
     hint->setContentsMargins(16, 0, 16, 10);
@@ -106,7 +106,7 @@ TranscriptOverlay::TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent)
     m_plainText->viewport()->setAutoFillBackground(false);
     m_plainText->document()->setDocumentMargin(12);
     m_plainText->setFont(ScreenText::font(m_plainText->font(), 13));
-    connect(m_list, &TranscriptOverlayList::positionChanged, this, &TranscriptOverlay::listScrolled);
+    connect(m_list, &TranscriptOverlayList::positionChanged, this, &TranscriptOverlayView::listScrolled);
     connect(m_list, &TranscriptOverlayList::shown, this, [this] {
         QTimer::singleShot(firstScrollDelayMs, m_list, [list = m_list] { list->scrollToBottom(false); });
     });
@@ -123,15 +123,15 @@ TranscriptOverlay::TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent)
     m_latest->setCursor(Qt::PointingHandCursor);
     m_latest->setFont(ScreenText::font(m_latest->font(), 12, QFont::Medium));
     m_latest->hide();
-    connect(m_latest, &QToolButton::clicked, this, &TranscriptOverlay::showLatest);
-    connect(m_done, &QAbstractButton::clicked, this, &TranscriptOverlay::doneClicked);
+    connect(m_latest, &QToolButton::clicked, this, &TranscriptOverlayView::showLatest);
+    connect(m_done, &QAbstractButton::clicked, this, &TranscriptOverlayView::doneClicked);
 
-    connect(&Appearance::shared(), &Appearance::changed, this, &TranscriptOverlay::restyle);
+    connect(&Appearance::shared(), &Appearance::changed, this, &TranscriptOverlayView::restyle);
     restyle();
     render();
 }
 
-bool TranscriptOverlay::isTranscriptEmpty(const QString& transcript) {
+bool TranscriptOverlayView::isTranscriptEmpty(const QString& transcript) {
     if (transcript == noTranscriptText)
         return true;
     // Looks only as far as the first visible character: the transcript of a long meeting is large.
@@ -139,11 +139,11 @@ bool TranscriptOverlay::isTranscriptEmpty(const QString& transcript) {
                        [](QChar character) { return character.isSpace(); });
 }
 
-QString TranscriptOverlay::transcriptStatus() const {
+QString TranscriptOverlayView::transcriptStatus() const {
     return isTranscriptEmpty() ? QStringLiteral("Waiting") : QStringLiteral("Live");
 }
 
-void TranscriptOverlay::setContent(const Content& content) {
+void TranscriptOverlayView::setContent(const Content& content) {
     const qsizetype previousCount = m_messages.size();
     const bool resultsChanged = !m_hasContent || !content.transcriptionMessages.isSharedWith(m_messages);
     m_transcript = content.transcript;
@@ -160,11 +160,11 @@ void TranscriptOverlay::setContent(const Content& content) {
         resultCountChanged();
 }
 
-QWidget* TranscriptOverlay::currentBoxContent() const {
+QWidget* TranscriptOverlayView::currentBoxContent() const {
     return m_boxStack->currentWidget();
 }
 
-void TranscriptOverlay::render() {
+void TranscriptOverlayView::render() {
     const bool empty = isTranscriptEmpty();
     m_status->setText(transcriptStatus());
     m_liveDot->setVisible(!empty);
@@ -180,7 +180,7 @@ void TranscriptOverlay::render() {
     m_box->setFixedHeight(empty ? emptyBoxHeight : fullBoxHeight);
 }
 
-void TranscriptOverlay::restyle() {
+void TranscriptOverlayView::restyle() {
     const qreal ratio = devicePixelRatioF();
     ScreenText::setColor(*m_title, Color::primaryText());
     m_liveDot->setColor(Color::primaryAccent());
@@ -202,14 +202,14 @@ void TranscriptOverlay::restyle() {
     render();
 }
 
-void TranscriptOverlay::copyTranscript() {
+void TranscriptOverlayView::copyTranscript() {
     // The whole meeting, not only the newest results the list shows.
     const QList<TranscriptionResult>& results = m_allResults.isEmpty() ? m_messages : m_allResults;
     TranscriptEntries::copyTranscript(m_messages.isEmpty() ? QList<TranscriptionResult>() : results,
                                       m_transcript, m_pasteboard);
 }
 
-void TranscriptOverlay::listScrolled() {
+void TranscriptOverlayView::listScrolled() {
     if (m_list->contentBottom(atEndLimit) < atEndLimit) {
         setShowScrollButton(false);
         setAutoScrolling(true);
@@ -218,19 +218,19 @@ void TranscriptOverlay::listScrolled() {
     }
 }
 
-void TranscriptOverlay::resultCountChanged() {
+void TranscriptOverlayView::resultCountChanged() {
     if (m_isAutoScrolling)
         m_list->scrollToBottom(true);
     else
         setShowScrollButton(true);
 }
 
-void TranscriptOverlay::showLatest() {
+void TranscriptOverlayView::showLatest() {
     setAutoScrolling(true);
     setShowScrollButton(false);
 }
 
-void TranscriptOverlay::setAutoScrolling(bool following) {
+void TranscriptOverlayView::setAutoScrolling(bool following) {
     if (following == m_isAutoScrolling)
         return;
     m_isAutoScrolling = following;
@@ -238,7 +238,7 @@ void TranscriptOverlay::setAutoScrolling(bool following) {
         m_list->scrollToBottom(true);
 }
 
-void TranscriptOverlay::setShowScrollButton(bool shown) {
+void TranscriptOverlayView::setShowScrollButton(bool shown) {
     m_showScrollButton = shown;
     m_latest->setVisible(shown);
 }

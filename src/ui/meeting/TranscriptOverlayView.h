@@ -28,7 +28,7 @@ class TranscriptOverlayList;
 // "Latest" shows. Each opening makes a new overlay, so both start afresh.
 //
 // Main thread only.
-class TranscriptOverlay : public QWidget {
+class TranscriptOverlayView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int overlayWidth = 420;
@@ -46,7 +46,7 @@ public:
         QList<TranscriptionResult> allResults;
     };
 
-    explicit TranscriptOverlay(Pasteboard& pasteboard, QWidget* parent = nullptr);
+    explicit TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent = nullptr);
 
     void setContent(const Content& content);
 

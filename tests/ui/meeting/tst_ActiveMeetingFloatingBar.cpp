@@ -304,9 +304,9 @@ private slots:
         QTRY_VERIFY(bar->transcriptButton().isEnabled());
         QTest::mouseClick(&bar->transcriptButton(), Qt::LeftButton);
         QVERIFY(bar->showTranscript());
-        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
-        QCOMPARE(overlay->width(), TranscriptOverlay::overlayWidth);
+        QCOMPARE(overlay->width(), TranscriptOverlayView::overlayWidth);
         // No transcript yet: the overlay is given the session's stand-in text.
         QCOMPARE(overlay->transcriptStatus(), QStringLiteral("Waiting"));
 
@@ -337,7 +337,7 @@ private slots:
         enter(session(), Phase::recording, false);
         auto bar = makeBar();
         postToggleTranscript();
-        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
         const QDateTime start = QDateTime::currentDateTimeUtc();
         fixture->bed.manager->transcriptions = QList<TranscriptionResult>{
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(session().transcriptionMessages().size(), 1000);
         auto bar = makeBar();
         postToggleTranscript();
-        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
         QTRY_COMPARE(overlay->list().entries().size(), 1000);
         QCOMPARE(overlay->list().entries().first().texts, QStringList{"Result 200"});
@@ -383,7 +383,7 @@ private slots:
         fixture->bed.manager->transcriptions = results.mid(0, 39);
         auto bar = makeBar();
         postToggleTranscript();
-        TranscriptOverlay* overlay = bar->transcriptOverlay().overlay();
+        TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QTRY_VERIFY(overlay->list().isAtEnd() && !overlay->list().isScrollAnimating());
         overlay->list().verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         fixture->bed.manager->transcriptions = results;

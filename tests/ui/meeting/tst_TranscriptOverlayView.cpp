@@ -4,7 +4,7 @@
 #include "ui/components/AppButton.h"
 #include "ui/meeting/EmptyContentView.h"
 #include "ui/meeting/TranscriptEntries.h"
-#include "ui/meeting/TranscriptOverlay.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 
 #include <QLabel>
@@ -33,7 +33,7 @@ QList<TranscriptionResult> results(int count, int first = 0) {
     return list;
 }
 
-TranscriptOverlay::Content content(const QList<TranscriptionResult>& shown,
+TranscriptOverlayView::Content content(const QList<TranscriptionResult>& shown,
                                    const QString& transcript = "Text") {
     return {transcript, shown, shown};
 }
@@ -49,17 +49,17 @@ QString rebuilt(const QList<TranscriptEntry>& entries) {
 
 // The live transcript overlay: its empty state, copy, the rows it keeps in
 // step with the results, and how it follows the end of the list.
-class tst_TranscriptOverlay : public QObject {
+class tst_TranscriptOverlayView : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TemporaryHome> m_home;
-    std::unique_ptr<TranscriptOverlay> overlay;
+    std::unique_ptr<TranscriptOverlayView> overlay;
 
     QScrollBar& scrollBar() const { return *overlay->list().verticalScrollBar(); }
 
     // Opens the overlay with `shown` and waits for its first scroll to the end.
     void open(const QList<TranscriptionResult>& shown) {
-        overlay = std::make_unique<TranscriptOverlay>(Pasteboard::general());
+        overlay = std::make_unique<TranscriptOverlayView>(Pasteboard::general());
         overlay->setContent(content(shown));
         overlay->show();
         QVERIFY(QTest::qWaitForWindowExposed(overlay.get()));
@@ -100,7 +100,7 @@ private slots:
         QFETCH(bool, withResults);
         QFETCH(QString, status);
         QFETCH(QString, shows);
-        TranscriptOverlay view(Pasteboard::general());
+        TranscriptOverlayView view(Pasteboard::general());
         view.setContent(content(withResults ? results(3) : QList<TranscriptionResult>(), transcript));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -125,7 +125,7 @@ private slots:
     }
 
     void copyExportsEveryKeptResult() {
-        TranscriptOverlay view(Pasteboard::general());
+        TranscriptOverlayView view(Pasteboard::general());
         // Shown: the newest results; kept: the whole meeting.
         const QList<TranscriptionResult> all = results(1200);
         view.setContent({QStringLiteral("Text"), all.mid(200), all});
@@ -139,7 +139,7 @@ private slots:
     }
 
     void copyWithoutResultsTakesThePlainTranscript() {
-        TranscriptOverlay view(Pasteboard::general());
+        TranscriptOverlayView view(Pasteboard::general());
         view.setContent(content({}, QStringLiteral("  Only text, as it came.\n")));
         view.copyTranscript();
         QCOMPARE(Pasteboard::general().string(), QStringLiteral("  Only text, as it came.\n"));
@@ -282,11 +282,11 @@ private slots:
 
     void doneAsksToClose() {
         open(results(3));
-        QSignalSpy done(overlay.get(), &TranscriptOverlay::doneClicked);
+        QSignalSpy done(overlay.get(), &TranscriptOverlayView::doneClicked);
         QTest::mouseClick(&overlay->doneButton(), Qt::LeftButton);
         QCOMPARE(done.size(), 1);
     }
 };
 
-QTEST_MAIN(tst_TranscriptOverlay)
-#include "tst_TranscriptOverlay.moc"
+QTEST_MAIN(tst_TranscriptOverlayView)
+#include "tst_TranscriptOverlayView.moc"

@@ -27,7 +27,7 @@
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/NotesEditor.h"
-#include "ui/meeting/TranscriptOverlay.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
 
@@ -186,7 +186,7 @@ private slots:
         // Ctrl+T opens the live transcript, where the speech arrives; "Done" closes it.
         QVERIFY(press(window(), QStringLiteral("ctrl+t")));
         QTRY_VERIFY(bar.showTranscript());
-        TranscriptOverlay& overlay = *bar.transcriptOverlay().overlay();
+        TranscriptOverlayView& overlay = *bar.transcriptOverlay().overlay();
         QTRY_VERIFY_WITH_TIMEOUT(overlay.list().toPlainText().contains(QStringLiteral("Hello world.")),
                                  waitMs);
         QCOMPARE(overlay.transcriptStatus(), QStringLiteral("Live"));
