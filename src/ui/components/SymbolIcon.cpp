@@ -10,10 +10,14 @@
 #include <optional>
 
 namespace {
-// Symbol name -> freedesktop icon name (Adwaita's symbolic set covers each).
+// Our own drawings, for the symbols whose meaning no freedesktop icon carries.
+const QString ownDrawings = QStringLiteral(":/symbols/");
+
+// Symbol name -> freedesktop icon name (Adwaita's symbolic set covers each), or
+// the resource path of our own drawing.
 const QHash<QString, QString>& table() {
     static const QHash<QString, QString> names{
-        {QStringLiteral("waveform"), QStringLiteral("audio-x-generic-symbolic")},
+        {QStringLiteral("waveform"), ownDrawings + QStringLiteral("waveform.svg")},
         {QStringLiteral("gearshape"), QStringLiteral("emblem-system-symbolic")},
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start-symbolic")},
         {QStringLiteral("pause.fill"), QStringLiteral("media-playback-pause-symbolic")},
@@ -32,7 +36,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("waveform.and.mic"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone-symbolic")},
         {QStringLiteral("mic.slash.fill"), QStringLiteral("microphone-disabled-symbolic")},
-        {QStringLiteral("sparkles"), QStringLiteral("starred-symbolic")},
+        {QStringLiteral("sparkles"), ownDrawings + QStringLiteral("sparkles.svg")},
         {QStringLiteral("text.bubble"), QStringLiteral("user-available-symbolic")},
         {QStringLiteral("slider.horizontal.3"), QStringLiteral("preferences-other-symbolic")},
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous-symbolic")},
@@ -41,7 +45,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
         {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
-        {QStringLiteral("clock"), QStringLiteral("alarm-symbolic")},
+        {QStringLiteral("clock"), QStringLiteral("preferences-system-time-symbolic")},
         {QStringLiteral("key.fill"), QStringLiteral("dialog-password-symbolic")},
         {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent-symbolic")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information-symbolic")},
@@ -52,7 +56,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to-symbolic")},
         {QStringLiteral("doc.text"), QStringLiteral("x-office-document-symbolic")},
         {QStringLiteral("ellipsis"), QStringLiteral("view-more-horizontal-symbolic")},
-        {QStringLiteral("waveform.circle.fill"), QStringLiteral("audio-volume-high-symbolic")},
+        {QStringLiteral("waveform.circle.fill"), ownDrawings + QStringLiteral("waveform.circle.fill.svg")},
         {QStringLiteral("captions.bubble.fill"), QStringLiteral("media-view-subtitles-symbolic")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("emblem-synchronizing-symbolic")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok-symbolic")},
@@ -133,10 +137,10 @@ private:
 };
 
 QIcon tintedSymbol(const QString& name, std::optional<QColor> color) {
-    const QString themed = SymbolIcon::themeName(name);
-    if (themed.isEmpty())
+    const QString source = table().value(name);
+    if (source.isEmpty())
         return {};
-    QIcon base = QIcon::fromTheme(themed);
+    QIcon base = source.startsWith(ownDrawings) ? QIcon(source) : QIcon::fromTheme(source);
     if (base.isNull())
         return {};
     return QIcon(new SymbolIconEngine(std::move(base), color));
@@ -145,7 +149,14 @@ QIcon tintedSymbol(const QString& name, std::optional<QColor> color) {
 
 namespace SymbolIcon {
 QString themeName(const QString& symbol) {
-    return table().value(symbol);
+    const QString source = table().value(symbol);
+    return source.startsWith(ownDrawings) ? QString() : source;
+}
+
+QStringList all() {
+    QStringList symbols = table().keys();
+    symbols.sort();
+    return symbols;
 }
 
 QIcon named(const QString& symbol) {

@@ -2,12 +2,14 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class QColor;
 
 // The symbol images the screens name, mapped in one table to freedesktop icon
 // theme names and loaded from the desktop's icon theme, with the installed
-// theme as the fallback, so every symbol shows on a bare desktop too.
+// theme as the fallback, so every symbol shows on a bare desktop too. Where no
+// theme icon means what the symbol means, the table names our own drawing.
 //
 // Symbols are drawn in one colour, as text is: by default the palette's
 // primary text colour at the moment they are painted (secondary text when
@@ -17,8 +19,11 @@ namespace SymbolIcon {
 QIcon named(const QString& symbol);
 // The symbol in a fixed colour (dimmed when disabled).
 QIcon named(const QString& symbol, const QColor& color);
-// The theme name the table maps a symbol to, or "" when it has none.
+// The theme name the table maps a symbol to, or "" when it has none (also
+// when the symbol is our own drawing).
 QString themeName(const QString& symbol);
+// Every symbol name the table knows.
+QStringList all();
 // Sets the fallback theme; called once at start-up.
 void installFallbackTheme();
 } // namespace SymbolIcon

@@ -2,9 +2,11 @@
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
 
+#include <QFile>
 #include <QTest>
 
-// Every symbol the shell draws comes from the installed icon theme, in one colour.
+// Every symbol the shell draws comes from the installed icon theme or from our
+// own drawings, in one colour.
 class tst_SymbolIcon : public QObject {
     Q_OBJECT
 private:
@@ -33,6 +35,43 @@ private slots:
         const QIcon icon = SymbolIcon::named(symbol);
         QVERIFY2(!icon.isNull(), qPrintable(SymbolIcon::themeName(symbol)));
         QVERIFY(inkOf(icon).isValid());
+    }
+
+    // Every symbol of the table shows: from the installed theme, or our own drawing.
+    void everySymbolShows_data() {
+        QTest::addColumn<QString>("symbol");
+        for (const QString& name : SymbolIcon::all())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everySymbolShows() {
+        QFETCH(QString, symbol);
+        const QIcon icon = SymbolIcon::named(symbol);
+        QVERIFY2(!icon.isNull(), qPrintable(SymbolIcon::themeName(symbol)));
+        QVERIFY(inkOf(icon).isValid());
+        const QString themed = SymbolIcon::themeName(symbol);
+        if (!themed.isEmpty())
+            QVERIFY2(QIcon::hasThemeIcon(themed), qPrintable(themed));
+    }
+
+    // The theme has no waveform or sparkles (its nearest are a music note, a
+    // loudspeaker and a star): these are our own drawings, tinted like the rest.
+    void symbolsTheThemeLacksAreOurOwnDrawings_data() {
+        QTest::addColumn<QString>("symbol");
+        for (const char* name : {"waveform", "waveform.circle.fill", "sparkles"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void symbolsTheThemeLacksAreOurOwnDrawings() {
+        QFETCH(QString, symbol);
+        const QString drawing = QStringLiteral(":/symbols/%1.svg").arg(symbol);
+        QVERIFY(QFile::exists(drawing));
+        QImage own = QIcon(drawing).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = SymbolIcon::named(symbol, QColor(Qt::red)).pixmap(32, 32).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        QCOMPARE(shown.size(), own.size());
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                QCOMPARE(shown.pixelColor(x, y).alpha(), own.pixelColor(x, y).alpha());
+        QCOMPARE(inkOf(SymbolIcon::named(symbol, QColor(Qt::red))).rgb(), QColor(Qt::red).rgb());
     }
 
     void anUnknownSymbolIsNull() { QVERIFY(SymbolIcon::named(QStringLiteral("no.such.symbol")).isNull()); }
