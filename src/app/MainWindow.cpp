@@ -2,10 +2,18 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// The least frame allowed for: a title bar and thin borders. A frame read
+// before the window manager has framed the window reads as none.
+constexpr QMargins assumedFrame{4, 32, 4, 8};
+} // namespace
 
 const QString MainWindow::mainWindowIdentifier = QStringLiteral("BrindleQuorumMainWindow");
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_frame(assumedFrame) {
     setObjectName(mainWindowIdentifier);
     setWindowTitle(QStringLiteral("BrindleQuorum"));
 }
@@ -15,7 +23,6 @@ void MainWindow::setContent(QWidget* content, Content kind) {
         previous->hide();
         previous->deleteLater();
     }
-    content->setMinimumSize(kind == Content::onboarding ? onboardingMinimumSize : mainMinimumSize);
     setCentralWidget(content);
     // The window is resized each time a content is put in, as a user's size
     // belongs to the content it was chosen for.
@@ -24,10 +31,39 @@ void MainWindow::setContent(QWidget* content, Content kind) {
 
 void MainWindow::sizeFor(Content kind) {
     m_content = kind;
-    const bool onboarding = kind == Content::onboarding;
+    fitToScreen(true);
+}
+
+QSize MainWindow::contentRoom() const {
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QMargins& frame = m_frame;
+    const QSize available = shownOn->availableGeometry().size();
+    return QSize(available.width() - frame.left() - frame.right(),
+                 available.height() - frame.top() - frame.bottom() - menuBarHeight())
+        .expandedTo(QSize(1, 1));
+}
+
+void MainWindow::fitToScreen(bool toDefault) {
+    // The largest frame seen: a maximised window's frame is thinner than the
+    // frame the same window has once it is restored.
+    if (const QWindow* window = windowHandle(); window && window->isExposed()) {
+        const QMargins now = window->frameMargins();
+        m_frame = QMargins(std::max(m_frame.left(), now.left()), std::max(m_frame.top(), now.top()),
+                           std::max(m_frame.right(), now.right()), std::max(m_frame.bottom(), now.bottom()));
+    }
+    const bool onboarding = m_content == Content::onboarding;
+    const QSize room = contentRoom();
+    const QSize minimum = (onboarding ? onboardingMinimumSize : mainMinimumSize).boundedTo(room);
     const QSize menus(0, menuBarHeight());
-    setMinimumSize((onboarding ? onboardingMinimumSize : mainMinimumSize) + menus);
-    resize((onboarding ? onboardingSize : mainSize) + menus);
+    if (QWidget* content = centralWidget())
+        content->setMinimumSize(minimum);
+    setMinimumSize(minimum + menus);
+    if (toDefault)
+        resize((onboarding ? onboardingSize : mainSize).boundedTo(room) + menus);
+    else if (!isMaximized() && !isFullScreen() && size() != size().boundedTo(room + menus))
+        resize(size().boundedTo(room + menus));
 }
 
 int MainWindow::menuBarHeight() const {
@@ -52,6 +88,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!std::exchange(m_followsScreen, true))
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitToScreen(false); });
+    fitToScreen(false);
+}
+
+// The frame becomes known once the window manager has framed the window, which moves it.
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    fitToScreen(false);
+}
+
+// Maximising and restoring change the frame.
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        fitToScreen(false);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

@@ -7,7 +7,10 @@
 // The one application window, identified as "BrindleQuorumMainWindow" and
 // titled "BrindleQuorum" (task switchers list windows by title). It shows
 // either the onboarding or the main split view; each time a content is put in,
-// the window takes that content's default size and minimum size.
+// the window takes that content's default size and minimum size. Neither ever
+// asks for more than the screen's available area leaves inside the window
+// frame, so on a small screen the whole window, and every control in it, stays
+// on screen.
 //
 // Main thread only.
 class MainWindow : public QMainWindow {
@@ -31,6 +34,9 @@ public:
     // Gives the window a content's default and minimum size before the content is there.
     void sizeFor(Content kind);
     Content content() const { return m_content; }
+    // The largest content size (below the menu bar, inside the window frame)
+    // that the screen's available area has room for.
+    QSize contentRoom() const;
 
     // Asked before the window closes; returning false keeps it open (the asker
     // closes it again when it is ready).
@@ -46,11 +52,20 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int menuBarHeight() const;
+    // Sets the content's minimum size, bounded by the room on screen; with
+    // `toDefault` also its default size, else only shrinks a window too big.
+    void fitToScreen(bool toDefault);
 
     Content m_content = Content::onboarding;
     std::function<bool()> m_closeGuard;
     bool m_painted = false;
+    bool m_followsScreen = false;
+    // The largest window manager's frame allowed for so far.
+    QMargins m_frame;
 };

@@ -206,7 +206,8 @@ private slots:
 int main(int argc, char** argv) {
     TemporaryHome home;
     // The test services' bus, whose keyring is unlocked.
-    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
+    // A desktop with room for the window's own sizes.
+    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus, QSize(1920, 1200));
 
     // The speech engine's model downloads fail at once instead of going to the internet.
     qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");

@@ -10,6 +10,9 @@
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 
 namespace {
 
@@ -59,6 +62,29 @@ public:
     AppController controller;
 };
 
+// The window on a common laptop screen, 1366 x 768 (the gallery's display has
+// such a screen beside its large one), at the largest size it takes there: the
+// screen less the room it leaves for a window manager's frame.
+constexpr QSize laptopScreen{1366, 768};
+constexpr QSize largestOnLaptop{1358, 728};
+
+GalleryShot laptopShot(const QString& name, ShellState state) {
+    return {name, [state] { return std::make_unique<Shell>(state); }, largestOnLaptop,
+            [](QWidget& window) {
+                // Away from the window manager's screen the content comes with the fallback, not the first paint.
+                for (int waited = 0; waited < 50 && !static_cast<MainWindow&>(window).centralWidget(); ++waited)
+                    Gallery::settle(100);
+                Gallery::settle(300);
+            },
+            [](QWidget& made) -> QWidget* {
+                QWidget* window = static_cast<Shell&>(made).controller.window();
+                for (QScreen* screen : QGuiApplication::screens())
+                    if (screen->size() == laptopScreen)
+                        window->setScreen(screen);
+                return window;
+            }};
+}
+
 GalleryShot windowShot(const QString& name, ShellState state, QSize size = {1320, 890}) {
     return {name, [state] { return std::make_unique<Shell>(state); }, size,
             [state](QWidget&) {
@@ -97,6 +123,9 @@ std::vector<GalleryShot> shots() {
     std::vector<GalleryShot> list;
     list.push_back(windowShot(QStringLiteral("shell-onboarding"), {.onboarded = false}, QSize(980, 810)));
     list.push_back(windowShot(QStringLiteral("shell-meetings-tab"), {}));
+    list.push_back(laptopShot(QStringLiteral("shell-meetings-tab-on-1366x768"), {}));
+    list.push_back(laptopShot(QStringLiteral("shell-settings-tab-on-1366x768"), {.tab = Tab::settings}));
+    list.push_back(laptopShot(QStringLiteral("shell-onboarding-on-1366x768"), {.onboarded = false}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab"), {.tab = Tab::settings}));
     list.push_back(windowShot(QStringLiteral("shell-templates-tab"), {.tab = Tab::templates}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab-while-recording"), {.tab = Tab::settings, .recording = true}));

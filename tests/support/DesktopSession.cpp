@@ -24,7 +24,7 @@ void restoreVariable(const char* name, const std::optional<QByteArray>& value) {
 
 } // namespace
 
-DesktopSession::DesktopSession(int services)
+DesktopSession::DesktopSession(int services, QSize screen)
     : m_savedBus(savedVariable("DBUS_SESSION_BUS_ADDRESS")), m_savedDisplay(savedVariable("DISPLAY")) {
     if (services & keepSessionBus)
         m_busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
@@ -33,7 +33,7 @@ DesktopSession::DesktopSession(int services)
     if ((services & notificationServer) && !startNotificationServer())
         return;
     if (services & display)
-        startDisplay();
+        startDisplay(screen);
     else
         qunsetenv("DISPLAY");
 }
@@ -105,11 +105,11 @@ bool DesktopSession::startNotificationServer() {
     return up;
 }
 
-bool DesktopSession::startDisplay() {
+bool DesktopSession::startDisplay(QSize screen) {
     auto* server = start(QStringLiteral("Xvfb"),
                          {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("800x600x24")});
+                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     if (!server)
         return false;
     const auto number = firstLine(server);

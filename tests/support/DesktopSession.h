@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,7 +23,8 @@ class DesktopSession {
 public:
     enum Service { notificationServer = 1, display = 2, keepSessionBus = 4 };
 
-    explicit DesktopSession(int services);
+    // `screen` is the display's size, when there is one.
+    explicit DesktopSession(int services, QSize screen = QSize(800, 600));
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -45,7 +47,7 @@ private:
     QByteArray firstLine(QProcess* process);
     bool startBus();
     bool startNotificationServer();
-    bool startDisplay();
+    bool startDisplay(QSize screen);
     bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 
     QTemporaryDir m_dir;

@@ -268,7 +268,8 @@ int runOnADesktop(int argc, char** argv) {
     // The test services' bus, whose keyring is unlocked: the application reads its keys there.
     const QString servicesBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     TemporaryHome home;
-    DesktopSession desktop(DesktopSession::display);
+    // A desktop with room for the window's own sizes.
+    DesktopSession desktop(DesktopSession::display, QSize(1920, 1200));
     if (!desktop.failure().isEmpty()) {
         fprintf(stderr, "No desktop for the meeting: %s\n", qPrintable(desktop.failure()));
         return 1;

@@ -1,0 +1,173 @@
+// The window on a laptop's screen: on an X display of the size BQ_TEST_SCREEN
+// names (such as 1366x768) with a window manager, the onboarding and the main
+// window, maximised, lie wholly on the screen, and so does every button in
+// them, the running meeting's floating bar included.
+#include "AppTestbed.h"
+
+#include "app/AppController.h"
+#include "app/MainWindow.h"
+#include "app/SidebarView.h"
+#include "session/RecordingViewModel.h"
+#include "support/DesktopSession.h"
+#include "support/TemporaryHome.h"
+#include "ui/meeting/ActiveMeetingFloatingBar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+QSize screenSize() {
+    const QStringList parts = qEnvironmentVariable("BQ_TEST_SCREEN", QStringLiteral("1366x768")).split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize(1366, 768);
+}
+
+QRect onScreen(const QWidget& widget) {
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+} // namespace
+
+class tst_WindowFit : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<AppController> m_app;
+
+    MainWindow& window() { return *m_app->window(); }
+    QRect available() { return window().screen()->availableGeometry(); }
+
+    void startApp(bool onboarded) {
+        UserDefaults::standard().set(QStringLiteral("onboardingComplete"), onboarded);
+        m_app = std::make_unique<AppController>(m_bed->services());
+        m_app->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
+        // Framed by the window manager.
+        QTRY_VERIFY(window().frameGeometry() != window().geometry());
+    }
+
+    // The window, its smallest size and each visible button lie on the screen.
+    void verifyFits() {
+        QTRY_VERIFY2(available().contains(window().frameGeometry()),
+                     qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
+                                    .arg(window().frameGeometry().x())
+                                    .arg(window().frameGeometry().y())
+                                    .arg(window().frameGeometry().width())
+                                    .arg(window().frameGeometry().height())
+                                    .arg(available().width())
+                                    .arg(available().height())));
+        const QSize frame = window().frameGeometry().size() - window().geometry().size();
+        QVERIFY(window().minimumWidth() + frame.width() <= available().width());
+        QVERIFY(window().minimumHeight() + frame.height() <= available().height());
+        QString cut;
+        QTRY_VERIFY2((cut = cutButton(*window().centralWidget())).isEmpty(), qPrintable(cut));
+    }
+
+    // The first visible button in `root` that is not drawn whole, inside the
+    // window and on the screen; "" when there is none.
+    QString cutButton(QWidget& root) {
+        const QRect client(window().mapToGlobal(QPoint(0, 0)), window().size());
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || button->size().isEmpty())
+                continue;
+            const QRect shown = button->visibleRegion().boundingRect();
+            if (!client.contains(onScreen(*button)) || !available().contains(onScreen(*button)) ||
+                shown != button->rect())
+                return QStringLiteral("%1 shows %2x%3 of %4x%5")
+                    .arg(button->text().isEmpty() ? button->toolTip() : button->text())
+                    .arg(shown.width())
+                    .arg(shown.height())
+                    .arg(button->width())
+                    .arg(button->height());
+        }
+        return {};
+    }
+
+    // A maximised window fills the screen's available area, frame and all.
+    void maximise() {
+        window().showMaximized();
+        QTRY_VERIFY(window().isMaximized());
+        QTRY_COMPARE(window().frameGeometry(), available());
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), screenSize());
+        m_bed = std::make_unique<AppTestbed>();
+    }
+
+    void cleanup() {
+        m_bed->finishAnyMeeting();
+        m_app.reset();
+        UserDefaults::standard().remove(QStringLiteral("onboardingComplete"));
+    }
+
+    void theOnboardingFits() {
+        startApp(false);
+        verifyFits();
+        maximise();
+        verifyFits();
+    }
+
+    void theMainWindowFits() {
+        startApp(true);
+        verifyFits();
+        maximise();
+        verifyFits();
+        // The sidebar and the detail column share the width the screen has.
+        const auto shownSidebar = [this]() -> SidebarView* {
+            for (auto* sidebar : window().findChildren<SidebarView*>())
+                if (sidebar->isVisible())
+                    return sidebar;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownSidebar());
+        QVERIFY(available().contains(onScreen(*shownSidebar())));
+    }
+
+    // The meeting screen's floating bar, with the application's own services
+    // (the meeting screen records through them) on the test's sound server.
+    void theRunningMeetingsFloatingBarIsWhollyOnScreen() {
+        auto& defaults = UserDefaults::standard();
+        defaults.set(QStringLiteral("onboardingComplete"), true);
+        defaults.set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
+        m_app = std::make_unique<AppController>();
+        m_app->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+        QTRY_VERIFY(m_app->isSceneBuilt());
+        maximise();
+        RecordingViewModel& session = RecordingViewModel::shared();
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
+        ActiveMeetingFloatingBar* bar = nullptr;
+        QTRY_VERIFY((bar = window().findChild<ActiveMeetingFloatingBar*>()) && bar->isVisible());
+        QTRY_COMPARE(bar->visibleRegion().boundingRect(), bar->rect());
+        QVERIFY(available().contains(onScreen(*bar)));
+        verifyFits();
+        std::optional<bool> finished;
+        session.finishMeeting(false, [&finished](bool done) { finished = done; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+    }
+};
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    // The test services' bus, whose keyring is unlocked.
+    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus, screenSize());
+    if (!desktop.failure().isEmpty()) {
+        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    // The speech engine's model downloads fail at once instead of going to the internet.
+    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    tst_WindowFit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WindowFit.moc"
