@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Color.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,7 +15,8 @@ constexpr int iconSpacing = 6;
 
 AppButton::AppButton(const QString& text, ButtonType type, ButtonSize size, QWidget* parent)
     : QPushButton(text, parent), m_type(type), m_size(size), m_pressAnimation(new QVariantAnimation(this)) {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_pressAnimation->setDuration(100);
@@ -169,4 +171,6 @@ void AppButton::paintEvent(QPaintEvent*) {
     painter.setFont(fontFor(m_size));
     painter.setPen(palette.text);
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), cornerRadius);
 }

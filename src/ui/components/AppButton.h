@@ -10,7 +10,8 @@ class QVariantAnimation;
 //
 // `isDisabled` only changes the drawing (grey fill, secondary text, no
 // border); it neither blocks clicks nor follows the widget's enabled state.
-// The button takes no keyboard focus. Main thread only.
+// Tab gives it the keyboard focus, shown by the focus ring, and Space clicks
+// it. Main thread only.
 class AppButton : public QPushButton {
     Q_OBJECT
 public:

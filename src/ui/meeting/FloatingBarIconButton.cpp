@@ -2,6 +2,7 @@
 
 #include "FloatingBarState.h"
 #include "TintedSymbol.h"
+#include "ui/components/FocusRing.h"
 
 #include <QPainter>
 
@@ -13,7 +14,8 @@ constexpr int symbolSize = 16;
 FloatingBarIconButton::FloatingBarIconButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(buttonSize, buttonSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus in the notes.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -48,4 +50,8 @@ void FloatingBarIconButton::paintEvent(QPaintEvent*) {
     const QPixmap icon = TintedSymbol::pixmap(m_symbol, m_color, symbolSize, devicePixelRatioF());
     const QPoint corner((width() - symbolSize) / 2, (height() - symbolSize) / 2);
     painter.drawPixmap(QRect(corner, QSize(symbolSize, symbolSize)), icon);
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        FocusRing::paint(painter, QRectF(rect()), width() / 2.0);
+    }
 }

@@ -5,6 +5,7 @@
 #include "StatusIndicator.h"
 #include "TintedSymbol.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,8 @@ GenerateNotesButton::GenerateNotesButton(QWidget* parent)
     setFixedHeight(capsuleHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus in the notes.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     m_spinner->setBusy(true);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -76,4 +78,6 @@ void GenerateNotesButton::paintEvent(QPaintEvent*) {
     painter.setPen(Color::primaryText());
     painter.drawText(QRect(textLeft, 0, width() - textLeft - padding, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), height() / 2.0);
 }

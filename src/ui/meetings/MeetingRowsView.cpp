@@ -5,6 +5,7 @@
 #include "RecordingIndicatorDot.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -13,7 +14,9 @@ MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
     : QListView(parent), m_model(model), m_dot(new RecordingIndicatorDot(this)),
       m_hoverFade(new QVariantAnimation(this)), m_scroll(new QVariantAnimation(this)) {
     setModel(&model);
-    setItemDelegate(new MeetingsListDelegate([this](const QUuid& id) { return hoverProgress(id); }, *m_dot, this));
+    setItemDelegate(new MeetingsListDelegate([this](const QUuid& id) { return hoverProgress(id); },
+                                             [this](const QUuid& id) { return hasFocus() && m_focusedRow == id; },
+                                             *m_dot, this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -48,6 +51,25 @@ MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
 }
 
 MeetingRowsView::~MeetingRowsView() = default;
+
+void MeetingRowsView::setFocusedRow(const std::optional<QUuid>& id) {
+    if (id == m_focusedRow)
+        return;
+    m_focusedRow = id;
+    viewport()->update();
+}
+
+void MeetingRowsView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        emit tabbedInto();
+}
+
+void MeetingRowsView::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
 
 QRect MeetingRowsView::rowRect(const QUuid& id) const {
     const int row = m_model.rowOf(id);

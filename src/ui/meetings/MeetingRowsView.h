@@ -13,7 +13,8 @@ class RecordingIndicatorDot;
 // reports clicks, double clicks and requests for a row's actions (its ellipsis
 // button or its context menu) and paints what the model says. Hover fades in
 // and out over 0.15 s; the recording dot pulses only while its row is on screen,
-// and it tells when other rows may have come on screen.
+// and it tells when other rows may have come on screen. While it has the
+// keyboard focus, the focus ring is on the focused row.
 //
 // Main thread only.
 class MeetingRowsView : public QListView {
@@ -33,6 +34,8 @@ public:
     // Lays out rows now rather than on the next paint, so the scroll position
     // can be restored right after the rows change.
     void layOutRows() { executeDelayedItemsLayout(); }
+    // The row the keyboard is at: the primary selected meeting.
+    void setFocusedRow(const std::optional<QUuid>& id);
 
 signals:
     void rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
@@ -40,6 +43,8 @@ signals:
     void actionsRequested(const QUuid& id, const QPoint& globalPosition);
     // Other rows may be on screen: the list was scrolled, resized or shown.
     void rowsOnScreenChanged();
+    // Tab or Shift+Tab brought the keyboard focus into the list.
+    void tabbedInto();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +58,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::optional<QUuid> meetingAt(const QPoint& position) const;
@@ -69,6 +76,7 @@ private:
     QVariantAnimation* m_hoverFade;
     QVariantAnimation* m_scroll;
     std::optional<QUuid> m_pressed;
+    std::optional<QUuid> m_focusedRow;
     // The release that ends a double click is no click of its own.
     bool m_releaseEndsDoubleClick = false;
 };

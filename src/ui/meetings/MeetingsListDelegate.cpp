@@ -4,6 +4,7 @@
 #include "MeetingsStyle.h"
 #include "RecordingIndicatorDot.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,9 +43,10 @@ void drawText(QPainter& painter, const QRect& rect, const QFont& font, const QCo
 }
 } // namespace
 
-MeetingsListDelegate::MeetingsListDelegate(HoverProgress hoverProgress, const RecordingIndicatorDot& dot,
-                                           QObject* parent)
-    : QStyledItemDelegate(parent), m_hoverProgress(std::move(hoverProgress)), m_dot(dot) {}
+MeetingsListDelegate::MeetingsListDelegate(HoverProgress hoverProgress, HasFocus hasFocus,
+                                           const RecordingIndicatorDot& dot, QObject* parent)
+    : QStyledItemDelegate(parent), m_hoverProgress(std::move(hoverProgress)), m_hasFocus(std::move(hasFocus)),
+      m_dot(dot) {}
 
 QRect MeetingsListDelegate::actionsButtonRect(const QRect& rowRect) {
     const QRect card = cardRect(rowRect);
@@ -92,6 +94,8 @@ void MeetingsListDelegate::paintMeeting(QPainter& painter, const QRect& rect, co
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
     painter.fillPath(shape, rowFill(selected, hover));
+    if (m_hasFocus(id))
+        FocusRing::paint(painter, QRectF(card), cornerRadius);
 
     int x = card.left() + padding;
     const int middle = card.center().y();

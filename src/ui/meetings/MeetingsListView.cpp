@@ -19,6 +19,7 @@
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/CommandNames.h"
@@ -96,7 +97,8 @@ void MeetingsListView::buildToolbar() {
     m_quickNote->setFont(MeetingsStyle::font(12, QFont::DemiBold));
     m_quickNote->setFixedHeight(searchFieldHeight);
     m_quickNote->setCursor(Qt::PointingHandCursor);
-    m_quickNote->setFocusPolicy(Qt::NoFocus);
+    m_quickNote->setFocusPolicy(Qt::TabFocus);
+    new FocusRingOverlay(m_quickNote, 8);
     m_quickNote->setIcon(
         QIcon(MeetingsStyle::symbol(QStringLiteral("plus"), QSize(12, 12), Qt::white, devicePixelRatioF())));
     m_quickNote->setIconSize(QSize(12, 12));
@@ -135,6 +137,8 @@ void MeetingsListView::buildContent() {
     connect(m_rows, &MeetingRowsView::rowDoubleClicked, this, &MeetingsListView::openMeeting);
     connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
     connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, this, &MeetingsListView::loadShownSnippets);
+    // Tabbing into the list puts the keyboard at a meeting, as an arrow does.
+    connect(m_rows, &MeetingRowsView::tabbedInto, this, &MeetingsListView::focusList);
 
     for (QWidget* page : std::initializer_list<QWidget*>{m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
         m_pages->addWidget(page);
@@ -168,6 +172,9 @@ void MeetingsListView::observe() {
         m_model->setSelectedIds(ids);
         scheduleRefresh(false);
     }));
+    m_subscriptions.push_back(m_viewModel.primarySelectedMeetingID.subscribe(
+        [this](const std::optional<QUuid>& id) { m_rows->setFocusedRow(id); }));
+    m_rows->setFocusedRow(m_viewModel.primarySelectedMeetingID.value());
     m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
         if (message && !message->isEmpty())
             m_toast->present(*message);

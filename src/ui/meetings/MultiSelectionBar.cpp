@@ -3,6 +3,7 @@
 #include "MeetingsStyle.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,7 +40,8 @@ MultiSelectionBar::MultiSelectionBar(std::function<void()> onClear, std::functio
     for (auto* button : {m_clear, m_delete}) {
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        new FocusRingOverlay(button, 6);
         button->setFont(MeetingsStyle::font(12, QFont::Medium));
     }
     layout->addWidget(m_count);

@@ -5,6 +5,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,8 @@ OnboardingHeader::OnboardingHeader(QWidget* parent)
     m_back->setParent(backSlot);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setAutoRaise(true);
-    m_back->setFocusPolicy(Qt::NoFocus);
+    m_back->setFocusPolicy(Qt::TabFocus);
+    new FocusRingOverlay(m_back, 6);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setIconSize(QSize(16, 16));

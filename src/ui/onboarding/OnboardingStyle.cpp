@@ -2,6 +2,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QLabel>
@@ -57,7 +58,8 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
+    new FocusRingOverlay(button, 4);
     button->setFont(SettingsStyle::font(button, 12));
     const auto restyle = [button] {
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; "

@@ -5,6 +5,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/ActivitySpinner.h"
 
 #include <QGraphicsOpacityEffect>
@@ -38,7 +39,7 @@ PermissionItem::PermissionItem(const QString& icon, const QString& title, const 
                                std::function<void()> onRequest, QWidget* parent)
     : QAbstractButton(parent), m_opacity(new QGraphicsOpacityEffect(this)), m_onRequest(std::move(onRequest)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
@@ -105,4 +106,6 @@ void PermissionItem::paintEvent(QPaintEvent*) {
                                     : Color::withOpacity(Color::primaryAccent(), 0.35),
                         1));
     painter.drawPath(path);
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), 10);
 }

@@ -4,6 +4,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 
 #include <QHBoxLayout>
 #include <QFocusEvent>
@@ -90,12 +91,8 @@ void SettingsPaneSidebarButton::paintEvent(QPaintEvent*) {
     } else if (m_hoverLevel > 0) {
         painter.fillPath(shape, withAlpha(Color::controlBackground(), 0.45 * m_hoverLevel));
     }
-    if (hasFocus() && m_keyboardFocus) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
-        painter.setPen(QPen(Color::primaryAccent(), 2));
-        painter.drawPath(ring);
-    }
+    if (hasFocus() && m_keyboardFocus)
+        FocusRing::paint(painter, QRectF(rect()), cornerRadius);
 }
 
 void SettingsPaneSidebarButton::focusInEvent(QFocusEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 
 #include <QPainter>
 
@@ -33,8 +34,7 @@ void SettingsToggle::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
-        painter.setPen(QPen(Color::withOpacity(Color::primaryAccent(), 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
+        painter.setOpacity(1.0);
+        FocusRing::paint(painter, QRectF(rect()), height() / 2.0);
     }
 }

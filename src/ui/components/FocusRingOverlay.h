@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+// Draws the focus ring over a control whose own painting has none (a button
+// drawn by a style sheet): a see-through child covering the control that
+// shows the ring while the control has the keyboard focus. Made with the
+// control as its parent, it lives as long as the control. Main thread only.
+class FocusRingOverlay : public QWidget {
+    Q_OBJECT
+public:
+    FocusRingOverlay(QWidget* control, qreal radius);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_radius;
+};

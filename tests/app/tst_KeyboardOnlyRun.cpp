@@ -1,0 +1,179 @@
+// A keyboard-only user on a real desktop: the application object as the
+// program builds it, on a private X display with a window manager and sound
+// server and a fresh home, driven by real key presses alone. The first run is
+// walked through with Tab, Space and Return; then a meeting is recorded,
+// stopped and opened again from the list.
+#include "app/AppController.h"
+#include "app/ApplicationSetup.h"
+#include "app/MainWindow.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "support/AudioHarness.h"
+#include "support/DesktopSession.h"
+#include "support/TemporaryHome.h"
+#include "ui/components/AppButton.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/MeetingView.h"
+#include "ui/meetings/MeetingRowsView.h"
+#include "ui/navigation/NavigationState.h"
+#include "ui/onboarding/OnboardingCoordinator.h"
+#include "ui/onboarding/OnboardingView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(waitMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A real key press on the X display, to whichever window has the keyboard.
+bool press(const QString& keys) {
+    const bool sent = xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    // Let the application take the key in before anything is read back.
+    QTest::qWait(150);
+    return sent;
+}
+
+// Presses Tab until the target has the keyboard focus; false when a whole round
+// of the window's controls never reaches it.
+bool tabTo(const std::function<QWidget*()>& target) {
+    for (int presses = 0; presses < 60; ++presses) {
+        QWidget* widget = target();
+        if (widget && widget->hasFocus())
+            return true;
+        if (!press(QStringLiteral("Tab")))
+            return false;
+    }
+    return false;
+}
+
+QWidget* visibleNamed(QWidget* root, const QString& name) {
+    for (auto* widget : root->findChildren<QWidget*>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_KeyboardOnlyRun : public QObject {
+    Q_OBJECT
+public:
+    tst_KeyboardOnlyRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+
+private:
+    const DesktopSession& m_desktop;
+    AudioHarness& m_audio;
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
+        QVERIFY(m_audio.isReady());
+    }
+
+    void aFreshProfileOnboardsRecordsAndOpensAMeetingByKeyboardAlone() {
+        AppController controller;
+        controller.showWindow();
+        MainWindow* window = controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                         QString::number(window->winId())}));
+        QTRY_VERIFY(QApplication::activeWindow() == window);
+        QTRY_VERIFY(window->findChild<OnboardingView*>());
+        auto* onboarding = window->findChild<OnboardingView*>();
+        const auto step = [onboarding] { return onboarding->coordinator().currentStep.value(); };
+
+        // Welcome: Tab to its button, Space presses it.
+        QCOMPARE(step(), OnboardingStep::welcome);
+        QVERIFY(tabTo([&] { return visibleNamed(onboarding->stepView(), QStringLiteral("welcomeButton")); }));
+        QVERIFY(press(QStringLiteral("space")));
+        QTRY_VERIFY(step() != OnboardingStep::welcome);
+
+        // The sound server has a microphone and speakers, so the permissions
+        // step lets the footer's button on; the AI step is skipped with it too.
+        while (step() == OnboardingStep::permissions || step() == OnboardingStep::apiKey) {
+            const OnboardingStep before = step();
+            QTRY_VERIFY_WITH_TIMEOUT(onboarding->primaryButton()->isEnabled(), waitMs);
+            QVERIFY(tabTo([&] { return onboarding->primaryButton(); }));
+            QVERIFY(press(QStringLiteral("space")));
+            QTRY_VERIFY(step() != before);
+        }
+
+        // Completion: Return is the footer's shortcut.
+        QCOMPARE(step(), OnboardingStep::completion);
+        QCOMPARE(onboarding->primaryButton()->text(), QStringLiteral("Get Started"));
+        QVERIFY(press(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.isShowingMainContent(), waitMs);
+
+        // The meetings list: Tab to "Quick note", Space starts a meeting.
+        RecordingViewModel& session = RecordingViewModel::shared();
+        QVERIFY(tabTo([&] { return visibleNamed(window, QStringLiteral("newMeetingButton")); }));
+        QVERIFY(press(QStringLiteral("space")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording.value(), waitMs);
+        const auto meeting = session.activeMeetingNoteId.value();
+        QVERIFY(meeting);
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session.activeMeetingNoteId.value() && window->findChild<MeetingView*>() &&
+                                     window->findChild<MeetingView*>()->isVisible(),
+                                 waitMs);
+        QTest::qWait(2000);
+
+        // Stop by its shortcut, then back to the list by the Back shortcut.
+        QVERIFY(press(QStringLiteral("ctrl+s")));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording.value(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        QVERIFY(press(QStringLiteral("ctrl+bracketleft")));
+        QTRY_VERIFY(!controller.navigationState().presentedMeetingID.value());
+        auto* rows = window->findChild<MeetingRowsView*>();
+        QVERIFY(rows);
+        QTRY_VERIFY(rows->isVisible() && rows->rowRect(*meeting).isValid());
+
+        // Tab into the list puts the keyboard on the meeting; Return opens it.
+        QVERIFY(tabTo([&] { return rows; }));
+        QVERIFY(press(QStringLiteral("Return")));
+        QTRY_COMPARE(controller.navigationState().presentedMeetingID.value(), meeting);
+        MeetingView* screen = nullptr;
+        QTRY_VERIFY((screen = window->findChild<MeetingView*>()) && screen->isVisible());
+
+        const auto notes = DatabaseManager::shared().loadNotes();
+        QVERIFY(notes);
+        QCOMPARE(notes.value().size(), 1);
+        const Note stored = notes.value().first();
+        QCOMPARE(stored.id, *meeting);
+        QVERIFY(stored.totalMeetingTime >= 1.0);
+        QVERIFY(!stored.title.isEmpty());
+        QTRY_COMPARE(screen->titleField().label().text(), stored.title);
+        QVERIFY(screen->titleField().label().isVisible());
+    }
+};
+
+int main(int argc, char** argv) {
+    TemporaryHome home;
+    // The test services' bus, whose keyring is unlocked.
+    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
+    // The speech engine's model downloads fail at once instead of going to the internet.
+    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
+    if (!desktop.failure().isEmpty()) {
+        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    AudioHarness audio;
+    ApplicationSetup::prepare();
+    tst_KeyboardOnlyRun test(desktop, audio);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_KeyboardOnlyRun.moc"
