@@ -34,6 +34,8 @@ GalleryShot focused(const QString& name, Make make, QSize size = QSize(420, 110)
             },
             size,
             [](QWidget& widget) {
+                // As after a press of Tab, which styles wait for before showing focus.
+                widget.window()->setAttribute(Qt::WA_KeyboardFocusChange);
                 widget.findChild<QWidget*>(QStringLiteral("focused"))->setFocus(Qt::TabFocusReason);
                 Gallery::settle(200);
             }};

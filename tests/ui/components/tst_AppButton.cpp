@@ -96,7 +96,7 @@ private slots:
         QTRY_COMPARE(button.pressProgress(), 0.0);
     }
 
-    void theDisabledLookStillClicksAndTakesNoFocus() {
+    void theDisabledLookStillClicksAndTabReachesIt() {
         AppButton button(QStringLiteral("Delete"), Type::destructive);
         button.setDisabledLook(true);
         QSignalSpy clicked(&button, &QPushButton::clicked);
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.size(), 1);
-        QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+        QCOMPARE(button.focusPolicy(), Qt::TabFocus);
     }
 
     void aPrimaryButtonIsDrawnInTheAccentColour() {
