@@ -17,6 +17,8 @@ AppButton::AppButton(const QString& text, ButtonType type, ButtonSize size, QWid
     : QPushButton(text, parent), m_type(type), m_size(size), m_pressAnimation(new QVariantAnimation(this)) {
     // Tab reaches it; a click leaves the focus where the user was typing.
     setFocusPolicy(Qt::TabFocus);
+    // Return in a dialog's text field must not press a button that merely had the focus.
+    setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_pressAnimation->setDuration(100);

@@ -314,7 +314,7 @@ private slots:
         QTest::addColumn<QString>("footer");
         using A = OnDeviceLanguageModel::Availability;
         QTest::newRow("no LM Studio, ready") << false << A::available
-                                             << "This Mac also supports Apple Intelligence, Apple's built-in "
+                                             << "This computer also supports Apple Intelligence, Apple's built-in "
                                                 "on-device model.";
         QTest::newRow("LM Studio installed") << true << A::available << "";
         QTest::newRow("no LM Studio, this system") << false << A::unsupportedSystem << "";
