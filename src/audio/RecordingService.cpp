@@ -66,8 +66,8 @@ RecordingService::~RecordingService() {
     if (m_audioEngine)
         m_audioEngine->stop();
     if (m_isRecording) {
-        writeRecordingMetadata();
         finalizeChunk(true);
+        writeRecordingMetadata();
     }
     releaseSystemAudioTap();
 }
@@ -327,9 +327,10 @@ void RecordingService::releaseSystemAudioTap() {
 
 void RecordingService::endRecording() {
     stopTimers();
-    // Queued before the last chunk's hand-over, so whoever waits for that chunk finds the file.
-    writeRecordingMetadata();
+    // The last chunk is handed over first: the metadata's browser lookup can take a
+    // while, and the meeting's save waits for that chunk's transcript only briefly.
     finalizeChunk(true);
+    writeRecordingMetadata();
     if (m_systemAudioTap)
         m_systemAudioTap->stop();
     releaseSystemAudioTap();
