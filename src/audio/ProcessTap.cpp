@@ -106,9 +106,6 @@ Result<void> ProcessTap::run(SerialQueue& queue, IOBlock ioBlock, InvalidationHa
     options.monitoredSinkInput = m_monitoredSinkInput;
     options.sampleRate = format.sampleRate;
     options.channels = format.channelsPerFrame;
-    // 50 ms fragments: each one wakes the server, this process and the recorder
-    // queue, and nothing downstream needs the audio sooner.
-    options.fragmentFrames = uint32_t(format.sampleRate / 20);
     const auto failed = [](const Error& error) {
         return Error(ProcessTapError{QStringLiteral("Failed to start audio device: ") + error.description});
     };

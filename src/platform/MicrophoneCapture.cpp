@@ -37,7 +37,6 @@ Result<void> MicrophoneCapture::start(PulseAudioRecordStream::DataHandler onBuff
     options.streamName = QStringLiteral("Microphone");
     options.sampleRate = m_sampleRate;
     options.channels = 1;
-    options.fragmentFrames = bufferFrames;
     options.echoCancel = m_voiceProcessing;
     auto stream =
         PulseAudioDefaultDeviceStream::open(m_context, PulseAudioDefaultDeviceStream::Device::defaultSource,

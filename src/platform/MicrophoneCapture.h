@@ -9,14 +9,12 @@
 class PulseAudioDefaultDeviceStream;
 
 // The microphone: a record stream on the server's default source, 32-bit float
-// mono at the rate of the source found at open, delivered in 1024-frame
-// fragments on the sound server's thread. It follows the default source to
+// mono at the rate of the source found at open, delivered in fragments of the
+// record stream's usual length on the sound server's thread. It follows the default source to
 // another microphone; the loss handler hears only of the last one going away.
 // Not thread-safe: open, start and stop from one thread.
 class MicrophoneCapture {
 public:
-    static constexpr uint32_t bufferFrames = 1024;
-
     // Reads the default source through `context`, which must outlive the capture; fails
     // when there is no server, no source, or only the monitor of an output where the
     // microphone should be.

@@ -63,7 +63,8 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
 
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.fragsize = uint32_t(options.fragmentFrames * pa_frame_size(&spec));
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(
+        pa_usec_t(std::chrono::microseconds(options.fragmentDuration).count()), &spec));
     // A removed device must end the recording with an error, not move it elsewhere unnoticed.
     // The server applies its echo-cancel filter by moving the stream onto the filter's
     // source, so such a stream may move and moved() tells that move from the others.

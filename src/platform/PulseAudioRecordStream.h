@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,11 @@ public:
         std::optional<uint32_t> monitoredSinkInput; // record only what this sink input plays
         double sampleRate = 48000;
         uint32_t channels = 2;
-        uint32_t fragmentFrames = 1024;
+        // How much audio the server gathers before it sends it on: each fragment
+        // wakes the server, this process and whoever the data handler hands it to.
+        // Chunks are seconds long and nothing reads a level more often than ten
+        // times a second, so a tenth of a second costs no liveliness.
+        std::chrono::milliseconds fragmentDuration{100};
         bool echoCancel = false; // ask the server's echo-cancel filter, used where the server offers it
     };
     using DataHandler = std::function<void(const float* samples, size_t frames)>;

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +59,31 @@ private:
     mutable std::mutex m_mutex;
     QList<Handed> m_chunks;
 };
+
+// The largest departure from a pure tone that advances `step` radians a sample.
+// Each sample of a sine is 2 cos(step) times the one before, less the one before
+// that, so a sample lost or repeated shows as a jump of a good part of the
+// amplitude. Silence (where a player fell behind) is left out, and so are the
+// tone's first and last 50 ms, where the sound server fades it in and out.
+double largestToneBreak(const QVector<float>& samples, double step) {
+    const qsizetype fade = 2205;
+    const auto sounding = [](float sample) { return sample != 0; };
+    const qsizetype first = std::find_if(samples.begin(), samples.end(), sounding) - samples.begin();
+    const qsizetype last = samples.rend() - std::find_if(samples.rbegin(), samples.rend(), sounding);
+    const double factor = 2 * std::cos(step);
+    double largest = 0;
+    for (qsizetype i = first + fade; i < last - fade; ++i) {
+        if (samples[i] == 0 || samples[i - 1] == 0 || samples[i - 2] == 0)
+            continue;
+        largest = std::max(largest, std::abs(samples[i] - factor * samples[i - 1] + samples[i - 2]));
+    }
+    return largest;
+}
+
+// The index in a chunk file's name ("mic_audio_3.wav": 3).
+int chunkIndex(const QUrl& url) {
+    return url.fileName().section(QLatin1Char('_'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+}
 
 } // namespace
 
@@ -208,6 +234,75 @@ private slots:
                               {QStringLiteral("name"), QStringLiteral("Default Browser")},
                               {QStringLiteral("bundleID"), QStringLiteral("N/A")}}));
         QCOMPARE(m_audio->recordStreamCount(), 0);
+    }
+
+    void chunkEdgesLoseAndRepeatNothing() {
+        const int hertz = 3000;
+        const double step = 2 * M_PI * hertz / 44100;
+        const QString tone = m_audio->tone(hertz, 7);
+        QVERIFY(!tone.isEmpty());
+        ChunkLog log;
+        auto service = makeService(log, 2);
+        QVERIFY(service->setupMicrophone());
+        QVERIFY(service->startRecording());
+        std::unique_ptr<QProcess> system(m_audio->play(tone, QStringLiteral("bq_speakers")));
+        std::unique_ptr<QProcess> mic(m_audio->play(tone, QStringLiteral("bq_mic_feed")));
+        QTRY_COMPARE_WITH_TIMEOUT(system->state(), QProcess::NotRunning, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(mic->state(), QProcess::NotRunning, 60000);
+        QVERIFY(service->stopRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(false) == int(service->currentChunkIndex()) + 1, 10000);
+        auto finals = log.finals();
+        QVERIFY(finals.size() >= 3);
+        std::sort(finals.begin(), finals.end(), [](const Handed& a, const Handed& b) {
+            return chunkIndex(a.chunk.micAudioURL) < chunkIndex(b.chunk.micAudioURL);
+        });
+
+        // The microphone's chunks follow each other without overlap: joined, they are one tone.
+        QVector<float> microphone;
+        for (const auto& handed : finals) {
+            const auto file = AudioWav::read(handed.chunk.micAudioURL.toLocalFile());
+            QVERIFY(file.valid);
+            microphone += file.samples;
+            // Each holds the audio of the time between its boundaries.
+            if (!handed.chunk.isPartial) {
+                const double span = handed.chunk.startTime.msecsTo(handed.chunk.endTime) / 1000.0;
+                QVERIFY2(qAbs(file.seconds() - span) < 0.3,
+                         qPrintable(QStringLiteral("%1 s of audio in a chunk of %2 s").arg(file.seconds()).arg(span)));
+            }
+        }
+        AudioWav joined;
+        joined.samples = microphone;
+        QVERIFY(joined.rms() > 0.2);
+        const double microphoneBreak = largestToneBreak(microphone, step);
+        QVERIFY2(microphoneBreak < 0.01, qPrintable(QString::number(microphoneBreak)));
+
+        // Each system-audio chunk starts with the last 2 s of the one before, sample for
+        // sample (each chunk is raised to its own peak, so up to one factor).
+        const qsizetype overlap = 2 * 44100;
+        for (qsizetype i = 0; i < finals.size(); ++i) {
+            const auto current = AudioWav::read(finals[i].chunk.systemAudioURL.toLocalFile());
+            QVERIFY(current.valid);
+            const double systemBreak = largestToneBreak(current.samples, step);
+            QVERIFY2(systemBreak < 0.01, qPrintable(QStringLiteral("chunk %1: %2").arg(i).arg(systemBreak)));
+            if (i == 0)
+                continue;
+            const auto previous = AudioWav::read(finals[i - 1].chunk.systemAudioURL.toLocalFile());
+            const qsizetype shared = std::min(overlap, qsizetype(previous.samples.size()));
+            QVERIFY(current.samples.size() > shared);
+            const float* before = previous.samples.constData() + previous.samples.size() - shared;
+            const float* after = current.samples.constData();
+            double cross = 0;
+            double energy = 0;
+            for (qsizetype k = 0; k < shared; ++k) {
+                cross += double(before[k]) * after[k];
+                energy += double(before[k]) * before[k];
+            }
+            const double factor = energy > 0 ? cross / energy : 1;
+            double largest = 0;
+            for (qsizetype k = 0; k < shared; ++k)
+                largest = std::max(largest, std::abs(after[k] - factor * before[k]));
+            QVERIFY2(largest < 0.01, qPrintable(QStringLiteral("seam %1: %2").arg(i).arg(largest)));
+        }
     }
 
     void mutedMicrophoneWritesSilenceAndPauseClosesTheChunk() {
