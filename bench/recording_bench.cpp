@@ -8,7 +8,8 @@
 // "Thread (pooled)": reading and resampling each file for the worker). Both
 // sides do everything a meeting asks of them; the scripted model makes the
 // worker's figure its own overhead (features, the pipe) rather than a real
-// network's.
+// network's. The benchmark's own readings of the worker's figures run on the
+// main thread; their CPU is taken off the application's.
 //
 // Arguments: the seconds to record (120 by default) and the devices' rate (the
 // test server's 44100 by default; 48000 is what most desktops run at).
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,14 +103,24 @@ std::map<QString, TaskUsage> threadUsage() {
     return threads;
 }
 
+// The CPU seconds the calling thread has used so far.
+double threadCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
 // What each kind of thread (by name) used between two readings, the largest
-// first; threads that ended in between are left out.
+// first, with `benchOnMain` (the benchmark's own readings) taken off the main
+// thread; threads that ended in between are left out.
 std::vector<std::pair<QByteArray, double>> threadsBetween(const std::map<QString, TaskUsage>& before,
-                                                          const std::map<QString, TaskUsage>& after) {
+                                                          const std::map<QString, TaskUsage>& after,
+                                                          double benchOnMain) {
     std::map<QByteArray, double> byName;
     for (const auto& [task, usage] : after) {
         const auto earlier = before.find(task);
-        byName[usage.name] += usage.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+        byName[usage.name] += usage.seconds - (earlier == before.end() ? 0 : earlier->second.seconds) -
+                              (task == QString::number(getpid()) ? benchOnMain : 0);
     }
     std::vector<std::pair<QByteArray, double>> sorted(byName.begin(), byName.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -247,12 +259,19 @@ int main(int argc, char** argv) {
     wall.start();
     const auto threadsBefore = threadUsage();
     // The workers' figures are read once a second, so one that is replaced is counted too.
+    // Those readings are the benchmark's work, not the application's: their CPU is left out.
+    double sampling = 0;
     QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, &app, [&workers] { workers.seconds(); });
+    QObject::connect(&sample, &QTimer::timeout, &app, [&workers, &sampling] {
+        const double start = threadCpuSeconds();
+        workers.seconds();
+        sampling += threadCpuSeconds() - start;
+    });
     sample.start(1000);
     QTimer::singleShot(seconds * 1000, &app, [&app] { app.quit(); });
     app.exec();
     const auto threadsAfter = threadUsage();
+    const double samplingWhileRecording = sampling;
     if (!started || !started->ok()) {
         std::fprintf(stderr, "recording_bench: the recording did not start\n");
         return 1;
@@ -264,7 +283,7 @@ int main(int argc, char** argv) {
     QElapsedTimer settle;
     settle.start();
     waitFor([&] { return stopped && settle.elapsed() >= 5000; }, 30000);
-    const double appSeconds = ProcessUsage::cpuSeconds() - appBefore;
+    const double appSeconds = ProcessUsage::cpuSeconds() - appBefore - sampling;
     const double workerSeconds = workers.seconds() - workerBefore;
     stop(*speakers);
     stop(*mic);
@@ -273,9 +292,10 @@ int main(int argc, char** argv) {
                 errors);
     std::printf("application CPU   %.3f s per minute of recording\n", appSeconds * 60 / recorded);
     std::printf("speech worker CPU %.3f s per minute of recording\n", workerSeconds * 60 / recorded);
+    std::printf("(left out: the benchmark's own readings, %.3f s per minute)\n", sampling * 60 / recorded);
     std::printf("application peak memory %.1f MB\n", ProcessUsage::peakKilobytes() / 1024.0);
     std::printf("application threads while recording (CPU s per minute):");
-    for (const auto& [name, used] : threadsBetween(threadsBefore, threadsAfter)) {
+    for (const auto& [name, used] : threadsBetween(threadsBefore, threadsAfter, samplingWhileRecording)) {
         if (used * 60 / recorded >= 0.005)
             std::printf(" %s %.3f;", name.constData(), used * 60 / recorded);
     }
