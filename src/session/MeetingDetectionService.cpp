@@ -196,8 +196,8 @@ void MeetingDetectionService::showNotificationPermissionAlert(
     if (canOpenSettings) {
         alert.informativeText = QStringLiteral(
             "Meeting detection requires notification permission to alert you when meetings are detected. "
-            "Please enable notifications for BrindleQuorum in System Settings.");
-        alert.buttons = {QStringLiteral("Open System Settings"), QStringLiteral("Later")};
+            "Please enable notifications for BrindleQuorum in your desktop's notification settings.");
+        alert.buttons = {QStringLiteral("Open Notification Settings"), QStringLiteral("Later")};
     } else {
         alert.informativeText = QStringLiteral(
             "Meeting detection requires notification permission to alert you when meetings are detected. "

@@ -31,7 +31,7 @@ private slots:
         std::optional<int> chosen;
         MeetingDetectionAlertDialog::present({QStringLiteral("Notification Permission Required"),
                                         QStringLiteral("Why"),
-                                        {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
+                                        {QStringLiteral("Open Notification Settings"), QStringLiteral("Later")}},
                                        [&chosen](int index) { chosen = index; });
         // present() has returned with the alert still open.
         QVERIFY(!chosen);
@@ -40,9 +40,9 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Notification Permission Required"));
         QCOMPARE(box->informativeText(), QStringLiteral("Why"));
         QCOMPARE(box->buttons().size(), 2);
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Open System Settings"));
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Open Notification Settings"));
         const auto buttons = box->findChildren<QPushButton*>();
-        const auto title = button == 0 ? QStringLiteral("Open System Settings") : QStringLiteral("Later");
+        const auto title = button == 0 ? QStringLiteral("Open Notification Settings") : QStringLiteral("Later");
         const auto it = std::find_if(buttons.cbegin(), buttons.cend(),
                                      [&title](QPushButton* b) { return b->text() == title; });
         QVERIFY(it != buttons.cend());

@@ -12,7 +12,7 @@ private slots:
     void withoutAPresenterTheLastButtonAnswersAtOnce() {
         std::optional<int> chosen;
         MeetingDetectionAlert::present({QStringLiteral("Title"), QStringLiteral("Why"),
-                                        {QStringLiteral("Open System Settings"), QStringLiteral("Later")}},
+                                        {QStringLiteral("Open Notification Settings"), QStringLiteral("Later")}},
                                        [&chosen](int button) { chosen = button; });
         QCOMPARE(chosen, std::optional(1));
     }

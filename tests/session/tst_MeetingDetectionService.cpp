@@ -259,7 +259,7 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<int>("opened");
-        const QStringList both{QStringLiteral("Open System Settings"), QStringLiteral("Later")};
+        const QStringList both{QStringLiteral("Open Notification Settings"), QStringLiteral("Later")};
         QTest::newRow("open settings") << true << 0 << both << 1;
         QTest::newRow("later") << true << 1 << both << 0;
         QTest::newRow("no settings panel") << false << 0 << QStringList{QStringLiteral("Later")} << 0;
@@ -281,7 +281,8 @@ private slots:
             QCOMPARE(m_alerts.first().informativeText,
                      QStringLiteral(
                          "Meeting detection requires notification permission to alert you when meetings "
-                         "are detected. Please enable notifications for BrindleQuorum in System Settings."));
+                         "are detected. Please enable notifications for BrindleQuorum in your desktop's "
+                         "notification settings."));
         else
             QVERIFY(m_alerts.first().informativeText.contains(QStringLiteral("notification service")));
         // While the alert is up a second denial does not stack another one.
