@@ -3,6 +3,7 @@
 #include "SidebarLMStudioWarning.h"
 #include "SidebarModelStatus.h"
 #include "SidebarRecordingControls.h"
+#include "SidebarTabList.h"
 
 #include "ai/OpenAIManager.h"
 #include "session/RecordingViewModel.h"
@@ -10,7 +11,6 @@
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
 
-#include <QListWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -28,7 +28,7 @@ constexpr TabRow tabRows[] = {{Tab::meetings, "waveform"}, {Tab::settings, "gear
 SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, OpenAIManager& openAIManager,
                          RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
                          QWidget* parent)
-    : QWidget(parent), m_navigationState(navigationState), m_tabs(new QListWidget(this)),
+    : QWidget(parent), m_navigationState(navigationState), m_tabs(new SidebarTabList(this)),
       m_recordingControls(new SidebarRecordingControls(session, navigationState, commandBus, this)),
       m_lmStudioWarning(new SidebarLMStudioWarning(navigationState, this)),
       m_isRecording(recordingManager.isRecording, [this] { refresh(); }),
@@ -50,19 +50,13 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
     setObjectName(QStringLiteral("Sidebar"));
     setMinimumWidth(minimumColumnWidth);
     m_tabs->setObjectName(QStringLiteral("SidebarTabs"));
-    m_tabs->setFrameShape(QFrame::NoFrame);
-    m_tabs->setIconSize(QSize(18, 18));
-    m_tabs->setSpacing(1);
-    m_tabs->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
-    m_tabs->setAttribute(Qt::WA_MacShowFocusRect, false);
     for (const auto& row : tabRows) {
         auto* item = new QListWidgetItem(Sidebar::rawValue(row.tab));
         item->setData(Qt::UserRole, Sidebar::rawValue(row.tab));
         item->setSizeHint(QSize(0, 30));
         m_tabs->addItem(item);
     }
-    connect(m_tabs, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    connect(m_tabs, &SidebarTabList::rowChosen, this, [this](QListWidgetItem* item) {
         if (const auto tab = Sidebar::navigationItem(item->data(Qt::UserRole).toString()))
             m_navigationState.selectedSidebarItem = *tab;
     });
@@ -104,10 +98,6 @@ void SidebarView::restyle() {
     // The selected row keeps the text colour, so its symbol does too.
     for (int row = 0; row < m_tabs->count(); ++row)
         m_tabs->item(row)->setIcon(SymbolIcon::named(QString::fromLatin1(tabRows[row].icon), Color::primaryText()));
-    setStyleSheet(QStringLiteral("QListWidget#SidebarTabs { background: transparent; color: %1; }"
-                                 "QListWidget#SidebarTabs::item { padding: 4px 8px; border-radius: 6px; }"
-                                 "QListWidget#SidebarTabs::item:selected { background: %2; color: %1; }")
-                      .arg(Color::css(Color::primaryText()), Color::css(Color::withOpacity(Color::primaryText(), 0.1))));
 }
 
 void SidebarView::showSelection() {

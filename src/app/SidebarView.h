@@ -14,10 +14,10 @@
 
 class NotificationCenter;
 class OpenAIManager;
-class QListWidget;
 class RecordingViewModel;
 class SidebarLMStudioWarning;
 class SidebarRecordingControls;
+class SidebarTabList;
 
 // The sidebar (named apart from the Sidebar namespace of the tab values): the
 // first column of the main window: the "Meetings" and "Settings" rows,
@@ -41,7 +41,7 @@ public:
     std::optional<QString> lmStudioWarningMessage() const;
     SidebarRecordingControls* recordingControls() const { return m_recordingControls; }
     SidebarLMStudioWarning* lmStudioWarning() const { return m_lmStudioWarning; }
-    QListWidget* tabList() const { return m_tabs; }
+    SidebarTabList* tabList() const { return m_tabs; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,7 +52,7 @@ private:
     void showSelection();
 
     NavigationState& m_navigationState;
-    QListWidget* m_tabs;
+    SidebarTabList* m_tabs;
     SidebarRecordingControls* m_recordingControls;
     SidebarLMStudioWarning* m_lmStudioWarning;
     Mirrored<bool> m_isRecording;

@@ -2,10 +2,11 @@
 // program builds it, on a private X display with a window manager and sound
 // server and a fresh home, driven by real key presses alone. The first run is
 // walked through with Tab, Space and Return; then a meeting is recorded,
-// stopped and opened again from the list.
+// stopped and opened again from the list, and the sidebar opens the settings.
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
+#include "app/SidebarTabList.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "support/AudioHarness.h"
@@ -155,6 +156,17 @@ private slots:
         QVERIFY(!stored.title.isEmpty());
         QTRY_COMPARE(screen->titleField().label().text(), stored.title);
         QVERIFY(screen->titleField().label().isVisible());
+
+        // Back to the list; Tab reaches the sidebar's tabs, Down and Space open the settings.
+        QVERIFY(press(QStringLiteral("ctrl+bracketleft")));
+        QTRY_VERIFY(!controller.navigationState().presentedMeetingID.value());
+        auto* tabs = window->findChild<SidebarTabList*>();
+        QVERIFY(tabs);
+        QVERIFY(tabTo([&] { return tabs; }));
+        QVERIFY(press(QStringLiteral("Down")));
+        QCOMPARE(controller.navigationState().selectedSidebarItem.value(), Sidebar::NavigationItem::meetings);
+        QVERIFY(press(QStringLiteral("space")));
+        QTRY_COMPARE(controller.navigationState().selectedSidebarItem.value(), Sidebar::NavigationItem::settings);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/SidebarLMStudioWarning.h"
 #include "app/SidebarRecordingControls.h"
+#include "app/SidebarTabList.h"
 #include "app/SidebarView.h"
 
 #include <QLabel>
@@ -84,6 +85,23 @@ private slots:
         // Templates has no row: nothing is highlighted.
         m_navigation->selectedSidebarItem = Tab::templates;
         QCOMPARE(selectedRows(), QStringList());
+    }
+
+    void tabReachesTheRowsAndTheKeyboardChoosesATab() {
+        auto* list = m_sidebar->tabList();
+        m_sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sidebar.get()));
+        QTest::keyClick(m_sidebar.get(), Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::meetings);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::settings);
+        QCOMPARE(selectedRows(), QStringList{"Settings"});
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::meetings);
+        QCOMPARE(selectedRows(), QStringList{"Meetings"});
     }
 
     void theRecordingCardShowsWhileTheRunningMeetingIsNotOnScreen() {

@@ -2,6 +2,7 @@
 
 #include "store/Note.h"
 #include "ui/components/AppButton.h"
+#include "ui/components/Picker.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -9,7 +10,6 @@
 #include "ui/onboarding/PermissionItem.h"
 #include "ui/settings/SettingsToggle.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -70,7 +70,7 @@ std::vector<GalleryShot> shots() {
                 }),
         focused(QStringLiteral("picker"),
                 [](QWidget* parent) {
-                    auto* picker = new QComboBox(parent);
+                    auto* picker = new Picker(parent);
                     picker->addItems({QStringLiteral("30 seconds"), QStringLiteral("1 minute")});
                     picker->setMinimumWidth(150);
                     return picker;

@@ -3,6 +3,7 @@
 #include "ai/OpenAIManager.h"
 #include "app/AppController.h"
 #include "app/MainWindow.h"
+#include "app/SidebarTabList.h"
 #include "app/SidebarView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -133,6 +134,17 @@ std::vector<GalleryShot> shots() {
                               {.feedback = QStringLiteral("OpenAI key not configured. Switched transcription to "
                                                           "Parakeet (Local).")}));
     list.push_back(sidebarShot(QStringLiteral("sidebar-meetings-selected"), {}));
+    // As after a press of Tab into the rows and of Down: the ring on Settings, Meetings still shown.
+    GalleryShot tabbed = sidebarShot(QStringLiteral("sidebar-tabs-with-keyboard-focus"), {});
+    tabbed.prepare = [](QWidget& made) {
+        SidebarTabList* tabs = static_cast<SidebarShot&>(made).sidebar->tabList();
+        // The window has put the focus on the rows already, without the keyboard.
+        tabs->clearFocus();
+        tabs->setFocus(Qt::TabFocusReason);
+        tabs->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        Gallery::settle(200);
+    };
+    list.push_back(tabbed);
     list.push_back(sidebarShot(QStringLiteral("sidebar-recording"), {.recording = true}));
     list.push_back(sidebarShot(QStringLiteral("sidebar-recording-paused"), {.recording = true, .paused = true}));
     list.push_back(sidebarShot(QStringLiteral("sidebar-recording-whisper-downloading"),

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace {
 constexpr int cornerRadius = 8;
 constexpr int iconSpacing = 6;
@@ -144,15 +146,21 @@ void AppButton::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-centre);
 
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(shape, cornerRadius, cornerRadius);
-    painter.fillPath(path, palette.fill);
+    const auto outline = [this](qreal inset) {
+        QPainterPath path;
+        const qreal edge = 0.5 + inset;
+        path.addRoundedRect(QRectF(rect()).adjusted(edge, edge, -edge, -edge), cornerRadius - inset,
+                            cornerRadius - inset);
+        return path;
+    };
+    painter.fillPath(outline(0), palette.fill);
     if (palette.borderWidth > 0 && palette.border.alpha() > 0) {
         QPen pen(palette.border, palette.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.setPen(pen);
-        painter.drawPath(path);
+        // With the focus, the outline steps inside the ring, which would
+        // otherwise only thicken it by a pixel.
+        painter.drawPath(outline(hasFocus() ? std::ceil(FocusRing::width) : 0));
     }
 
     const QFontMetrics metrics(fontFor(m_size));

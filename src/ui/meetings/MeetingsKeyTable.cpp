@@ -33,7 +33,7 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State& state) {
     if (masked != Qt::NoModifier && masked != Qt::ShiftModifier)
         return Action::passOn;
     const bool shift = masked == Qt::ShiftModifier;
-    if (isArrow(key) && !state.searchFieldActive && state.anyListed && !state.focused)
+    if (isArrow(key) && !state.searchFieldActive && !state.focusUsesArrows && state.anyListed && !state.focused)
         return Action::focusList;
     if (isArrow(key) && state.focused)
         return arrowAction(key, shift);

@@ -31,6 +31,9 @@ struct State {
     // The list has keyboard focus.
     bool focused = false;
     bool searchFieldActive = false;
+    // Another control has the keyboard and moves with Up and Down itself (the
+    // sidebar's tabs, a picker), so the arrows stay with it.
+    bool focusUsesArrows = false;
     bool anyListed = false;
     bool hasSelection = false;
 };

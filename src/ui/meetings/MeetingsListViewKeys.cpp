@@ -13,10 +13,22 @@
 #include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+
+namespace {
+// Controls whose own Up and Down move something in them.
+bool usesArrows(QWidget* control) {
+    return qobject_cast<QAbstractItemView*>(control) || qobject_cast<QComboBox*>(control) ||
+           qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QAbstractSlider*>(control);
+}
+} // namespace
 
 void MeetingsListView::updateKeyboardHandling() {
     if (m_isMeetingDetailPresented) {
@@ -61,6 +73,7 @@ bool MeetingsListView::handleKeyDown(QWidget* receiver, const QKeyEvent& event, 
     state.alertShown = m_showDeleteConfirmation;
     state.focused = m_focusedTarget == FocusTarget::meetingsList;
     state.searchFieldActive = m_isSearchFieldActive;
+    state.focusUsesArrows = receiver != m_rows && usesArrows(receiver);
     state.anyListed = !listedMeetingIDs().isEmpty();
     state.hasSelection = !m_viewModel.selectedMeetingIDs.value().isEmpty();
     using Action = MeetingsKeyTable::Action;

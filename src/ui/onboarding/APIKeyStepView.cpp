@@ -16,9 +16,9 @@
 #include "ui/components/CardView.h"
 #include "ui/components/Color.h"
 #include "ui/components/ActivitySpinner.h"
+#include "ui/components/Picker.h"
 #include "ui/settings/SettingsStyle.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -176,7 +176,7 @@ QWidget* APIKeyStepView::buildLocalControls() {
     auto* pickerRow = new QHBoxLayout;
     pickerRow->setSpacing(8);
     pickerRow->addWidget(OnboardingStyle::label(QStringLiteral("Model"), 13, QFont::Normal, m_modelRow));
-    m_modelPicker = new QComboBox(m_modelRow);
+    m_modelPicker = new Picker(m_modelRow);
     m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
     pickerRow->addWidget(m_modelPicker, 1);
     model->addLayout(pickerRow);

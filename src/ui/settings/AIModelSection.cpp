@@ -10,9 +10,9 @@
 
 #include "ai/OpenAIManager.h"
 #include "platform/NotificationCenter.h"
+#include "ui/components/Picker.h"
 #include "ui/navigation/CommandNames.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +23,8 @@ AIModelSection::AIModelSection(OpenAIManager& manager, ProviderChecks& providerC
                                OpenRouterValidation& validation, ConnectivityMonitor& connectivity,
                                NotificationCenter& center, QWidget* parent)
     : SettingsSection(QStringLiteral("Model"), parent), m_manager(manager), m_providerChecks(providerChecks),
-      m_validation(validation), m_connectivity(connectivity), m_center(center), m_openAIPicker(new QComboBox),
-      m_lmStudioPicker(new QComboBox), m_modelNameField(new QLineEdit), m_validatingRow(new QWidget(this)),
+      m_validation(validation), m_connectivity(connectivity), m_center(center), m_openAIPicker(new Picker),
+      m_lmStudioPicker(new Picker), m_modelNameField(new QLineEdit), m_validatingRow(new QWidget(this)),
       m_spinner(new ActivitySpinner(14, m_validatingRow)), m_validationResult(new SettingsResultView(this)),
       m_note(SettingsStyle::secondaryLabel(QString(), this)) {
     m_openAIPicker->setObjectName(QStringLiteral("openAIModelPicker"));

@@ -15,9 +15,9 @@
 #include "platform/MainThreadCallback.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
+#include "ui/components/Picker.h"
 #include "ui/navigation/CommandNames.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +55,7 @@ void AIPane::build() {
 
     m_providerSection = new SettingsSection(QStringLiteral("Provider"), m_sections);
     m_providerSection->setObjectName(QStringLiteral("providerSection"));
-    m_providerPicker = new QComboBox;
+    m_providerPicker = new Picker;
     m_providerPicker->setObjectName(QStringLiteral("providerPicker"));
     m_providerPicker->setMinimumWidth(220);
     for (const auto provider : APIProviders::allCases)

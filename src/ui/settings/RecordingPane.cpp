@@ -4,8 +4,8 @@
 
 #include "platform/UserDefaults.h"
 #include "transcription/RecordingManager.h"
+#include "ui/components/Picker.h"
 
-#include <QComboBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ bool isOneOf(double value, const std::array<T, N>& options) {
 }
 
 QComboBox* picker(const char* name) {
-    auto* picker = new QComboBox;
+    auto* picker = new Picker;
     picker->setObjectName(QString::fromLatin1(name));
     picker->setMinimumWidth(220);
     return picker;

@@ -14,9 +14,9 @@
 #include "transcription/RecordingManager.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/Picker.h"
 #include "ui/navigation/CommandNames.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,7 +73,7 @@ void TranscriptionPane::build() {
 
     m_engineSection = new SettingsSection(QStringLiteral("Transcription"), m_sections);
     m_engineSection->setObjectName(QStringLiteral("engineSection"));
-    m_enginePicker = new QComboBox;
+    m_enginePicker = new Picker;
     m_enginePicker->setObjectName(QStringLiteral("enginePicker"));
     m_enginePicker->setMinimumWidth(220);
     for (const auto method : TranscriptionMethods::allCases)
@@ -100,7 +100,7 @@ void TranscriptionPane::buildWhisperSection(QWidget* parent) {
     m_whisperSection = new SettingsSection(QStringLiteral("Whisper"), parent);
     m_whisperSection->setObjectName(QStringLiteral("whisperSection"));
     m_whisperSection->setFooter(QStringLiteral("Models stay on this computer. Download once, then transcribe offline."));
-    m_modelPicker = new QComboBox;
+    m_modelPicker = new Picker;
     m_modelPicker->setObjectName(QStringLiteral("whisperModelPicker"));
     m_modelPicker->setMinimumWidth(220);
     for (const auto& option : WhisperModelOption::all())

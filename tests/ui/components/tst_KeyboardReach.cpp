@@ -1,9 +1,13 @@
 // Every shared control is reached with Tab, shows the focus ring in light and
-// dark, and acts on Space; the meetings list takes Tab and lets it go again.
+// dark, and acts on Space; the meetings list and the sidebar's tabs take Tab
+// and let it go again.
+#include "app/SidebarTabList.h"
 #include "store/Note.h"
+#include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/FocusRing.h"
+#include "ui/components/Picker.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -14,7 +18,9 @@
 #include "ui/settings/SettingsToggle.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,31 +33,12 @@ Q_DECLARE_METATYPE(MakeControl)
 
 namespace {
 
-int distance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-// Pixels within a small distance of the focus colour, antialiasing allowed for.
 int focusColouredPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += distance(image.pixelColor(x, y), FocusRing::color()) < 30;
-    return count;
+    return FocusRingPixels::ringColoured(image, FocusRing::color());
 }
 
-// The focused picture differs from the unfocused one all along the outline,
-// and at the middle of its left edge it is the focus colour.
 bool showsTheRing(const QImage& unfocused, const QImage& focused) {
-    if (unfocused.size() != focused.size())
-        return false;
-    int changed = 0;
-    for (int y = 0; y < focused.height(); ++y)
-        for (int x = 0; x < focused.width(); ++x)
-            changed += distance(unfocused.pixelColor(x, y), focused.pixelColor(x, y)) > 60;
-    const int perimeter = 2 * (focused.width() + focused.height()) / focused.devicePixelRatio();
-    return changed >= perimeter / 2 &&
-           distance(focused.pixelColor(1, focused.height() / 2), FocusRing::color()) < 40;
+    return FocusRingPixels::showsTheRing(unfocused, focused, FocusRing::color());
 }
 
 // The control between two text fields, in a window of its own that has the keyboard.
@@ -70,6 +57,21 @@ struct Form {
             layout->addWidget(widget);
         window.resize(420, 360);
         window.show();
+    }
+};
+
+// The sidebar's two tab rows in a form, and the rows they report chosen.
+struct SidebarTabsForm {
+    SidebarTabList* tabs = nullptr;
+    Form form{[this](QWidget* parent) {
+        tabs = new SidebarTabList(parent);
+        tabs->addItems({QStringLiteral("Meetings"), QStringLiteral("Settings")});
+        return tabs;
+    }};
+    QList<QListWidgetItem*> chosen;
+
+    SidebarTabsForm() {
+        QObject::connect(tabs, &SidebarTabList::rowChosen, tabs, [this](QListWidgetItem* item) { chosen << item; });
     }
 };
 
@@ -135,6 +137,43 @@ private slots:
         QTRY_VERIFY(control->hasFocus());
     }
 
+    void tabReachesThePickerItShowsTheRingAndSpaceOpensIt_data() {
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QTest::newRow("light") << Appearance::Scheme::light;
+        QTest::newRow("dark") << Appearance::Scheme::dark;
+    }
+    void tabReachesThePickerItShowsTheRingAndSpaceOpensIt() {
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        Picker* picker = nullptr;
+        Form form([&](QWidget* parent) {
+            picker = new Picker(parent);
+            picker->addItems({QStringLiteral("30 seconds"), QStringLiteral("1 minute")});
+            return picker;
+        });
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        form.before->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form.before->hasFocus());
+        const QImage unfocused = picker->grab().toImage();
+
+        QTest::keyClick(form.before, Qt::Key_Tab);
+        QTRY_VERIFY(picker->hasFocus());
+        QVERIFY(showsTheRing(unfocused, picker->grab().toImage()));
+
+        QTest::keyClick(picker, Qt::Key_Space);
+        QTRY_VERIFY(picker->view()->isVisible());
+        QTest::keyClick(picker->view(), Qt::Key_Down);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_VERIFY(!picker->view()->isVisible());
+        QCOMPARE(picker->currentIndex(), 1);
+        QTRY_VERIFY(picker->hasFocus());
+
+        QTest::keyClick(picker, Qt::Key_Tab);
+        QTRY_VERIFY(form.after->hasFocus());
+        QTest::keyClick(form.after, Qt::Key_Backtab);
+        QTRY_VERIFY(picker->hasFocus());
+    }
+
     void aClickLeavesTheFocusWhereTheUserWasTyping() {
         Form form([](QWidget* parent) { return new AppButton(QStringLiteral("Pause"), AppButton::ButtonType::primary, AppButton::ButtonSize::medium, parent); });
         QVERIFY(QTest::qWaitForWindowActive(&form.window));
@@ -184,6 +223,79 @@ private slots:
         QTest::keyClick(form.after, Qt::Key_Backtab);
         QTRY_VERIFY(rows->hasFocus());
         QCOMPARE(tabbed.count(), 2);
+    }
+
+    void theSidebarTabsTakeTabOnTheShownTabAndChooseTheRowTheKeyboardIsOn_data() {
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QTest::addColumn<int>("key");
+        for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+            for (const auto& [name, key] : {std::pair{"Space", Qt::Key_Space}, std::pair{"Return", Qt::Key_Return}})
+                QTest::addRow("%s, %s", scheme == Appearance::Scheme::light ? "light" : "dark", name)
+                    << scheme << int(key);
+    }
+    void theSidebarTabsTakeTabOnTheShownTabAndChooseTheRowTheKeyboardIsOn() {
+        QFETCH(Appearance::Scheme, scheme);
+        QFETCH(int, key);
+        Appearance::shared().overrideScheme(scheme);
+        SidebarTabsForm sidebar;
+        auto& [tabs, form, chosen] = sidebar;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        // Settings is on screen; the keyboard was last left on Meetings.
+        tabs->setCurrentRow(1);
+        tabs->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        form.before->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form.before->hasFocus());
+        const auto ringAt = [&](int row) {
+            return focusColouredPixels(tabs->viewport()->grab(tabs->visualItemRect(tabs->item(row))).toImage());
+        };
+        QCOMPARE(ringAt(0) + ringAt(1), 0);
+
+        QTest::keyClick(form.before, Qt::Key_Tab);
+        QTRY_VERIFY(tabs->hasFocus());
+        QCOMPARE(tabs->currentRow(), 1);
+        QVERIFY2(ringAt(1) >= 100, qPrintable(QString::number(ringAt(1))));
+        QCOMPARE(ringAt(0), 0);
+
+        // The arrows move the keyboard and the ring, not the shown tab.
+        QTest::keyClick(tabs, Qt::Key_Up);
+        QCOMPARE(tabs->currentRow(), 0);
+        QCOMPARE(tabs->selectedItems(), QList<QListWidgetItem*>{tabs->item(1)});
+        QVERIFY(ringAt(0) >= 100);
+        QCOMPARE(ringAt(1), 0);
+        QVERIFY(chosen.isEmpty());
+
+        QTest::keyClick(tabs, Qt::Key(key));
+        QCOMPARE(chosen, QList<QListWidgetItem*>{tabs->item(0)});
+        QVERIFY(tabs->hasFocus());
+
+        QTest::keyClick(tabs, Qt::Key_Tab);
+        QTRY_VERIFY(form.after->hasFocus());
+        QCOMPARE(ringAt(0) + ringAt(1), 0);
+        QTest::keyClick(form.after, Qt::Key_Backtab);
+        QTRY_VERIFY(tabs->hasFocus());
+    }
+
+    void aClickOnASidebarTabChoosesItAndLeavesTheFocusWhereTheUserWasTyping() {
+        SidebarTabsForm sidebar;
+        auto& [tabs, form, chosen] = sidebar;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        form.after->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(tabs->viewport(), Qt::LeftButton, {}, tabs->visualItemRect(tabs->item(1)).center());
+        QCOMPARE(chosen, QList<QListWidgetItem*>{tabs->item(1)});
+        QCOMPARE(tabs->selectedItems(), QList<QListWidgetItem*>{tabs->item(1)});
+        QVERIFY(form.after->hasFocus());
+    }
+
+    void theSidebarTabsShowNoRingForFocusTheWindowGaveUntilAKeyIsPressed() {
+        SidebarTabsForm sidebar;
+        auto& [tabs, form, chosen] = sidebar;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        tabs->setFocus(Qt::ActiveWindowFocusReason);
+        QTRY_VERIFY(tabs->hasFocus());
+        QCOMPARE(focusColouredPixels(tabs->viewport()->grab().toImage()), 0);
+        // Until a key is pressed there.
+        QTest::keyClick(tabs, Qt::Key_Up);
+        QVERIFY(focusColouredPixels(tabs->viewport()->grab(tabs->visualItemRect(tabs->item(0))).toImage()) >= 100);
     }
 };
 

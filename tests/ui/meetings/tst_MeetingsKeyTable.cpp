@@ -73,6 +73,8 @@ private slots:
         QTest::newRow("Down from outside focuses") << int(Qt::Key_Down) << none << unfocused() << Action::focusList;
         QTest::newRow("Shift+Up from outside focuses") << int(Qt::Key_Up) << shift << unfocused() << Action::focusList;
         QTest::newRow("Down while editing passes") << int(Qt::Key_Down) << none << editing << Action::passOn;
+        QTest::newRow("Down in another list passes")
+            << int(Qt::Key_Down) << none << with(unfocused(), &State::focusUsesArrows, true) << Action::passOn;
         QTest::newRow("Down with nothing listed passes") << int(Qt::Key_Down) << none << empty << Action::passOn;
         QTest::newRow("Down focused") << int(Qt::Key_Down) << none << focused() << Action::moveDown;
         QTest::newRow("Up focused") << int(Qt::Key_Up) << none << focused() << Action::moveUp;

@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -29,6 +30,22 @@ private slots:
         QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
         bed.key(Qt::Key_Up, Qt::KeypadModifier);
         QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+    }
+
+    void arrowsStayWithAnotherListThatHasTheKeyboard() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        auto* tabs = new QListWidget(bed.window.get());
+        tabs->addItems({QStringLiteral("Meetings"), QStringLiteral("Settings")});
+        tabs->setCurrentRow(0);
+        tabs->show();
+        tabs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->hasFocus());
+        bed.key(Qt::Key_Down);
+        QVERIFY(tabs->hasFocus());
+        QCOMPARE(tabs->currentRow(), 1);
+        QVERIFY(!bed.model->isListFocused.value());
+        QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
     }
 
     void shiftArrowsExtendAndTheBarCounts() {

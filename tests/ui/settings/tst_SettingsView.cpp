@@ -3,6 +3,9 @@
 #include "SettingsTestbed.h"
 
 #include "ai/StoredCredentials.h"
+#include "support/FocusRingPixels.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/FocusRing.h"
 #include "ui/settings/OpenRouterValidation.h"
 #include "ui/settings/ProviderChecks.h"
 #include "ui/settings/SettingsLockNotice.h"
@@ -11,6 +14,7 @@
 #include "ui/settings/SettingsResultView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +81,10 @@ private slots:
             QSKIP("needs the private keyring of scripts/with-test-services");
     }
 
-    void cleanup() { m_bed.reset(); }
+    void cleanup() {
+        m_bed.reset();
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+    }
 
     void theSidebarListsEveryPaneAndSelectsOnClick() {
         show();
@@ -106,6 +113,43 @@ private slots:
         // A second click keeps the selection.
         QTest::mouseClick(view().sidebar().button(SettingsPane::ai), Qt::LeftButton);
         QVERIFY(view().sidebar().button(SettingsPane::ai)->isChecked());
+    }
+
+    void tabReachesEveryPickerOfAPaneWhichShowsTheRing_data() {
+        QTest::addColumn<SettingsPane>("pane");
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        for (const auto pane : {SettingsPane::recording, SettingsPane::transcription, SettingsPane::ai})
+            for (const auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+                QTest::addRow("%s, %s", qPrintable(SettingsPanes::rawValue(pane)),
+                              scheme == Appearance::Scheme::light ? "light" : "dark")
+                    << pane << scheme;
+    }
+    void tabReachesEveryPickerOfAPaneWhichShowsTheRing() {
+        QFETCH(SettingsPane, pane);
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        show();
+        view().setSelectedPane(pane);
+        view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view()));
+        QList<QComboBox*> pickers;
+        QHash<QComboBox*, QImage> unfocused;
+        for (auto* picker : view().findChildren<QComboBox*>())
+            if (picker->isVisible() && picker->isEnabled()) {
+                pickers << picker;
+                unfocused.insert(picker, picker->grab().toImage());
+            }
+        QVERIFY(!pickers.isEmpty());
+        for (int presses = 0; presses < 100 && !pickers.isEmpty(); ++presses) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &view(), Qt::Key_Tab);
+            auto* reached = qobject_cast<QComboBox*>(QApplication::focusWidget());
+            if (reached && pickers.removeOne(reached))
+                QVERIFY2(FocusRingPixels::showsTheRing(unfocused.value(reached), reached->grab().toImage(),
+                                                       FocusRing::color()),
+                         qPrintable(reached->objectName()));
+        }
+        QVERIFY2(pickers.isEmpty(), qPrintable(pickers.first()->objectName()));
     }
 
     void aRequestedPaneOpensWhenShown_data() {

@@ -1,0 +1,13 @@
+#include "Picker.h"
+
+#include "FocusRingOverlay.h"
+
+namespace {
+// The corner of the style's button frame, which the ring follows.
+constexpr qreal cornerRadius = 4;
+} // namespace
+
+Picker::Picker(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    new FocusRingOverlay(this, cornerRadius);
+}

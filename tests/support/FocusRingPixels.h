@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdlib>
+
+// Reads the focus ring off pictures of a control, with and without the
+// keyboard focus.
+namespace FocusRingPixels {
+
+inline int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Pixels within a small distance of the ring's colour, antialiasing allowed for.
+inline int ringColoured(const QImage& image, const QColor& ring) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += distance(image.pixelColor(x, y), ring) < 30;
+    return count;
+}
+
+// The focused picture differs from the unfocused one in a band all along the
+// outline, one and a half pixels wide on average (a ring that only thickens an
+// outline by a pixel is too faint to find), and at the middle of its left edge
+// it is the ring's colour.
+inline bool showsTheRing(const QImage& unfocused, const QImage& focused, const QColor& ring) {
+    if (unfocused.size() != focused.size())
+        return false;
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            changed += distance(unfocused.pixelColor(x, y), focused.pixelColor(x, y)) > 60;
+    const int perimeter = 2 * (focused.width() + focused.height()) / focused.devicePixelRatio();
+    return 2 * changed >= 3 * perimeter && distance(focused.pixelColor(1, focused.height() / 2), ring) < 40;
+}
+
+} // namespace FocusRingPixels
