@@ -134,6 +134,8 @@ private slots:
         QVERIFY(press(QStringLiteral("ctrl+s")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording.value(), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        // The meeting is finished once its last save, with its length, is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId.value(), waitMs);
         QVERIFY(press(QStringLiteral("ctrl+bracketleft")));
         QTRY_VERIFY(!controller.navigationState().presentedMeetingID.value());
         auto* rows = window->findChild<MeetingRowsView*>();
