@@ -137,11 +137,20 @@ Result<pa_context*> PulseAudioContext::connection() {
             return errorOf(m_context, QStringLiteral("Could not connect to the sound server"));
     }
     pa_context* context = m_context;
+    // The lock is free while we wait, and another caller may let this connection
+    // go meanwhile (the server moved): our own reference keeps it valid until we
+    // have seen how it ended.
+    pa_context_ref(context);
     auto ready = waitUntil(
         context, [context] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
         QStringLiteral("Could not connect to the sound server"));
+    const bool replaced = context != m_context;
+    pa_context_unref(context);
     if (!ready)
         return ready.error();
+    if (replaced)
+        return Error{domain, PA_ERR_CONNECTIONTERMINATED,
+                     QStringLiteral("Could not connect to the sound server: it moved while connecting")};
     return context;
 }
 
@@ -213,10 +222,13 @@ Result<Answer> PulseAudioContext::query(Ask ask) {
         if (!context)
             return context.error();
         Answer answer{};
+        // Kept valid while we wait, should another caller let the connection go.
+        pa_context_ref(context.value());
         auto done = waitForOperation(context.value(), ask(context.value(), &answer));
+        const bool lost = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.value()));
+        pa_context_unref(context.value());
         if (done)
             return answer;
-        const bool lost = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.value()));
         if (!(lost && wasConnected && attempt == 0))
             return done.error();
     }

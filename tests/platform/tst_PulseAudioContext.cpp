@@ -17,6 +17,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -95,6 +97,31 @@ private slots:
                  qPrintable(defaults.error().description));
         QVERIFY(!microphone);
         QCOMPARE(microphone.error().code, int(PA_ERR_TIMEOUT));
+    }
+
+    void aCallerWaitingOnAConnectionThatIsLetGoGetsAnError() {
+        // Two silent servers; the session's server moves from the first to the second
+        // while a caller still waits for the first to answer.
+        QTemporaryDir folder;
+        QLocalServer first;
+        QLocalServer second;
+        QVERIFY(first.listen(folder.filePath(QStringLiteral("first"))));
+        QVERIFY(second.listen(folder.filePath(QStringLiteral("second"))));
+        const QByteArray previous = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + first.fullServerName()).toUtf8());
+        PulseAudioContext context(clientName, 1500ms);
+
+        std::optional<Result<PulseAudioContext::Defaults>> waiting;
+        std::thread caller([&] { waiting = context.defaults(); });
+        QTest::qWait(300);
+        qputenv("PULSE_SERVER", ("unix:" + second.fullServerName()).toUtf8());
+        const auto moved = context.defaults();
+        caller.join();
+        qputenv("PULSE_SERVER", previous);
+        QVERIFY(!moved);
+        QVERIFY(waiting && !*waiting);
+        QVERIFY2(waiting->error().description.startsWith(QStringLiteral("Could not connect to the sound server")),
+                 qPrintable(waiting->error().description));
     }
 
     void monitorHearsARecordingComeAndGo() {
