@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     Note small;
     small.title = QStringLiteral("Warm-up");
     small.userNotes = QStringLiteral("# Hello");
-    notifier.saveNote(small, true);
+    notifier.saveNoteAndWait(small, true);
     openUntilPainted(
         view, [&] { return new MeetingView(small, viewModel, navigation, nullptr, services); }, NotesTab::myNotes,
         [](MeetingView& screen) { return screen.myNotesEditor().view().viewport(); });
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                 qint64(meetingSeconds / chunkSeconds * 2), meetingSeconds / 3600, keystrokes);
     for (const int kilobytes : notesKilobytes) {
         const Note note = savedMeeting(random, kilobytes * 1024);
-        notifier.saveNote(note, true);
+        notifier.saveNoteAndWait(note, true);
         QApplication::processEvents();
         const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
         if (kilobytes == notesKilobytes[0]) {

@@ -174,12 +174,13 @@ int main(int argc, char** argv) {
                     "a newer search right after it %.0f ms\n",
                     length, aloneMs, saveMs, newerMs);
         notifier.deleteNote(note.id);
+        notifier.waitForPendingWrites();
     }
 
     // One save, update and delete through the notifier, as a meeting's end and
     // the list do them: the time the main thread is held, and the peak memory
     // above what was resident before.
-    std::vector<double> saves, updates, deletes, peaks;
+    std::vector<double> saves, updates, deletes, written, peaks;
     for (int i = 0; i < 5; ++i) {
         auto note = makeNote(text, noteCount + i);
         resetPeakMemory();
@@ -192,14 +193,20 @@ int main(int argc, char** argv) {
         timer.restart();
         notifier.updateNote(note);
         updates.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        notifier.waitForPendingWrites();
+        written.push_back(timer.nsecsElapsed() / 1e6);
         peaks.push_back(statusMegabytes("VmHWM") - before);
         timer.restart();
         notifier.deleteNote(note.id);
         deletes.push_back(timer.nsecsElapsed() / 1e6);
+        notifier.waitForPendingWrites();
     }
-    std::printf("main thread held by one save (with reload) p50 %.1f ms max %.1f ms; update p50 %.1f ms; "
-                "delete p50 %.1f ms\n",
-                percentile(saves, 0.5), percentile(saves, 1.0), percentile(updates, 0.5), percentile(deletes, 0.5));
+    std::printf(
+        "main thread held by queuing one save (with reload) p50 %.1f ms max %.1f ms; update p50 %.1f ms; "
+        "delete p50 %.1f ms; both written and published after p50 %.1f ms\n",
+        percentile(saves, 0.5), percentile(saves, 1.0), percentile(updates, 0.5), percentile(deletes, 0.5),
+        percentile(written, 0.5));
     std::printf("peak memory above resident during one save and update: p50 %.0f MB max %.0f MB\n",
                 percentile(peaks, 0.5), percentile(peaks, 1.0));
 

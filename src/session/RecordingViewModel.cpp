@@ -115,7 +115,7 @@ QUuid RecordingViewModel::ensureSessionNote() {
     const QUuid id = QUuid::createUuid();
     // A refused insert is published by the store; the later save writes the note
     // again.
-    if (!m_services.notifier->saveNote(noteFromSession(id, newNoteTitle(), QString()), false))
+    if (!m_services.notifier->saveNoteAndWait(noteFromSession(id, newNoteTitle(), QString()), false))
         warnIfStoreRefusesMeeting();
     hasCreatedNoteForCurrentSession = true;
     currentSessionNoteId = id;

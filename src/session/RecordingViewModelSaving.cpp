@@ -134,9 +134,13 @@ void RecordingViewModel::updateExistingNote(const QUuid& id, Completion<bool> co
                 Note note = noteFromSession(id, meetingTitle(), path);
                 if (previous)
                     note.aiConversation = previous->aiConversation;
-                if (m_services.notifier->updateNote(note))
-                    return completion(true);
-                completion(isNoteNotFound(m_services.notifier->error()) && reinsertSessionNote(id));
+                m_services.notifier->updateNote(
+                    note, guarded(std::function<void(const Result<void>&)>([this, id, completion](
+                                                                                const Result<void>& updated) {
+                        if (updated)
+                            return completion(true);
+                        completion(isNoteNotFound(updated.error()) && reinsertSessionNote(id));
+                    })));
             });
     };
     ThreadPool::runUtility([databaseManager, context, checked] {
@@ -149,7 +153,7 @@ void RecordingViewModel::updateExistingNote(const QUuid& id, Completion<bool> co
 }
 
 bool RecordingViewModel::reinsertSessionNote(const QUuid& id) {
-    if (!m_services.notifier->saveNote(noteFromSession(id, newNoteTitle(), newNoteRecordingPath()), true))
+    if (!m_services.notifier->saveNoteAndWait(noteFromSession(id, newNoteTitle(), newNoteRecordingPath()), true))
         return false;
     hasCreatedNoteForCurrentSession = true;
     m_services.notificationCenter->post(QStringLiteral("NoteCreated"), {{QStringLiteral("noteId"), id}});
@@ -164,7 +168,7 @@ std::optional<QUuid> RecordingViewModel::createNote(const QUrl& recordingURL, co
     note.rawTranscript = rawTranscript;
     note.formattedNotes = formattedNotes;
     note.userNotes = userNotesText;
-    if (!m_services.notifier->saveNote(note, true))
+    if (!m_services.notifier->saveNoteAndWait(note, true))
         return std::nullopt;
     hasCreatedNoteForCurrentSession = true;
     currentSessionNoteId = id;

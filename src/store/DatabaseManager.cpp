@@ -44,28 +44,64 @@ Note DatabaseManager::storedForm(const Note& written) {
     return stored && stored.value() ? *stored.value() : written;
 }
 
+Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
+    auto saved = sqliteManager.saveNote(note);
+    if (!saved)
+        return saved.error();
+    const auto stored = storedForm(note);
+    notes.append(stored);
+    return stored;
+}
+
+Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
+    auto updated = sqliteManager.updateNote(note);
+    if (!updated)
+        return updated.error();
+    const auto entry = std::find(notes.begin(), notes.end(), note);
+    if (entry == notes.end())
+        return noteNotFoundError();
+    *entry = storedForm(note);
+    return *entry;
+}
+
+Result<void> DatabaseManager::deleteOnQueue(const QUuid& id) {
+    auto deleted = sqliteManager.deleteNote(id);
+    if (deleted)
+        notes.removeIf([&id](const Note& note) { return note.id == id; });
+    return deleted;
+}
+
 Result<Note> DatabaseManager::saveNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<Note> {
-        auto saved = sqliteManager.saveNote(note);
-        if (!saved)
-            return saved.error();
-        const auto stored = storedForm(note);
-        notes.append(stored);
-        return stored;
-    });
+    return dbQueue->sync([&] { return saveOnQueue(note); });
 }
 
 Result<Note> DatabaseManager::updateNote(const Note& note) {
-    return dbQueue->sync([&]() -> Result<Note> {
-        auto updated = sqliteManager.updateNote(note);
-        if (!updated)
-            return updated.error();
-        const auto entry = std::find(notes.begin(), notes.end(), note);
-        if (entry == notes.end())
-            return noteNotFoundError();
-        *entry = storedForm(note);
-        return *entry;
+    return dbQueue->sync([&] { return updateOnQueue(note); });
+}
+
+void DatabaseManager::queueSave(const Note& note, std::function<void(Result<Note>)> done) {
+    dbQueue->async([this, note, done = std::move(done)] { done(saveOnQueue(note)); });
+}
+
+void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<Note>)> done) {
+    dbQueue->async([this, note, done = std::move(done)] { done(updateOnQueue(note)); });
+}
+
+void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done) {
+    dbQueue->async([this, ids, done = std::move(done)] {
+        // Every row is tried; the first failure is the one reported.
+        Result<void> outcome;
+        for (const auto& id : ids) {
+            auto deleted = deleteOnQueue(id);
+            if (!deleted && outcome)
+                outcome = deleted;
+        }
+        done(outcome);
     });
+}
+
+void DatabaseManager::waitForQueue() {
+    dbQueue->sync([] {});
 }
 
 Result<QList<Note>> DatabaseManager::loadNotes() {
@@ -79,12 +115,7 @@ Result<QList<Note>> DatabaseManager::loadNotes() {
 }
 
 Result<void> DatabaseManager::deleteNote(const QUuid& id) {
-    return dbQueue->sync([&]() -> Result<void> {
-        auto deleted = sqliteManager.deleteNote(id);
-        if (deleted)
-            notes.removeIf([&id](const Note& note) { return note.id == id; });
-        return deleted;
-    });
+    return dbQueue->sync([&] { return deleteOnQueue(id); });
 }
 
 QString DatabaseManager::checkIntegrity() {
@@ -94,12 +125,13 @@ QString DatabaseManager::checkIntegrity() {
 template <class T>
 void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion) {
     // The guard is made here, on the main thread, and only read there.
-    dbQueue->async([body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
-        MainThread::post([result = body(), completion, guard] {
-            if (guard)
-                completion(result);
+    dbQueue->async(
+        [body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
+            MainThread::post([result = body(), completion, guard] {
+                if (guard)
+                    completion(result);
+            });
         });
-    });
 }
 
 void DatabaseManager::getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion) {

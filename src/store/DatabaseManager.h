@@ -51,6 +51,15 @@ public:
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
 
+    // The same writes, queued: they return at once and run on the queue in the
+    // order they were queued, after all work queued before them; `done` runs on
+    // the queue right after its write.
+    void queueSave(const Note& note, std::function<void(Result<Note>)> done);
+    void queueUpdate(const Note& note, std::function<void(Result<Note>)> done);
+    void queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done);
+    // Returns once the queue has run everything queued before the call.
+    void waitForQueue();
+
     // Reads the file, not `notes`; no such row gives none.
     void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
     void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
@@ -71,8 +80,11 @@ public:
 
 private:
     void startUp();
-    // Runs on the queue.
+    // These run on the queue.
     Note storedForm(const Note& written);
+    Result<Note> saveOnQueue(const Note& note);
+    Result<Note> updateOnQueue(const Note& note);
+    Result<void> deleteOnQueue(const QUuid& id);
     void migrateToSQLiteIfNeeded();
     // Runs `body` on the queue and hands its result to `completion` on the main thread.
     template <class T>

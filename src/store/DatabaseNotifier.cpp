@@ -4,7 +4,21 @@
 #include "DatabaseManager.h"
 #include "platform/MainThread.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <deque>
+#include <mutex>
+
+struct DatabaseNotifier::PendingWrites {
+    struct Slot {
+        std::function<void()> publish;
+        bool finished = false;
+    };
+    mutable std::mutex mutex;
+    // In the order the writes were queued.
+    std::deque<std::shared_ptr<Slot>> queued;
+};
 
 namespace {
 
@@ -21,13 +35,19 @@ DatabaseNotifier& DatabaseNotifier::shared() {
     return instance;
 }
 
-DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager) : databaseManager(databaseManager) {
+DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager)
+    : databaseManager(databaseManager), m_pendingWrites(std::make_shared<PendingWrites>()) {
+    // Whatever road the application ends by, nothing queued is lost.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
+                     [this] { waitForPendingWrites(); });
     MainThread::post(&m_context, [this] { loadNotes(); });
 }
 
 DatabaseNotifier::~DatabaseNotifier() {
     if (m_searchCancel)
         m_searchCancel->cancel();
+    // The queued writes reach the file; their publishing goes with the notifier.
+    databaseManager.waitForQueue();
 }
 
 void DatabaseNotifier::loadNotes(bool force) {
@@ -53,11 +73,71 @@ void DatabaseNotifier::publishWritten(QList<Note> changed) {
     hasLoadedData = true;
 }
 
-bool DatabaseNotifier::saveNote(const Note& note, bool reload) {
-    auto saved = databaseManager.saveNote(note);
+std::function<void(std::function<void()>)> DatabaseNotifier::reserveWrite() {
+    auto slot = std::make_shared<PendingWrites::Slot>();
+    {
+        const std::lock_guard lock(m_pendingWrites->mutex);
+        m_pendingWrites->queued.push_back(slot);
+    }
+    return [pending = m_pendingWrites, slot, context = &m_context, this](std::function<void()> publish) {
+        {
+            const std::lock_guard lock(pending->mutex);
+            slot->publish = std::move(publish);
+            slot->finished = true;
+        }
+        MainThread::post(context, [this] { publishFinishedWrites(); });
+    };
+}
+
+void DatabaseNotifier::publishFinishedWrites() {
+    for (;;) {
+        std::function<void()> publish;
+        {
+            const std::lock_guard lock(m_pendingWrites->mutex);
+            auto& queued = m_pendingWrites->queued;
+            if (queued.empty() || !queued.front()->finished)
+                return;
+            publish = std::move(queued.front()->publish);
+            queued.pop_front();
+        }
+        // Unlocked: a completion may queue another write.
+        publish();
+    }
+}
+
+bool DatabaseNotifier::hasPendingWrites() const {
+    const std::lock_guard lock(m_pendingWrites->mutex);
+    return !m_pendingWrites->queued.empty();
+}
+
+void DatabaseNotifier::waitForPendingWrites() {
+    while (hasPendingWrites()) {
+        databaseManager.waitForQueue();
+        publishFinishedWrites();
+    }
+}
+
+void DatabaseNotifier::saveNote(const Note& note, bool reload, WriteCompletion done) {
+    auto finish = reserveWrite();
+    databaseManager.queueSave(note, [this, finish, reload, done = std::move(done)](Result<Note> saved) {
+        finish([this, saved = std::move(saved), reload, done] { publishSaved(saved, reload, done); });
+    });
+}
+
+Result<void> DatabaseNotifier::saveNoteAndWait(const Note& note, bool reload) {
+    Result<void> outcome =
+        Error{QStringLiteral("DatabaseNotifier"), 1, QStringLiteral("The save did not finish")};
+    saveNote(note, reload, [&outcome](const Result<void>& saved) { outcome = saved; });
+    waitForPendingWrites();
+    return outcome;
+}
+
+void DatabaseNotifier::publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done) {
     if (!saved) {
         error = saved.error();
-        return false;
+        if (done)
+            done(saved.error());
+        return;
     }
     const Note& stored = saved.value();
     auto changed = notes.value();
@@ -77,14 +157,24 @@ bool DatabaseNotifier::saveNote(const Note& note, bool reload) {
         notes = std::move(changed);
         hasLoadedData = true;
     }
-    return true;
+    if (done)
+        done({});
 }
 
-bool DatabaseNotifier::updateNote(const Note& note) {
-    auto updated = databaseManager.updateNote(note);
+void DatabaseNotifier::updateNote(const Note& note, WriteCompletion done) {
+    auto finish = reserveWrite();
+    databaseManager.queueUpdate(note, [this, finish, done = std::move(done)](Result<Note> updated) {
+        finish([this, updated = std::move(updated), done] { publishUpdated(updated, done); });
+    });
+}
+
+void DatabaseNotifier::publishUpdated(const Result<Note>& updated, const WriteCompletion& done) {
     if (!updated) {
-        error = updated.error();
-        return false;
+        if (updated.error() != DatabaseManager::noteNotFoundError())
+            error = updated.error();
+        if (done)
+            done(updated.error());
+        return;
     }
     const Note& stored = updated.value();
     auto changed = notes.value();
@@ -93,43 +183,44 @@ bool DatabaseNotifier::updateNote(const Note& note) {
     // another creation time for it, is out of step with the file.
     if (entry == changed.end() || entry->createdAt != stored.createdAt) {
         loadNotes(true);
-        return true;
+    } else {
+        *entry = stored;
+        publishWritten(std::move(changed));
     }
-    *entry = stored;
-    publishWritten(std::move(changed));
-    return true;
+    if (done)
+        done({});
 }
 
-void DatabaseNotifier::deleteNote(const QUuid& id) {
-    auto deleted = databaseManager.deleteNote(id);
+void DatabaseNotifier::deleteNote(const QUuid& id, WriteCompletion done) {
+    deleteNotes({id}, std::move(done));
+}
+
+void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids, WriteCompletion done) {
+    if (ids.isEmpty()) {
+        if (done)
+            done({});
+        return;
+    }
+    auto finish = reserveWrite();
+    databaseManager.queueDelete(ids, [this, finish, ids, done = std::move(done)](Result<void> deleted) {
+        finish([this, ids, deleted = std::move(deleted), done] { publishDeleted(ids, deleted, done); });
+    });
+}
+
+void DatabaseNotifier::publishDeleted(const QList<QUuid>& ids, const Result<void>& deleted,
+                                      const WriteCompletion& done) {
     if (!deleted) {
-        error = deleted.error();
-        return;
-    }
-    auto changed = notes.value();
-    changed.removeIf([&](const Note& existing) { return existing.id == id; });
-    publishWritten(std::move(changed));
-}
-
-void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids) {
-    if (ids.isEmpty())
-        return;
-    std::optional<Error> firstFailure;
-    for (const auto& id : ids) {
-        auto deleted = databaseManager.deleteNote(id);
-        if (!deleted && !firstFailure)
-            firstFailure = deleted.error();
-    }
-    if (firstFailure) {
         // Which rows a failed delete left is for the file to say.
         loadNotes(true);
-        error = firstFailure;
-        return;
+        error = deleted.error();
+    } else {
+        const QSet<QUuid> gone(ids.begin(), ids.end());
+        auto changed = notes.value();
+        changed.removeIf([&](const Note& existing) { return gone.contains(existing.id); });
+        publishWritten(std::move(changed));
     }
-    const QSet<QUuid> gone(ids.begin(), ids.end());
-    auto changed = notes.value();
-    changed.removeIf([&](const Note& existing) { return gone.contains(existing.id); });
-    publishWritten(std::move(changed));
+    if (done)
+        done(deleted);
 }
 
 void DatabaseNotifier::publishAllNotesAsResults() {

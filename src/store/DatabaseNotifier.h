@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,10 +23,18 @@ class DatabaseManager;
 // the latest search results and the last database error, and carries every
 // write to the database manager.
 //
-// Main thread only. Loads block for the whole load. A save, update or delete
-// blocks only for its own database write: the published list is then changed
-// in place, to the order and contents a full load would give (a save without
-// reload puts its note before others created in the same second). A search runs
+// Main thread only. Loads block for the whole load. Saves, updates and deletes
+// are the store's one writer: each returns at once and is written on the
+// database queue, after every write queued before it, so a later write of a
+// row always lands after an earlier one and is never overwritten by it. When a
+// write is done the published list is changed in place, to the order and
+// contents a full load would give (a save without reload puts its note before
+// others created in the same second); the writes publish in the order they
+// were queued, and then `done`, if given, learns the outcome. A failure is
+// also published as `error`, except an update of a note that is no longer
+// stored, which only `done` learns (the caller knows what that means for it).
+// waitForPendingWrites() is for the moments that must not lose a write:
+// leaving a screen and quitting. A search runs
 // on the database queue; a newer search stops an older one, queued or running,
 // and only the latest search's results are published.
 //
@@ -54,13 +63,20 @@ public:
     // Live meetings-list models; they keep it, never below 0.
     qint64 activeSubscribers = 0;
 
+    using WriteCompletion = std::function<void(const Result<void>&)>;
+
     void loadNotes(bool force = false);
-    // True when the database stored the note.
-    bool saveNote(const Note& note, bool reload);
-    // True when the database stored the note.
-    bool updateNote(const Note& note);
-    void deleteNote(const QUuid& id);
-    void deleteNotes(const QList<QUuid>& ids);
+    void saveNote(const Note& note, bool reload, WriteCompletion done = {});
+    void updateNote(const Note& note, WriteCompletion done = {});
+    void deleteNote(const QUuid& id, WriteCompletion done = {});
+    // Every note is tried; `done` and `error` learn the first failure.
+    void deleteNotes(const QList<QUuid>& ids, WriteCompletion done = {});
+    // Queues the save and waits for it, for a caller that must know at once.
+    Result<void> saveNoteAndWait(const Note& note, bool reload);
+    // Returns once every write queued so far is in the file and published, and
+    // its `done` has run (writes those queue are waited for too).
+    void waitForPendingWrites();
+    bool hasPendingWrites() const;
     void search(const QString& query);
     // Makes the pending excerpts of these rows of the published search results
     // on the database queue, then publishes `searchResults` again with them and
@@ -71,6 +87,14 @@ public:
     void loadSnippets(const QList<QUuid>& ids);
 
 private:
+    struct PendingWrites;
+    // Takes the next place in the publishing order. The function returned is
+    // called on the queue once the write is done, with the step that publishes it.
+    std::function<void(std::function<void()>)> reserveWrite();
+    void publishFinishedWrites();
+    void publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done);
+    void publishUpdated(const Result<Note>& updated, const WriteCompletion& done);
+    void publishDeleted(const QList<QUuid>& ids, const Result<void>& deleted, const WriteCompletion& done);
     void publishAllNotesAsResults();
     // What a full load publishes after a successful write: no error, `changed`, loaded.
     void publishWritten(QList<Note> changed);
@@ -88,6 +112,8 @@ private:
     std::shared_ptr<CancelFlag> m_searchCancel;
     // Rows of the latest search whose excerpts are made or being made.
     QSet<QUuid> m_snippetsAsked;
+    // Shared with the queued writes, which may finish after the notifier is gone.
+    std::shared_ptr<PendingWrites> m_pendingWrites;
     // Late completions and posted work are dropped once the notifier is gone.
     QObject m_context;
 };

@@ -33,7 +33,7 @@ private:
     Note storeNote() {
         Note note;
         note.title = QStringLiteral("Planning");
-        m_bed->meeting.store.notifier().saveNote(note, true);
+        m_bed->meeting.store.notifier().saveNoteAndWait(note, true);
         return note;
     }
 
@@ -189,6 +189,7 @@ private slots:
         m_list->isListFocused = false;
         QTRY_COMPARE(enabled(), QList<bool>({false, false, false}));
         m_bed->meeting.store.notifier().deleteNote(note.id);
+        m_bed->meeting.store.notifier().waitForPendingWrites();
     }
 
     // The item is enabled exactly while the floating bar's Generate button is:

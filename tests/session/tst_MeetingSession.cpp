@@ -337,7 +337,7 @@ private slots:
         note.structuredTranscript = QStringLiteral("{}"); // as migrated rows hold it
         note.recordingPath = QStringLiteral("/recordings/Recording_old");
         note.totalMeetingTime = 42;
-        QVERIFY(bed->store.notifier().saveNote(note, true));
+        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
         bed->session->currentRecordingURL = QUrl::fromLocalFile("/recordings/Recording_of_another_meeting");
 
         bed->session->prepareResume(note);

@@ -213,8 +213,10 @@ private slots:
         }
         QVERIFY(id);
         QVERIFY(bed->begin());
-        if (!insertFails)
+        if (!insertFails) {
             bed->store.notifier().deleteNote(*id);
+            bed->store.notifier().waitForPendingWrites();
+        }
         QVERIFY(!bed->storedNote(*id));
         session().userNotes = QStringLiteral("Still here");
         const int createdBefore = bed->postedCount("NoteCreated");
@@ -269,7 +271,7 @@ private slots:
         QFETCH(bool, sameNote);
         Note other;
         other.title = QStringLiteral("Other");
-        QVERIFY(bed->store.notifier().saveNote(other, true));
+        QVERIFY(bed->store.notifier().saveNoteAndWait(other, true));
         const auto id = session().startNewMeeting();
         QVERIFY(bed->begin());
         session().userNotes = QStringLiteral("Running");
@@ -299,7 +301,7 @@ private slots:
         note.title = QStringLiteral("Saved");
         note.userNotes = QStringLiteral("Saved notes");
         note.totalMeetingTime = 30;
-        QVERIFY(bed->store.notifier().saveNote(note, true));
+        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
         const auto before = *bed->storedNote(note.id);
         bed->microphoneDevice.present = false;
         QCOMPARE(bed->resume(note), std::nullopt);

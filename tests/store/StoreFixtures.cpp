@@ -1,10 +1,35 @@
 #include "StoreFixtures.h"
 
+#include "store/DatabaseNotifier.h"
+
 #include <QTest>
 
 #include <sqlite3.h>
 
 namespace StoreFixtures {
+
+namespace {
+
+Result<void> waitedFor(DatabaseNotifier& notifier,
+                       const std::function<void(DatabaseNotifier::WriteCompletion)>& write) {
+    Result<void> outcome =
+        Error{QStringLiteral("StoreFixtures"), 1, QStringLiteral("the write never finished")};
+    write([&outcome](const Result<void>& written) { outcome = written; });
+    notifier.waitForPendingWrites();
+    return outcome;
+}
+
+} // namespace
+
+Result<void> updateAndWait(DatabaseNotifier& notifier, const Note& note) {
+    return waitedFor(notifier,
+                     [&](DatabaseNotifier::WriteCompletion done) { notifier.updateNote(note, done); });
+}
+
+Result<void> deleteAndWait(DatabaseNotifier& notifier, const QList<QUuid>& ids) {
+    return waitedFor(notifier,
+                     [&](DatabaseNotifier::WriteCompletion done) { notifier.deleteNotes(ids, done); });
+}
 
 namespace {
 
@@ -24,10 +49,11 @@ const QString oldInsertTrigger = QStringLiteral(
 const QString oldUpdateTrigger = QStringLiteral(
     "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
     "  UPDATE notes_fts SET\n    title = new.title,\n    raw_transcript = new.raw_transcript,\n"
-    "    formatted_notes = new.formatted_notes,\n    user_notes = new.user_notes\n  WHERE id = new.id;\nEND;");
-const QString oldDeleteTrigger = QStringLiteral(
-    "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
-    "  DELETE FROM notes_fts WHERE id = old.id;\nEND;");
+    "    formatted_notes = new.formatted_notes,\n    user_notes = new.user_notes\n  WHERE id = "
+    "new.id;\nEND;");
+const QString oldDeleteTrigger =
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
+                   "  DELETE FROM notes_fts WHERE id = old.id;\nEND;");
 const QString fullTextTable = QStringLiteral(
     "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(\n  id UNINDEXED,\n  title,\n  raw_transcript,\n"
     "  formatted_notes,\n  user_notes,\n  content='notes',\n  content_rowid='rowid',\n"
@@ -141,8 +167,10 @@ void createHistoricalDatabase(const QString& path, int version) {
         statements << QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';");
     if (version >= 3)
         statements << QStringLiteral(
-            "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, recording_path, created_at, "
-            "updated_at) VALUES ('33333333-3333-3333-3333-333333333333', 'Gamma retro', 'gamma retro transcript', "
+            "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, recording_path, "
+            "created_at, "
+            "updated_at) VALUES ('33333333-3333-3333-3333-333333333333', 'Gamma retro', 'gamma retro "
+            "transcript', "
             "'', 'my gamma notes', '', '2023-01-04T10:00:00Z', '2023-01-04T10:00:00Z');");
     // Earlier releases left user_version at 0 before they started counting.
     statements << QStringLiteral("PRAGMA user_version = %1;").arg(version == 1 ? 0 : version);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "store/Note.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+class DatabaseNotifier;
 
 // Direct access to a notes file beside the code under test, for building old
 // files and checking what was really written.
@@ -12,6 +15,11 @@ namespace StoreFixtures {
 
 Note makeNote(const QString& title, const QString& transcript = {}, const QString& aiNotes = {},
               const QString& userNotes = {}, const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
+
+// Queue the write with the notifier and wait until it is published; the
+// outcome its completion learned.
+Result<void> updateAndWait(DatabaseNotifier& notifier, const Note& note);
+Result<void> deleteAndWait(DatabaseNotifier& notifier, const QList<QUuid>& ids);
 
 // Runs each statement on its own connection; fails the test on an error.
 void execute(const QString& path, const QStringList& statements);

@@ -138,23 +138,25 @@ private slots:
     void saveKeepsOneNotePerIdNewestFirst() {
         auto first = makeNote("Same time A", {}, {}, {}, m_now);
         auto second = makeNote("Same time B", {}, {}, {}, m_now);
-        QVERIFY(notifier().saveNote(first, false));
-        QVERIFY(notifier().saveNote(second, false));
+        QVERIFY(notifier().saveNoteAndWait(first, false));
+        QVERIFY(notifier().saveNoteAndWait(second, false));
         QCOMPARE(titlesOf(notifier().notes.value()).mid(0, 2), (QStringList{"Same time B", "Same time A"}));
 
-        QVERIFY(!notifier().saveNote(second, false)); // the database refuses a second row with this id
+        QVERIFY(!notifier().saveNoteAndWait(second, false)); // the database refuses a second row with this id
         QCOMPARE(notifier().error.value()->code, 19);
         QCOMPARE(notifier().notes.value().size(), 4);
     }
 
     void writesChangeOnlyTheirOwnNoteInTheList() {
         // Changed behind the notifier's back, so only a full load would show it.
-        execute(path(), {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
-        QVERIFY(notifier().saveNote(makeNote("Gamma planning"), true));
+        execute(path(),
+                {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
+        QVERIFY(notifier().saveNoteAndWait(makeNote("Gamma planning"), true));
         auto beta = notifier().notes.value().at(1);
         beta.userNotes = QStringLiteral("follow up");
-        QVERIFY(notifier().updateNote(beta));
-        QCOMPARE(titlesOf(notifier().notes.value()), (QStringList{"Gamma planning", "Beta review", "Alpha kickoff"}));
+        QVERIFY(updateAndWait(notifier(), beta));
+        QCOMPARE(titlesOf(notifier().notes.value()),
+                 (QStringList{"Gamma planning", "Beta review", "Alpha kickoff"}));
         QCOMPARE(notifier().notes.value().at(1).userNotes, QStringLiteral("follow up"));
 
         notifier().loadNotes(true);
@@ -177,7 +179,7 @@ private slots:
                 auto note = makeNote(QStringLiteral("Saved %1").arg(step), "words", {}, {}, someTime());
                 note.createdAt = note.createdAt.addMSecs(250); // the file keeps whole seconds
                 note.totalMeetingTime = step;
-                QVERIFY(notifier().saveNote(note, true));
+                QVERIFY(notifier().saveNoteAndWait(note, true));
             } else if (kind < 7) {
                 auto note = published.at(below(published.size()));
                 note.title += QStringLiteral(" edited");
@@ -186,12 +188,12 @@ private slots:
                 note.aiConversation = QString();
                 note.createdAt = someTime(); // an update never moves a note
                 note.updatedAt = m_now.addMSecs(step);
-                QVERIFY(notifier().updateNote(note));
+                QVERIFY(updateAndWait(notifier(), note));
             } else if (kind < 9) {
-                notifier().deleteNote(published.at(below(published.size())).id);
+                deleteAndWait(notifier(), {published.at(below(published.size())).id});
             } else {
                 // One id the file does not hold: the list is taken from the file.
-                notifier().deleteNotes({published.at(below(published.size())).id, QUuid::createUuid()});
+                deleteAndWait(notifier(), {published.at(below(published.size())).id, QUuid::createUuid()});
             }
             auto loaded = file.loadAllNotes();
             QVERIFY(loaded.ok());
@@ -202,6 +204,63 @@ private slots:
         }
     }
 
+    // The one writer: writes return at once, land in the order queued (a later
+    // write of a row is never overwritten by an earlier one) and publish in
+    // that order, through the event loop or when waited for.
+    void writesLandAndPublishInTheOrderQueued_data() {
+        QTest::addColumn<bool>("waited");
+        QTest::newRow("waited for") << true;
+        QTest::newRow("through the event loop") << false;
+    }
+    void writesLandAndPublishInTheOrderQueued() {
+        QFETCH(bool, waited);
+        auto beta = notifier().notes.value().first();
+        const auto alpha = notifier().notes.value().last();
+        QStringList finished;
+        QStringList publishedNotes;
+        auto watch = notifier().notes.subscribe([&](const QList<Note>& notes) {
+            if (!notes.isEmpty())
+                publishedNotes.append(notes.first().userNotes);
+        });
+        publishedNotes.clear();
+        for (int i = 1; i <= 5; ++i) {
+            beta.userNotes = QStringLiteral("draft %1").arg(i);
+            notifier().updateNote(beta, [&finished, i](const Result<void>& written) {
+                QVERIFY(written);
+                finished.append(QString::number(i));
+            });
+        }
+        notifier().deleteNote(alpha.id, [&finished](const Result<void>& deleted) {
+            QVERIFY(deleted);
+            finished.append(QStringLiteral("delete"));
+        });
+        QVERIFY(notifier().hasPendingWrites());
+        if (waited)
+            notifier().waitForPendingWrites();
+        else
+            QTRY_VERIFY(!notifier().hasPendingWrites());
+        QCOMPARE(finished, (QStringList{"1", "2", "3", "4", "5", "delete"}));
+        QCOMPARE(publishedNotes,
+                 (QStringList{"draft 1", "draft 2", "draft 3", "draft 4", "draft 5", "draft 5"}));
+        QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{"draft 5"});
+        QCOMPARE(titlesOf(notifier().notes.value()), QStringList{"Beta review"});
+    }
+
+    // A completion that queues another write is waited for as well.
+    void waitingCoversWritesQueuedByCompletions() {
+        auto beta = notifier().notes.value().first();
+        beta.title = QStringLiteral("First");
+        notifier().updateNote(beta, [this, beta](const Result<void>&) mutable {
+            beta.title = QStringLiteral("Second");
+            notifier().updateNote(beta);
+        });
+        notifier().waitForPendingWrites();
+        QVERIFY(!notifier().hasPendingWrites());
+        QCOMPARE(notifier().notes.value().first().title, QStringLiteral("Second"));
+        QCOMPARE(column(path(), "SELECT title FROM notes ORDER BY created_at DESC LIMIT 1;"),
+                 QStringList{"Second"});
+    }
+
     void updateOfANoteTheManagerDoesNotHoldFails() {
         auto outsider = makeNote("Outsider");
         {
@@ -209,12 +268,15 @@ private slots:
             QVERIFY(other.saveNote(outsider).ok());
         }
         outsider.title = QStringLiteral("Outsider renamed");
-        QVERIFY(!notifier().updateNote(outsider));
-        QCOMPARE(*notifier().error.value(), (Error{"DatabaseManager", 1, "Note not found"}));
+        // The writer learns it; a note that is no longer stored is no error to show.
+        const auto outcome = updateAndWait(notifier(), outsider);
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QVERIFY(!notifier().error.value());
 
         auto beta = notifier().notes.value().first();
         beta.title = QStringLiteral("Beta renamed");
-        QVERIFY(notifier().updateNote(beta));
+        QVERIFY(updateAndWait(notifier(), beta));
         QVERIFY(!notifier().error.value());
         QVERIFY(titlesOf(notifier().notes.value()).contains("Beta renamed"));
     }
@@ -227,7 +289,7 @@ private slots:
 
         const auto beta = notifier().notes.value().first();
         const auto missingA = QUuid::createUuid();
-        notifier().deleteNotes({missingA, beta.id, QUuid::createUuid()});
+        QVERIFY(!deleteAndWait(notifier(), {missingA, beta.id, QUuid::createUuid()}));
         QCOMPARE(loads, 2);
         QCOMPARE(titlesOf(notifier().notes.value()), QStringList{"Alpha kickoff"});
         QCOMPARE(notifier().error.value()->domain, QStringLiteral("SQLiteManager"));
@@ -272,7 +334,8 @@ private slots:
         QFETCH(QStringList, expected);
         notifier().search(query);
         QTRY_VERIFY(!notifier().isSearching.value());
-        QVERIFY2(!notifier().error.value(), qPrintable(notifier().error.value()->description));
+        QVERIFY2(!notifier().error.value(),
+                 notifier().error.value() ? qPrintable(notifier().error.value()->description) : "");
         QCOMPARE(titlesOf(notifier().searchResults.value()), expected);
     }
 

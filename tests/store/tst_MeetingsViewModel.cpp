@@ -163,6 +163,7 @@ private slots:
         const QSet<QUuid> doomed{m_ids["b"], m_ids["d"]};
         const auto next = model().nextSelectionAfterDeletion(doomed, model().visibleMeetingIDs());
         model().deleteMeetings(doomed, next);
+        m_notifier->waitForPendingWrites();
         QCOMPARE(model().visibleMeetingIDs(), ids("a c e"));
         QCOMPARE(describeSelection(), QStringLiteral("{e} primary e anchor e"));
     }
@@ -177,6 +178,7 @@ private slots:
 
         // While searching, changed notes do not change the listed results.
         m_notifier->deleteNote(m_ids["e"]);
+        m_notifier->waitForPendingWrites();
         QCOMPARE(model().meetings.value().size(), 4);
         QCOMPARE(model().visibleMeetingIDs(), ids("c"));
 

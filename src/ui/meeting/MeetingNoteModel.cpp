@@ -1,15 +1,15 @@
 #include "MeetingNoteModel.h"
 
 #include "session/RecordingViewModel.h"
-#include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
 
-MeetingNoteModel::MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel, RecordingViewModel& session,
-                                   DatabaseManager& databaseManager, DatabaseNotifier& notifier, QObject* parent)
-    : QObject(parent), m_meeting(meeting), m_viewModel(viewModel), m_session(session),
-      m_databaseManager(databaseManager), m_notifier(notifier), m_edited(fieldsOf(meeting)),
-      m_snapshot(fieldsOf(meeting)) {
+#include <QPointer>
+
+MeetingNoteModel::MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel,
+                                   RecordingViewModel& session, DatabaseNotifier& notifier, QObject* parent)
+    : QObject(parent), m_meeting(meeting), m_viewModel(viewModel), m_session(session), m_notifier(notifier),
+      m_edited(fieldsOf(meeting)), m_snapshot(fieldsOf(meeting)) {
     m_debounceSaveTask.setSingleShot(true);
     m_debounceSaveTask.setInterval(1000);
     connect(&m_debounceSaveTask, &QTimer::timeout, this, &MeetingNoteModel::saveChanges);
@@ -129,11 +129,13 @@ void MeetingNoteModel::leave() {
     } else if (differsFromStored()) {
         saveChanges();
     }
+    m_notifier.waitForPendingWrites();
 }
 
 Note MeetingNoteModel::noteForResume() {
     cancelPendingSave();
     writeEditedFields();
+    m_notifier.waitForPendingWrites();
     return withEditedFields();
 }
 
@@ -153,20 +155,17 @@ void MeetingNoteModel::writeEditedFields() {
     writeNote(note, false);
 }
 
-bool MeetingNoteModel::writeNote(const Note& note, bool titleOnly) {
-    const auto written = m_databaseManager.updateNote(note);
-    if (!written) {
-        // A note deleted while its screen was open is not worth a message.
-        if (written.error() != DatabaseManager::noteNotFoundError())
-            m_notifier.error = written.error();
-        return false;
-    }
-    m_snapshot.title = note.title;
-    if (!titleOnly) {
-        m_snapshot.userNotes = note.userNotes;
-        m_snapshot.formattedNotes = note.formattedNotes;
-    }
-    m_notifier.updateNote(note);
-    m_viewModel.normalizeSelection();
-    return true;
+void MeetingNoteModel::writeNote(const Note& note, bool titleOnly) {
+    const QPointer<MeetingNoteModel> self(this);
+    m_notifier.updateNote(note, [self, note, titleOnly](const Result<void>& written) {
+        // A failure is the notifier's to show; the snapshot keeps what the store holds.
+        if (!self || !written)
+            return;
+        self->m_snapshot.title = note.title;
+        if (!titleOnly) {
+            self->m_snapshot.userNotes = note.userNotes;
+            self->m_snapshot.formattedNotes = note.formattedNotes;
+        }
+        self->m_viewModel.normalizeSelection();
+    });
 }

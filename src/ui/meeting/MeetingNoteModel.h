@@ -6,7 +6,6 @@
 #include <QString>
 #include <QTimer>
 
-class DatabaseManager;
 class DatabaseNotifier;
 class MeetingsViewModel;
 class RecordingViewModel;
@@ -18,15 +17,16 @@ class RecordingViewModel;
 // title when its editing is committed, and anything unsaved when the screen is
 // left.
 //
-// Every write goes through the notes store's queue synchronously, so a save
-// started on leaving has finished when the call returns (also at quit). A
-// failed write is published as the notifier's error, except "Note not found"
-// for a note deleted meanwhile. Main thread only.
+// Every write is queued with the notifier, the store's one writer, and the
+// screen goes on at once; leaving (also at quit) and resuming wait for the
+// queued writes, so what was typed is in the file when they return. A failed
+// write is published as the notifier's error, except "Note not found" for a
+// note deleted meanwhile. Main thread only.
 class MeetingNoteModel : public QObject {
     Q_OBJECT
 public:
     MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel, RecordingViewModel& session,
-                     DatabaseManager& databaseManager, DatabaseNotifier& notifier, QObject* parent = nullptr);
+                     DatabaseNotifier& notifier, QObject* parent = nullptr);
 
     const Note& meeting() const { return m_meeting; }
     // The note the session carries is this one.
@@ -77,12 +77,11 @@ private:
     bool differsFromStored() const;
     // Writes the stored note with the edited fields when any differs.
     void writeEditedFields();
-    bool writeNote(const Note& note, bool titleOnly);
+    void writeNote(const Note& note, bool titleOnly);
 
     const Note m_meeting;
     MeetingsViewModel& m_viewModel;
     RecordingViewModel& m_session;
-    DatabaseManager& m_databaseManager;
     DatabaseNotifier& m_notifier;
     // The screen's own values (meetingTitle, markdownText, aiMarkdownText).
     Fields m_edited;

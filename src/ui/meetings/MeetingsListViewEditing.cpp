@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,12 +152,14 @@ void MeetingsListView::storeNewTitle(const Note& note) {
     const auto& meetings = m_viewModel.meetings.value();
     if (std::find(meetings.begin(), meetings.end(), note) == meetings.end())
         return;
-    // A failed write is published by the notifier, and the list shows it.
-    if (!m_notifier.updateNote(note))
-        return;
     // The session writes its own title back when it saves the meeting it is
-    // carrying; it must carry the new one.
+    // carrying; it carries the new one from now, so a save of the session
+    // queued after this write keeps it.
     if (m_session.activeMeetingNoteId.value() == note.id)
         m_session.meetingTitle = note.title;
-    m_viewModel.normalizeSelection();
+    // A failed write is published by the notifier, and the list shows it.
+    m_notifier.updateNote(note, [self = QPointer<MeetingsListView>(this)](const Result<void>& written) {
+        if (self && written)
+            self->m_viewModel.normalizeSelection();
+    });
 }

@@ -30,7 +30,7 @@ public:
         note.userNotes = userNotes;
         note.formattedNotes = formattedNotes;
         note.createdAt = note.updatedAt = IsoDate::now().addSecs(-3600);
-        bed.store.notifier().saveNote(note, true);
+        bed.store.notifier().saveNoteAndWait(note, true);
         return note;
     }
 

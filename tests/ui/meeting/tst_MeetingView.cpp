@@ -159,6 +159,7 @@ private slots:
         note.structuredTranscript = structuredTranscript;
         note.rawTranscript = rawTranscript;
         fixture->bed.store.notifier().updateNote(note);
+        fixture->bed.store.notifier().waitForPendingWrites();
         auto view = fixture->open(note);
         show(*view);
         view->setSelectedNotesTab(NotesTab::transcript);
@@ -179,6 +180,7 @@ private slots:
         Note note = fixture->storeNote("Rows");
         note.structuredTranscript = structured({"one", "two", "three"});
         fixture->bed.store.notifier().updateNote(note);
+        fixture->bed.store.notifier().waitForPendingWrites();
         auto view = fixture->open(note);
         show(*view);
         view->setSelectedNotesTab(NotesTab::transcript);
@@ -335,6 +337,7 @@ private slots:
         Note note = fixture->storeNote("Stored title");
         note.rawTranscript = QStringLiteral("\nWe decided.\n");
         fixture->bed.store.notifier().updateNote(note);
+        fixture->bed.store.notifier().waitForPendingWrites();
         auto view = fixture->open(note);
         show(*view);
         QVERIFY(view->askAIButton().button().isEnabled());
@@ -428,6 +431,7 @@ private slots:
         auto view = fixture->open(note);
         show(*view);
         fixture->bed.store.notifier().deleteNote(note.id);
+        fixture->bed.store.notifier().waitForPendingWrites();
         QTest::qWait(10);
         QCOMPARE(view->noteModel().currentNote().title, QStringLiteral("Going away"));
         QCOMPARE(view->titleField().label().text(), QStringLiteral("Going away"));

@@ -202,6 +202,7 @@ private slots:
         renamed.title = QStringLiteral("Renamed elsewhere");
         renamed.updatedAt = IsoDate::now().addSecs(5);
         fixture->bed.store.notifier().updateNote(renamed);
+        fixture->bed.store.notifier().waitForPendingWrites();
         QTRY_COMPARE(view->titleField().label().text(), QStringLiteral("Renamed elsewhere"));
         QCOMPARE(view->noteModel().editedTitle(), QStringLiteral("Renamed elsewhere"));
     }
@@ -261,6 +262,7 @@ private slots:
         auto view = fixture->open(note);
         show(*view);
         fixture->bed.store.notifier().deleteNote(note.id);
+        fixture->bed.store.notifier().waitForPendingWrites();
         typeNotes(*view, QStringLiteral("into nowhere "));
         view.reset();
         QVERIFY(!fixture->bed.store.notifier().error().has_value());

@@ -171,7 +171,7 @@ private slots:
                                {"CREATE TRIGGER refuse BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'disk "
                                 "is full'); END;"});
         rename(bed, "a", QStringLiteral("Never stored"));
-        QVERIFY(bed.store.notifier().error.value().has_value());
+        QTRY_VERIFY(bed.store.notifier().error.value().has_value());
         QVERIFY(bed.model->errorMessage.value()->contains(QStringLiteral("disk is full")));
         auto* toast = bed.list().findChild<Toast*>();
         QVERIFY(toast->isPresented());
