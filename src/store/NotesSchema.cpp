@@ -54,6 +54,8 @@ const QString createDeleteTrigger = QStringLiteral(
     "  INSERT INTO notes_fts(notes_fts, rowid, id, title, raw_transcript, formatted_notes, user_notes)\n"
     "  VALUES ('delete', old.rowid, old.id, old.title, old.raw_transcript, old.formatted_notes, old.user_notes);\n"
     "END;");
+const QString createListOrderIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS notes_created_at ON notes(created_at DESC);");
 
 namespace {
 

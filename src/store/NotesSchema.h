@@ -18,6 +18,9 @@ extern const QString fillFullTextTable;
 extern const QString createInsertTrigger;
 extern const QString createUpdateTrigger;
 extern const QString createDeleteTrigger;
+// Serves the list's order (newest first, equal times in the order written), so
+// listing reads rows in that order instead of sorting whole rows.
+extern const QString createListOrderIndex;
 
 // True when `notes_fts` exists and any of its three triggers is missing or is
 // one of the earlier ones that addressed full-text rows by `id`.

@@ -352,7 +352,8 @@ void SQLiteManager::createSchema() {
         return;
     for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
                                   &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
-                                  &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger})
+                                  &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger,
+                                  &NotesSchema::createListOrderIndex})
         runIgnoringFailure(*statement);
     setSchemaVersion(schemaVersion);
     commitSchemaChange();
@@ -381,6 +382,8 @@ void SQLiteManager::migrateSchema(int from, int to) {
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN total_meeting_time REAL DEFAULT 0.0;"));
     if (from <= 5 && to >= 6)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
+    if (from <= 6 && to >= 7)
+        runIgnoringFailure(NotesSchema::createListOrderIndex);
     setSchemaVersion(to);
     commitSchemaChange();
 }
@@ -436,7 +439,8 @@ Result<void> SQLiteManager::updateNote(const Note& note) {
 }
 
 Result<QList<Note>> SQLiteManager::loadAllNotes() {
-    auto statement = db->prepare(selectColumns + QStringLiteral(" ORDER BY created_at DESC;"));
+    // The list-order index gives this order as it stands, without a sort.
+    auto statement = db->prepare(selectColumns + QStringLiteral(" ORDER BY created_at DESC, rowid;"));
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing select statement"));
     QList<Note> notes;

@@ -52,7 +52,7 @@ private slots:
             SQLiteManager manager(path());
             QVERIFY(!manager.openProblem());
         }
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table','trigger') AND name NOT LIKE "
                                 "'notes_fts_%' ORDER BY name;"),
                  (QStringList{"notes", "notes_ad", "notes_ai", "notes_au", "notes_fts"}));
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(!saved.ok() || column(path(), "SELECT title FROM notes;").contains("Written later"));
 
         manager = std::make_unique<SQLiteManager>(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
         QVERIFY(manager->saveNote(makeNote("Written after the migration")).ok());
         QVERIFY(column(path(), "SELECT title FROM notes;").contains("Written after the migration"));
     }
@@ -194,8 +194,11 @@ private slots:
         QFETCH(int, version);
         createHistoricalDatabase(path(), version);
         SQLiteManager manager(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"6"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+        // The list reads its order from an index, not from a sort of whole rows.
+        QVERIFY(column(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'notes';")
+                    .contains("notes_created_at"));
 
         const auto loaded = manager.loadAllNotes();
         QVERIFY(loaded.ok());
@@ -254,7 +257,7 @@ private slots:
 
     void laterVersionIsLeftUntouched() {
         createHistoricalDatabase(path(), 6);
-        execute(path(), {"PRAGMA user_version = 7;"});
+        execute(path(), {"PRAGMA user_version = 8;"});
         const auto before = fileHash(path());
         {
             SQLiteManager manager(path());
