@@ -1,13 +1,17 @@
 // Starts the application (offscreen) over a fresh home whose store holds
-// 10,000 notes, several times, each in a new process, and prints the time from
-// process start to the main window's first paint and to its first paint with
-// the sidebar, and the peak memory once the notes are loaded. An empty store
-// is measured the same way for comparison.
+// 1,000, 10,000 and 50,000 realistic notes (3,000-word transcripts and a few KB
+// of notes each), several times, each in a new process, and prints from
+// process start: the main window's first paint, the first paint of the
+// meetings list with rows in it, the longest time the main thread did not
+// answer during start-up (a probe thread posts to it every 2 ms), the peak
+// memory and the memory a second after the rows were painted. Sizes can be
+// given as arguments ("startup_bench 1000 10000").
 //
 // Each run is this program started again with "--run": that process runs the
 // application's own start-up (AppMain::run, as BrindleQuorum's main does) and
 // reports its figures on standard output.
 
+#include "BenchNotes.h"
 #include "ProcessUsage.h"
 
 #include "app/AppMain.h"
@@ -16,6 +20,7 @@
 #include "store/SQLiteManager.h"
 #include "support/TemporaryHome.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,16 +33,17 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int noteCount = 10000;
 constexpr int transcriptWords = 3000;
-constexpr int runs = 5;
+constexpr int runs = 3;
 
 // The monotonic clock, which the runs share with this process.
 qint64 monotonicMs() {
@@ -70,12 +76,13 @@ private:
     QStringList m_vocabulary;
 };
 
-// The store of a home, written through the store itself.
+// The store of a home, made at the current schema by the store itself and
+// filled past it in one transaction.
 void fillStore(const QString& databasePath, int notes) {
-    SQLiteManager store(databasePath);
+    { SQLiteManager created(databasePath); }
     Words words(20250601);
     const QDateTime first(QDate(2023, 1, 2), QTime(9, 0), Qt::UTC);
-    for (int i = 0; i < notes; ++i) {
+    BenchNotes::insert(databasePath, notes, [&](int i) {
         Note note;
         note.title = words.text(3);
         note.rawTranscript = words.text(transcriptWords);
@@ -83,9 +90,8 @@ void fillStore(const QString& databasePath, int notes) {
         note.userNotes = words.text(40);
         note.totalMeetingTime = 1200 + i % 2400;
         note.createdAt = note.updatedAt = first.addSecs(qint64(i) * 7200);
-        if (const auto saved = store.saveNote(note); !saved)
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error().description));
-    }
+        return note;
+    });
 }
 
 // A home whose settings skip the onboarding, with `notes` meetings in its store.
@@ -102,45 +108,107 @@ void prepareHome(const QString& home, int notes) {
     fillStore(root.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")), notes);
 }
 
-// Notes the first paint of the main window and of its sidebar, in the
-// monotonic clock's milliseconds that the parent shares.
+// Resident memory now, in kilobytes.
+long residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const auto& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// A thread that posts to the main thread every 2 ms and keeps the longest
+// time a post waited there.
+class StallProbe {
+public:
+    StallProbe() {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const auto posted = monotonicUs();
+                QMetaObject::invokeMethod(qApp, [this, posted] {
+                    const auto waited = monotonicUs() - posted;
+                    if (waited > m_longestUs)
+                        m_longestUs = waited;
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~StallProbe() { stop(); }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Read on the main thread, where it is written.
+    qint64 longestMs() const { return m_longestUs / 1000; }
+
+private:
+    static qint64 monotonicUs() {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    std::atomic<bool> m_stop{false};
+    qint64 m_longestUs = 0;
+    std::thread m_thread;
+};
+
+// Notes the first paint of the main window and of the meetings list with rows
+// in it, in the monotonic clock's milliseconds that the parent shares. A
+// second after the rows, it reports and ends the application; an empty store
+// reports a second after the window's first paint.
 class PaintWatch : public QObject {
 public:
+    explicit PaintWatch(bool expectRows) : m_expectRows(expectRows) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
         const auto* widget = static_cast<QWidget*>(watched);
         const auto now = monotonicMs();
-        if (windowPainted < 0 && widget->window()->objectName() == QStringLiteral("BrindleQuorumMainWindow"))
-            windowPainted = now;
-        if (sidebarPainted < 0 && widget->objectName() == QStringLiteral("Sidebar")) {
-            sidebarPainted = now;
-            // Once the first load has had its turn, the memory figure is taken.
+        if (m_windowPainted < 0 && widget->window()->objectName() == QStringLiteral("BrindleQuorumMainWindow")) {
+            m_windowPainted = now;
+            if (!m_expectRows)
+                QTimer::singleShot(1000, qApp, [this] { report(); });
+        }
+        const auto* list = qobject_cast<const QAbstractItemView*>(widget->parentWidget());
+        if (m_expectRows && m_rowsPainted < 0 && list && list->objectName() == QStringLiteral("meetingsList") &&
+            list->model() && list->model()->rowCount() > 0) {
+            m_rowsPainted = now;
             QTimer::singleShot(1000, qApp, [this] { report(); });
         }
         return false;
     }
 
 private:
-    void report() const {
-        std::printf("%lld %lld %ld %lld\n", windowPainted, sidebarPainted, ProcessUsage::peakKilobytes(),
+    void report() {
+        m_probe.stop();
+        std::printf("%lld %lld %lld %ld %ld %lld\n", m_windowPainted, m_rowsPainted, m_probe.longestMs(),
+                    ProcessUsage::peakKilobytes(), residentKilobytes(),
                     qlonglong(DatabaseNotifier::shared().notes().size()));
         std::fflush(stdout);
         QApplication::exit(0);
     }
 
-    qint64 windowPainted = -1;
-    qint64 sidebarPainted = -1;
+    const bool m_expectRows;
+    qint64 m_windowPainted = -1;
+    qint64 m_rowsPainted = -1;
+    StallProbe m_probe;
 };
 
 struct Run {
     double windowMs;
-    double sidebarMs;
+    double rowsMs;
+    double stallMs;
     double peakMegabytes;
+    double idleMegabytes;
     qlonglong notes;
 };
 
-std::optional<Run> runOnce(const QString& program, const QString& home) {
+std::optional<Run> runOnce(const QString& program, const QString& home, int notes) {
     QProcess process;
     auto environment = TemporaryHome::environmentFor(home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -148,14 +216,17 @@ std::optional<Run> runOnce(const QString& program, const QString& home) {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const qint64 started = monotonicMs();
-    process.start(program, {QStringLiteral("--run")});
-    if (!process.waitForFinished(120000))
+    process.start(program, {QStringLiteral("--run"), QString::number(notes)});
+    if (!process.waitForFinished(300000))
         return std::nullopt;
     const auto fields = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() != 4)
+    if (fields.size() != 6)
         return std::nullopt;
-    return Run{double(fields[0].toLongLong() - started), double(fields[1].toLongLong() - started),
-               fields[2].toDouble() / 1024.0, fields[3].toLongLong()};
+    const auto since = [&](const QString& field) {
+        return field.toLongLong() < 0 ? -1.0 : double(field.toLongLong() - started);
+    };
+    return Run{since(fields[0]),           since(fields[1]),           fields[2].toDouble(),
+               fields[3].toDouble() / 1024.0, fields[4].toDouble() / 1024.0, fields[5].toLongLong()};
 }
 
 double median(std::vector<double> values) {
@@ -163,42 +234,54 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void measure(const QString& program, const QString& label, int notes) {
+void measure(const QString& program, int notes) {
     QTemporaryDir home;
     QElapsedTimer timer;
     timer.start();
     prepareHome(home.path(), notes);
-    std::printf("%s: store of %d notes (%d-word transcripts) made in %.1f s\n", qPrintable(label), notes,
-                transcriptWords, timer.elapsed() / 1000.0);
-    std::vector<double> window, sidebar, memory;
+    std::printf("%d notes: store (%d-word transcripts) made in %.1f s\n", notes, transcriptWords,
+                timer.elapsed() / 1000.0);
+    std::fflush(stdout);
+    std::vector<double> window, rows, stall, peak, idle;
     for (int i = 0; i < runs; ++i) {
-        const auto run = runOnce(program, home.path());
+        const auto run = runOnce(program, home.path(), notes);
         if (!run) {
             std::printf("  run %d: no figures\n", i + 1);
             continue;
         }
-        std::printf("  run %d: first paint %6.0f ms, with the sidebar %6.0f ms, peak memory %6.1f MB, %lld notes loaded\n",
-                    i + 1, run->windowMs, run->sidebarMs, run->peakMegabytes, run->notes);
+        std::printf("  run %d: first paint %6.0f ms, rows painted %6.0f ms, longest main-thread stall %5.0f ms, "
+                    "peak memory %6.1f MB, idle memory %6.1f MB, %lld notes listed\n",
+                    i + 1, run->windowMs, run->rowsMs, run->stallMs, run->peakMegabytes, run->idleMegabytes,
+                    run->notes);
+        std::fflush(stdout);
         window.push_back(run->windowMs);
-        sidebar.push_back(run->sidebarMs);
-        memory.push_back(run->peakMegabytes);
+        rows.push_back(run->rowsMs);
+        stall.push_back(run->stallMs);
+        peak.push_back(run->peakMegabytes);
+        idle.push_back(run->idleMegabytes);
     }
     if (!window.empty())
-        std::printf("  median: first paint %.0f ms, with the sidebar %.0f ms, peak memory %.1f MB\n", median(window),
-                    median(sidebar), median(memory));
+        std::printf("  median at %d notes: first paint %.0f ms, rows painted %.0f ms, longest stall %.0f ms, "
+                    "peak memory %.1f MB, idle memory %.1f MB\n",
+                    notes, median(window), median(rows), median(stall), median(peak), median(idle));
     std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--run") == 0) {
-        PaintWatch watch;
+    if (argc > 2 && qstrcmp(argv[1], "--run") == 0) {
+        PaintWatch watch(std::atoi(argv[2]) > 0);
         return AppMain::run(argc, argv, [&watch] { qApp->installEventFilter(&watch); });
     }
     QCoreApplication application(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
-    measure(program, QStringLiteral("empty store"), 0);
-    measure(program, QStringLiteral("10,000 notes"), noteCount);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {0, 1000, 10000, 50000};
+    for (const int notes : sizes)
+        measure(program, notes);
     return 0;
 }
