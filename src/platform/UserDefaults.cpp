@@ -2,13 +2,13 @@
 
 #include "Log.h"
 #include "Paths.h"
+#include "SettingsFileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -33,8 +33,19 @@ UserDefaults& UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
-    load();
+    // First, so that the writer outlives a UserDefaults kept until exit.
+    auto& writer = SettingsFileWriter::shared();
+    if (const auto pending = writer.pending(m_filePath))
+        m_values = *pending;
+    else
+        load();
+    if (const auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &UserDefaults::flush, Qt::DirectConnection);
 }
+
+UserDefaults::~UserDefaults() { flush(); }
+
+bool UserDefaults::flush() { return SettingsFileWriter::shared().flush(m_filePath); }
 
 void UserDefaults::load() {
     QFile file(m_filePath);
@@ -76,20 +87,7 @@ void UserDefaults::keepUnreadableFileAside() {
     log().error("Could not keep the unreadable settings file aside: too many earlier copies");
 }
 
-bool UserDefaults::save() const {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        log().error("Could not write the settings file: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        log().error("Could not write the settings file: %s", qPrintable(file.errorString()));
-        return false;
-    }
-    return true;
-}
+void UserDefaults::writeInBackground() const { SettingsFileWriter::shared().write(m_filePath, m_values); }
 
 bool UserDefaults::contains(const QString& key) const {
     std::lock_guard lock(m_mutex);
@@ -181,7 +179,7 @@ void UserDefaults::set(const QString& key, const QJsonValue& value) {
     {
         std::lock_guard lock(m_mutex);
         m_values.insert(key, value);
-        save();
+        writeInBackground();
     }
     emit valueChanged(key);
 }
@@ -194,7 +192,7 @@ void UserDefaults::remove(const QString& key) {
     {
         std::lock_guard lock(m_mutex);
         m_values.remove(key);
-        save();
+        writeInBackground();
     }
     emit valueChanged(key);
 }

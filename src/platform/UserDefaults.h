@@ -8,11 +8,14 @@
 #include <mutex>
 #include <optional>
 
-// The user's settings: typed values under string keys, kept in one JSON file
-// that is rewritten atomically on every change. Typed reads return nothing both
-// for an absent key and for a value of another type; contains() tells the two
-// apart. valueChanged(key) is emitted on the writing thread after every set or
-// remove. Thread-safe.
+// The user's settings: typed values under string keys, kept in one JSON file.
+// A change is seen at once by every read, and by a UserDefaults opened on the
+// same file afterwards; the file itself is rewritten atomically in the
+// background, within a second, and at the latest when the application quits or
+// this object is destroyed. Typed reads return nothing both for an absent key
+// and for a value of another type; contains() tells the two apart.
+// valueChanged(key) is emitted on the writing thread after every set or remove.
+// Thread-safe.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +23,7 @@ public:
     static UserDefaults& standard();
 
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
 
     QString filePath() const { return m_filePath; }
 
@@ -49,13 +53,17 @@ public:
     void setData(const QString& key, const QByteArray& data);
     void remove(const QString& key);
 
+    // Writes the pending changes now and waits for the disk; true when the file
+    // holds them. Only for the end of the program: changes are written anyway.
+    bool flush();
+
 signals:
     void valueChanged(const QString& key);
 
 private:
     void load();
     void keepUnreadableFileAside();
-    bool save() const; // call with m_mutex held
+    void writeInBackground() const; // call with m_mutex held, so that writes keep the order of changes
 
     const QString m_filePath;
     QString m_unreadableFileKeptAt;

@@ -21,7 +21,8 @@ inline bool inPrivateTestSession() {
 // A clean start for one test: every provider credential and address user
 // information removed from the test keyring (and marked missing in the
 // manager's cache), and an empty settings file at `path`. Null when the keyring
-// could not be cleared.
+// could not be cleared. Destroy the previous UserDefaults on `path` first: its
+// changes not yet written would otherwise reach the new one.
 inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& path) {
     for (const auto provider : APIProviders::allCases) {
         for (const auto& account :

@@ -42,6 +42,7 @@ private:
         return provider == APIProvider::lmStudio ? manager.lmStudioBaseURL : manager.ollamaBaseURL;
     }
     QByteArray settingsFile() const {
+        m_defaults->flush();
         QFile file(m_home.filePath("defaults.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -52,6 +53,7 @@ private slots:
     }
 
     void init() {
+        m_defaults.reset(); // writes the previous test's settings before their file goes
         m_defaults = settingsWithoutCredentials(m_home.filePath("defaults.json"));
         QVERIFY(m_defaults);
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;

@@ -1,3 +1,4 @@
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
 #include "support/TemporaryHome.h"
@@ -6,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <mutex>
+#include <thread>
 
 class tst_UserDefaults : public QObject {
     Q_OBJECT
@@ -15,7 +22,25 @@ private:
     TemporaryHome m_home;
     QString path() const { return m_home.filePath("settings/defaults.json"); }
 
+    std::mutex m_logMutex;
+    QByteArrayList m_logged; // guarded by m_logMutex: the settings write from their own thread
+    QByteArrayList loggedLines() {
+        std::lock_guard lock(m_logMutex);
+        return m_logged;
+    }
+
 private slots:
+    void initTestCase() {
+        Log::setSink([this](Log::Level, const QByteArray&, const QByteArray& line) {
+            std::lock_guard lock(m_logMutex);
+            m_logged.append(line);
+        });
+    }
+    void cleanupTestCase() { Log::setSink({}); }
+    void init() {
+        std::lock_guard lock(m_logMutex);
+        m_logged.clear();
+    }
     void cleanup() { QDir(QFileInfo(path()).absolutePath()).removeRecursively(); }
 
     void valuesKeepTheirTypesAcrossInstances() {
@@ -124,6 +149,91 @@ private slots:
         const UserDefaults reread(path());
         QVERIFY(reread.unreadableFileKeptAt().isEmpty());
         QCOMPARE(reread.integerValue("a"), 1);
+    }
+
+    // What the file on disk holds under `key`, read behind the settings' back.
+    QJsonValue onDisk(const QString& key) const {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonValue::Undefined;
+        return QJsonDocument::fromJson(file.readAll()).object().value(key);
+    }
+
+    void aChangeIsReadAtOnceAndReachesTheFileSoon() {
+        UserDefaults defaults(path());
+        defaults.set("first", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk("first"), QJsonValue(1), 2000);
+        defaults.set("second", QStringLiteral("two"));
+        defaults.remove("first");
+        QCOMPARE(defaults.string("second"), std::optional(QStringLiteral("two")));
+        QVERIFY(!defaults.contains("first"));
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk("second"), QJsonValue("two"), 2000);
+        QCOMPARE(onDisk("first"), QJsonValue(QJsonValue::Undefined));
+    }
+
+    void aSettingsObjectOpenedLaterSeesChangesNotYetOnDisk() {
+        UserDefaults first(path());
+        first.set("a", 1);
+        first.remove("a");
+        first.set("b", 2);
+        const UserDefaults second(path());
+        QVERIFY(!second.contains("a"));
+        QCOMPARE(second.integerValue("b"), 2);
+    }
+
+    void destructionLeavesEveryChangeOnDisk() {
+        {
+            UserDefaults defaults(path());
+            for (int i = 0; i < 50; ++i)
+                defaults.set(QStringLiteral("k%1").arg(i), i);
+        }
+        QCOMPARE(onDisk("k49"), QJsonValue(49));
+    }
+
+    void quittingLeavesEveryChangeOnDisk() {
+        UserDefaults defaults(path());
+        QTimer::singleShot(0, [&defaults] {
+            defaults.set("lastChange", true);
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+        QCOMPARE(onDisk("lastChange"), QJsonValue(true));
+    }
+
+    // A file where the settings folder should be makes every write fail, even for root.
+    void aFailedWriteKeepsTheValuesAndALaterChangeRetries() {
+        const auto folder = QFileInfo(path()).absolutePath();
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        UserDefaults defaults(path());
+        defaults.set("secretish", QStringLiteral("sk-do-not-log"));
+        QTRY_COMPARE_WITH_TIMEOUT(loggedLines().size(), 1, 2000);
+        defaults.set("second", 2);
+        QVERIFY(!defaults.flush());
+        QCOMPARE(loggedLines().size(), 1); // the cause once, not once per change
+        QVERIFY(loggedLines().first().contains("Could not write the settings file"));
+        QVERIFY(!loggedLines().join().contains("sk-do-not-log"));
+        QCOMPARE(defaults.string("secretish"), std::optional(QStringLiteral("sk-do-not-log")));
+        QCOMPARE(UserDefaults(path()).integerValue("second"), 2);
+
+        QVERIFY(QFile::remove(folder));
+        defaults.set("third", 3);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk("third"), QJsonValue(3), 2000);
+        QCOMPARE(onDisk("secretish"), QJsonValue("sk-do-not-log"));
+    }
+
+    void changesAreAnnouncedOnTheChangingThread() {
+        UserDefaults defaults(path());
+        std::thread::id announcedOn;
+        connect(&defaults, &UserDefaults::valueChanged, &defaults,
+                [&announcedOn] { announcedOn = std::this_thread::get_id(); }, Qt::DirectConnection);
+        std::thread::id changedOn;
+        std::thread([&] {
+            changedOn = std::this_thread::get_id();
+            defaults.set("a", 1);
+        }).join();
+        QCOMPARE(announcedOn, changedOn);
     }
 
     void concurrentWritersLoseNothing() {

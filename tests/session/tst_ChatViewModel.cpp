@@ -139,6 +139,7 @@ private slots:
 
     void cleanup() {
         m_manager.reset();
+        m_defaults.reset();
         m_store.reset();
         m_server.reset();
     }

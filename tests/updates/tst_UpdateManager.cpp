@@ -24,6 +24,7 @@ private:
 
 private slots:
     void init() {
+        m_defaults.reset(); // writes the previous test's settings before their file goes
         QFile::remove(m_home.filePath("defaults.json"));
         m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
     }
