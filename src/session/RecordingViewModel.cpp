@@ -1,5 +1,7 @@
 #include "RecordingViewModel.h"
 
+#include "MeetingCheckpoint.h"
+
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/RecordingService.h"
@@ -45,7 +47,9 @@ RecordingViewModel& RecordingViewModel::shared() {
 }
 
 RecordingViewModel::RecordingViewModel(Services services)
-    : m_services(std::move(services)), m_context(std::make_unique<QObject>()) {
+    : m_services(std::move(services)), m_context(std::make_unique<QObject>()),
+      m_checkpoint(std::make_unique<MeetingCheckpoint>(
+          [this](std::function<void()> written) { writeCheckpoint(std::move(written)); })) {
     auto& manager = *m_services.recordingManager;
     cancellables.push_back(manager.isRecording.subscribe([this](bool recording) {
         // This session clears its own flag before it stops the manager: a stop it
@@ -61,6 +65,8 @@ RecordingViewModel::RecordingViewModel(Services services)
     cancellables.push_back(manager.transcriptions.subscribe(
         [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
     // The manager calls it on the main thread, before the stop's completion.
+    // Typed notes reach the session as they are edited; the checkpoint keeps them.
+    cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
     manager.recordingFinished =
         guarded(std::function<void(std::optional<QUrl>)>([this](std::optional<QUrl> folder) {
             if (folder)
@@ -82,6 +88,7 @@ void RecordingViewModel::postMeetingStatus(bool active) {
 }
 
 void RecordingViewModel::resetSession() {
+    m_checkpoint->stop();
     userNotes = QString();
     aiSummary = QString();
     finalTranscript = QString();
@@ -190,6 +197,9 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
                 later([this] { applyTranscriptions(m_services.recordingManager->transcriptions()); });
             recordingStartTime = resuming ? now().addMSecs(-qint64(meetingDuration() * 1000.0)) : now();
             startTimer();
+            // The first checkpoint stores the recording folder, which exists now.
+            m_checkpoint->start();
+            m_checkpoint->request();
             postMeetingStatus(true);
             completion(true);
         })));
@@ -234,9 +244,10 @@ void RecordingViewModel::toggleMicrophone() {
 }
 
 void RecordingViewModel::stopRecording(std::function<void()> completion) {
+    // Before the final save is queued, so no checkpoint can land after it.
+    m_checkpoint->stop();
     if (isRecording()) {
-        const QDateTime end = pauseStartTime.value_or(now());
-        meetingDuration = std::max(0.0, secondsBetween(recordingStartTime(), end));
+        meetingDuration = elapsedSeconds();
         isRecording = false;
         isPaused = false;
         postMeetingStatus(false);
@@ -283,8 +294,9 @@ void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, C
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
+    m_checkpoint->stop();
     // Counted to the loss; the recording manager keeps the error for the window.
-    meetingDuration = std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
+    meetingDuration = elapsedSeconds();
     isPaused = false;
     postMeetingStatus(false);
     stopTimer();
@@ -324,8 +336,14 @@ void RecordingViewModel::stopTimer() {
     });
 }
 
+double RecordingViewModel::elapsedSeconds() const {
+    return std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
+}
+
 void RecordingViewModel::updateRecordingTime() {
     if (!isRecording() || isPaused())
         return;
     recordingTimeString = clockText(secondsBetween(recordingStartTime(), now()));
+    // A meeting without speech or typing still keeps its duration.
+    m_checkpoint->request();
 }

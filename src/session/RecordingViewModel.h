@@ -23,6 +23,7 @@
 
 class DatabaseManager;
 class DatabaseNotifier;
+class MeetingCheckpoint;
 class MeetingSummaryService;
 class NotificationCenter;
 class OnDeviceLanguageModel;
@@ -188,10 +189,16 @@ private:
     // so far, as earlier recordings' results.
     void rememberEarlierResults();
     void finishSave(bool ok, Completion<bool> completion);
+    // Seconds recorded so far, to the pause when paused.
+    double elapsedSeconds() const;
+    // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
+    void writeCheckpoint(std::function<void()> written);
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<QTimer> timer;
+    // Keeps the recording meeting's row a few seconds behind, for a crash.
+    std::unique_ptr<MeetingCheckpoint> m_checkpoint;
     std::vector<Subscription> cancellables;
     // A resumed meeting's saved results, and its saved plain text when no results
     // could be read from the note.

@@ -2,11 +2,13 @@
 
 #include "RecordingViewModel.h"
 
+#include "audio/RecordingService.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
+#include "store/IsoDate.h"
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
@@ -94,6 +96,38 @@ QString RecordingViewModel::newNoteTitle() const {
 QString RecordingViewModel::newNoteRecordingPath() const {
     return pathOf(currentRecordingURL.value_or(
         QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("OngoingRecording_Error")))));
+}
+
+void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
+    const auto id = activeMeetingNoteId();
+    if (!id)
+        return written();
+    const auto* service = m_services.recordingManager->recordingService();
+    const QString folder = service && !service->recordingFolderURL().isEmpty()
+                               ? pathOf(service->recordingFolderURL())
+                               : (currentRecordingURL ? pathOf(*currentRecordingURL) : QString());
+    // Only what the session holds while it records. The typed title and notes
+    // are the session's own copies: while the note is the active meeting the
+    // meeting screen puts every edit here and leaves the row to the session,
+    // so these are never older than what was typed. The chat's conversation,
+    // written apart, keeps what the row holds when this write's turn comes.
+    Note now = noteFromSession(*id, newNoteTitle(), folder);
+    now.totalMeetingTime = elapsedSeconds();
+    now.updatedAt = IsoDate::now();
+    m_services.notifier->changeNote(
+        *id,
+        [now](Note& stored) {
+            stored.title = now.title;
+            stored.rawTranscript = now.rawTranscript;
+            stored.structuredTranscript = now.structuredTranscript;
+            stored.userNotes = now.userNotes;
+            stored.formattedNotes = now.formattedNotes;
+            stored.totalMeetingTime = now.totalMeetingTime;
+            stored.updatedAt = now.updatedAt;
+            if (!now.recordingPath.isEmpty())
+                stored.recordingPath = now.recordingPath;
+        },
+        guarded(std::function<void(const Result<void>&)>([written](const Result<void>&) { written(); })));
 }
 
 void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completion) {

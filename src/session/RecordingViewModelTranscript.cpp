@@ -4,6 +4,7 @@
 #include "RecordingViewModel.h"
 
 #include "LiveTranscript.h"
+#include "MeetingCheckpoint.h"
 #include "StructuredTranscriptEncoder.h"
 
 #include "platform/NotificationCenter.h"
@@ -60,6 +61,7 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
     finalTranscript = m_liveText.plain();
     structuredFinalTranscript = m_liveText.structured();
     postTranscriptUpdated();
+    m_checkpoint->request();
 }
 
 void RecordingViewModel::rebuildTranscriptFromManager() {

@@ -87,6 +87,21 @@ void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<No
     dbQueue->async([this, note, done = std::move(done)] { done(updateOnQueue(note)); });
 }
 
+void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> change,
+                                  std::function<void(Result<Note>)> done) {
+    dbQueue->async([this, id, change = std::move(change), done = std::move(done)]() -> void {
+        // The file's row, not `notes`: what every write before this one left.
+        auto found = sqliteManager.getNote(id);
+        if (!found)
+            return done(found.error());
+        if (!found.value())
+            return done(noteNotFoundError());
+        Note changed = *found.value();
+        change(changed);
+        done(updateOnQueue(changed));
+    });
+}
+
 void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done) {
     dbQueue->async([this, ids, done = std::move(done)] {
         // Every row is tried; the first failure is the one reported.

@@ -56,6 +56,11 @@ public:
     // the queue right after its write.
     void queueSave(const Note& note, std::function<void(Result<Note>)> done);
     void queueUpdate(const Note& note, std::function<void(Result<Note>)> done);
+    // An update of some columns: `change` is applied on the queue to the row as
+    // the file holds it then, so the columns it leaves alone keep what the
+    // writes before it left.
+    void queueChange(const QUuid& id, std::function<void(Note&)> change,
+                     std::function<void(Result<Note>)> done);
     void queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done);
     // Returns once the queue has run everything queued before the call.
     void waitForQueue();

@@ -168,6 +168,14 @@ void DatabaseNotifier::updateNote(const Note& note, WriteCompletion done) {
     });
 }
 
+void DatabaseNotifier::changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done) {
+    auto finish = reserveWrite();
+    databaseManager.queueChange(
+        id, std::move(change), [this, finish, done = std::move(done)](Result<Note> updated) {
+            finish([this, updated = std::move(updated), done] { publishUpdated(updated, done); });
+        });
+}
+
 void DatabaseNotifier::publishUpdated(const Result<Note>& updated, const WriteCompletion& done) {
     if (!updated) {
         if (updated.error() != DatabaseManager::noteNotFoundError())

@@ -68,6 +68,10 @@ public:
     void loadNotes(bool force = false);
     void saveNote(const Note& note, bool reload, WriteCompletion done = {});
     void updateNote(const Note& note, WriteCompletion done = {});
+    // Updates the columns `change` sets and keeps the others as the row holds
+    // them when its turn comes (DatabaseManager::queueChange). `change` runs
+    // on the database queue.
+    void changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done = {});
     void deleteNote(const QUuid& id, WriteCompletion done = {});
     // Every note is tried; `done` and `error` learn the first failure.
     void deleteNotes(const QList<QUuid>& ids, WriteCompletion done = {});

@@ -8,6 +8,25 @@ QString text(sqlite3_stmt* statement, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
 }
 
+StoredMeetings::Meeting meeting(sqlite3* db, const char* order) {
+    StoredMeetings::Meeting found;
+    const QByteArray query =
+        QByteArray("SELECT title, user_notes, raw_transcript, recording_path, "
+                   "total_meeting_time, structured_transcript FROM notes ORDER BY created_at ") +
+        order + " LIMIT 1";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        found = {text(statement, 0),
+                 text(statement, 1),
+                 text(statement, 2),
+                 text(statement, 3),
+                 sqlite3_column_double(statement, 4),
+                 text(statement, 5)};
+    sqlite3_finalize(statement);
+    return found;
+}
+
 } // namespace
 
 StoredMeetings StoredMeetings::read(const QString& databasePath) {
@@ -17,18 +36,13 @@ StoredMeetings StoredMeetings::read(const QString& databasePath) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(total_meeting_time), 0) FROM notes", -1,
                                &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            found = {sqlite3_column_int(statement, 0), sqlite3_column_double(statement, 1), {}};
+            sqlite3_step(statement) == SQLITE_ROW) {
+            found.count = sqlite3_column_int(statement, 0);
+            found.longest = sqlite3_column_double(statement, 1);
+        }
         sqlite3_finalize(statement);
-        statement = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT title, user_notes, raw_transcript, recording_path, total_meeting_time "
-                               "FROM notes ORDER BY created_at DESC LIMIT 1",
-                               -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            found.newest = {text(statement, 0), text(statement, 1), text(statement, 2), text(statement, 3),
-                            sqlite3_column_double(statement, 4)};
-        sqlite3_finalize(statement);
+        found.newest = meeting(db, "DESC");
+        found.oldest = meeting(db, "ASC");
     }
     sqlite3_close(db);
     return found;

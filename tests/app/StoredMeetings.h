@@ -4,7 +4,7 @@
 
 // How many meetings a notes file holds and the longest one's duration, read
 // straight from the file by a test that runs the real program, with what the
-// newest meeting kept.
+// newest and the oldest meeting kept.
 struct StoredMeetings {
     int count = 0;
     double longest = 0;
@@ -15,8 +15,10 @@ struct StoredMeetings {
         QString transcript;
         QString recordingPath;
         double duration = 0;
+        QString structuredTranscript;
     };
     Meeting newest;
+    Meeting oldest;
 
     static StoredMeetings read(const QString& databasePath);
 };

@@ -5,13 +5,18 @@
 #include "DesktopCommands.h"
 #include "StoredMeetings.h"
 
+#include "speech/SpeechTestSupport.h"
+#include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +70,19 @@ public:
     bool waitForExit() { return m_process->waitForFinished(waitMs); }
     QProcess& process() { return *m_process; }
     QString databasePath() const { return m_home.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")); }
+    // The scripted Parakeet model (it hears "Hello world." in any speech) where
+    // the program keeps its downloaded one.
+    bool installSpeechModel(const QString& fixtures) const {
+        const QDir model(
+            m_home.filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
+        if (!QDir().mkpath(model.path()))
+            return false;
+        for (const QString& file : QDir(fixtures + QStringLiteral("/parakeet")).entryList(QDir::Files))
+            if (!QFile::copy(fixtures + QStringLiteral("/parakeet/") + file, model.filePath(file)))
+                return false;
+        QFile complete(model.filePath(QStringLiteral("download-complete")));
+        return complete.open(QIODevice::WriteOnly);
+    }
     StoredMeetings stored() const { return StoredMeetings::read(databasePath()); }
 
 private:
@@ -81,18 +99,41 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+// The newest chunk a stored structured transcript has a final result of; -1 for none.
+int newestFinalChunk(const QString& structured) {
+    int newest = -1;
+    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array())
+        if (!element.toObject().value("isEager").toBool())
+            newest = std::max(newest, element.toObject().value("chunkIndex").toInt());
+    return newest;
+}
+
+// Types into the program's window as the user does.
+bool typeInto(const QString& window, const QString& text) {
+    return runToEnd(QStringLiteral("xdotool"), {"windowactivate", "--sync", window}).ok &&
+           runToEnd(QStringLiteral("xdotool"), {"type", "--delay", "20", text}).ok;
+}
+
 } // namespace
 
 class tst_MeetingSurvivesFaultsRun : public QObject {
     Q_OBJECT
 public:
-    explicit tst_MeetingSurvivesFaultsRun(const DesktopSession& desktop) : m_desktop(desktop) {}
+    tst_MeetingSurvivesFaultsRun(const DesktopSession& desktop, AudioHarness& audio)
+        : m_desktop(desktop), m_audio(audio) {}
 
 private:
     const DesktopSession& m_desktop;
+    AudioHarness& m_audio;
+    QTemporaryDir m_fixtures;
 
 private slots:
-    void initTestCase() { QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure())); }
+    void initTestCase() {
+        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
+        QVERIFY(m_audio.isReady());
+        const QString generated = makeSpeechFixtures(m_fixtures.path());
+        QVERIFY2(generated.isEmpty(), qPrintable(generated));
+    }
 
     void anEndingSignalSavesTheMeetingBeingRecorded_data() {
         QTest::addColumn<int>("signal");
@@ -122,13 +163,103 @@ private slots:
         QVERIFY2(stored.newest.duration >= 2.0, qPrintable(QString::number(stored.newest.duration)));
         QVERIFY(!stored.newest.recordingPath.isEmpty());
     }
+
+    // Killed 13 s into a meeting with speech and typing: the row keeps what
+    // its last checkpoint had, and the next start lists it and records anew.
+    void aKilledMeetingKeepsWhatWasRecorded() {
+        constexpr qint64 killAtMs = 13000;
+        constexpr double chunkSeconds = 5;
+        Program program;
+        QVERIFY(program.installSpeechModel(m_fixtures.path()));
+        const QString speech =
+            m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(6));
+        QVERIFY(!speech.isEmpty());
+        program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
+        const QString window = program.window();
+        std::unique_ptr<QProcess> talking(m_audio.play(speech, QStringLiteral("bq_mic_feed")));
+        QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
+        // The meeting's clock starts with its capture.
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 1, waitMs);
+        QElapsedTimer meeting;
+        meeting.start();
+
+        // Words typed at known moments; the newest one kept tells how much typing was lost.
+        const QList<std::pair<qint64, QString>> words{
+            {2000, "alpha"}, {5000, "bravo"}, {8000, "charlie"}, {10000, "delta"}, {12000, "echo"}};
+        QList<qint64> typedAtMs;
+        // When the row first held each chunk's transcript, for the figures.
+        QMap<int, qint64> chunkStoredAtMs;
+        const auto watchUntil = [&](qint64 atMs) {
+            while (meeting.elapsed() < atMs) {
+                const int chunk = newestFinalChunk(program.stored().newest.structuredTranscript);
+                if (chunk >= 0 && !chunkStoredAtMs.contains(chunk))
+                    chunkStoredAtMs.insert(chunk, meeting.elapsed());
+                QTest::qWait(int(std::min<qint64>(100, atMs - meeting.elapsed())));
+            }
+        };
+        for (const auto& [atMs, word] : words) {
+            watchUntil(atMs);
+            QVERIFY(typeInto(window, word + QLatin1Char(' ')));
+            typedAtMs.append(meeting.elapsed());
+        }
+        watchUntil(killAtMs);
+        program.signal(SIGKILL);
+        const qint64 killedAtMs = meeting.elapsed();
+        QVERIFY(program.waitForExit());
+        talking->kill();
+        talking->waitForFinished();
+
+        const StoredMeetings killed = program.stored();
+        QCOMPARE(killed.count, 1);
+        const auto& kept = killed.newest;
+        QVERIFY2(kept.transcript.contains(QStringLiteral("Hello world")), qPrintable(kept.transcript));
+        QVERIFY2(kept.userNotes.contains(QStringLiteral("alpha")), qPrintable(kept.userNotes));
+        QVERIFY(!kept.recordingPath.isEmpty());
+        QVERIFY(!QDir(kept.recordingPath).entryList({QStringLiteral("*.wav")}, QDir::Files).isEmpty());
+        // The meeting's clock starts a little before its capture streams show.
+        const double durationLost = double(killedAtMs) / 1000.0 - kept.duration;
+        QVERIFY2(durationLost >= -2.0 && durationLost <= 5.0, qPrintable(QString::number(kept.duration)));
+        qsizetype newestWord = -1;
+        for (qsizetype i = 0; i < words.size(); ++i)
+            if (kept.userNotes.contains(words[i].second))
+                newestWord = i;
+        // The scripted model hears the same sentence in every chunk, so only the
+        // first chunk's text is new; the figure is how soon the row had it.
+        QVERIFY(newestFinalChunk(kept.structuredTranscript) >= 0);
+        QVERIFY(chunkStoredAtMs.contains(0));
+        qInfo("killed at %.1f s: duration kept %.1f s; first chunk's transcript in the row %.1f s after the chunk "
+              "ended; newest word kept was typed %.1f s before the kill",
+              killedAtMs / 1000.0, kept.duration, chunkStoredAtMs.value(0) / 1000.0 - chunkSeconds,
+              newestWord < 0 ? -1.0 : (killedAtMs - typedAtMs[newestWord]) / 1000.0);
+
+        // The next start lists the meeting as it was kept, and a new meeting records.
+        program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
+        QCOMPARE(program.stored().count, 1);
+        QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(program.stored().count, 2, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 2.0, waitMs);
+        QVERIFY(!program.stored().newest.recordingPath.isEmpty());
+        QVERIFY(program.stored().newest.recordingPath != kept.recordingPath);
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitCode(), 0);
+        const StoredMeetings after = program.stored();
+        QCOMPARE(after.count, 2);
+        QCOMPARE(after.oldest.userNotes, kept.userNotes);
+        QCOMPARE(after.oldest.transcript, kept.transcript);
+        QCOMPARE(after.oldest.duration, kept.duration);
+    }
 };
 
 int main(int argc, char** argv) {
     // Its own bus, so the application's name belongs to this test's programs alone.
     DesktopSession desktop(DesktopSession::display);
     QCoreApplication application(argc, argv);
-    tst_MeetingSurvivesFaultsRun test(desktop);
+    // A sound server of the test's own, which the programs it starts record from.
+    AudioHarness audio;
+    tst_MeetingSurvivesFaultsRun test(desktop, audio);
     return QTest::qExec(&test, argc, argv);
 }
 
