@@ -12,6 +12,7 @@ SQLiteConnection::SQLiteConnection(const QString& path) {
     const int result = sqlite3_open(path.toUtf8().constData(), &db);
     if (result == SQLITE_OK) {
         m_db = db;
+        sqlite3_busy_timeout(db, busyTimeoutMs);
         return;
     }
     m_openErrorCode = db ? sqlite3_errcode(db) : result;

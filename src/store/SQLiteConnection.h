@@ -15,7 +15,13 @@ class SerialQueue;
 // queue shows up as an error instead of racing the queue.
 class SQLiteConnection {
 public:
-    // Opens (and creates when absent) the file read-write with default settings.
+    // How long a statement waits for another connection's lock on the file
+    // before it fails with SQLITE_BUSY.
+    static constexpr int busyTimeoutMs = 2000;
+
+    // Opens (and creates when absent) the file read-write. A lock held for a
+    // moment by another reader or writer is waited for, so a save is not lost
+    // to a backup or a sqlite3 shell that happens to be reading.
     explicit SQLiteConnection(const QString& path);
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;

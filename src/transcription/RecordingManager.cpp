@@ -10,6 +10,7 @@
 #include "audio/RecordingError.h"
 #include "platform/PulseAudioContext.h"
 #include "audio/RecordingService.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,11 @@
 #include <algorithm>
 
 namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("Recording"));
+    return instance;
+}
 
 const QString methodKey = QStringLiteral("transcriptionMethod");
 const QString modelKey = QStringLiteral("whisperKitModelSize");
@@ -261,6 +267,8 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
         outcome = m_recordingService->startRecording();
     }
     m_isStartingRecording = false;
+    if (!outcome)
+        log().error("The recording could not start: %s", qUtf8Printable(outcome.error().description));
     if (outcome) {
         isRecording = true;
         m_startTime =
