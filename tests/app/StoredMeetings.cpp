@@ -33,6 +33,8 @@ StoredMeetings StoredMeetings::read(const QString& databasePath) {
     StoredMeetings found;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // The program may be committing a checkpoint just now.
+        sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(total_meeting_time), 0) FROM notes", -1,
                                &statement, nullptr) == SQLITE_OK &&

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace StoreFixtures;
 
 namespace {
@@ -143,7 +146,28 @@ private slots:
         QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"once"});
     }
 
-    void updateFailsAtOnceWhileAnotherWriterHoldsTheFile() {
+    void saveWaitsOutAReaderOfAMoment() {
+        SQLiteManager manager(path());
+        QVERIFY(manager.saveNote(makeNote("before")).ok());
+        // Another process in the middle of a read holds the file's shared lock
+        // for 300 ms, across the moment the save commits.
+        sqlite3* reader = nullptr;
+        sqlite3_open(path().toUtf8().constData(), &reader);
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT title FROM notes;", -1, &rows, nullptr);
+        QCOMPARE(sqlite3_step(rows), SQLITE_ROW);
+        std::thread finishRead([reader, rows] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_finalize(rows);
+            sqlite3_close(reader);
+        });
+        const auto saved = manager.saveNote(makeNote("during a read"));
+        finishRead.join();
+        QVERIFY2(saved.ok(), qPrintable(saved.ok() ? QString() : saved.error().description));
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"2"});
+    }
+
+    void updateFailsWhileAnotherWriterKeepsTheFile() {
         SQLiteManager manager(path());
         auto note = makeNote("before");
         QVERIFY(manager.saveNote(note).ok());

@@ -73,8 +73,24 @@ QByteArray DesktopSession::firstLine(QProcess* process) {
 }
 
 bool DesktopSession::startBus() {
-    auto* bus = start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
+    // A session bus that starts no services on demand: a name nobody owns here
+    // (the keyring's, say) fails at once instead of after the bus's 25 s wait
+    // for a daemon that finds the test services' keyring and leaves.
+    const QString config = m_dir.filePath(QStringLiteral("session-bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>"
+                   "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                   "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                   "</busconfig>\n") < 0) {
+        m_failure = QStringLiteral("the private bus's configuration could not be written");
+        return false;
+    }
+    file.close();
+    auto* bus = start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!bus)
         return false;
     m_busAddress = QString::fromUtf8(firstLine(bus));

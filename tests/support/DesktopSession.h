@@ -11,7 +11,8 @@
 
 class QProcess;
 
-// Private desktop services for one test program: its own D-Bus session bus
+// Private desktop services for one test program: its own D-Bus session bus,
+// which starts no service on demand
 // (or, with keepSessionBus, the one it was started in, such as the test
 // services' bus with its keyring), optionally a notification server on it
 // (python3-dbusmock's notification daemon) and optionally an X display (Xvfb)
