@@ -242,10 +242,10 @@ private slots:
             typeNotes(*view, QStringLiteral("lost? "));
             if (leave)
                 view.reset();
-            else
-                QTest::qWait(1300);
+            // The delayed save comes after a second and fails once the store
+            // has waited out its time for the lock.
+            QTRY_VERIFY_WITH_TIMEOUT(fixture->bed.store.notifier().error().has_value(), 10000);
             const auto error = fixture->bed.store.notifier().error();
-            QVERIFY(error.has_value());
             QCOMPARE(error->domain, QStringLiteral("SQLiteManager"));
             QCOMPARE(fixture->viewModel.errorMessage(), error->description);
         }
