@@ -241,6 +241,7 @@ void RecordingService::finalizeChunk(bool isFinal) {
 void RecordingService::closeChunk(bool isFinal) {
     if (!m_currentSystemAudioFileURL || !m_currentChunkStartTime || !m_micWriter)
         return;
+    ++m_closedChunkCount;
     const AudioChunk chunk{*m_currentSystemAudioFileURL,
                            micAudioURL(m_currentChunkIndex),
                            *m_currentChunkStartTime,

@@ -60,6 +60,9 @@ public:
 
     bool isRecording() const { return m_isRecording; }
     qint64 currentChunkIndex() const { return m_currentChunkIndex; }
+    // The chunks this recording has closed, the last one included once the
+    // recording ends; each reaches the chunk callback a moment later.
+    qint64 closedChunkCount() const { return m_closedChunkCount; }
     const QString& sessionTimestamp() const { return m_sessionTimestamp; }
     const QUrl& recordingFolderURL() const { return m_recordingFolderURL; }
 
@@ -102,6 +105,7 @@ private:
     QUrl m_recordingFolderURL;
     std::optional<QUrl> m_currentSystemAudioFileURL;
     qint64 m_currentChunkIndex = 0;
+    qint64 m_closedChunkCount = 0;
     QTimer* m_chunkTimer = nullptr;
     QTimer* m_eagerTimer = nullptr;
     bool m_isRecording = false;

@@ -7,6 +7,7 @@
 #include "MeetingCheckpoint.h"
 #include "StructuredTranscriptEncoder.h"
 
+#include "audio/RecordingService.h"
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
 
@@ -74,7 +75,10 @@ void RecordingViewModel::rebuildTranscriptFromManager() {
 
 void RecordingViewModel::waitForFinalTranscription(Completion<bool> completion) {
     const auto& manager = *m_services.recordingManager;
-    if (manager.currentChunkIndex() < 1)
+    // The stop's last chunk is still on its way to transcription, so the
+    // recording's own count says whether a result is due, not the chunks seen so far.
+    const auto* service = manager.recordingService();
+    if ((service ? service->closedChunkCount() : manager.currentChunkIndex()) < 1)
         return completion(false);
     pollForLateResults(manager.transcriptions().size(), QDateTime::currentMSecsSinceEpoch(),
                        std::move(completion));
