@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QTimer>
 
-Toast::Toast(QMargins outerMargins, QWidget* parent)
-    : QWidget(parent), m_outerMargins(outerMargins), m_icon(new QLabel(this)), m_text(new QLabel(this)),
-      m_hideTimer(new QTimer(this)), m_slide(new QPropertyAnimation(this, "pos", this)) {
+std::chrono::milliseconds Toast::displayDuration(Style style) {
+    return style == Style::success ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(3000);
+}
+
+Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleShotTimer::Factory& timers)
+    : QWidget(parent), m_style(style), m_outerMargins(outerMargins), m_icon(new QLabel(this)),
+      m_text(new QLabel(this)), m_hideTimer(timers(this)), m_slide(new QPropertyAnimation(this, "pos", this)) {
     setAttribute(Qt::WA_StyledBackground, false);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -30,9 +33,7 @@ Toast::Toast(QMargins outerMargins, QWidget* parent)
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 1, Qt::AlignVCenter);
 
-    m_hideTimer->setSingleShot(true);
-    m_hideTimer->setInterval(displayDuration);
-    connect(m_hideTimer, &QTimer::timeout, this, &Toast::dismiss);
+    connect(m_hideTimer, &SingleShotTimer::timeout, this, &Toast::dismiss);
     m_slide->setDuration(250);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QPropertyAnimation::finished, this, [this] {
@@ -46,7 +47,9 @@ Toast::Toast(QMargins outerMargins, QWidget* parent)
 }
 
 void Toast::restyle() {
-    m_icon->setPixmap(SymbolIcon::named(QStringLiteral("exclamationmark.circle.fill"), Qt::white).pixmap(16, 16));
+    const QString symbol = m_style == Style::success ? QStringLiteral("checkmark.circle.fill")
+                                                     : QStringLiteral("exclamationmark.circle.fill");
+    m_icon->setPixmap(SymbolIcon::named(symbol, Qt::white).pixmap(m_icon->size(), devicePixelRatioF()));
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_text->setPalette(palette);
@@ -74,7 +77,7 @@ void Toast::present(const QString& message) {
     } else {
         raise();
     }
-    m_hideTimer->start();
+    m_hideTimer->start(displayDuration(m_style));
 }
 
 void Toast::dismiss() {
@@ -127,8 +130,11 @@ void Toast::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, Color::withOpacity(Color::error(), 0.9));
+    const bool success = m_style == Style::success;
+    const qreal radius = success ? 10 : 8;
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(path, success ? Color::withOpacity(Color::success(), 0.8)
+                                   : Color::withOpacity(Color::error(), 0.9));
 }
 
 void Toast::mousePressEvent(QMouseEvent* event) {

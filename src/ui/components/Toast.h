@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QMargins>
 #include <QWidget>
 
@@ -7,26 +9,30 @@
 
 class QLabel;
 class QPropertyAnimation;
-class QTimer;
 
 // A short message over the bottom edge of its parent: a white symbol and
-// white plain text on a rounded panel (radius 8) in the error colour at 90 %.
-// It slides in, hides itself after `displayDuration`, and is dismissed at once
-// by a click or a drag. Each present() shows the message again, even when the
-// same text is already up. Main thread only.
+// white plain text on a rounded panel. An error shows an exclamation mark on
+// the error colour at 90 % (radius 8) for 3 s; good news a check mark on
+// green at 80 % (radius 10) for 2 s. It slides in, hides itself after its
+// `displayDuration`, and is dismissed at once by a click or a drag. Each
+// present() shows the message again, even when the same text is already up.
+// Main thread only.
 class Toast : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds displayDuration{3000};
+    enum class Style { error, success };
+    static std::chrono::milliseconds displayDuration(Style style);
 
     // `outerMargins` keeps the panel away from the parent's edges (left, right
     // and bottom are used; the panel is centred between left and right).
-    Toast(QMargins outerMargins, QWidget* parent);
+    Toast(QMargins outerMargins, QWidget* parent, Style style = Style::error,
+          const SingleShotTimer::Factory& timers = SingleShotTimer::system());
 
     void present(const QString& message);
     void dismiss();
     QString message() const;
     bool isPresented() const { return m_presented; }
+    Style style() const { return m_style; }
 
 signals:
     void presentedChanged(bool presented);
@@ -44,10 +50,11 @@ private:
     void place();
     void restyle();
 
+    const Style m_style;
     QMargins m_outerMargins;
     QLabel* m_icon;
     QLabel* m_text;
-    QTimer* m_hideTimer;
+    SingleShotTimer* m_hideTimer;
     QPropertyAnimation* m_slide;
     QPoint m_pressPosition;
     bool m_presented = false;

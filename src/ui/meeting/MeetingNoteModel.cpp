@@ -7,12 +7,11 @@
 #include <QPointer>
 
 MeetingNoteModel::MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel,
-                                   RecordingViewModel& session, DatabaseNotifier& notifier, QObject* parent)
+                                   RecordingViewModel& session, DatabaseNotifier& notifier,
+                                   const SingleShotTimer::Factory& timers, QObject* parent)
     : QObject(parent), m_meeting(meeting), m_viewModel(viewModel), m_session(session), m_notifier(notifier),
-      m_edited(fieldsOf(meeting)), m_snapshot(fieldsOf(meeting)) {
-    m_debounceSaveTask.setSingleShot(true);
-    m_debounceSaveTask.setInterval(1000);
-    connect(&m_debounceSaveTask, &QTimer::timeout, this, &MeetingNoteModel::saveChanges);
+      m_edited(fieldsOf(meeting)), m_snapshot(fieldsOf(meeting)), m_debounceSaveTask(timers(this)) {
+    connect(m_debounceSaveTask, &SingleShotTimer::timeout, this, &MeetingNoteModel::saveChanges);
 }
 
 bool MeetingNoteModel::isActiveMeeting() const {
@@ -69,11 +68,11 @@ void MeetingNoteModel::scheduleSave() {
     cancelPendingSave();
     if (isActiveMeetingBusy())
         return;
-    m_debounceSaveTask.start();
+    m_debounceSaveTask->start(saveDelay);
 }
 
 void MeetingNoteModel::cancelPendingSave() {
-    m_debounceSaveTask.stop();
+    m_debounceSaveTask->stop();
 }
 
 bool MeetingNoteModel::leftToTheSession() {

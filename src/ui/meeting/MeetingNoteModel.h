@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
 #include "store/Note.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
+
+#include <chrono>
 
 class DatabaseNotifier;
 class MeetingsViewModel;
@@ -25,8 +27,11 @@ class RecordingViewModel;
 class MeetingNoteModel : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds saveDelay{1000};
+
     MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel, RecordingViewModel& session,
-                     DatabaseNotifier& notifier, QObject* parent = nullptr);
+                     DatabaseNotifier& notifier, const SingleShotTimer::Factory& timers = SingleShotTimer::system(),
+                     QObject* parent = nullptr);
 
     const Note& meeting() const { return m_meeting; }
     // The note the session carries is this one.
@@ -49,7 +54,7 @@ public:
     // Saves one second after the last call; nothing while the active meeting is busy.
     void scheduleSave();
     void cancelPendingSave();
-    bool hasPendingSave() const { return m_debounceSaveTask.isActive(); }
+    bool hasPendingSave() const { return m_debounceSaveTask->isActive(); }
     void saveChanges();
     // Saves the title alone (the session saves it while the note is the active meeting).
     void commitTitleEdit();
@@ -87,5 +92,5 @@ private:
     Fields m_edited;
     // Per field, the value last taken from or written to the store.
     Fields m_snapshot;
-    QTimer m_debounceSaveTask;
+    SingleShotTimer* m_debounceSaveTask;
 };

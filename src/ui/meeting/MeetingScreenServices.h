@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,8 @@ struct MeetingScreenServices {
     FloatingBarFactory makeFloatingBar;
     // Where the editor themes are read from (the application's resources).
     QString themeFolder = QStringLiteral(":/editor-themes");
+    // The screen's delays (the save one second after the last change).
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
 
     static MeetingScreenServices shared();
 };

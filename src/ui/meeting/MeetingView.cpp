@@ -67,7 +67,8 @@ std::optional<QUuid> objectId(const Notification& notification) {
 MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, NavigationState& navigationState,
                          QWidget* parent, MeetingScreenServices services)
     : QWidget(parent), m_services(std::move(services)), m_viewModel(viewModel), m_navigationState(navigationState),
-      m_model(new MeetingNoteModel(note, viewModel, *m_services.session, *m_services.notifier, this)),
+      m_model(new MeetingNoteModel(note, viewModel, *m_services.session, *m_services.notifier, m_services.timers,
+                                   this)),
       m_theme(new EditorThemeController(*m_services.defaults, m_services.themeFolder, this)) {
     m_wasActive = m_model->isActiveMeeting();
     m_wasRecording = m_services.session->isRecording();

@@ -6,7 +6,6 @@
 #include "OnboardingStep.h"
 #include "OnboardingStyle.h"
 #include "ProviderKind.h"
-#include "SuccessToast.h"
 #include "SymbolLabel.h"
 
 #include "ai/AppleIntelligenceService.h"
@@ -17,12 +16,12 @@
 #include "ui/components/Color.h"
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Picker.h"
+#include "ui/components/Toast.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,7 +80,8 @@ QWidget* infoCardContent(const APIKeyStepTexts::InfoCard& card) {
 } // namespace
 
 APIKeyStepView::APIKeyStepView(OnboardingCoordinator& coordinator, QWidget* toastHost, QWidget* parent)
-    : QWidget(parent), m_coordinator(coordinator), m_toast(new SuccessToast(QMargins(20, 0, 20, 24), toastHost)),
+    : QWidget(parent), m_coordinator(coordinator),
+      m_toast(new Toast(QMargins(20, 0, 20, 24), toastHost, Toast::Style::success, coordinator.services().timers)),
       m_refresh(this, [this] { refresh(); }) {
     build();
     m_subscriptions.push_back(m_coordinator.subscribeWillChange([this] { m_refresh.schedule(); }));
@@ -339,12 +339,15 @@ void APIKeyStepView::check() {
 void APIKeyStepView::checkPassed() {
     m_toast->present(APIKeyStepTexts::successToast(m_coordinator.openAIManager().selectedProvider()));
     OnboardingCoordinator* coordinator = &m_coordinator;
-    QTimer::singleShot(advanceDelay, coordinator, [coordinator] {
+    SingleShotTimer* advance = coordinator->services().timers(coordinator);
+    connect(advance, &SingleShotTimer::timeout, coordinator, [coordinator, advance] {
+        advance->deleteLater();
         if (coordinator->currentStep() == OnboardingStep::apiKey)
             coordinator->nextStep();
     });
+    advance->start(advanceDelay);
 }
 
-SuccessToast* APIKeyStepView::toast() const {
+Toast* APIKeyStepView::toast() const {
     return m_toast;
 }

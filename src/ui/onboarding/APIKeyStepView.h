@@ -19,7 +19,7 @@ class OnboardingCoordinator;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class SuccessToast;
+class Toast;
 class SymbolLabel;
 
 // The AI provider step: the provider selected in the settings, explained,
@@ -50,7 +50,7 @@ public:
     CardView* infoCard() const { return m_card; }
     QPushButton* linkButton() const { return m_link; }
     bool showsValidatedLine() const;
-    SuccessToast* toast() const;
+    Toast* toast() const;
 
 private:
     void build();
@@ -84,7 +84,7 @@ private:
     QPushButton* m_link = nullptr;
     QWidget* m_validatedLine = nullptr;
     QLabel* m_validatedText = nullptr;
-    QPointer<SuccessToast> m_toast;
+    QPointer<Toast> m_toast;
     ScheduledRefresh m_refresh;
     std::vector<Subscription> m_subscriptions;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,8 @@ struct OnboardingServices {
     std::function<std::optional<QString>()> documentsFolder;
     // Opens a web page in the user's browser.
     std::function<void(const QUrl&)> openURL;
+    // The delays of the steps (the toast's, the advance after a passed check).
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
 
     static OnboardingServices shared();
 };

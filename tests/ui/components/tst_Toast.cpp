@@ -1,3 +1,4 @@
+#include "support/ManualClock.h"
 #include "ui/components/Color.h"
 #include "ui/components/Toast.h"
 
@@ -5,15 +6,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Toast::Style)
+
 // The toast comes up over its parent's bottom edge, says its message as plain
-// text, and goes away by itself after three seconds or when clicked or dragged.
+// text, and goes away by itself after its time (an error's three seconds, good
+// news' two) or when clicked or dragged. Its time runs on the test's clock.
 class tst_Toast : public QObject {
     Q_OBJECT
 private:
     struct Host {
+        ManualClock clock;
         QWidget parent;
         Toast* toast;
-        Host() : toast(new Toast(QMargins(8, 0, 8, 16), &parent)) {
+        explicit Host(Toast::Style style = Toast::Style::error)
+            : toast(new Toast(QMargins(8, 0, 8, 16), &parent, style, clock.timers())) {
             parent.resize(800, 600);
             parent.show();
         }
@@ -44,13 +50,24 @@ private slots:
         QVERIFY(host.toast->width() <= 800 - 16);
     }
 
-    void itHidesItselfAfterThreeSeconds() {
-        Host host;
+    void itHidesItselfAfterItsTime_data() {
+        QTest::addColumn<Toast::Style>("style");
+        QTest::addColumn<int>("shownMs");
+        QTest::newRow("error") << Toast::Style::error << 3000;
+        QTest::newRow("success") << Toast::Style::success << 2000;
+    }
+    void itHidesItselfAfterItsTime() {
+        QFETCH(Toast::Style, style);
+        QFETCH(int, shownMs);
+        Host host(style);
         QSignalSpy presented(host.toast, &Toast::presentedChanged);
         host.toast->present(QStringLiteral("Recording failed"));
-        QTest::qWait(2500);
+        host.clock.advance(std::chrono::milliseconds(shownMs - 1));
         QVERIFY(host.toast->isPresented());
-        QTRY_VERIFY_WITH_TIMEOUT(!host.toast->isVisible(), 2000);
+        QVERIFY(host.toast->isVisible());
+        host.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(!host.toast->isPresented());
+        QTRY_VERIFY(!host.toast->isVisible());
         QCOMPARE(presented.size(), 2);
     }
 
@@ -82,11 +99,17 @@ private slots:
     void presentingAgainShowsTheNewTextAndRestartsTheClock() {
         Host host;
         host.toast->present(QStringLiteral("First"));
-        QTest::qWait(2000);
+        host.clock.advance(std::chrono::milliseconds(2000));
         host.toast->present(QStringLiteral("First"));
-        QTest::qWait(2000);
+        host.clock.advance(std::chrono::milliseconds(2000));
         QVERIFY(host.toast->isPresented());
         QCOMPARE(host.toast->message(), QStringLiteral("First"));
+        host.toast->present(QStringLiteral("Second"));
+        QCOMPARE(host.toast->message(), QStringLiteral("Second"));
+        host.clock.advance(std::chrono::milliseconds(2999));
+        QVERIFY(host.toast->isPresented());
+        host.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(!host.toast->isPresented());
     }
 };
 

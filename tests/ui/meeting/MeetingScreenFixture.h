@@ -4,6 +4,7 @@
 
 #include "platform/Pasteboard.h"
 #include "store/MeetingsViewModel.h"
+#include "support/ManualClock.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -21,7 +22,8 @@ public:
     MeetingScreenServices services(MeetingScreenServices::FloatingBarFactory bar = {}) {
         return MeetingScreenServices{bed.session.get(),   bed.manager.get(), &bed.store.manager(),
                                      &bed.store.notifier(), &bed.defaults,    &bed.center,
-                                     &Pasteboard::general(), std::move(bar),  QStringLiteral(":/editor-themes")};
+                                     &Pasteboard::general(), std::move(bar),  QStringLiteral(":/editor-themes"),
+                                     timers};
     }
 
     Note storeNote(const QString& title, const QString& userNotes = {}, const QString& formattedNotes = {}) {
@@ -50,6 +52,7 @@ public:
         bed.store.notifier().error = std::nullopt;
         bed.manager->error = std::nullopt;
         navigation.presentedMeetingID = std::nullopt;
+        timers = SingleShotTimer::system();
     }
 
     SessionTestbed bed;
@@ -57,6 +60,9 @@ public:
     NavigationState navigation;
     // How often the store republished its notes (once per screen save).
     int notePublishes = 0;
+    // The screens' delays: the event loop's, or `clock`'s for a test that moves it.
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
+    ManualClock clock;
 
 private:
     Subscription savesSeen;
@@ -77,7 +83,7 @@ protected:
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
     }
 
-private slots:
+protected slots:
     void initTestCase() {
         fixture = std::make_unique<MeetingScreenFixture>();
         QVERIFY(fixture->bed.audio.isReady());

@@ -84,10 +84,25 @@ int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
 } // namespace
 
 // Saving the meeting screen's edits: the one-second delay, leaving, quitting,
-// the running meeting, and writes that fail, on the real notes file and session.
+// the running meeting, and writes that fail, on the real notes file and
+// session. The delay runs on the test's clock.
 class tst_MeetingViewSaving : public MeetingScreenTestCase {
     Q_OBJECT
+    void advance(std::chrono::milliseconds by) { fixture->clock.advance(by); }
+
+    // Waits until the editors have handed what they show to the screen, which
+    // they do once their lines are read, shortly after the typing.
+    static void untilTaken(MeetingView& view) {
+        QTRY_COMPARE(view.noteModel().editedNotes(), view.myNotesEditor().view().toPlainText());
+        QTRY_COMPARE(view.noteModel().editedAINotes(), view.aiSummaryEditor().view().toPlainText());
+    }
+
 private slots:
+    void init() {
+        MeetingScreenTestCase::init();
+        fixture->timers = fixture->clock.timers();
+    }
+
     void burstIsSavedOnceASecondAfterItsLastChange() {
         const Note note = fixture->storeNote("Burst", "notes");
         auto view = fixture->open(note);
@@ -95,14 +110,20 @@ private slots:
         const int before = fixture->notePublishes;
         for (const auto* piece : {"a", "b", "c", "d"}) {
             typeNotes(*view, QString::fromLatin1(piece));
-            QTest::qWait(400);
+            untilTaken(*view);
+            advance(std::chrono::milliseconds(400));
         }
         // 1.6 s after the first key, 0.4 s after the last: nothing written yet.
+        fixture->bed.store.notifier().waitForPendingWrites();
         QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("notes"));
-        QTest::qWait(400);
+        advance(std::chrono::milliseconds(599));
+        fixture->bed.store.notifier().waitForPendingWrites();
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("notes"));
         QCOMPARE(fixture->notePublishes, before);
+        advance(std::chrono::milliseconds(1));
         QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("abcdnotes"));
-        QTest::qWait(1200);
+        advance(std::chrono::milliseconds(1200));
+        fixture->bed.store.notifier().waitForPendingWrites();
         QCOMPARE(fixture->notePublishes, before + 1);
         const Note saved = *fixture->stored(note.id);
         QCOMPARE(saved.title, QStringLiteral("Burst"));
@@ -116,6 +137,8 @@ private slots:
         show(*view);
         QCOMPARE(view->selectedNotesTab(), NotesTab::aiSummary);
         QTest::keyClicks(&view->aiSummaryEditor().view(), "Edited ");
+        untilTaken(*view);
+        advance(MeetingNoteModel::saveDelay);
         QTRY_COMPARE(fixture->stored(note.id)->formattedNotes, QStringLiteral("Edited # Summary"));
     }
 
@@ -220,6 +243,8 @@ private slots:
         QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("stored"));
         QTest::qWait(50);
         QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed stored"));
+        untilTaken(*view);
+        advance(MeetingNoteModel::saveDelay);
         QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed stored"));
         QCOMPARE(fixture->stored(note.id)->title, QStringLiteral("Committed"));
         QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed stored"));
@@ -242,8 +267,12 @@ private slots:
             typeNotes(*view, QStringLiteral("lost? "));
             if (leave)
                 view.reset();
-            // The delayed save comes after a second and fails once the store
-            // has waited out its time for the lock.
+            else {
+                untilTaken(*view);
+                advance(MeetingNoteModel::saveDelay);
+            }
+            // The save, a second later on the test's clock or on leaving,
+            // fails once the store has waited out its time for the lock.
             QTRY_VERIFY_WITH_TIMEOUT(fixture->bed.store.notifier().error().has_value(), 10000);
             const auto error = fixture->bed.store.notifier().error();
             QCOMPARE(error->domain, QStringLiteral("SQLiteManager"));
@@ -253,6 +282,8 @@ private slots:
             // The text stays as typed, and the next change saves it.
             fixture->bed.store.notifier().error = std::nullopt;
             typeNotes(*view, QStringLiteral("again "));
+            untilTaken(*view);
+            advance(MeetingNoteModel::saveDelay);
             QTRY_COMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("lost? again notes"));
         }
     }
@@ -292,7 +323,7 @@ private slots:
         const int before = fixture->notePublishes;
         QTest::keyClicks(&view->myNotesEditor().view(), "live ");
         QTRY_COMPARE(session().userNotes(), QStringLiteral("typed live stored notes"));
-        QTest::qWait(1300);
+        advance(MeetingNoteModel::saveDelay);
         QCOMPARE(fixture->notePublishes, before);
         QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("typed stored notes"));
 

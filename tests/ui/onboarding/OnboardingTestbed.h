@@ -9,6 +9,7 @@
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/ManualClock.h"
 #include "ui/onboarding/OnboardingServices.h"
 #include "ui/onboarding/SoundSettings.h"
 
@@ -89,8 +90,9 @@ private:
 // a folder of its own with a documents folder beside it, the test keyring
 // without provider credentials, real provider settings, a summary service with
 // time-outs 20 times shorter, one fake OpenAI-compatible server for LM Studio
-// and Ollama, a microphone and an on-device model the test switches, and a
-// folder of programs where the test installs sound settings.
+// and Ollama, a microphone and an on-device model the test switches, a
+// folder of programs where the test installs sound settings, and a clock the
+// test advances for the steps' delays.
 class OnboardingTestbed {
 public:
     explicit OnboardingTestbed(const QString& provider = QStringLiteral("OpenAI")) {
@@ -122,6 +124,7 @@ public:
         result.isLMStudioInstalled = [installed = lmStudioInstalled] { return installed; };
         result.documentsFolder = [this] { return documents; };
         result.openURL = [this](const QUrl& url) { openedURLs.append(url); };
+        result.timers = clock.timers();
         return result;
     }
 
@@ -173,5 +176,6 @@ public:
     bool lmStudioInstalled = false;
     std::optional<QString> documents;
     QList<QUrl> openedURLs;
+    ManualClock clock;
     std::unique_ptr<OpenAIManager> openAI;
 };

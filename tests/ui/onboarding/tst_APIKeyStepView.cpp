@@ -4,9 +4,9 @@
 
 #include "ui/components/AppTextField.h"
 #include "ui/components/CardView.h"
+#include "ui/components/Toast.h"
 #include "ui/onboarding/CheckButton.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
-#include "ui/onboarding/SuccessToast.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,13 +5,13 @@
 #include "audio/PermissionsManager.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
+#include "ui/components/Toast.h"
 #include "ui/onboarding/APIKeyStepView.h"
 #include "ui/onboarding/CheckButton.h"
 #include "ui/onboarding/CompletionStepView.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingHeader.h"
 #include "ui/onboarding/PermissionsStepView.h"
-#include "ui/onboarding/SuccessToast.h"
 #include "ui/onboarding/WelcomeBackStepView.h"
 #include "ui/onboarding/WelcomeStepView.h"
 
@@ -301,9 +301,10 @@ private slots:
         QTRY_VERIFY(apiKeyStep().toast() && apiKeyStep().toast()->isPresented());
         QCOMPARE(apiKeyStep().toast()->message(), QStringLiteral("OpenAI key validated."));
         QVERIFY(apiKeyStep().showsValidatedLine());
-        QTest::qWait(1000);
+        m_bed->clock.advance(APIKeyStepView::advanceDelay - std::chrono::milliseconds(1));
         QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
-        QTRY_COMPARE(coordinator().currentStep(), OnboardingStep::completion);
+        m_bed->clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
         QVERIFY(!coordinator().isOnboardingComplete());
     }
 
@@ -323,7 +324,7 @@ private slots:
         m_view->setFocus();
         press(key);
         QCOMPARE(coordinator().currentStep(), expected);
-        QTest::qWait(int(APIKeyStepView::advanceDelay.count()) + 500);
+        m_bed->clock.advance(APIKeyStepView::advanceDelay);
         QCOMPARE(coordinator().currentStep(), expected);
         QVERIFY(!coordinator().isOnboardingComplete());
         QVERIFY(!m_bed->defaults.boolValue(QStringLiteral("onboardingComplete")));
@@ -334,7 +335,7 @@ private slots:
         show();
         passACheck();
         m_view.reset();
-        QTest::qWait(int(APIKeyStepView::advanceDelay.count()) + 300);
+        m_bed->clock.advance(APIKeyStepView::advanceDelay);
         QVERIFY(!m_bed->defaults.boolValue(QStringLiteral("onboardingComplete")));
     }
 };
