@@ -25,8 +25,11 @@ private slots:
         QFETCH(bool, ownRecording);
         if (qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
             QSKIP("runs with a sound server");
+        // A sound server of its own: tests running beside this one record on the shared one.
+        AudioHarness harness;
+        REQUIRE_TEST_SERVICE(harness.isReady(), "needs pulseaudio");
         PulseAudioInputDeviceMonitor monitor;
-        REQUIRE_TEST_SERVICE(monitor.hasDefaultInputDevice(), "needs the sound server of scripts/with-test-services");
+        QTRY_VERIFY(monitor.hasDefaultInputDevice());
         QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(),
                  MicrophoneAuthorization::Status::authorized);
         QTRY_VERIFY(!monitor.isRunningSomewhere());
