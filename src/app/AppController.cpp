@@ -20,7 +20,9 @@
 #include "store/MeetingsViewModel.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/navigation/CommandNames.h"
+#include "ui/onboarding/OnboardingSettings.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsPane.h"
 #include "ui/settings/SettingsView.h"
 
 #include <QDir>
@@ -32,10 +34,6 @@
 #include <system_error>
 
 namespace {
-const QString onboardingCompleteKey = QStringLiteral("onboardingComplete");
-const QString requestedSettingsPaneKey = QStringLiteral("requestedSettingsPane");
-const QString dataStoragePathKey = QStringLiteral("dataStoragePath");
-const QString hasCompletedOnboardingBeforeKey = QStringLiteral("hasCompletedOnboardingBefore");
 
 Log appLog() {
     return Log(QString::fromLatin1(AppController::logCategory));
@@ -60,7 +58,7 @@ AppController::AppController(AppServices services, QObject* parent)
     // Queued, so a screen that set the flag has returned before its content is replaced.
     connect(m_services.defaults, &UserDefaults::valueChanged, this,
             [this](const QString& key) {
-                if (key == onboardingCompleteKey && m_showsMainContent && *m_showsMainContent != onboardingComplete())
+                if (key == OnboardingSettings::onboardingCompleteKey && m_showsMainContent && *m_showsMainContent != onboardingComplete())
                     showContent();
             },
             Qt::QueuedConnection);
@@ -84,7 +82,7 @@ void AppController::requestNotificationAuthorization() {
 }
 
 bool AppController::onboardingComplete() const {
-    return m_services.defaults->boolean(onboardingCompleteKey).value_or(false);
+    return m_services.defaults->boolean(OnboardingSettings::onboardingCompleteKey).value_or(OnboardingSettings::onboardingCompleteDefault);
 }
 
 bool AppController::isShowingMainContent() const {
@@ -146,7 +144,8 @@ void AppController::showContent() {
 void AppController::showOnboarding() {
     m_showsMainContent = false;
     m_mainContentObservers.clear();
-    const bool before = m_services.defaults->boolean(hasCompletedOnboardingBeforeKey).value_or(false);
+    const bool before = m_services.defaults->boolean(OnboardingSettings::hasCompletedOnboardingBeforeKey)
+                            .value_or(OnboardingSettings::hasCompletedOnboardingBeforeDefault);
     m_window->setContent(new OnboardingView(before), MainWindow::Content::onboarding);
 }
 
@@ -249,7 +248,7 @@ void AppController::selectSidebarItem(Sidebar::NavigationItem item) {
 
 void AppController::handleMainContentAppear() {
     // The key stays: the settings screen reads it and opens the pane.
-    if (!m_services.defaults->string(requestedSettingsPaneKey).value_or(QString()).isEmpty())
+    if (!m_services.defaults->string(SettingsPanes::requestedSettingsPaneKey).value_or(QString()).isEmpty())
         selectSidebarItem(Sidebar::NavigationItem::settings);
     runOnboardedLaunchSteps();
 }
@@ -258,7 +257,7 @@ void AppController::runOnboardedLaunchSteps() {
     if (!onboardingComplete())
         return;
     m_lmStudioPreparation->prepareLMStudioAtLaunch();
-    if (const auto path = m_services.defaults->string(dataStoragePathKey)) {
+    if (const auto path = m_services.defaults->string(OnboardingSettings::dataStoragePathKey)) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path->toStdString()), error);
         if (error)

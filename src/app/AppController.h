@@ -24,8 +24,8 @@ class RecordingViewModel;
 
 // The application object: owns the app-wide state (navigation state, meetings
 // list model, the recording-error flag), wires the shared services together
-// and runs the one window. The window shows the onboarding until
-// "onboardingComplete" is set, and the main split view from then on; it
+// and runs the one window. The window shows the onboarding until it is stored
+// as complete, and the main split view from then on; it
 // switches as soon as the stored value changes. While the main split view is
 // shown, the start, stop and open-notes commands of the command bus become
 // pending meeting commands for the Meetings tab, and "SettingsPaneRequested"

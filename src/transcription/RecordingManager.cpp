@@ -33,7 +33,6 @@ const Log& log() {
 
 const QString methodKey = QStringLiteral("transcriptionMethod");
 const QString modelKey = QStringLiteral("whisperKitModelSize");
-const QString chunkDurationKey = QStringLiteral("chunkDurationSeconds");
 
 double secondsSince(const QDateTime& start) {
     return start.msecsTo(QDateTime::currentDateTime()) / 1000.0;
@@ -232,8 +231,8 @@ void RecordingManager::startRecording(bool isResuming, std::function<void(Result
 void RecordingManager::continueStart(bool isResuming, const std::function<void(Result<void>)>& completion) {
     auto service = std::make_unique<RecordingService>(m_audioManager);
     service->chunkDuration =
-        chunkDurationSeconds(m_defaults.contains(chunkDurationKey)
-                                 ? std::optional<qint64>(m_defaults.integerValue(chunkDurationKey))
+        chunkDurationSeconds(m_defaults.contains(chunkDurationSecondsKey)
+                                 ? std::optional<qint64>(m_defaults.integerValue(chunkDurationSecondsKey))
                                  : std::nullopt,
                              transcriptionMethod());
     service->chunkCompletedCallback =

@@ -131,7 +131,9 @@ public:
     void configureTranscriptionServices();
 
     static std::optional<RecordingResult> loadRecordingResult(const QUrl& folder);
-    // Chunk length in seconds for a stored "chunkDurationSeconds" (absent: 0) and a method.
+    // The stored chunk length in seconds; absent, the length follows the method.
+    static inline const QString chunkDurationSecondsKey = QStringLiteral("chunkDurationSeconds");
+    // Chunk length in seconds for a stored chunkDurationSecondsKey (absent: 0) and a method.
     static int chunkDurationSeconds(std::optional<qint64> stored, TranscriptionMethod method);
 
     // Local models.

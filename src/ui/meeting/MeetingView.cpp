@@ -1,6 +1,7 @@
 #include "MeetingView.h"
 
 #include "AIGenerationStatusView.h"
+#include "EditorSettings.h"
 #include "EditorThemeController.h"
 #include "ExternalAIPromptButton.h"
 #include "KeyboardMonitor.h"
@@ -36,7 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString debounceKey = QStringLiteral("editor.markdownDebounceSeconds");
 
 // "May 1, 2024, 9:30 AM" in the user's time zone, the time without seconds.
 QString headerDate(const QDateTime& createdAt) {
@@ -98,7 +98,7 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
             m_theme->applyColorSchemeTheme(Appearance::shared().isDark());
     });
     connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == debounceKey)
+        if (key == EditorSettings::markdownDebounceSecondsKey)
             QMetaObject::invokeMethod(this, &MeetingView::applyDebounceSetting, Qt::QueuedConnection);
     });
     // The event loop has ended by then; the store still takes synchronous writes.
@@ -391,7 +391,7 @@ void MeetingView::restyle() {
 }
 
 void MeetingView::applyDebounceSetting() {
-    const double seconds = m_services.defaults->doubleValue(debounceKey);
+    const double seconds = m_services.defaults->doubleValue(EditorSettings::markdownDebounceSecondsKey);
     m_myNotes->view().setDebounceInterval(seconds);
     m_aiSummary->view().setDebounceInterval(seconds);
 }

@@ -1,5 +1,6 @@
 #include "OnboardingCoordinator.h"
 
+#include "OnboardingSettings.h"
 #include "ProviderKind.h"
 
 #include "ai/AppleIntelligenceService.h"
@@ -15,11 +16,6 @@
 
 #include <QDir>
 #include <QTimer>
-
-namespace {
-const QString onboardingCompleteKey = QStringLiteral("onboardingComplete");
-const QString dataStoragePathKey = QStringLiteral("dataStoragePath");
-} // namespace
 
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
@@ -93,8 +89,8 @@ void OnboardingCoordinator::completeOnboarding() {
     if (!dataStoragePath())
         setupDefaultStoragePath();
     if (const auto path = dataStoragePath())
-        m_services.defaults->set(dataStoragePathKey, *path);
-    m_services.defaults->set(onboardingCompleteKey, true);
+        m_services.defaults->set(OnboardingSettings::dataStoragePathKey, *path);
+    m_services.defaults->set(OnboardingSettings::onboardingCompleteKey, true);
     isOnboardingComplete = true;
 }
 
@@ -103,7 +99,7 @@ void OnboardingCoordinator::resetOnboarding() {
     apiKey = QString();
     setupDefaultStoragePath();
     apiKeyValidated = false;
-    m_services.defaults->set(onboardingCompleteKey, false);
+    m_services.defaults->set(OnboardingSettings::onboardingCompleteKey, false);
     refreshProviderState();
 }
 
@@ -120,10 +116,10 @@ void OnboardingCoordinator::setupDefaultStoragePath() {
         const QString folder = QDir(*documents).filePath(QStringLiteral("BrindleQuorum"));
         // A folder that cannot be made now is still the one to use.
         QDir().mkpath(folder);
-        m_services.defaults->set(dataStoragePathKey, folder);
+        m_services.defaults->set(OnboardingSettings::dataStoragePathKey, folder);
         dataStoragePath = folder;
     }
-    if (const auto stored = m_services.defaults->string(dataStoragePathKey))
+    if (const auto stored = m_services.defaults->string(OnboardingSettings::dataStoragePathKey))
         dataStoragePath = *stored;
 }
 

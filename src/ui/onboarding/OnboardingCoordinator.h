@@ -29,7 +29,7 @@ class PermissionsManager;
 // key being typed, the outcome of the selected provider's check and LM
 // Studio's models.
 //
-// Completing stores "dataStoragePath" and then "onboardingComplete" = true,
+// Completing stores the data folder and then marks the onboarding complete,
 // which makes the window show the main view. Main thread only; late results of
 // checks are dropped once the coordinator is gone.
 class OnboardingCoordinator : public QObject, public ObservableObject {

@@ -4,6 +4,7 @@
 #include "CompletionStepView.h"
 #include "OnboardingCoordinator.h"
 #include "OnboardingHeader.h"
+#include "OnboardingSettings.h"
 #include "PermissionsStepView.h"
 #include "ProviderKind.h"
 #include "WelcomeBackStepView.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString hasCompletedOnboardingBeforeKey = QStringLiteral("hasCompletedOnboardingBefore");
 constexpr int stepCount = int(OnboardingSteps::allCases.size());
 } // namespace
 
@@ -87,7 +87,7 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     m_subscriptions.push_back(m_coordinator->isOnboardingComplete.subscribe([this, initial = true](bool complete) mutable {
         if (std::exchange(initial, false) || !complete)
             return;
-        m_coordinator->services().defaults->set(hasCompletedOnboardingBeforeKey, true);
+        m_coordinator->services().defaults->set(OnboardingSettings::hasCompletedOnboardingBeforeKey, true);
         m_hasCompletedOnboardingBefore = true;
     }));
 

@@ -24,7 +24,7 @@ class QVBoxLayout;
 // button (Return) moves the flow on. The welcome steps carry their own button
 // and have neither Back nor footer. Owns the one coordinator of the flow,
 // which it starts when made: afresh, or for a user who completed it before.
-// When the onboarding completes it stores "hasCompletedOnboardingBefore".
+// When the onboarding completes it stores that it has completed once before.
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "SettingsSection.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/meeting/EditorSettings.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Picker.h"
 
@@ -11,9 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString chunkDurationKey = QStringLiteral("chunkDurationSeconds");
-const QString debounceKey = QStringLiteral("editor.markdownDebounceSeconds");
 
 template <class T, std::size_t N>
 bool isOneOf(double value, const std::array<T, N>& options) {
@@ -59,11 +57,11 @@ RecordingPane::RecordingPane(UserDefaults& defaults, RecordingManager& recording
                               QStringLiteral("Markdown preview debounce"), m_debouncePicker, this));
 
     connect(m_chunkPicker, &QComboBox::activated, this,
-            [this](int index) { m_defaults.set(chunkDurationKey, m_chunkPicker->itemData(index).toInt()); });
+            [this](int index) { m_defaults.set(RecordingManager::chunkDurationSecondsKey, m_chunkPicker->itemData(index).toInt()); });
     connect(m_debouncePicker, &QComboBox::activated, this,
-            [this](int index) { m_defaults.set(debounceKey, m_debouncePicker->itemData(index).toDouble()); });
+            [this](int index) { m_defaults.set(EditorSettings::markdownDebounceSecondsKey, m_debouncePicker->itemData(index).toDouble()); });
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == chunkDurationKey || key == debounceKey)
+        if (key == RecordingManager::chunkDurationSecondsKey || key == EditorSettings::markdownDebounceSecondsKey)
             m_refresh.schedule();
     });
     // While no length is stored, the one shown follows the engine.
@@ -80,22 +78,22 @@ QString RecordingPane::markdownDebounceLabel(double seconds) {
 }
 
 int RecordingPane::shownChunkDuration(const UserDefaults& defaults, TranscriptionMethod method) {
-    if (defaults.contains(chunkDurationKey))
-        return int(defaults.integerValue(chunkDurationKey));
+    if (defaults.contains(RecordingManager::chunkDurationSecondsKey))
+        return int(defaults.integerValue(RecordingManager::chunkDurationSecondsKey));
     return RecordingManager::chunkDurationSeconds(std::nullopt, method);
 }
 
 void RecordingPane::repairStoredChoices(UserDefaults& defaults) {
-    const auto chunk = defaults.number(chunkDurationKey);
-    if (defaults.contains(chunkDurationKey) && !(chunk && isOneOf(*chunk, chunkDurations)))
-        defaults.set(chunkDurationKey, 10);
-    if (!isOneOf(defaults.number(debounceKey).value_or(0.0), markdownDebounceOptions))
-        defaults.set(debounceKey, 0.0);
+    const auto chunk = defaults.number(RecordingManager::chunkDurationSecondsKey);
+    if (defaults.contains(RecordingManager::chunkDurationSecondsKey) && !(chunk && isOneOf(*chunk, chunkDurations)))
+        defaults.set(RecordingManager::chunkDurationSecondsKey, 10);
+    if (!isOneOf(defaults.number(EditorSettings::markdownDebounceSecondsKey).value_or(EditorSettings::markdownDebounceSecondsDefault), markdownDebounceOptions))
+        defaults.set(EditorSettings::markdownDebounceSecondsKey, EditorSettings::markdownDebounceSecondsDefault);
 }
 
 void RecordingPane::refresh() {
     // Showing a value emits no activated(): nothing is written back.
     m_chunkPicker->setCurrentIndex(
         m_chunkPicker->findData(shownChunkDuration(m_defaults, m_recordingManager.transcriptionMethod())));
-    m_debouncePicker->setCurrentIndex(m_debouncePicker->findData(m_defaults.number(debounceKey).value_or(0.0)));
+    m_debouncePicker->setCurrentIndex(m_debouncePicker->findData(m_defaults.number(EditorSettings::markdownDebounceSecondsKey).value_or(EditorSettings::markdownDebounceSecondsDefault)));
 }

@@ -14,8 +14,7 @@ class UserDefaults;
 enum class TranscriptionMethod;
 
 // The settings' recording pane: the chunk length the recorder cuts audio into
-// ("chunkDurationSeconds") and the notes editor's re-rendering delay
-// ("editor.markdownDebounceSeconds"), each stored at once when picked. Stays
+// and the notes editor's re-rendering delay, each stored at once when picked. Stays
 // editable while recording; the recorder reads the chunk length when a
 // recording starts. Main thread only.
 class RecordingPane : public QWidget {

@@ -53,6 +53,6 @@ std::optional<SettingsPane> fromRawValue(const QString& raw) {
 
 void requestSettingsPane(SettingsPane pane) {
     const QString raw = SettingsPanes::rawValue(pane);
-    UserDefaults::standard().set(QStringLiteral("requestedSettingsPane"), raw);
+    UserDefaults::standard().set(SettingsPanes::requestedSettingsPaneKey, raw);
     NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, {{CommandNames::objectKey, raw}});
 }

@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString requestedPaneKey = QStringLiteral("requestedSettingsPane");
 
 // A pane's page: its content at the top, scrolling when taller than the window.
 QWidget* scrollingPage(QWidget* content) {
@@ -66,7 +65,7 @@ SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, 
     buildShell();
 
     connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == requestedPaneKey)
+        if (key == SettingsPanes::requestedSettingsPaneKey)
             applyRequestedPane();
     });
     m_paneRequests = m_services.notificationCenter->addObserver(
@@ -127,7 +126,7 @@ void SettingsView::setSelectedPane(SettingsPane pane) {
 }
 
 void SettingsView::applyRequestedPane() {
-    const QString requested = m_services.defaults->string(requestedPaneKey).value_or(QString());
+    const QString requested = m_services.defaults->string(SettingsPanes::requestedSettingsPaneKey).value_or(QString());
     if (requested.isEmpty())
         return;
     // A name of no pane stays stored, untouched.
@@ -135,7 +134,7 @@ void SettingsView::applyRequestedPane() {
     if (!pane)
         return;
     setSelectedPane(*pane);
-    m_services.defaults->set(requestedPaneKey, QString());
+    m_services.defaults->set(SettingsPanes::requestedSettingsPaneKey, QString());
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

@@ -27,10 +27,10 @@ class SettingsReactions;
 // every waiting or running check.
 //
 // When it comes on screen it opens a pane requested through
-// "requestedSettingsPane", repairs the recording pane's stored choices,
+// SettingsPanes::requestedSettingsPaneKey, repairs the recording pane's stored choices,
 // refreshes the local models' state and the updater's switches, and checks the
 // OpenRouter model and LM Studio. It follows later requests
-// ("requestedSettingsPane" and "SettingsPaneRequested") while shown. Main
+// (the stored request and "SettingsPaneRequested") while shown. Main
 // thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
