@@ -11,6 +11,7 @@
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -19,7 +20,6 @@
 #include "session/RecordingViewModel.h"
 #include "store/MeetingsViewModel.h"
 #include "ui/components/NoticeBanner.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/onboarding/OnboardingSettings.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"

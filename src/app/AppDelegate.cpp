@@ -10,8 +10,8 @@
 #include "TrayIcon.h"
 #include "UpdateCheckDialog.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
-#include "ui/navigation/CommandNames.h"
 #include "updates/ReportingUpdater.h"
 #include "updates/UpdateManager.h"
 

@@ -1,5 +1,6 @@
 #include "AppMenus.h"
 
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
@@ -7,7 +8,6 @@
 #include "transcription/RecordingManager.h"
 #include "transcription/RequestStartNewRecording.h"
 #include "ui/meeting/GenerateNotesAction.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/settings/SettingsPane.h"
 

@@ -2,6 +2,7 @@
 
 #include "NavigationKeyFilter.h"
 
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
@@ -10,7 +11,6 @@
 #include "transcription/RecordingManager.h"
 #include "ui/components/Toast.h"
 #include "ui/meetings/MeetingsListView.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QShowEvent>
 #include <QStackedLayout>

@@ -1,7 +1,7 @@
 #include "NavigationKeyFilter.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "SidebarRecordingControls.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/NavigationState.h"
 
 #include <QFontDatabase>

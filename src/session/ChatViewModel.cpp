@@ -8,6 +8,7 @@
 #include "ai/ChatCompletionsClient.h"
 #include "ai/OpenAIManager.h"
 #include "ai/SummaryProviderConfiguration.h"
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
@@ -51,9 +52,9 @@ ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)
       m_context(std::make_unique<QObject>()) {
     auto& center = *m_services.notificationCenter;
     cancellables.push_back(
-        center.addObserver(QStringLiteral("MeetingStatusChanged"),
+        center.addObserver(CommandNames::MeetingStatusChanged,
                            [this](const Notification& n) { handleMeetingStatusChanged(n); }));
-    cancellables.push_back(center.addObserver(QStringLiteral("APISettingsChanged"),
+    cancellables.push_back(center.addObserver(CommandNames::APISettingsChanged,
                                               [this](const Notification&) { handleAPISettingsChanged(); }));
     // A key still on its way from the keychain when the chat was made counts once it arrives.
     QObject::connect(m_services.openAIManager, &OpenAIManager::credentialLoaded, m_context.get(),

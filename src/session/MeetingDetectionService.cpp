@@ -2,6 +2,7 @@
 
 #include "MeetingDetectionRules.h"
 
+#include "platform/CommandNames.h"
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MainThreadCallback.h"
 #include "platform/MicrophoneAuthorization.h"
@@ -46,7 +47,7 @@ MeetingDetectionService::MeetingDetectionService(
     checkMicrophonePermission();
     registerNotificationCategories();
     m_dismissalObserver =
-        commandBus.addObserver(QStringLiteral("MeetingNotificationDismissed"),
+        commandBus.addObserver(CommandNames::MeetingNotificationDismissed,
                                [this](const Notification&) { handleNotificationDismissed(); });
 
     isEnabled = m_defaults.boolean(enabledKey).value_or(false);

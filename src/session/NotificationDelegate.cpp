@@ -1,5 +1,6 @@
 #include "NotificationDelegate.h"
 
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "transcription/RequestStartNewRecording.h"
@@ -55,9 +56,9 @@ void NotificationDelegate::handleResponse(const NotificationResponse& response,
     } else if (action == QLatin1String("OPEN_APP") ||
                action == QLatin1String(UserNotificationCenter::defaultActionIdentifier)) {
         m_activateApplication();
-        m_commandBus.post(QStringLiteral("SelectMeetingsTab"));
+        m_commandBus.post(CommandNames::SelectMeetingsTab);
     } else if (action == QLatin1String(UserNotificationCenter::dismissActionIdentifier)) {
-        m_commandBus.post(QStringLiteral("MeetingNotificationDismissed"));
+        m_commandBus.post(CommandNames::MeetingNotificationDismissed);
     }
     completionHandler();
 }

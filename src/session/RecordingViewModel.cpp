@@ -5,6 +5,7 @@
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/RecordingService.h"
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
@@ -83,7 +84,7 @@ void RecordingViewModel::later(std::function<void()> work) {
 }
 
 void RecordingViewModel::postMeetingStatus(bool active) {
-    m_services.notificationCenter->post(QStringLiteral("MeetingStatusChanged"),
+    m_services.notificationCenter->post(CommandNames::MeetingStatusChanged,
                                         {{QStringLiteral("isActive"), active}});
 }
 

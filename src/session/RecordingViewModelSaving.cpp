@@ -3,6 +3,7 @@
 #include "RecordingViewModel.h"
 
 #include "audio/RecordingService.h"
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
@@ -139,7 +140,7 @@ void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completio
                                    aiSummary(), userNotes());
         if (!id)
             return completion(false);
-        m_services.notificationCenter->post(QStringLiteral("NoteCreated"), {{QStringLiteral("noteId"), *id}});
+        m_services.notificationCenter->post(CommandNames::NoteCreated, {{QStringLiteral("noteId"), *id}});
         completion(!finalTranscript().isEmpty() || !aiSummary().isEmpty() || !userNotes().isEmpty());
     };
     if (isRecording())
@@ -190,7 +191,7 @@ bool RecordingViewModel::reinsertSessionNote(const QUuid& id) {
     if (!m_services.notifier->saveNoteAndWait(noteFromSession(id, newNoteTitle(), newNoteRecordingPath()), true))
         return false;
     hasCreatedNoteForCurrentSession = true;
-    m_services.notificationCenter->post(QStringLiteral("NoteCreated"), {{QStringLiteral("noteId"), id}});
+    m_services.notificationCenter->post(CommandNames::NoteCreated, {{QStringLiteral("noteId"), id}});
     return true;
 }
 
@@ -275,7 +276,7 @@ void RecordingViewModel::prepareResume(const Note& note) {
     // The folder reported by an earlier meeting's recording is not this note's.
     currentRecordingURL.reset();
     hasCreatedNoteForCurrentSession = true;
-    m_services.notificationCenter->post(QStringLiteral("PreparingToResumeMeeting"),
+    m_services.notificationCenter->post(CommandNames::PreparingToResumeMeeting,
                                         {{QStringLiteral("noteId"), note.id}});
 }
 

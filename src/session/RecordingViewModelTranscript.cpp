@@ -8,6 +8,7 @@
 #include "StructuredTranscriptEncoder.h"
 
 #include "audio/RecordingService.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
 
@@ -48,7 +49,7 @@ void RecordingViewModel::rememberEarlierResults() {
 }
 
 void RecordingViewModel::postTranscriptUpdated() {
-    later([this] { m_services.notificationCenter->post(QStringLiteral("TranscriptUpdated")); });
+    later([this] { m_services.notificationCenter->post(CommandNames::TranscriptUpdated); });
 }
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {

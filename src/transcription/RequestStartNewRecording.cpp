@@ -1,5 +1,6 @@
 #include "RequestStartNewRecording.h"
 
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,5 +22,5 @@ void requestStartNewRecording(const std::function<void()>& openWindow, Notificat
     }
     if (openWindow)
         openWindow();
-    MainThread::post([&commandBus] { commandBus.post(QStringLiteral("StartNewRecording")); });
+    MainThread::post([&commandBus] { commandBus.post(CommandNames::StartNewRecording); });
 }

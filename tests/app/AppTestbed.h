@@ -4,11 +4,11 @@
 #include "session/SessionTestbed.h"
 
 #include "app/AppServices.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/NotificationDelegate.h"
 #include "store/MeetingsViewModel.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QTest>
 

@@ -7,12 +7,12 @@
 #include "StatusIndicator.h"
 #include "TranscriptOverlayPresenter.h"
 
+#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -13,6 +13,7 @@
 #include "ScreenText.h"
 #include "TranscriptBox.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -24,7 +25,6 @@
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/SymbolIcon.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/NavigationState.h"
 
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include "MeetingsSearchCommandOverride.h"
 #include "MeetingsStyle.h"
 #include "MultiSelectionBar.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -22,7 +23,6 @@
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
 #include <QApplication>

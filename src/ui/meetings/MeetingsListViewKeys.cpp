@@ -7,10 +7,10 @@
 #include "MeetingRowsView.h"
 #include "MeetingsKeyTable.h"
 #include "MeetingsSearchCommandOverride.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "store/MeetingsViewModel.h"
 #include "ui/components/ToolbarSearchField.h"
-#include "ui/navigation/CommandNames.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
 #include <QAbstractItemView>

@@ -9,9 +9,9 @@
 #include "SettingsStyle.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "ui/components/Picker.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

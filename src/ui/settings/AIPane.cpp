@@ -12,11 +12,11 @@
 
 #include "ai/AppleIntelligenceService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/MainThreadCallback.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
 #include "ui/components/Picker.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "OpenRouterModelCatalog.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
-#include "ui/navigation/CommandNames.h"
 
 OpenRouterValidation::OpenRouterValidation(OpenAIManager& manager, OpenRouterModelCatalog& catalog,
                                            ConnectivityMonitor& connectivity, NotificationCenter& center,

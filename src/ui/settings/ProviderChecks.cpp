@@ -4,8 +4,8 @@
 #include "ProviderConnectionTester.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "SettingsPane.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <array>
 

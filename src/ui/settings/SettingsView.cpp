@@ -13,14 +13,14 @@
 #include "SettingsReactions.h"
 #include "TranscriptionPane.h"
 
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/MeetingDetectionViewModel.h"
 #include "transcription/RecordingManager.h"
-#include "updates/UpdateManager.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
-#include "ui/navigation/CommandNames.h"
+#include "updates/UpdateManager.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>

@@ -10,12 +10,12 @@
 #include "WhisperModelStatusCard.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/Picker.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,6 +2,7 @@
 
 #include "ai/APIProvider.h"
 #include "app/AppMenus.h"
+#include "platform/CommandNames.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
@@ -12,7 +13,6 @@
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPopup.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,9 +1,10 @@
 #include "MeetingScreenFixture.h"
 
+#include "platform/CommandNames.h"
 #include "transcription/TranscriptionResult.h"
 #include "ui/meeting/AIGenerationStatusView.h"
-#include "ui/meeting/ExternalAIPromptButton.h"
 #include "ui/meeting/EditorThemeController.h"
+#include "ui/meeting/ExternalAIPromptButton.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MarkdownHighlighter.h"
 #include "ui/meeting/MeetingNoteModel.h"
@@ -12,7 +13,6 @@
 #include "ui/meeting/NotesTabSwitch.h"
 #include "ui/meeting/TranscriptBox.h"
 #include "ui/meeting/TranscriptTextView.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "MeetingsListTestbed.h"
 
+#include "platform/CommandNames.h"
 #include "ui/components/Toast.h"
 #include "ui/meetings/MeetingsSearchCommandOverride.h"
-#include "ui/navigation/CommandNames.h"
 
 #include <QPushButton>
 #include <QStackedWidget>
