@@ -2,9 +2,9 @@
 
 #include "ConnectivityMonitor.h"
 #include "DelayedTask.h"
-#include "OpenRouterModelCatalog.h"
 
 #include "ai/OpenAIManager.h"
+#include "ai/OpenRouterModelCatalog.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 

@@ -1,9 +1,8 @@
 #include "ProviderConnectionTester.h"
 
-#include "HeaderValues.h"
-
 #include "ai/AppleIntelligenceService.h"
 #include "ui/components/Graphemes.h"
+#include "ai/HeaderValues.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "platform/MainThread.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "NetworkReachability.h"
-#include "OpenRouterModelCatalog.h"
 #include "ProviderConnectionTester.h"
 
+#include "ai/OpenRouterModelCatalog.h"
 #include "platform/Published.h"
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+struct ProviderReply;
 
 // Where and how OpenRouter's catalogue is read.
 struct OpenRouterCatalogOptions {
@@ -68,6 +69,9 @@ public:
     static QString refusalMessage(int status, const QByteArray& body);
 
 private:
+    // The outcome of one download; a catalogue read keeps it with its time.
+    Result<QSet<QString>> readCatalog(const ProviderReply& reply);
+
     Options m_options;
     QNetworkAccessManager* m_network;
     QSet<QString> m_catalog;

@@ -1,6 +1,7 @@
 #include "OpenRouterModelCatalog.h"
 
 #include "HeaderValues.h"
+#include "ProviderRequest.h"
 
 #include "platform/MainThread.h"
 
@@ -10,9 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -101,60 +99,49 @@ void OpenRouterModelCatalog::fetchOpenRouterCatalog(const QString& key, const QS
     if (HeaderValues::hasControlCharacters(key))
         return finishLater(error(invalidAPIKey));
 
-    QNetworkRequest request(url);
-    // The key must not follow a redirect to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    // Without a context nobody could be told the outcome.
+    if (!context)
+        return;
+
+    ProviderRequest::Request request;
+    request.url = url;
+    request.verb = "GET";
+    request.apiKey = key;
     if (!HeaderValues::hasControlCharacters(siteUrl))
-        request.setRawHeader("HTTP-Referer", siteUrl.toUtf8());
+        request.headers.append({"HTTP-Referer", siteUrl.toUtf8()});
     if (!HeaderValues::hasControlCharacters(siteName))
-        request.setRawHeader("X-Title", siteName.toUtf8());
+        request.headers.append({"X-Title", siteName.toUtf8()});
+    request.limit = ProviderRequest::Limit::idle(m_options.timeout);
 
-    QNetworkReply* reply = m_network->get(request);
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->start(m_options.timeout);
-    auto timedOut = std::make_shared<bool>(false);
-    connect(idle, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, idle, [idle] { idle->start(); });
+    ProviderRequest::send(*m_network, request, context,
+                          [self = QPointer<OpenRouterModelCatalog>(this), completion](const ProviderReply& reply) {
+                              if (!self)
+                                  return;
+                              completion(self->readCatalog(reply));
+                          });
+}
 
-    const QPointer<QObject> guard(context);
-    const auto finished = connect(reply, &QNetworkReply::finished, this, [this, reply, timedOut, guard, completion] {
-        reply->deleteLater();
-        if (!guard)
-            return;
-        if (*timedOut)
-            return completion(Error{networkDomain, QNetworkReply::TimeoutError,
-                                    QStringLiteral("The request timed out.")});
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            const int code = status.toInt();
-            if (code == 401)
-                return completion(error(invalidAPIKey));
-            if (code < 200 || code > 299)
-                return completion(error(requestFailed, refusalMessage(code, reply->readAll())));
-            if (reply->error() == QNetworkReply::NoError) {
-                auto catalog = decodeModels(reply->readAll());
-                if (catalog) {
-                    m_catalog = catalog.value();
-                    m_fetchedAt = m_options.clock();
-                }
-                return completion(catalog);
+Result<QSet<QString>> OpenRouterModelCatalog::readCatalog(const ProviderReply& reply) {
+    if (reply.timedOut)
+        return Error{networkDomain, QNetworkReply::TimeoutError, QStringLiteral("The request timed out.")};
+    if (reply.statusCode) {
+        const int code = *reply.statusCode;
+        if (code == 401)
+            return error(invalidAPIKey);
+        if (!reply.hasSuccessStatus())
+            return error(requestFailed, refusalMessage(code, reply.body));
+        if (!reply.transferFailed()) {
+            auto catalog = decodeModels(reply.body);
+            if (catalog) {
+                m_catalog = catalog.value();
+                m_fetchedAt = m_options.clock();
             }
+            return catalog;
         }
-        if (reply->error() == QNetworkReply::NoError)
-            return completion(error(invalidResponse));
-        completion(Error{networkDomain, reply->error(), reply->errorString()});
-    });
-    if (context)
-        connect(context, &QObject::destroyed, reply, [reply, finished] {
-            QObject::disconnect(finished);
-            reply->abort();
-            reply->deleteLater();
-        });
+    }
+    if (!reply.transferFailed())
+        return error(invalidResponse);
+    return reply.transferError;
 }
 
 Result<QSet<QString>> OpenRouterModelCatalog::decodeModels(const QByteArray& body) {

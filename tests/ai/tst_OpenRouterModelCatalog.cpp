@@ -1,4 +1,4 @@
-#include "ui/settings/OpenRouterModelCatalog.h"
+#include "ai/OpenRouterModelCatalog.h"
 
 #include "support/FakeOpenAIServer.h"
 
