@@ -17,9 +17,7 @@ struct Fields {
 
 extern const QString noTranscriptSentence;
 
+// The date goes in as MediumDateFormatter writes it.
 QString fill(QString templateText, const Fields& fields);
-
-// The locale's medium date and short time, in local time.
-QString dateText(const QDateTime& time);
 
 } // namespace NotesPrompt

@@ -1,8 +1,8 @@
 #include "UpdateManager.h"
 
+#include "platform/MediumDateFormatter.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
-#include "session/NotesPrompt.h"
 
 UpdateManager::UpdateManager(std::unique_ptr<Updater> updater, UserDefaults& defaults, QString version)
     : m_updater(std::move(updater)), m_defaults(defaults) {
@@ -60,8 +60,8 @@ QString UpdateManager::lastCheckedText() const {
     const auto& date = lastCheckedDate.value();
     if (!date)
         return QStringLiteral("Never");
-    // The locale's medium date with its short time, as the notes prompt dates a meeting.
-    return NotesPrompt::dateText(*date);
+    // As the notes prompt dates a meeting.
+    return MediumDateFormatter::text(*date);
 }
 
 void UpdateManager::checkForUpdatesNow() {

@@ -3,12 +3,12 @@
 #include "session/NotesPrompt.h"
 #include "session/StructuredTranscriptEncoder.h"
 
+#include "platform/MediumDateFormatter.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -226,24 +226,8 @@ private slots:
         QFETCH(QString, userNotes);
         QFETCH(QString, expected);
         const NotesPrompt::Fields fields{transcript, userNotes, "Weekly", 3665.9, t0};
-        expected.replace("<date>", NotesPrompt::dateText(t0));
+        expected.replace("<date>", MediumDateFormatter::text(t0));
         QCOMPARE(NotesPrompt::fill(templateText, fields), expected);
-    }
-
-    void dateTextFollowsTheLocale() {
-        const QLocale saved;
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        const QDateTime local(QDate(2025, 1, 5), QTime(14, 3));
-        const QString us = NotesPrompt::dateText(local);
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const QString german = NotesPrompt::dateText(local);
-        QLocale::setDefault(saved);
-        // Medium date: abbreviated month and full year; short time: hours and minutes.
-        for (const auto& part :
-             {QStringLiteral("Jan"), QStringLiteral("5"), QStringLiteral("2025"), QStringLiteral("2:03")})
-            QVERIFY2(us.contains(part), qPrintable(us));
-        QVERIFY2(german.contains("2025") && german.contains("14:03"), qPrintable(german));
-        QVERIFY(us != german);
     }
 };
 
