@@ -1,13 +1,12 @@
 #include "LinuxWorkspace.h"
 
 #include "BundleIdentifierAliases.h"
+#include "DesktopSettingsPanel.h"
 #include "RunningApplication.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
@@ -31,30 +30,6 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, unsigned 
                                          unsigned type, uint32_t length) {
     return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, atom, type, 0, length), nullptr));
-}
-
-struct SettingsPanel {
-    const char* program;
-    QStringList arguments;
-};
-
-// The desktops' notification settings, the first one installed wins.
-const QList<SettingsPanel>& notificationPanels() {
-    static const QList<SettingsPanel> panels{
-        {"gnome-control-center", {QStringLiteral("notifications")}},
-        {"systemsettings", {QStringLiteral("kcm_notifications")}},
-        {"xfce4-notifyd-config", {}},
-    };
-    return panels;
-}
-
-std::optional<std::pair<QString, QStringList>> installedNotificationPanel() {
-    for (const auto& panel : notificationPanels()) {
-        const auto program = QStandardPaths::findExecutable(QString::fromLatin1(panel.program));
-        if (!program.isEmpty())
-            return std::pair{program, panel.arguments};
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -179,10 +154,9 @@ QSet<QString> LinuxWorkspace::readRunningBundleIdentifiers() {
 }
 
 bool LinuxWorkspace::canOpenNotificationSettings() const {
-    return installedNotificationPanel().has_value();
+    return DesktopSettingsPanel::notifications().isAvailable();
 }
 
 bool LinuxWorkspace::openNotificationSettings() {
-    const auto panel = installedNotificationPanel();
-    return panel && QProcess::startDetached(panel->first, panel->second);
+    return DesktopSettingsPanel::notifications().open();
 }

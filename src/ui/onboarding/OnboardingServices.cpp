@@ -1,9 +1,8 @@
 #include "OnboardingServices.h"
 
-#include "SoundSettings.h"
-
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/DesktopSettingsPanel.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/Paths.h"
@@ -20,7 +19,8 @@ OnboardingServices OnboardingServices::shared() {
     services.defaults = &UserDefaults::standard();
     services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
     services.microphoneAuthorization = &MicrophoneAuthorization::shared();
-    services.soundSettings = &SoundSettings::desktop();
+    static const DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound();
+    services.soundSettings = &soundSettings;
     services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
     services.documentsFolder = []() -> std::optional<QString> {
         const QString folder = Paths::userDocumentsDirectory();

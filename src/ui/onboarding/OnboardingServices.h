@@ -7,12 +7,12 @@
 #include <functional>
 #include <optional>
 
+class DesktopSettingsPanel;
 class MeetingSummaryService;
 class MicrophoneAuthorization;
 class OnDeviceLanguageModel;
 class OpenAIManager;
 class QUrl;
-class SoundSettings;
 class UserDefaults;
 
 // What the onboarding works with. The application uses the shared instances;
@@ -23,7 +23,7 @@ struct OnboardingServices {
     UserDefaults* defaults = nullptr;
     const OnDeviceLanguageModel* onDeviceModel = nullptr;
     const MicrophoneAuthorization* microphoneAuthorization = nullptr;
-    const SoundSettings* soundSettings = nullptr;
+    const DesktopSettingsPanel* soundSettings = nullptr;
     // Whether LM Studio is installed or running; asked on a worker thread.
     std::function<bool()> isLMStudioInstalled;
     // The user's documents folder, created when missing; nothing when it cannot be had.

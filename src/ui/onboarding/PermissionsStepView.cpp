@@ -2,10 +2,10 @@
 
 #include "OnboardingStyle.h"
 #include "PermissionItem.h"
-#include "SoundSettings.h"
 #include "SymbolLabel.h"
 
 #include "audio/PermissionsManager.h"
+#include "platform/DesktopSettingsPanel.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
@@ -23,7 +23,7 @@ constexpr int statusWidth = 460;
 }
 
 PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
-                                         const MicrophoneAuthorization& microphone, const SoundSettings& soundSettings,
+                                         const MicrophoneAuthorization& microphone, const DesktopSettingsPanel& soundSettings,
                                          QWidget* parent)
     : QWidget(parent), m_permissionsManager(permissionsManager), m_microphone(microphone),
       m_soundSettings(soundSettings), m_canOpenSoundSettings(soundSettings.isAvailable()), m_poll(new QTimer(this)),

@@ -10,12 +10,12 @@
 #include <functional>
 
 class AppButton;
+class DesktopSettingsPanel;
 class MicrophoneAuthorization;
 class PermissionItem;
 class PermissionsManager;
 class QLabel;
 class QTimer;
-class SoundSettings;
 class SymbolLabel;
 
 // The permissions step: whether the microphone and system audio can be
@@ -31,7 +31,7 @@ public:
     static constexpr int pollIntervalMs = 1000;
 
     PermissionsStepView(PermissionsManager& permissionsManager, const MicrophoneAuthorization& microphone,
-                        const SoundSettings& soundSettings, QWidget* parent = nullptr);
+                        const DesktopSettingsPanel& soundSettings, QWidget* parent = nullptr);
     ~PermissionsStepView() override;
 
     PermissionItem* microphoneRow() const { return m_microphoneRow; }
@@ -57,7 +57,7 @@ private:
 
     PermissionsManager& m_permissionsManager;
     const MicrophoneAuthorization& m_microphone;
-    const SoundSettings& m_soundSettings;
+    const DesktopSettingsPanel& m_soundSettings;
     // Looked up once: the desktop does not install a settings panel while the step is up.
     bool m_canOpenSoundSettings;
     bool m_isRequestingMic = false;

@@ -3,6 +3,7 @@
 #include "ai/KeychainManager.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/DesktopSettingsPanel.h"
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
@@ -11,7 +12,6 @@
 #include "support/FakeOpenAIServer.h"
 #include "support/ManualClock.h"
 #include "ui/onboarding/OnboardingServices.h"
-#include "ui/onboarding/SoundSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +171,7 @@ public:
     AvailabilityOnlyModel onDevice;
     FakeInputDevice microphone;
     MicrophoneAuthorization microphoneAuthorization{microphone};
-    SoundSettings soundSettings{{programs()}};
+    DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound({programs()});
     MeetingSummaryService summary{onDevice, 0.05};
     bool lmStudioInstalled = false;
     std::optional<QString> documents;
