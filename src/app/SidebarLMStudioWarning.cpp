@@ -2,6 +2,7 @@
 
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/SymbolIcon.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/settings/SettingsPane.h"
@@ -30,6 +31,7 @@ SidebarLMStudioWarning::SidebarLMStudioWarning(NavigationState& navigationState,
     buttonFont.setPixelSize(12);
     m_open->setFont(buttonFont);
     m_open->setCursor(Qt::PointingHandCursor);
+    FocusRingOverlay::attach(m_open, 4);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);

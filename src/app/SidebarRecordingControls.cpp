@@ -5,6 +5,7 @@
 #include "session/RecordingViewModel.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/SymbolIcon.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -54,6 +55,7 @@ QToolButton* cardButton(QWidget* parent, const QString& help) {
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setCursor(Qt::PointingHandCursor);
+    FocusRingOverlay::attach(button, 4);
     return button;
 }
 

@@ -4,6 +4,9 @@
 #include "app/SidebarRecordingControls.h"
 #include "app/SidebarTabList.h"
 #include "app/SidebarView.h"
+#include "support/FocusRingPixels.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/FocusRing.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -201,6 +204,27 @@ private slots:
         QVERIFY(!cardShown());
         // Stopped without AI notes.
         QCOMPARE(m_bed->meeting.storedNote(*id)->formattedNotes, QString());
+    }
+
+    void tabReachesTheRecordingCardsButtonsWhichShowTheRing_data() {
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QTest::newRow("light") << Appearance::Scheme::light;
+        QTest::newRow("dark") << Appearance::Scheme::dark;
+    }
+    void tabReachesTheRecordingCardsButtonsWhichShowTheRing() {
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        pretendRecording(true);
+        m_sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sidebar.get()));
+        QList<QWidget*> shown;
+        for (auto* button : buttons())
+            if (button->isVisible())
+                shown << button;
+        QCOMPARE(shown.size(), 3);
+        const QStringList faults = FocusRingPixels::unreachedOrUnringed(shown, FocusRing::color());
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
 
     void theLMStudioCardShowsForLMStudioOnly_data() {

@@ -1,17 +1,23 @@
 #include "Gallery.h"
 
+#include "platform/Pasteboard.h"
 #include "store/Note.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Picker.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
+#include "ui/meeting/NotesTabSwitch.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/onboarding/PermissionItem.h"
 #include "ui/settings/SettingsToggle.h"
+#include "ui/settings/WhisperModelStatusCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 // Each shared control as Tab leaves it: with the keyboard focus, beside the
@@ -95,6 +101,31 @@ std::vector<GalleryShot> shots() {
                     return pair;
                 }),
         focused(QStringLiteral("list-row"), meetingRows, QSize(820, 160)),
+        focused(QStringLiteral("notes-tab-switch"),
+                [](QWidget* parent) {
+                    auto* tabs = new NotesTabSwitch(parent);
+                    tabs->setTabs({NotesTab::transcript, NotesTab::myNotes, NotesTab::aiSummary});
+                    tabs->setSelectedTab(NotesTab::transcript);
+                    tabs->setFocusProxy(tabs->findChildren<QPushButton*>().at(1));
+                    return tabs;
+                },
+                QSize(780, 90)),
+        focused(QStringLiteral("settings-button"),
+                [](QWidget* parent) {
+                    auto* card = new WhisperModelStatusCard(parent);
+                    card->setStatus(QStringLiteral("Base"), {.isDownloaded = true}, 1);
+                    card->setFocusProxy(card->findChild<QPushButton*>(QStringLiteral("refreshStatusButton")));
+                    return card;
+                },
+                QSize(1000, 200)),
+        focused(QStringLiteral("transcript-overlay-copy"),
+                [](QWidget* parent) {
+                    auto* overlay = new TranscriptOverlayView(Pasteboard::general(), parent);
+                    overlay->setContent({QStringLiteral("Hello there"), {}, {}});
+                    overlay->setFocusProxy(overlay->findChild<QToolButton*>());
+                    return overlay;
+                },
+                QSize(920, 480)),
     };
 }
 } // namespace

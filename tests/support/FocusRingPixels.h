@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QColor>
+#include <QHash>
 #include <QImage>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -35,6 +40,31 @@ inline bool showsTheRing(const QImage& unfocused, const QImage& focused, const Q
             changed += distance(unfocused.pixelColor(x, y), focused.pixelColor(x, y)) > 60;
     const int perimeter = 2 * (focused.width() + focused.height()) / focused.devicePixelRatio();
     return 2 * changed >= 3 * perimeter && distance(focused.pixelColor(1, focused.height() / 2), ring) < 40;
+}
+
+// Presses Tab from where the keyboard is in the active window until each of
+// `controls` has had the focus, and names those never reached or reached
+// without the ring, by object name or else by their text.
+inline QStringList unreachedOrUnringed(const QList<QWidget*>& controls, const QColor& ring) {
+    QHash<QWidget*, QImage> unfocused;
+    for (auto* control : controls)
+        unfocused.insert(control, control->grab().toImage());
+    QList<QWidget*> waiting = controls;
+    QStringList faults;
+    const auto name = [](QWidget* control) {
+        const QString text = control->property("text").toString();
+        return control->objectName().isEmpty() ? text : control->objectName();
+    };
+    for (int presses = 0; presses < 100 && !waiting.isEmpty(); ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+        QWidget* reached = QApplication::focusWidget();
+        if (waiting.removeOne(reached) && !showsTheRing(unfocused.value(reached), reached->grab().toImage(), ring))
+            faults << name(reached) + QStringLiteral(" shows no ring");
+    }
+    for (auto* control : waiting)
+        faults << name(control) + QStringLiteral(" is never reached");
+    return faults;
 }
 
 } // namespace FocusRingPixels

@@ -14,6 +14,11 @@ FocusRingOverlay::FocusRingOverlay(QWidget* control, qreal radius) : QWidget(con
     hide();
 }
 
+void FocusRingOverlay::attach(QWidget* control, qreal radius) {
+    control->setFocusPolicy(Qt::TabFocus);
+    new FocusRingOverlay(control, radius);
+}
+
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
     auto* control = parentWidget();
     if (watched == control) {

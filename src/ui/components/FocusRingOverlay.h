@@ -11,6 +11,10 @@ class FocusRingOverlay : public QWidget {
 public:
     FocusRingOverlay(QWidget* control, qreal radius);
 
+    // Lets Tab reach the control and shows the ring there; a click leaves the
+    // focus where the user was typing.
+    static void attach(QWidget* control, qreal radius);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

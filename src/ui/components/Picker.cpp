@@ -8,6 +8,5 @@ constexpr qreal cornerRadius = 4;
 } // namespace
 
 Picker::Picker(QWidget* parent) : QComboBox(parent) {
-    setFocusPolicy(Qt::TabFocus);
-    new FocusRingOverlay(this, cornerRadius);
+    FocusRingOverlay::attach(this, cornerRadius);
 }

@@ -3,12 +3,14 @@
 #include "ScreenText.h"
 #include "TintedSymbol.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 constexpr int monogramSize = 18;
+constexpr qreal cornerRadius = 10;
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(color.alphaF() * opacity);
@@ -21,6 +23,7 @@ ExternalAIPromptRow::ExternalAIPromptRow(ExternalAIPromptButton::Destination des
     setText(ExternalAIPromptButton::rawValue(destination));
     setFont(ScreenText::font(font(), 13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
+    FocusRingOverlay::attach(this, cornerRadius);
     // Repainted as the pointer comes and goes.
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -35,7 +38,7 @@ void ExternalAIPromptRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ground;
-    ground.addRoundedRect(QRectF(rect()), 10, 10);
+    ground.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(ground, withOpacity(Color::controlBackground(), underMouse() || isDown() ? 1.0 : 0.6));
 
     const QRectF monogram(12, (height() - monogramSize) / 2.0, monogramSize, monogramSize);

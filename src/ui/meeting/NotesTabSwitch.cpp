@@ -1,10 +1,16 @@
 #include "NotesTabSwitch.h"
 
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+namespace {
+// The corner of a segment, which the focus ring follows.
+constexpr int segmentRadius = 5;
+} // namespace
 
 NotesTabSwitch::NotesTabSwitch(QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this)), m_layout(new QHBoxLayout(this)) {
@@ -32,6 +38,7 @@ void NotesTabSwitch::setTabs(const QList<NotesTab>& tabs) {
         auto* segment = new QPushButton(NotesTabs::rawValue(tabs[i]), this);
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
+        FocusRingOverlay::attach(segment, segmentRadius);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_group->addButton(segment, i);
         m_layout->addWidget(segment);
@@ -53,9 +60,10 @@ void NotesTabSwitch::restyle() {
     QColor track = Color::secondaryText();
     track.setAlphaF(0.15);
     setStyleSheet(QStringLiteral("#NotesTabSwitch { background: %1; border-radius: 7px; }"
-                                 "QPushButton { border: none; border-radius: 5px; padding: 3px 8px; color: %2;"
+                                 "QPushButton { border: none; border-radius: %5px; padding: 3px 8px; color: %2;"
                                  " background: transparent; font-size: 12px; }"
                                  "QPushButton:checked { background: %3; color: %4; font-weight: 600; }")
                       .arg(Color::css(track), Color::css(Color::secondaryText()),
-                           Color::css(Color::controlBackground()), Color::css(Color::primaryText())));
+                           Color::css(Color::controlBackground()), Color::css(Color::primaryText()))
+                      .arg(segmentRadius));
 }

@@ -4,6 +4,7 @@
 #include "TintedSymbol.h"
 #include "TranscriptTextView.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -38,6 +39,7 @@ TranscriptBox::TranscriptBox(QWidget* parent)
     m_copy->setAccessibleName(QStringLiteral("Copy transcript"));
     m_copy->setCursor(Qt::PointingHandCursor);
     m_copy->setAutoRaise(true);
+    FocusRingOverlay::attach(m_copy, 4);
     m_copy->setIconSize(QSize(12, 12));
     m_copy->setFixedSize(28, 28);
     connect(m_copy, &QToolButton::clicked, this, &TranscriptBox::copyRequested);

@@ -11,6 +11,7 @@
 #include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,8 @@ constexpr int emptyBoxHeight = 250;
 constexpr int fullBoxHeight = 320;
 // The list scrolls to its end this long after it comes on screen, once its rows are laid out.
 constexpr int firstScrollDelayMs = 200;
+// The corner of the style's tool button frame, which the focus ring follows.
+constexpr qreal toolButtonRadius = 4;
 
 // A slim scroll bar without arrows, as the desktop's overlay scrollers look.
 QString slimScrollBar() {
@@ -82,6 +85,7 @@ TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* pa
     m_copy->setToolTip(QStringLiteral("Copy transcript"));
     m_copy->setAccessibleName(QStringLiteral("Copy transcript"));
     m_copy->setAutoRaise(true);
+    FocusRingOverlay::attach(m_copy, toolButtonRadius);
     m_copy->setCursor(Qt::PointingHandCursor);
     m_copy->setIconSize(QSize(12, 12));
     connect(m_copy, &QToolButton::clicked, this, &TranscriptOverlayView::copyTranscript);
@@ -120,6 +124,7 @@ TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* pa
     m_latest->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_latest->setIconSize(QSize(11, 11));
     m_latest->setAutoRaise(true);
+    FocusRingOverlay::attach(m_latest, toolButtonRadius);
     m_latest->setCursor(Qt::PointingHandCursor);
     m_latest->setFont(ScreenText::font(m_latest->font(), 12, QFont::Medium));
     m_latest->hide();

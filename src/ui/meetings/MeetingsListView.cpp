@@ -97,8 +97,7 @@ void MeetingsListView::buildToolbar() {
     m_quickNote->setFont(MeetingsStyle::font(12, QFont::DemiBold));
     m_quickNote->setFixedHeight(searchFieldHeight);
     m_quickNote->setCursor(Qt::PointingHandCursor);
-    m_quickNote->setFocusPolicy(Qt::TabFocus);
-    new FocusRingOverlay(m_quickNote, 8);
+    FocusRingOverlay::attach(m_quickNote, 8);
     m_quickNote->setIcon(
         QIcon(MeetingsStyle::symbol(QStringLiteral("plus"), QSize(12, 12), Qt::white, devicePixelRatioF())));
     m_quickNote->setIconSize(QSize(12, 12));

@@ -40,8 +40,7 @@ MultiSelectionBar::MultiSelectionBar(std::function<void()> onClear, std::functio
     for (auto* button : {m_clear, m_delete}) {
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::TabFocus);
-        new FocusRingOverlay(button, 6);
+        FocusRingOverlay::attach(button, 6);
         button->setFont(MeetingsStyle::font(12, QFont::Medium));
     }
     layout->addWidget(m_count);

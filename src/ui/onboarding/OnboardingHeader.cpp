@@ -32,8 +32,7 @@ OnboardingHeader::OnboardingHeader(QWidget* parent)
     m_back->setParent(backSlot);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setAutoRaise(true);
-    m_back->setFocusPolicy(Qt::TabFocus);
-    new FocusRingOverlay(m_back, 6);
+    FocusRingOverlay::attach(m_back, 6);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setIconSize(QSize(16, 16));

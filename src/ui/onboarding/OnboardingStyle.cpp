@@ -58,8 +58,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::TabFocus);
-    new FocusRingOverlay(button, 4);
+    FocusRingOverlay::attach(button, 4);
     button->setFont(SettingsStyle::font(button, 12));
     const auto restyle = [button] {
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; "

@@ -16,6 +16,7 @@
 #include "platform/MainThreadCallback.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/Picker.h"
 
 #include <QHBoxLayout>
@@ -97,6 +98,8 @@ void AIPane::build() {
     m_testButton->setObjectName(QStringLiteral("testButton"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), m_credentialsSection);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));
+    for (auto* button : {m_testButton, m_clearButton})
+        FocusRingOverlay::attach(button, SettingsStyle::buttonRadius);
     // Wide enough for every title it takes, so the row keeps still while a test runs.
     int widest = 0;
     for (const auto provider : APIProviders::allCases)

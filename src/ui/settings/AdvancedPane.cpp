@@ -5,6 +5,7 @@
 #include "SettingsToggle.h"
 
 #include "platform/Updater.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "updates/UpdateManager.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ AdvancedPane::AdvancedPane(UpdateManager& updateManager, QWidget* parent)
     m_version->setObjectName(QStringLiteral("versionValue"));
     m_lastChecked->setObjectName(QStringLiteral("lastCheckedValue"));
     m_checkButton->setObjectName(QStringLiteral("checkForUpdatesButton"));
+    FocusRingOverlay::attach(m_checkButton, SettingsStyle::buttonRadius);
     m_automaticChecks->setObjectName(QStringLiteral("automaticChecksToggle"));
     m_automaticDownloads->setObjectName(QStringLiteral("automaticDownloadsToggle"));
     for (auto* value : {m_version, m_lastChecked})

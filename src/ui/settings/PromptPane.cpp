@@ -9,6 +9,7 @@
 #include "store/Note.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
     m_content->setObjectName(QStringLiteral("promptContent"));
     m_editor->setObjectName(QStringLiteral("promptEditor"));
     m_resetButton->setObjectName(QStringLiteral("resetPromptButton"));
+    FocusRingOverlay::attach(m_resetButton, SettingsStyle::buttonRadius);
     m_statusText->setObjectName(QStringLiteral("promptStatus"));
 
     auto* intro = SettingsStyle::secondaryLabel(QStringLiteral("This template is used when generating meeting notes. "

@@ -14,6 +14,9 @@ class QWidget;
 // appearance, fonts by pixel size, and tinted symbols.
 namespace SettingsStyle {
 
+// The corner of the style's push button frame, which the focus ring follows.
+inline constexpr qreal buttonRadius = 4;
+
 // Draws the widget's text in `color`, whichever role its parent gives it.
 void setTextColor(QWidget* widget, const QColor& color);
 

@@ -15,6 +15,7 @@
 #include "transcription/RecordingManager.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/Picker.h"
 
 #include <QEvent>
@@ -158,6 +159,8 @@ void TranscriptionPane::buildCredentialsSection(QWidget* parent) {
     m_testButton->setObjectName(QStringLiteral("transcriptionTestButton"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), m_credentialsSection);
     m_clearButton->setObjectName(QStringLiteral("transcriptionClearButton"));
+    for (auto* button : {m_testButton, m_clearButton})
+        FocusRingOverlay::attach(button, SettingsStyle::buttonRadius);
     // Wide enough for "Testing…" too, so the row keeps still while a test runs.
     const auto& metrics = m_testButton->fontMetrics();
     m_testButton->setMinimumWidth(qMax(metrics.horizontalAdvance(QStringLiteral("Test Key")),

@@ -6,6 +6,7 @@
 #include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -40,6 +41,7 @@ WhisperModelStatusCard::WhisperModelStatusCard(QWidget* parent)
     m_failure->setObjectName(QStringLiteral("modelDownloadFailure"));
     m_downloadButton->setObjectName(QStringLiteral("downloadModelButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshStatusButton"));
+    FocusRingOverlay::attach(m_refreshButton, SettingsStyle::buttonRadius);
     m_badgeRow->setObjectName(QStringLiteral("modelBadge"));
     m_badgeText->setObjectName(QStringLiteral("modelBadgeText"));
 

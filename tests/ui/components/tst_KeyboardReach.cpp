@@ -1,24 +1,33 @@
 // Every shared control is reached with Tab, shows the focus ring in light and
 // dark, and acts on Space; the meetings list and the sidebar's tabs take Tab
 // and let it go again.
+#include "app/SidebarLMStudioWarning.h"
 #include "app/SidebarTabList.h"
+#include "platform/Pasteboard.h"
 #include "store/Note.h"
 #include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/FocusRing.h"
 #include "ui/components/Picker.h"
+#include "ui/meeting/ExternalAIPromptRow.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
+#include "ui/meeting/NotesTabSwitch.h"
+#include "ui/meeting/TranscriptBox.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
+#include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingStyle.h"
 #include "ui/onboarding/PermissionItem.h"
 #include "ui/settings/SettingsPaneSidebarButton.h"
 #include "ui/settings/SettingsToggle.h"
+#include "ui/settings/WhisperModelStatusCard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,6 +39,8 @@
 
 using MakeControl = std::function<QAbstractButton*(QWidget*)>;
 Q_DECLARE_METATYPE(MakeControl)
+using MakeView = std::function<QWidget*(QWidget*)>;
+Q_DECLARE_METATYPE(MakeView)
 
 namespace {
 
@@ -105,6 +116,9 @@ private slots:
                  button->setLook(QStringLiteral("Generate"), QStringLiteral("Generate notes"), false, true);
                  return button;
              }},
+            {"ask AI row", [](QWidget* parent) {
+                 return new ExternalAIPromptRow(ExternalAIPromptButton::Destination::claude, parent);
+             }},
         };
         for (const auto& [name, make] : controls)
             for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
@@ -135,6 +149,105 @@ private slots:
         QTRY_VERIFY(form.after->hasFocus());
         QTest::keyClick(form.after, Qt::Key_Backtab);
         QTRY_VERIFY(control->hasFocus());
+    }
+
+    void tabReachesEveryButtonOfAViewWhichShowsTheRingAndSpaceClicks_data() {
+        QTest::addColumn<MakeView>("make");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        static NavigationState navigation;
+        const QList<std::tuple<const char*, MakeView, int>> views{
+            {"transcript overlay", [](QWidget* parent) {
+                 auto* overlay = new TranscriptOverlayView(Pasteboard::general(), parent);
+                 overlay->setContent({QStringLiteral("Hello there"), {}, {}});
+                 return overlay;
+             }, 2},
+            {"transcript box", [](QWidget* parent) {
+                 auto* box = new TranscriptBox(parent);
+                 box->showTranscript(true, {}, QStringLiteral("Hello there"));
+                 return box;
+             }, 1},
+            {"model status card", [](QWidget* parent) {
+                 auto* card = new WhisperModelStatusCard(parent);
+                 card->setStatus(QStringLiteral("Base"), {.isDownloaded = true}, 1);
+                 return card;
+             }, 1},
+            {"LM Studio card", [](QWidget* parent) {
+                 auto* card = new SidebarLMStudioWarning(navigation, parent);
+                 card->setMessage(QStringLiteral("LM Studio isn't running."));
+                 return card;
+             }, 1},
+        };
+        for (const auto& [name, make, buttons] : views)
+            for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+                QTest::addRow("%s, %s", name, scheme == Appearance::Scheme::light ? "light" : "dark")
+                    << make << buttons << scheme;
+    }
+    void tabReachesEveryButtonOfAViewWhichShowsTheRingAndSpaceClicks() {
+        QFETCH(MakeView, make);
+        QFETCH(int, buttons);
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        Form form(make);
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        QList<QWidget*> shown;
+        for (auto* button : form.control->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                shown << button;
+        QCOMPARE(shown.size(), buttons);
+        form.before->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form.before->hasFocus());
+        const QStringList faults = FocusRingPixels::unreachedOrUnringed(shown, FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+
+        for (auto* button : shown) {
+            button->setFocus(Qt::TabFocusReason);
+            QSignalSpy clicks(static_cast<QAbstractButton*>(button), &QAbstractButton::clicked);
+            QTest::keyClick(button, Qt::Key_Space);
+            QCOMPARE(clicks.count(), 1);
+        }
+    }
+
+    // One Tab stop, as for a group of radio buttons; the arrows move between the segments.
+    void tabReachesTheNotesTabSwitchWhoseSegmentsShowTheRingAndTakeSpace_data() {
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QTest::newRow("light") << Appearance::Scheme::light;
+        QTest::newRow("dark") << Appearance::Scheme::dark;
+    }
+    void tabReachesTheNotesTabSwitchWhoseSegmentsShowTheRingAndTakeSpace() {
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        NotesTabSwitch* tabs = nullptr;
+        Form form([&](QWidget* parent) {
+            tabs = new NotesTabSwitch(parent);
+            tabs->setTabs({NotesTab::transcript, NotesTab::myNotes, NotesTab::aiSummary});
+            tabs->setSelectedTab(NotesTab::transcript);
+            return tabs;
+        });
+        QSignalSpy selected(tabs, &NotesTabSwitch::tabSelected);
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        const auto segments = tabs->findChildren<QPushButton*>();
+        QCOMPARE(segments.size(), 3);
+        QList<QImage> unfocused;
+        for (auto* segment : segments)
+            unfocused << segment->grab().toImage();
+        form.before->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(form.before->hasFocus());
+
+        QTest::keyClick(form.before, Qt::Key_Tab);
+        QTRY_VERIFY(segments[0]->hasFocus());
+        QVERIFY(showsTheRing(unfocused[0], segments[0]->grab().toImage()));
+        for (int next : {1, 2}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QTRY_VERIFY(segments[next]->hasFocus());
+            QVERIFY(showsTheRing(unfocused[next], segments[next]->grab().toImage()));
+        }
+        QTest::keyClick(segments[2], Qt::Key_Space);
+        QCOMPARE(selected.last().at(0).value<NotesTab>(), NotesTab::aiSummary);
+        QVERIFY(segments[2]->isChecked());
+
+        QTest::keyClick(segments[2], Qt::Key_Tab);
+        QTRY_VERIFY(form.after->hasFocus());
     }
 
     void tabReachesThePickerItShowsTheRingAndSpaceOpensIt_data() {

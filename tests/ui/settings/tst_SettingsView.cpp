@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -115,41 +116,47 @@ private slots:
         QVERIFY(view().sidebar().button(SettingsPane::ai)->isChecked());
     }
 
-    void tabReachesEveryPickerOfAPaneWhichShowsTheRing_data() {
+    void tabReachesEveryPickerAndButtonOfAPaneWhichShowsTheRing_data() {
         QTest::addColumn<SettingsPane>("pane");
         QTest::addColumn<Appearance::Scheme>("scheme");
-        for (const auto pane : {SettingsPane::recording, SettingsPane::transcription, SettingsPane::ai})
+        QTest::addColumn<QStringList>("buttons");
+        const QList<std::pair<SettingsPane, QStringList>> panes{
+            {SettingsPane::recording, {}},
+            {SettingsPane::transcription, {"transcriptionTestButton", "transcriptionClearButton"}},
+            {SettingsPane::ai, {"testButton", "clearButton"}},
+            {SettingsPane::prompt, {"resetPromptButton"}},
+            {SettingsPane::advanced, {"checkForUpdatesButton"}},
+        };
+        for (const auto& [pane, buttons] : panes)
             for (const auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
                 QTest::addRow("%s, %s", qPrintable(SettingsPanes::rawValue(pane)),
                               scheme == Appearance::Scheme::light ? "light" : "dark")
-                    << pane << scheme;
+                    << pane << scheme << buttons;
     }
-    void tabReachesEveryPickerOfAPaneWhichShowsTheRing() {
+    void tabReachesEveryPickerAndButtonOfAPaneWhichShowsTheRing() {
         QFETCH(SettingsPane, pane);
         QFETCH(Appearance::Scheme, scheme);
+        QFETCH(QStringList, buttons);
         Appearance::shared().overrideScheme(scheme);
-        show();
+        // A key, so the buttons that need one are enabled.
+        show(QStringLiteral("OpenAI"),
+             [](SettingsTestbed& bed) {
+                 bed.openAI->m_apiKey = QStringLiteral("sk-0123456789abcdefghij");
+                 bed.recordingManager->transcriptionMethod = TranscriptionMethod::openAI;
+             });
         view().setSelectedPane(pane);
         view().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view()));
-        QList<QComboBox*> pickers;
-        QHash<QComboBox*, QImage> unfocused;
-        for (auto* picker : view().findChildren<QComboBox*>())
-            if (picker->isVisible() && picker->isEnabled()) {
-                pickers << picker;
-                unfocused.insert(picker, picker->grab().toImage());
+        QList<QWidget*> controls;
+        for (auto* control : view().findChildren<QWidget*>())
+            if ((qobject_cast<QComboBox*>(control) || qobject_cast<QPushButton*>(control)) && control->isVisible() &&
+                control->isEnabled()) {
+                controls << control;
+                buttons.removeOne(control->objectName());
             }
-        QVERIFY(!pickers.isEmpty());
-        for (int presses = 0; presses < 100 && !pickers.isEmpty(); ++presses) {
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : &view(), Qt::Key_Tab);
-            auto* reached = qobject_cast<QComboBox*>(QApplication::focusWidget());
-            if (reached && pickers.removeOne(reached))
-                QVERIFY2(FocusRingPixels::showsTheRing(unfocused.value(reached), reached->grab().toImage(),
-                                                       FocusRing::color()),
-                         qPrintable(reached->objectName()));
-        }
-        QVERIFY2(pickers.isEmpty(), qPrintable(pickers.first()->objectName()));
+        QVERIFY2(buttons.isEmpty(), qPrintable(buttons.join(u", ")));
+        const QStringList faults = FocusRingPixels::unreachedOrUnringed(controls, FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
 
     void aRequestedPaneOpensWhenShown_data() {
