@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         std::printf("rows built, laid out and painted from loaded notes: %.1f ms\n", rebuild.nsecsElapsed() / 1e6);
     }
 
-    const auto& loaded = model.meetings.value();
+    // The list holds no texts: the words to search for come from the notes read whole.
+    const auto loaded = manager.loadNotes().value();
     std::mt19937 random(11);
     const auto pickNote = [&] { return loaded.at(std::uniform_int_distribution<int>(0, int(loaded.size()) - 1)(random)); };
     const auto lastWord = [](const QString& text) { return text.section(QLatin1Char(' '), -2, -2); };

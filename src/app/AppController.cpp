@@ -96,6 +96,9 @@ void AppController::showWindow() {
             handleMainContentAppear();
         return;
     }
+    // The store reads the meetings list on its own queue while the window is
+    // made and painted.
+    (void)m_services.notifier();
     m_window = std::make_unique<MainWindow>();
     addNoticeArea();
     m_window->setCloseGuard([this] { return allowWindowClose(); });

@@ -244,6 +244,21 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
                                              "resuming a different meeting.");
         return done(std::nullopt);
     }
+    // A listed note has no texts: resumed without them, the meeting's next
+    // save would replace its transcript and notes with empty ones.
+    if (!note.textsLoaded) {
+        m_services.databaseManager->getNote(
+            note.id, m_context.get(), [this, completion](Result<std::optional<Note>> stored) {
+                if (stored && stored.value())
+                    return resumeMeeting(*stored.value(), completion);
+                userFeedbackMessage = stored ? QStringLiteral("This meeting is no longer in the notes database.")
+                                             : QStringLiteral("The meeting could not be read from the notes "
+                                                              "database, so it was not resumed. Try again.");
+                if (completion)
+                    completion(std::nullopt);
+            });
+        return;
+    }
     isStartingMeeting = true;
     prepareResume(note);
     activeMeetingNoteId = note.id;

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 DatabaseManager& DatabaseManager::shared() {
     static DatabaseManager instance(SQLiteManager::shared(), UserDefaults::standard());
     return instance;
@@ -17,7 +19,12 @@ DatabaseManager::DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& use
     : sqliteManager(sqliteManager), userDefaults(userDefaults),
       dbQueue(std::make_unique<SerialQueue>("com.app.database.queue")) {
     sqliteManager.confineTo(*dbQueue);
-    dbQueue->sync([this] { startUp(); });
+    dbQueue->sync([this] { migrateToSQLiteIfNeeded(); });
+}
+
+void DatabaseManager::repairIfDue() {
+    if (std::exchange(m_repairDue, false))
+        sqliteManager.repairShiftedColumns();
 }
 
 DatabaseManager::~DatabaseManager() = default;
@@ -26,49 +33,36 @@ Error DatabaseManager::noteNotFoundError() {
     return Error{QStringLiteral("DatabaseManager"), 1, QStringLiteral("Note not found")};
 }
 
-void DatabaseManager::startUp() {
-    migrateToSQLiteIfNeeded();
-    sqliteManager.repairShiftedColumns();
-    auto loaded = sqliteManager.loadAllNotes();
-    if (loaded)
-        notes = std::move(loaded).value();
-}
-
 void DatabaseManager::migrateToSQLiteIfNeeded() {
     if (!userDefaults.boolean(migrationKey).value_or(false))
         userDefaults.set(migrationKey, true);
 }
 
-Note DatabaseManager::storedForm(const Note& written) {
-    auto stored = sqliteManager.getNote(written.id);
-    return stored && stored.value() ? *stored.value() : written;
-}
-
 Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
+    repairIfDue();
     auto saved = sqliteManager.saveNote(note);
     if (!saved)
         return saved.error();
-    const auto stored = storedForm(note);
-    notes.append(stored);
-    return stored;
+    auto stored = sqliteManager.getNote(note.id);
+    return stored && stored.value() ? *stored.value() : note;
 }
 
 Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
+    repairIfDue();
     auto updated = sqliteManager.updateNote(note);
     if (!updated)
         return updated.error();
-    const auto entry = std::find(notes.begin(), notes.end(), note);
-    if (entry == notes.end())
+    auto stored = sqliteManager.getNote(note.id);
+    if (!stored)
+        return note;
+    if (!stored.value())
         return noteNotFoundError();
-    *entry = storedForm(note);
-    return *entry;
+    return *stored.value();
 }
 
 Result<void> DatabaseManager::deleteOnQueue(const QUuid& id) {
-    auto deleted = sqliteManager.deleteNote(id);
-    if (deleted)
-        notes.removeIf([&id](const Note& note) { return note.id == id; });
-    return deleted;
+    repairIfDue();
+    return sqliteManager.deleteNote(id);
 }
 
 Result<Note> DatabaseManager::saveNote(const Note& note) {
@@ -90,7 +84,8 @@ void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<No
 void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> change,
                                   std::function<void(Result<Note>)> done) {
     dbQueue->async([this, id, change = std::move(change), done = std::move(done)]() -> void {
-        // The file's row, not `notes`: what every write before this one left.
+        repairIfDue();
+        // What every write before this one left.
         auto found = sqliteManager.getNote(id);
         if (!found)
             return done(found.error());
@@ -116,16 +111,29 @@ void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Re
 }
 
 void DatabaseManager::waitForQueue() {
-    dbQueue->sync([] {});
+    dbQueue->sync([this] { repairIfDue(); });
 }
 
 Result<QList<Note>> DatabaseManager::loadNotes() {
-    return dbQueue->sync([&]() -> Result<QList<Note>> {
-        auto loaded = sqliteManager.loadAllNotes();
-        if (!loaded)
-            return loaded.error();
-        notes = std::move(loaded).value();
-        return notes;
+    return dbQueue->sync([this] {
+        repairIfDue();
+        return sqliteManager.loadAllNotes();
+    });
+}
+
+void DatabaseManager::queueListing(std::function<void(Result<QList<Note>>)> done) {
+    // The list comes first; the repair follows it, before any other work. The
+    // list never writes the columns the repair mends, so its copies cannot undo it.
+    dbQueue->async([this, done = std::move(done)] {
+        done(sqliteManager.loadNoteListing());
+        repairIfDue();
+    });
+}
+
+void DatabaseManager::queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done) {
+    dbQueue->async([this, id, done = std::move(done)] {
+        repairIfDue();
+        done(sqliteManager.getNote(id));
     });
 }
 
@@ -134,14 +142,18 @@ Result<void> DatabaseManager::deleteNote(const QUuid& id) {
 }
 
 QString DatabaseManager::checkIntegrity() {
-    return dbQueue->sync([this] { return sqliteManager.checkIntegrity(); });
+    return dbQueue->sync([this] {
+        repairIfDue();
+        return sqliteManager.checkIntegrity();
+    });
 }
 
 template <class T>
 void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion) {
     // The guard is made here, on the main thread, and only read there.
     dbQueue->async(
-        [body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
+        [this, body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
+            repairIfDue();
             MainThread::post([result = body(), completion, guard] {
                 if (guard)
                     completion(result);
@@ -166,13 +178,7 @@ void DatabaseManager::updateAIConversation(const QUuid& id, const QString& conve
             auto note = *found.value();
             note.aiConversation = conversation;
             note.updatedAt = IsoDate::now();
-            auto updated = sqliteManager.updateNote(note);
-            if (!updated)
-                return updated;
-            const auto entry = std::find(notes.begin(), notes.end(), note);
-            if (entry != notes.end())
-                *entry = note;
-            return {};
+            return sqliteManager.updateNote(note);
         },
         std::move(completion));
 }

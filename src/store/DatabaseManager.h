@@ -21,7 +21,8 @@ class SQLiteManager;
 class UserDefaults;
 
 // The road to the notes database: every SQLiteManager call runs on the serial
-// queue "com.app.database.queue", which also guards the in-memory `notes`.
+// queue "com.app.database.queue". It keeps no notes in memory: the file is
+// the one copy.
 //
 // The synchronous operations block the caller until the queue has run them and
 // must not be called from the queue itself. The asynchronous ones return at
@@ -35,19 +36,29 @@ public:
     static DatabaseManager& shared();
 
     // `sqliteManager` has opened and migrated its file; from here on it is
-    // confined to the database queue. Runs the start-up pass before returning.
+    // confined to the database queue. The repair of rows that earlier versions
+    // wrote with shifted columns runs on the queue before the first work that
+    // reads or writes whole notes; a first listing (queueListing) goes before it.
     DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults);
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
     // Both writes hand back the note as the file now holds it (read back in the
-    // same turn of the queue), which is what a full load would give for it; the
-    // note as given when it cannot be read back.
+    // same turn of the queue), texts and all; the note as given when it cannot
+    // be read back.
     Result<Note> saveNote(const Note& note);
-    // Reports "Note not found" when the row was written but `notes` lacks it.
+    // Reports "Note not found" when no row has the note's id.
     Result<Note> updateNote(const Note& note);
+    // Every note with its texts.
     Result<QList<Note>> loadNotes();
+    // Every note as the list shows it, without its texts
+    // (SQLiteManager::loadNoteListing), read on the queue after the work queued
+    // before; `done` runs on the queue.
+    void queueListing(std::function<void(Result<QList<Note>>)> done);
+    // One note with its texts, read on the queue after the work queued before;
+    // `done` runs on the queue.
+    void queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done);
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
 
@@ -65,7 +76,7 @@ public:
     // Returns once the queue has run everything queued before the call.
     void waitForQueue();
 
-    // Reads the file, not `notes`; no such row gives none.
+    // No such row gives none.
     void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
     void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
                               Completion<void> completion);
@@ -84,9 +95,8 @@ public:
     static Error noteNotFoundError();
 
 private:
-    void startUp();
     // These run on the queue.
-    Note storedForm(const Note& written);
+    void repairIfDue();
     Result<Note> saveOnQueue(const Note& note);
     Result<Note> updateOnQueue(const Note& note);
     Result<void> deleteOnQueue(const QUuid& id);
@@ -95,7 +105,8 @@ private:
     template <class T>
     void runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion);
 
-    QList<Note> notes; // guarded by dbQueue
+    // Whether the repair is still to run; guarded by dbQueue.
+    bool m_repairDue = true;
     SQLiteManager& sqliteManager;
     UserDefaults& userDefaults;
     const QString migrationKey = QStringLiteral("SQLiteMigrationCompleted");

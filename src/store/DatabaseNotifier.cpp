@@ -40,7 +40,8 @@ DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager)
     // Whatever road the application ends by, nothing queued is lost.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
                      [this] { waitForPendingWrites(); });
-    MainThread::post(&m_context, [this] { loadNotes(); });
+    // The read runs on the database queue, so it starts now, while the window is made.
+    loadNotes();
 }
 
 DatabaseNotifier::~DatabaseNotifier() {
@@ -56,15 +57,50 @@ void DatabaseNotifier::loadNotes(bool force) {
     if (!force)
         isLoading = true;
     error = std::nullopt;
-    auto loaded = databaseManager.loadNotes();
+    // In the publishing order of the writes, so the list it publishes is never
+    // older than one a write before it published.
+    auto finish = reserveWrite();
+    databaseManager.queueListing([this, finish, force](Result<QList<Note>> loaded) {
+        // Sorted here, off the main thread.
+        if (loaded)
+            loaded = newestFirst(std::move(loaded).value());
+        finish([this, loaded = std::move(loaded), force] { publishLoaded(loaded, force); });
+    });
+}
+
+void DatabaseNotifier::publishLoaded(const Result<QList<Note>>& loaded, bool force) {
     if (loaded) {
-        notes = newestFirst(std::move(loaded).value());
+        notes = loaded.value();
         hasLoadedData = true;
     } else {
         error = loaded.error();
     }
     if (!force)
         isLoading = false;
+}
+
+void DatabaseNotifier::loadTexts(const QUuid& id) {
+    auto finish = reserveWrite();
+    databaseManager.queueGetNote(id, [this, finish](Result<std::optional<Note>> found) {
+        finish([this, found = std::move(found)] { publishTexts(found); });
+    });
+}
+
+void DatabaseNotifier::publishTexts(const Result<std::optional<Note>>& found) {
+    if (!found) {
+        error = found.error();
+        return;
+    }
+    // A note deleted meanwhile is gone from the list by its delete's publishing.
+    if (!found.value())
+        return;
+    const Note& stored = *found.value();
+    auto changed = notes.value();
+    const auto entry = std::find(changed.begin(), changed.end(), stored);
+    if (entry == changed.end() || entry->createdAt != stored.createdAt)
+        return;
+    *entry = stored;
+    notes = std::move(changed);
 }
 
 void DatabaseNotifier::publishWritten(QList<Note> changed) {

@@ -23,7 +23,13 @@ class DatabaseManager;
 // the latest search results and the last database error, and carries every
 // write to the database manager.
 //
-// Main thread only. Loads block for the whole load. Saves, updates and deletes
+// The published notes are read as the list shows them, without their texts
+// (Note::textsLoaded false), except those a write or loadTexts() published,
+// which carry the texts the file holds; a note's texts are read when it is
+// opened (DatabaseManager::getNote).
+//
+// Main thread only. A load runs on the database queue and publishes in the
+// order of the writes, like one of them; `isLoading` is set until then. Saves, updates and deletes
 // are the store's one writer: each returns at once and is written on the
 // database queue, after every write queued before it, so a later write of a
 // row always lands after an earlier one and is never overwritten by it. When a
@@ -48,7 +54,7 @@ public:
 
     static DatabaseNotifier& shared();
 
-    // Schedules a first load on the main thread.
+    // Starts the first load.
     explicit DatabaseNotifier(DatabaseManager& databaseManager);
     ~DatabaseNotifier();
     DatabaseNotifier(const DatabaseNotifier&) = delete;
@@ -66,6 +72,9 @@ public:
     using WriteCompletion = std::function<void(const Result<void>&)>;
 
     void loadNotes(bool force = false);
+    // Reads the note's texts on the database queue and publishes the note
+    // with them in its place in `notes`; a note no longer listed is left out.
+    void loadTexts(const QUuid& id);
     void saveNote(const Note& note, bool reload, WriteCompletion done = {});
     void updateNote(const Note& note, WriteCompletion done = {});
     // Updates the columns `change` sets and keeps the others as the row holds
@@ -77,8 +86,8 @@ public:
     void deleteNotes(const QList<QUuid>& ids, WriteCompletion done = {});
     // Queues the save and waits for it, for a caller that must know at once.
     Result<void> saveNoteAndWait(const Note& note, bool reload);
-    // Returns once every write queued so far is in the file and published, and
-    // its `done` has run (writes those queue are waited for too).
+    // Returns once every write and load queued so far is in the file and
+    // published, and its `done` has run (writes those queue are waited for too).
     void waitForPendingWrites();
     bool hasPendingWrites() const;
     void search(const QString& query);
@@ -96,6 +105,8 @@ private:
     // called on the queue once the write is done, with the step that publishes it.
     std::function<void(std::function<void()>)> reserveWrite();
     void publishFinishedWrites();
+    void publishLoaded(const Result<QList<Note>>& loaded, bool force);
+    void publishTexts(const Result<std::optional<Note>>& found);
     void publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done);
     void publishUpdated(const Result<Note>& updated, const WriteCompletion& done);
     void publishDeleted(const QList<QUuid>& ids, const Result<void>& deleted, const WriteCompletion& done);

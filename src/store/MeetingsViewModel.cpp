@@ -8,7 +8,11 @@ MeetingsViewModel::MeetingsViewModel() : MeetingsViewModel(DatabaseNotifier::sha
 MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(notifier) {
     if (notifier.activeSubscribers++ == 0) {
         auto* target = &notifier;
-        MainThread::post(&m_context, [target] { target->loadNotes(); });
+        // The notifier's own first load serves the first model too.
+        MainThread::post(&m_context, [target] {
+            if (!target->hasLoadedData.value())
+                target->loadNotes();
+        });
     }
     cancellables.push_back(notifier.notes.subscribe([this](const QList<Note>& notes) {
         meetings = notes;

@@ -2,17 +2,26 @@
 
 #include "platform/UserDefaults.h"
 
-QString Note::displayTitle() const {
-    const auto lines = formattedNotes.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        return title;
-    const auto& first = lines.first();
+namespace {
+
+// The heading of `first`, the AI notes' first non-empty line, when it is a
+// level-one one; otherwise `title`.
+QString headingOr(const QString& first, const QString& title) {
     if (first.startsWith(QLatin1String("# "))) {
         const auto heading = first.mid(2).trimmed();
         if (!heading.isEmpty())
             return heading;
     }
     return title;
+}
+
+} // namespace
+
+QString Note::displayTitle() const {
+    if (!textsLoaded)
+        return headingOr(listedHeading, title);
+    const auto lines = formattedNotes.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? title : headingOr(lines.first(), title);
 }
 
 QString formatMeetingDuration(double seconds) {

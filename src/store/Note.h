@@ -24,6 +24,15 @@ struct Note {
     // Whole seconds, as the database keeps them.
     QDateTime createdAt = IsoDate::now();
     QDateTime updatedAt = createdAt;
+    // False for a note read for the meetings list: its texts (`rawTranscript`,
+    // `formattedNotes`, `userNotes`, `structuredTranscript`, `aiConversation`)
+    // and `recordingPath` are left empty and are read with
+    // DatabaseManager::getNote when needed. The store writes only the title
+    // and updated time of such a note.
+    bool textsLoaded = true;
+    // A listed note's first non-empty line of its AI notes when that line is a
+    // level-one heading, for displayTitle(); empty otherwise.
+    QString listedHeading;
 
     // The AI notes' level-one heading when their first non-empty line is one,
     // otherwise `title`.

@@ -31,9 +31,8 @@ void bindContent(SQLiteStatement& statement, int first, const Note& note) {
         statement.bind(first++, *text);
 }
 
-// Reads the first nine columns in the order of selectColumns; the search selects
-// no more than these.
-Note readNoteHead(const SQLiteStatement& row) {
+// Reads the columns in the order of selectColumns.
+Note readNote(const SQLiteStatement& row) {
     Note note;
     const auto id = QUuid::fromString(row.text(0));
     note.id = id.isNull() ? QUuid::createUuid() : id;
@@ -45,15 +44,35 @@ Note readNoteHead(const SQLiteStatement& row) {
     note.recordingPath = row.text(6);
     note.createdAt = IsoDate::parseOrNow(row.text(7));
     note.updatedAt = IsoDate::parseOrNow(row.text(8));
-    note.totalMeetingTime = 0.0;
-    note.aiConversation = QStringLiteral("[]");
+    note.totalMeetingTime = row.isNull(9) ? 0.0 : row.real(9);
+    note.aiConversation = row.isNull(10) ? QStringLiteral("[]") : row.text(10);
     return note;
 }
 
-Note readNote(const SQLiteStatement& row) {
-    auto note = readNoteHead(row);
-    note.totalMeetingTime = row.isNull(9) ? 0.0 : row.real(9);
-    note.aiConversation = row.isNull(10) ? QStringLiteral("[]") : row.text(10);
+// What the meetings list shows of a note, in the order readListedNote reads
+// them: the texts and the recording path stay in the file, and of the AI notes
+// only the first non-empty line comes along, when it is a level-one heading
+// (Note::displayTitle).
+QString listingColumns(const QString& table) {
+    const QString firstLine = QStringLiteral("ltrim(%1formatted_notes, char(10))").arg(table);
+    return QStringLiteral("%1id, %1title, %1created_at, %1updated_at, %1total_meeting_time, "
+                          "CASE WHEN substr(%2, 1, 2) = '# ' "
+                          "THEN substr(%2, 1, instr(%2 || char(10), char(10)) - 1) END")
+        .arg(table, firstLine);
+}
+
+Note readListedNote(const SQLiteStatement& row) {
+    Note note;
+    const auto id = QUuid::fromString(row.text(0));
+    note.id = id.isNull() ? QUuid::createUuid() : id;
+    note.title = row.text(1);
+    note.createdAt = IsoDate::parseOrNow(row.text(2));
+    note.updatedAt = IsoDate::parseOrNow(row.text(3));
+    note.totalMeetingTime = row.isNull(4) ? 0.0 : row.real(4);
+    note.listedHeading = row.isNull(5) ? QString() : row.text(5);
+    note.structuredTranscript.clear();
+    note.aiConversation.clear();
+    note.textsLoaded = false;
     return note;
 }
 
@@ -146,17 +165,16 @@ Match matchFor(const QString& query, const std::optional<QList<SearchResult::Sea
     return matchExpression(searchable, terms, transcript);
 }
 
-// The hits with the nine columns the search reads, in rowid order. Full-text
-// rows share the notes rowid, so the join follows it directly. They are put
-// newest first afterwards (sortNewestFirst), not by ORDER BY: SQLite's sorter
-// would copy every row, transcripts and all, and spill them to temporary files.
-const QString hitsStatement = QStringLiteral(
-    "SELECT n.id, n.title, n.raw_transcript, n.formatted_notes, n.user_notes, \n"
-    "       n.structured_transcript, n.recording_path, n.created_at, n.updated_at\n"
-    "FROM notes n\n"
-    "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
-    "WHERE notes_fts MATCH ?\n"
-    "ORDER BY fts.rowid;");
+// The hits with the columns the list shows, in rowid order. Full-text rows
+// share the notes rowid, so the join follows it directly. They are put newest
+// first afterwards (sortNewestFirst), not by ORDER BY, which would sort them
+// through SQLite's sorter.
+const QString hitsStatement = QStringLiteral("SELECT %1\n"
+                                             "FROM notes n\n"
+                                             "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
+                                             "WHERE notes_fts MATCH ?\n"
+                                             "ORDER BY fts.rowid;")
+                                  .arg(listingColumns(QStringLiteral("n.")));
 
 // The order ORDER BY created_at DESC gives rows that come in rowid order: the
 // stored texts compared (for date texts the same as SQLite's byte order), NULL
@@ -226,6 +244,12 @@ Error interruptedSearch() {
 bool isCancelled(const CancelFlag* cancel) { return cancel && cancel->isCancelled(); }
 
 } // namespace
+
+Error SQLiteManager::textsNotLoadedError() {
+    return Error{QStringLiteral("SQLiteManager"), SQLITE_MISUSE,
+                 QStringLiteral("The meeting's transcript and notes were not read, so it was not saved. Open the "
+                                "meeting and try again.")};
+}
 
 SQLiteManager& SQLiteManager::shared() {
     static SQLiteManager instance(defaultDatabasePath());
@@ -389,6 +413,9 @@ void SQLiteManager::migrateSchema(int from, int to) {
 }
 
 Result<void> SQLiteManager::saveNote(const Note& note) {
+    // Its texts are in a row already, or lost; either way empty ones must not be stored as the note's.
+    if (!note.textsLoaded)
+        return textsNotLoadedError();
     auto statement = db->prepare(QStringLiteral(
         "    INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, "
         "recording_path, created_at, updated_at, total_meeting_time, ai_conversation)\n"
@@ -412,19 +439,30 @@ Result<void> SQLiteManager::updateNote(const Note& note) {
     std::optional<Error> failure;
     {
         // The update trigger keeps the search index in step within this statement.
-        auto statement = db->prepare(QStringLiteral(
-            "    UPDATE notes\n"
-            "    SET title = ?, raw_transcript = ?, formatted_notes = ?, user_notes = ?, structured_transcript = ?, "
-            "recording_path = ?, updated_at = ?, total_meeting_time = ?, ai_conversation = ?\n"
-            "    WHERE id = ?;"));
+        // A listed note carries no texts: only what the list changes (the
+        // title) is written.
+        auto statement = db->prepare(
+            note.textsLoaded
+                ? QStringLiteral("    UPDATE notes\n"
+                                 "    SET title = ?, raw_transcript = ?, formatted_notes = ?, user_notes = ?, "
+                                 "structured_transcript = ?, recording_path = ?, updated_at = ?, "
+                                 "total_meeting_time = ?, ai_conversation = ?\n"
+                                 "    WHERE id = ?;")
+                : QStringLiteral("UPDATE notes SET title = ?, updated_at = ? WHERE id = ?;"));
         if (!statement.isValid()) {
             failure = makeError(QStringLiteral("preparing main update statement"));
         } else {
-            bindContent(statement, 1, note);
-            statement.bind(7, IsoDate::format(note.updatedAt));
-            statement.bind(8, note.totalMeetingTime);
-            statement.bind(9, note.aiConversation);
-            statement.bind(10, idText(note.id));
+            if (note.textsLoaded) {
+                bindContent(statement, 1, note);
+                statement.bind(7, IsoDate::format(note.updatedAt));
+                statement.bind(8, note.totalMeetingTime);
+                statement.bind(9, note.aiConversation);
+                statement.bind(10, idText(note.id));
+            } else {
+                statement.bind(1, note.title);
+                statement.bind(2, IsoDate::format(note.updatedAt));
+                statement.bind(3, idText(note.id));
+            }
             if (statement.step() != SQLITE_DONE)
                 failure = makeError(QStringLiteral("updating note (main table)"));
         }
@@ -439,14 +477,22 @@ Result<void> SQLiteManager::updateNote(const Note& note) {
 }
 
 Result<QList<Note>> SQLiteManager::loadAllNotes() {
+    return readNotes(selectColumns, readNote);
+}
+
+Result<QList<Note>> SQLiteManager::loadNoteListing() {
+    return readNotes(QStringLiteral("SELECT %1 FROM notes").arg(listingColumns(QString())), readListedNote);
+}
+
+Result<QList<Note>> SQLiteManager::readNotes(const QString& select, Note (*read)(const SQLiteStatement&)) {
     // The list-order index gives this order as it stands, without a sort.
-    auto statement = db->prepare(selectColumns + QStringLiteral(" ORDER BY created_at DESC, rowid;"));
+    auto statement = db->prepare(select + QStringLiteral(" ORDER BY created_at DESC, rowid;"));
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing select statement"));
     QList<Note> notes;
     int step;
     while ((step = statement.step()) == SQLITE_ROW)
-        notes.append(readNote(statement));
+        notes.append(read(statement));
     // A damaged file must not look like one that holds fewer notes, or none.
     if (step != SQLITE_DONE)
         return makeError(QStringLiteral("loading notes"));
@@ -534,7 +580,7 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
                                                        std::optional<bool> includeTranscript,
                                                        const SearchScope& scope) {
     if (query.isEmpty()) {
-        auto notes = loadAllNotes();
+        auto notes = loadNoteListing();
         if (!notes)
             return notes.error();
         QList<SearchResult> results;
@@ -576,8 +622,8 @@ Result<QList<SearchResult>> SQLiteManager::findHits(const QString& expression) {
     QList<Hit> hits;
     int step;
     while ((step = statement.step()) == SQLITE_ROW) {
-        Hit hit{statement.isNull(7) ? std::nullopt : std::optional(statement.text(7)), {}};
-        hit.result.note = readNoteHead(statement);
+        Hit hit{statement.isNull(2) ? std::nullopt : std::optional(statement.text(2)), {}};
+        hit.result.note = readListedNote(statement);
         hit.result.id = hit.result.note.id;
         hits.append(std::move(hit));
     }

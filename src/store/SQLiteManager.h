@@ -31,6 +31,7 @@ public:
     // "notes.sqlite" in Documents/BrindleQuorum of the user's home folder.
     static SQLiteManager& shared();
     static QString defaultDatabasePath();
+    static Error textsNotLoadedError();
 
     explicit SQLiteManager(QString dbPath);
     ~SQLiteManager();
@@ -45,18 +46,25 @@ public:
     const std::optional<Error>& openProblem() const { return m_openProblem; }
     void confineTo(const SerialQueue& queue);
 
+    // A note without its texts (Note::textsLoaded) is refused with textsNotLoadedError().
     Result<void> saveNote(const Note& note);
     // One transaction; an id that matches no row changes nothing and succeeds.
+    // Of a note without its texts only the title and updated time are
+    // written; the row keeps the rest.
     Result<void> updateNote(const Note& note);
     // Newest created_at first. A read that fails part-way is an error, never a shorter list.
     Result<QList<Note>> loadAllNotes();
+    // The same notes in the same order, read as the list shows them: without
+    // their texts (Note::textsLoaded is false).
+    Result<QList<Note>> loadNoteListing();
     Result<std::optional<Note>> getNote(const QUuid& id);
     Result<void> deleteNote(const QUuid& id);
     // "ok" for a sound file, otherwise the first problem found.
     QString checkIntegrity();
     // Puts back values that earlier versions wrote into the wrong path column.
     void repairShiftedColumns();
-    // Searches SearchResult::searchableQuery(query); terms parsed from more
+    // Searches SearchResult::searchableQuery(query); the notes of the results
+    // are read as the list shows them (loadNoteListing). terms parsed from more
     // than that are parsed again from it. Excerpts are made for the first
     // `scope.snippetRows` rows only, since a row's excerpts take a read of its
     // whole transcript; the rest are marked snippetsPending.
@@ -72,6 +80,8 @@ public:
 
 private:
     Error makeError(const QString& operation) const;
+    // Every row of `select` (a statement without its order), newest first, each read by `read`.
+    Result<QList<Note>> readNotes(const QString& select, Note (*read)(const SQLiteStatement&));
     // The hits of `expression` with their notes, newest first.
     Result<QList<SearchResult>> findHits(const QString& expression);
     Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>> makeSnippets(const QString& statementText,

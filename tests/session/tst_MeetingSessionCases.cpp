@@ -1,4 +1,5 @@
 #include "SessionTestbed.h"
+#include "store/StoreFixtures.h"
 
 #include "ai/AppleIntelligenceService.h"
 #include "audio/RecordingError.h"
@@ -294,6 +295,30 @@ private slots:
         QCOMPARE(session().userNotes(), QStringLiteral("Running"));
         QVERIFY(!session().isResumingMeeting());
         QCOMPARE(bed->postedCount("PreparingToResumeMeeting"), 0);
+    }
+
+    // The list's copy of a note carries no texts; resuming it starts from the
+    // stored ones, and the meeting's save keeps them.
+    void aResumeOfAListedNoteStartsFromItsStoredTexts() {
+        Note note;
+        note.title = QStringLiteral("Listed");
+        note.userNotes = QStringLiteral("Listed notes");
+        note.formattedNotes = QStringLiteral("# Listed summary");
+        note.rawTranscript = QStringLiteral("Said before");
+        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
+        const auto listed = StoreFixtures::listedAfresh(bed->store.notifier(), note.id);
+        QVERIFY(listed);
+        QVERIFY(!listed->textsLoaded);
+
+        QCOMPARE(bed->resume(*listed), std::optional(note.id));
+        QCOMPARE(session().userNotes(), note.userNotes);
+        QCOMPARE(session().aiSummary(), note.formattedNotes);
+        QVERIFY(session().finalTranscript().contains(note.rawTranscript));
+        QCOMPARE(bed->finish(false), std::optional(true));
+        const auto after = *bed->storedNote(note.id);
+        QCOMPARE(after.userNotes, note.userNotes);
+        QCOMPARE(after.formattedNotes, note.formattedNotes);
+        QVERIFY(after.rawTranscript.contains(note.rawTranscript));
     }
 
     void aResumeThatCannotRecordLeavesTheNoteAlone() {

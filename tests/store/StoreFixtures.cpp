@@ -31,6 +31,15 @@ Result<void> deleteAndWait(DatabaseNotifier& notifier, const QList<QUuid>& ids) 
                      [&](DatabaseNotifier::WriteCompletion done) { notifier.deleteNotes(ids, done); });
 }
 
+std::optional<Note> listedAfresh(DatabaseNotifier& notifier, const QUuid& id) {
+    notifier.loadNotes(true);
+    notifier.waitForPendingWrites();
+    for (const auto& note : notifier.notes.value())
+        if (note.id == id)
+            return note;
+    return std::nullopt;
+}
+
 namespace {
 
 struct Connection {

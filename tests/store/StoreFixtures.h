@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DatabaseNotifier;
 
 // Direct access to a notes file beside the code under test, for building old
@@ -20,6 +22,9 @@ Note makeNote(const QString& title, const QString& transcript = {}, const QStrin
 // outcome its completion learned.
 Result<void> updateAndWait(DatabaseNotifier& notifier, const Note& note);
 Result<void> deleteAndWait(DatabaseNotifier& notifier, const QList<QUuid>& ids);
+// Has the notifier read its list afresh and returns the note `id` as listed
+// there, without its texts; none when the list lacks it.
+std::optional<Note> listedAfresh(DatabaseNotifier& notifier, const QUuid& id);
 
 // Runs each statement on its own connection; fails the test on an error.
 void execute(const QString& path, const QStringList& statements);

@@ -58,6 +58,8 @@ private slots:
         QVERIFY(!m_store->defaults().contains("SQLiteMigrationCompleted"));
         open();
         QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
+        // The repair is the first work on the queue.
+        m_store->manager().waitForQueue();
         QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{""});
         open();
         QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
@@ -113,8 +115,13 @@ private slots:
         QCOMPARE(m_store->manager().loadNotes().value().first().createdAt, saved.value().createdAt);
     }
 
-    void updateOfARowMissingFromTheListReportsNotFound() {
+    void updateOfARowTheFileLacksReportsNotFound() {
         open();
+        auto missing = makeNote("never saved");
+        QCOMPARE(m_store->manager().updateNote(missing).error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"0"});
+
+        // The manager keeps no list: a row written elsewhere is updated like any other.
         auto outsider = makeNote("written elsewhere");
         {
             SQLiteManager other(path());
@@ -122,7 +129,8 @@ private slots:
         }
         outsider.title = QStringLiteral("rewritten");
         const auto updated = m_store->manager().updateNote(outsider);
-        QCOMPARE(updated.error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QVERIFY(updated.ok());
+        QCOMPARE(updated.value().title, QStringLiteral("rewritten"));
         QCOMPARE(column(path(), "SELECT title FROM notes;"), QStringList{"rewritten"});
     }
 

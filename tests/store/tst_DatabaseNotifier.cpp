@@ -27,6 +27,15 @@ QStringList everything(const QList<Note>& notes) {
     return rows;
 }
 
+Note withoutTexts(Note note) {
+    note.rawTranscript.clear();
+    note.formattedNotes.clear();
+    note.userNotes.clear();
+    note.structuredTranscript.clear();
+    note.aiConversation.clear();
+    return note;
+}
+
 QStringList titlesOf(const QList<Note>& notes) {
     QStringList titles;
     for (const auto& note : notes)
@@ -77,28 +86,86 @@ private slots:
         auto loaded = notifier().hasLoadedData.subscribe([&](bool v) { events << QStringLiteral("loaded %1").arg(v); });
         auto loading = notifier().isLoading.subscribe([&](bool v) { events << QStringLiteral("loading %1").arg(v); });
         QTRY_VERIFY(notifier().hasLoadedData.value());
-        QCOMPARE(events, (QStringList{"notes ", "loaded 0", "loading 0", "loading 1", "notes Beta review,Alpha kickoff",
-                                      "loaded 1", "loading 0"}));
+        // The load starts with the notifier and runs on the database queue.
+        QCOMPARE(events, (QStringList{"notes ", "loaded 0", "loading 1", "notes Beta review,Alpha kickoff", "loaded 1",
+                                      "loading 0"}));
     }
 
     void loadDuringALoadOnlyRunsWhenForced() {
         int deliveries = 0;
-        bool reentered = false;
-        auto notes = notifier().notes.subscribe([&](const QList<Note>&) {
-            ++deliveries;
-            if (deliveries != 2 || reentered)
-                return;
-            // Delivered from inside a non-forced load, while isLoading holds true.
-            reentered = true;
-            notifier().loadNotes(false);
-            QCOMPARE(deliveries, 2);
-            notifier().loadNotes(true);
-            QCOMPARE(deliveries, 3);
-            QVERIFY(notifier().isLoading.value());
-        });
+        auto notes = notifier().notes.subscribe([&](const QList<Note>&) { ++deliveries; });
         notifier().loadNotes(false);
-        QVERIFY(reentered);
+        // The load runs on the database queue; until it is published the list is loading.
+        QVERIFY(notifier().isLoading.value());
+        notifier().loadNotes(false);
+        notifier().waitForPendingWrites();
+        QCOMPARE(deliveries, 2);
         QVERIFY(!notifier().isLoading.value());
+
+        notifier().loadNotes(false);
+        notifier().loadNotes(true);
+        QVERIFY(notifier().isLoading.value());
+        notifier().waitForPendingWrites();
+        QCOMPARE(deliveries, 4);
+        QVERIFY(!notifier().isLoading.value());
+    }
+
+    // The list reads what it shows: no texts, the display title from the AI
+    // notes' heading, and the note's texts when asked for by id.
+    void loadListsNotesWithoutTheirTexts() {
+        auto note = makeNote("Delta standup", "the whole transcript", "\n# Delta, summarised\nbody", "mine",
+                             m_now);
+        note.totalMeetingTime = 125;
+        note.recordingPath = QStringLiteral("/rec/delta");
+        QVERIFY(m_store->manager().saveNote(note).ok());
+        const Note listed = *listedAfresh(notifier(), note.id);
+        QVERIFY(!listed.textsLoaded);
+        QCOMPARE(listed.title, note.title);
+        QCOMPARE(listed.displayTitle(), QStringLiteral("Delta, summarised"));
+        QCOMPARE(listed.totalMeetingTime, 125.0);
+        QVERIFY(listed.recordingPath.isEmpty());
+        QCOMPARE(listed.createdAt, m_now.addMSecs(-m_now.time().msec()));
+        QVERIFY(listed.rawTranscript.isEmpty() && listed.formattedNotes.isEmpty() && listed.userNotes.isEmpty());
+
+        notifier().loadTexts(note.id);
+        notifier().waitForPendingWrites();
+        const Note full = notifier().notes.value().first();
+        QVERIFY(full.textsLoaded);
+        QCOMPARE(full.rawTranscript, note.rawTranscript);
+        QCOMPARE(full.formattedNotes, note.formattedNotes);
+        QCOMPARE(full.userNotes, note.userNotes);
+        QCOMPARE(titlesOf(notifier().notes.value()), (QStringList{"Delta standup", "Beta review", "Alpha kickoff"}));
+    }
+
+    // A listed note handed back to the writer, as the list's rename does,
+    // changes what it carries and never empties the texts it lacks.
+    void updateOfAListedNoteKeepsItsTexts() {
+        auto note = makeNote("Epsilon", "spoken words", "# AI heading", "typed words", m_now);
+        QVERIFY(m_store->manager().saveNote(note).ok());
+        Note listed = *listedAfresh(notifier(), note.id);
+        QVERIFY(!listed.textsLoaded);
+        listed.title = QStringLiteral("Epsilon renamed");
+        listed.updatedAt = m_now.addSecs(5);
+        QVERIFY(updateAndWait(notifier(), listed));
+        const auto stored = m_store->manager().loadNotes().value().first();
+        QCOMPARE(stored.title, QStringLiteral("Epsilon renamed"));
+        QCOMPARE(stored.rawTranscript, note.rawTranscript);
+        QCOMPARE(stored.formattedNotes, note.formattedNotes);
+        QCOMPARE(stored.userNotes, note.userNotes);
+        QCOMPARE(stored.structuredTranscript, note.structuredTranscript);
+        QCOMPARE(stored.aiConversation, note.aiConversation);
+        QCOMPARE(column(path(), "SELECT raw_transcript FROM notes_fts WHERE notes_fts MATCH 'spoken';"),
+                 QStringList{"spoken words"});
+        // The published copy is the row as written, texts and all.
+        QVERIFY(notifier().notes.value().first().textsLoaded);
+        QCOMPARE(notifier().notes.value().first().userNotes, note.userNotes);
+
+        // A listed note cannot be inserted: its texts would be stored empty.
+        listed.id = QUuid::createUuid();
+        const auto refused = notifier().saveNoteAndWait(listed, true);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), SQLiteManager::textsNotLoadedError());
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"3"});
     }
 
     void failingLoadKeepsTheNotes_data() {
@@ -114,6 +181,7 @@ private slots:
         QList<bool> loading;
         auto flag = notifier().isLoading.subscribe([&](bool v) { loading << v; });
         notifier().loadNotes(force);
+        notifier().waitForPendingWrites();
         QCOMPARE(loading, loadingFlags);
         QVERIFY(notifier().error.value());
         QCOMPARE(notifier().error.value()->domain, QStringLiteral("SQLiteManager"));
@@ -131,6 +199,7 @@ private slots:
         const auto fromDatabase = m_store->manager().loadNotes();
         QVERIFY(fromDatabase.ok());
         notifier().loadNotes(false);
+        notifier().waitForPendingWrites();
         QCOMPARE(titlesOf(notifier().notes.value()), titlesOf(fromDatabase.value()));
         QCOMPARE(titlesOf(notifier().notes.value()).mid(40), (QStringList{"Beta review", "Alpha kickoff"}));
     }
@@ -152,7 +221,8 @@ private slots:
         execute(path(),
                 {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
         QVERIFY(notifier().saveNoteAndWait(makeNote("Gamma planning"), true));
-        auto beta = notifier().notes.value().at(1);
+        auto beta = m_store->manager().loadNotes().value().at(1);
+        QCOMPARE(beta.title, QStringLiteral("Beta review"));
         beta.userNotes = QStringLiteral("follow up");
         QVERIFY(updateAndWait(notifier(), beta));
         QCOMPARE(titlesOf(notifier().notes.value()),
@@ -160,6 +230,7 @@ private slots:
         QCOMPARE(notifier().notes.value().at(1).userNotes, QStringLiteral("follow up"));
 
         notifier().loadNotes(true);
+        notifier().waitForPendingWrites();
         QCOMPARE(titlesOf(notifier().notes.value()),
                  (QStringList{"Gamma planning", "Beta review", "Alpha renamed elsewhere"}));
     }
@@ -195,12 +266,20 @@ private slots:
                 // One id the file does not hold: the list is taken from the file.
                 deleteAndWait(notifier(), {published.at(below(published.size())).id, QUuid::createUuid()});
             }
+            // A listed note is the file's row without its texts, a written one the whole row.
             auto loaded = file.loadAllNotes();
             QVERIFY(loaded.ok());
             auto& expected = loaded.value();
             std::stable_sort(expected.begin(), expected.end(),
                              [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; });
-            QCOMPARE(everything(notifier().notes.value()), everything(expected));
+            const auto& listed = notifier().notes.value();
+            QCOMPARE(listed.size(), expected.size());
+            for (qsizetype i = 0; i < listed.size(); ++i) {
+                QCOMPARE(listed.at(i).displayTitle(), expected.at(i).displayTitle());
+                if (!listed.at(i).textsLoaded)
+                    expected[i] = withoutTexts(expected.at(i));
+            }
+            QCOMPARE(everything(listed), everything(expected));
         }
     }
 
@@ -214,7 +293,7 @@ private slots:
     }
     void writesLandAndPublishInTheOrderQueued() {
         QFETCH(bool, waited);
-        auto beta = notifier().notes.value().first();
+        auto beta = m_store->manager().loadNotes().value().first();
         const auto alpha = notifier().notes.value().last();
         QStringList finished;
         QStringList publishedNotes;
@@ -261,24 +340,25 @@ private slots:
                  QStringList{"Second"});
     }
 
-    void updateOfANoteTheManagerDoesNotHoldFails() {
+    void updateOfANoteTheFileDoesNotHoldFails() {
+        auto missing = makeNote("Missing");
+        // The writer learns it; a note that is no longer stored is no error to show.
+        const auto outcome = updateAndWait(notifier(), missing);
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QVERIFY(!notifier().error.value());
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"2"});
+
+        // A row written past the notifier is the file's, so it is updated and listed.
         auto outsider = makeNote("Outsider");
         {
             SQLiteManager other(path());
             QVERIFY(other.saveNote(outsider).ok());
         }
         outsider.title = QStringLiteral("Outsider renamed");
-        // The writer learns it; a note that is no longer stored is no error to show.
-        const auto outcome = updateAndWait(notifier(), outsider);
-        QVERIFY(!outcome);
-        QCOMPARE(outcome.error(), (Error{"DatabaseManager", 1, "Note not found"}));
+        QVERIFY(updateAndWait(notifier(), outsider));
         QVERIFY(!notifier().error.value());
-
-        auto beta = notifier().notes.value().first();
-        beta.title = QStringLiteral("Beta renamed");
-        QVERIFY(updateAndWait(notifier(), beta));
-        QVERIFY(!notifier().error.value());
-        QVERIFY(titlesOf(notifier().notes.value()).contains("Beta renamed"));
+        QVERIFY(titlesOf(notifier().notes.value()).contains("Outsider renamed"));
     }
 
     void deleteNotesRemembersTheFirstFailure() {

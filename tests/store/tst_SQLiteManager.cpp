@@ -50,6 +50,33 @@ private slots:
         QVERIFY(QFileInfo(m_home.filePath("Documents/BrindleQuorum")).isDir());
     }
 
+    // The listing reads a heading line in SQL; it must give the title a note
+    // read whole gives.
+    void listingGivesTheDisplayTitleOfTheWholeNote_data() {
+        QTest::addColumn<QString>("formattedNotes");
+        QTest::newRow("no AI notes") << "";
+        QTest::newRow("heading after empty lines") << "\n\n# Weekly sync  \nmore";
+        QTest::newRow("heading alone") << "# Weekly sync";
+        QTest::newRow("level two heading") << "\n\n## Weekly sync  \nmore";
+        QTest::newRow("no space after sign") << "#Weekly sync\nmore";
+        QTest::newRow("blank heading") << "#   \nmore";
+        QTest::newRow("heading not first") << "intro\n# Weekly sync";
+        QTest::newRow("spaces before the heading line") << "  \n# Weekly sync";
+        QTest::newRow("carriage returns") << "\r\n# Weekly sync\r\nmore";
+        QTest::newRow("letters beyond ASCII") << "\n# Réunion équipe 東京 😀\nmore";
+    }
+    void listingGivesTheDisplayTitleOfTheWholeNote() {
+        QFETCH(QString, formattedNotes);
+        SQLiteManager manager(path());
+        const auto note = makeNote("Stored title", "transcript", formattedNotes, "mine");
+        QVERIFY(manager.saveNote(note).ok());
+        const auto listed = manager.loadNoteListing();
+        QVERIFY(listed.ok());
+        QCOMPARE(listed.value().size(), 1);
+        QVERIFY(!listed.value().first().textsLoaded);
+        QCOMPARE(listed.value().first().displayTitle(), manager.loadAllNotes().value().first().displayTitle());
+    }
+
     void newFileGetsTheCurrentSchema() {
         {
             SQLiteManager manager(path());

@@ -157,15 +157,26 @@ private slots:
         QVERIFY(search("hiring").first().matchingSnippets.first().id != snippets.first().id);
     }
 
-    void resultNoteLeavesOutDurationAndConversation() {
+    // A hit carries what its row shows in the list, not the note's texts.
+    void resultNoteIsTheListedNote() {
         const auto results = search("title:budget");
         QCOMPARE(results.size(), 1);
         const Note& note = results.first().note;
         QCOMPARE(note.id, m_budget.id);
-        QCOMPARE(note.rawTranscript, m_budget.rawTranscript);
+        QVERIFY(!note.textsLoaded);
+        QCOMPARE(note.title, m_budget.title);
+        QCOMPARE(note.displayTitle(), m_budget.displayTitle());
         QCOMPARE(note.createdAt, m_budget.createdAt);
-        QCOMPARE(note.totalMeetingTime, 0.0);
-        QCOMPARE(note.aiConversation, QStringLiteral("[]"));
+        QCOMPARE(note.totalMeetingTime, m_budget.totalMeetingTime);
+        QVERIFY(note.rawTranscript.isEmpty());
+        QVERIFY(note.userNotes.isEmpty());
+
+        // The AI notes' heading is read for the title the list shows.
+        for (const auto& result : search("title:hiring")) {
+            if (result.id == m_everywhere.id)
+                QCOMPARE(result.note.displayTitle(), QStringLiteral("Hiring"));
+        }
+        QCOMPARE(m_everywhere.displayTitle(), QStringLiteral("Hiring"));
     }
 
     void anyTypedTextIsSafe_data() {

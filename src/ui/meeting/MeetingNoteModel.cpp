@@ -6,11 +6,15 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 MeetingNoteModel::MeetingNoteModel(const Note& meeting, MeetingsViewModel& viewModel,
                                    RecordingViewModel& session, DatabaseNotifier& notifier,
                                    const SingleShotTimer::Factory& timers, QObject* parent)
     : QObject(parent), m_meeting(meeting), m_viewModel(viewModel), m_session(session), m_notifier(notifier),
-      m_edited(fieldsOf(meeting)), m_snapshot(fieldsOf(meeting)), m_debounceSaveTask(timers(this)) {
+      m_stored(meeting), m_edited(fieldsOf(meeting)), m_snapshot(fieldsOf(meeting)),
+      m_debounceSaveTask(timers(this)) {
+    m_listed = m_viewModel.meetings.subscribe([this](const QList<Note>& meetings) { takeListed(meetings); });
     connect(m_debounceSaveTask, &SingleShotTimer::timeout, this, &MeetingNoteModel::saveChanges);
 }
 
@@ -28,10 +32,27 @@ bool MeetingNoteModel::isActiveMeetingIdle() const {
 }
 
 Note MeetingNoteModel::currentNote() const {
-    for (const auto& note : m_viewModel.meetings())
-        if (note.id == m_meeting.id)
-            return note;
-    return m_meeting;
+    return m_stored;
+}
+
+void MeetingNoteModel::takeListed(const QList<Note>& meetings) {
+    const auto listed = std::find(meetings.begin(), meetings.end(), m_meeting);
+    if (listed == meetings.end())
+        return;
+    if (listed->textsLoaded) {
+        const bool hadTexts = m_stored.textsLoaded;
+        m_stored = *listed;
+        if (!hadTexts)
+            syncFromStoredNote();
+        return;
+    }
+    // A list read afresh carries no texts: the screen keeps its copy unless it
+    // has none or the row has changed since, and then reads them.
+    const bool stale = !m_stored.textsLoaded || listed->updatedAt != m_stored.updatedAt;
+    if (stale && listed->updatedAt != m_textsAskedFor) {
+        m_textsAskedFor = listed->updatedAt;
+        m_notifier.loadTexts(m_meeting.id);
+    }
 }
 
 QString MeetingNoteModel::editedTitle() const {
@@ -156,12 +177,24 @@ void MeetingNoteModel::writeEditedFields() {
 
 void MeetingNoteModel::writeNote(const Note& note, bool titleOnly) {
     const QPointer<MeetingNoteModel> self(this);
-    m_notifier.updateNote(note, [self, note, titleOnly](const Result<void>& written) {
+    // Notes shown before the stored ones were read are not the note's notes.
+    const bool withNotes = !titleOnly && m_stored.textsLoaded;
+    // Only what the screen edits: the transcript, conversation and the rest
+    // stay as the row holds them when the write's turn comes.
+    const auto change = [note, withNotes](Note& stored) {
+        stored.title = note.title;
+        if (withNotes) {
+            stored.userNotes = note.userNotes;
+            stored.formattedNotes = note.formattedNotes;
+        }
+        stored.updatedAt = note.updatedAt;
+    };
+    m_notifier.changeNote(note.id, change, [self, note, withNotes](const Result<void>& written) {
         // A failure is the notifier's to show; the snapshot keeps what the store holds.
         if (!self || !written)
             return;
         self->m_snapshot.title = note.title;
-        if (!titleOnly) {
+        if (withNotes) {
             self->m_snapshot.userNotes = note.userNotes;
             self->m_snapshot.formattedNotes = note.formattedNotes;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SingleShotTimer.h"
+#include "platform/Subscription.h"
 #include "store/Note.h"
 
 #include <QObject>
@@ -39,7 +40,10 @@ public:
     // Active, and starting, recording (also paused), finishing or generating notes.
     bool isActiveMeetingBusy() const;
     bool isActiveMeetingIdle() const;
-    // The list's stored copy of the note, or the note the screen was opened with.
+    // The note as last stored, texts and all: the note the screen was opened
+    // with until the list publishes a newer copy with its texts. A listed copy
+    // without them (Note::textsLoaded) has them read (DatabaseNotifier::loadTexts);
+    // a screen opened with such a copy shows and writes no notes until then.
     Note currentNote() const;
 
     // The session's values while the note is the active meeting, the screen's otherwise.
@@ -82,15 +86,24 @@ private:
     bool differsFromStored() const;
     // Writes the stored note with the edited fields when any differs.
     void writeEditedFields();
+    // Writes the note's title (and unless `titleOnly`, or the stored notes
+    // are not read yet, its notes and AI notes) and updated time into the
+    // row, keeping its other columns.
     void writeNote(const Note& note, bool titleOnly);
+    void takeListed(const QList<Note>& meetings);
 
     const Note m_meeting;
     MeetingsViewModel& m_viewModel;
     RecordingViewModel& m_session;
     DatabaseNotifier& m_notifier;
+    Note m_stored;
+    // The updated time of the listed copy whose texts were last asked for.
+    QDateTime m_textsAskedFor;
     // The screen's own values (meetingTitle, markdownText, aiMarkdownText).
     Fields m_edited;
     // Per field, the value last taken from or written to the store.
     Fields m_snapshot;
     SingleShotTimer* m_debounceSaveTask;
+    // Last: it reaches the members above.
+    Subscription m_listed;
 };

@@ -16,6 +16,8 @@
 class MeetingScreenFixture {
 public:
     MeetingScreenFixture() {
+        // The store's first load, scheduled when it was made, is published before any test counts.
+        QTRY_VERIFY(bed.store.notifier().hasLoadedData.value());
         savesSeen = bed.store.notifier().notes.subscribe([this](const QList<Note>&) { ++notePublishes; });
     }
 

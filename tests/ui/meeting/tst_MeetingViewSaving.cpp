@@ -1,4 +1,5 @@
 #include "MeetingScreenFixture.h"
+#include "store/StoreFixtures.h"
 
 #include "store/SQLiteManager.h"
 #include "ui/meeting/MarkdownEditorView.h"
@@ -59,10 +60,10 @@ int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
     SQLiteManager sqlite(storePath);
     DatabaseManager databaseManager(sqlite, bed.defaults);
     DatabaseNotifier notifier(databaseManager);
-    notifier.loadNotes();
     MeetingsViewModel viewModel(notifier);
     NavigationState navigation;
-    const auto notes = notifier.notes();
+    // As the meetings browser opens a meeting: the note read whole.
+    const auto notes = databaseManager.loadNotes().value();
     const auto note = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == id; });
     if (note == notes.end())
         return 2;
@@ -128,6 +129,43 @@ private slots:
         const Note saved = *fixture->stored(note.id);
         QCOMPARE(saved.title, QStringLiteral("Burst"));
         QVERIFY(saved.updatedAt > note.updatedAt);
+    }
+
+    // A screen handed a note as the list holds it, without its texts, reads
+    // them before it shows or writes any: nothing stored is replaced by the
+    // empty texts of the listed copy.
+    void listedNoteIsReadWholeBeforeItsNotesAreShownOrSaved() {
+        const Note note = fixture->storeNote("Listed", "kept notes", "# Kept summary");
+        const auto listed = StoreFixtures::listedAfresh(fixture->bed.store.notifier(), note.id);
+        QVERIFY(listed);
+        QVERIFY(!listed->textsLoaded);
+        auto view = fixture->open(*listed);
+        show(*view);
+        QTRY_COMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("kept notes"));
+        QCOMPARE(view->noteModel().editedAINotes(), QStringLiteral("# Kept summary"));
+        typeNotes(*view, QStringLiteral("more "));
+        view.reset();
+        const Note stored = *fixture->stored(note.id);
+        QCOMPARE(stored.userNotes, QStringLiteral("more kept notes"));
+        QCOMPARE(stored.formattedNotes, QStringLiteral("# Kept summary"));
+    }
+
+    // The screen writes what it edits: a conversation the meeting chat wrote
+    // since the screen opened stays.
+    void savingKeepsWhatOthersWroteMeanwhile() {
+        const Note note = fixture->storeNote("Chat kept", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        std::optional<Result<void>> written;
+        fixture->bed.store.manager().updateAIConversation(note.id, QStringLiteral("[{\"text\":\"hi\"}]"),
+                                                         view.get(), [&](Result<void> r) { written = r; });
+        QTRY_VERIFY(written);
+        QVERIFY(written->ok());
+        typeNotes(*view, QStringLiteral("x"));
+        view.reset();
+        const Note stored = *fixture->stored(note.id);
+        QCOMPARE(stored.userNotes, QStringLiteral("xnotes"));
+        QCOMPARE(stored.aiConversation, QStringLiteral("[{\"text\":\"hi\"}]"));
     }
 
     // Typing in either editor is saved, the AI notes as well.

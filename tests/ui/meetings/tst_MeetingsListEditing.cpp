@@ -14,7 +14,9 @@ class tst_MeetingsListEditing : public QObject {
 private:
     static QStringList storedTitles(MeetingsListTestbed& bed) {
         QStringList titles;
-        for (const auto& note : bed.store.manager().loadNotes().value())
+        // Held here: a range over the value of the returned result would outlive it.
+        const auto stored = bed.store.manager().loadNotes().value();
+        for (const auto& note : stored)
             titles.append(note.title);
         titles.sort();
         return titles;
@@ -149,6 +151,11 @@ private slots:
         QVERIFY(!bed.list().renameSheet());
         QVERIFY(!bed.list().meetingIDToRename());
         QCOMPARE(storedTitles(bed), QStringList({"Quarterly plan", "b"}));
+        // The list's copy carries no transcript; the renamed row keeps its own.
+        const auto stored = bed.store.manager().loadNotes().value();
+        for (const auto& note : stored)
+            QCOMPARE(note.rawTranscript, note.title == QStringLiteral("b") ? QStringLiteral("transcript of b")
+                                                                           : QStringLiteral("transcript of a"));
         QTRY_COMPARE(bed.rows().rows().index(bed.rows().rows().rowOf(bed.id("a"))).data().toString(),
                      QStringLiteral("Quarterly plan"));
     }
