@@ -32,9 +32,8 @@ GalleryShot focused(const QString& name, Make make, QSize size = QSize(420, 110)
                 auto* row = new QHBoxLayout(widget.get());
                 row->setContentsMargins(24, 24, 24, 24);
                 row->setSpacing(24);
-                QWidget* withFocus = make(widget.get());
-                withFocus->setObjectName(QStringLiteral("focused"));
-                row->addWidget(withFocus);
+                // The first of the pair takes the focus; its name stays its own, which style sheets select by.
+                row->addWidget(make(widget.get()));
                 row->addWidget(make(widget.get()));
                 return widget;
             },
@@ -42,7 +41,7 @@ GalleryShot focused(const QString& name, Make make, QSize size = QSize(420, 110)
             [](QWidget& widget) {
                 // As after a press of Tab, which styles wait for before showing focus.
                 widget.window()->setAttribute(Qt::WA_KeyboardFocusChange);
-                widget.findChild<QWidget*>(QStringLiteral("focused"))->setFocus(Qt::TabFocusReason);
+                widget.layout()->itemAt(0)->widget()->setFocus(Qt::TabFocusReason);
                 Gallery::settle(200);
             }};
 }

@@ -60,7 +60,7 @@ void NotesTabSwitch::restyle() {
     QColor track = Color::secondaryText();
     track.setAlphaF(0.15);
     setStyleSheet(QStringLiteral("#NotesTabSwitch { background: %1; border-radius: 7px; }"
-                                 "QPushButton { border: none; border-radius: %5px; padding: 3px 8px; color: %2;"
+                                 "QPushButton { border: none; outline: none; border-radius: %5px; padding: 3px 8px; color: %2;"
                                  " background: transparent; font-size: 12px; }"
                                  "QPushButton:checked { background: %3; color: %4; font-weight: 600; }")
                       .arg(Color::css(track), Color::css(Color::secondaryText()),
