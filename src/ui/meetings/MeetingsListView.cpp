@@ -5,6 +5,7 @@
 #include "MeetingViewLoader.h"
 #include "MeetingsEmptyState.h"
 #include "MeetingsListModel.h"
+#include "MeetingsListSearch.h"
 #include "MeetingsNoResultsState.h"
 #include "MeetingsSearchCommandOverride.h"
 #include "MeetingsStyle.h"
@@ -56,6 +57,13 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
       m_searchCommandOverride(new MeetingsSearchCommandOverride(
           [this]() -> QMenuBar* { return window()->findChild<QMenuBar*>(); }, this)) {
     setObjectName(QStringLiteral("meetingsListView"));
+    m_search = new MeetingsListSearch(
+        m_viewModel,
+        [this] {
+            return m_rows->isVisible() ? m_rows->rowsOnScreen(MeetingsListModel::SnippetsPendingRole)
+                                       : QList<QUuid>{};
+        },
+        services.timers, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -84,8 +92,11 @@ void MeetingsListView::buildToolbar() {
     m_searchField = new ToolbarSearchField(QStringLiteral("Search meetings"), m_toolbar);
     m_searchField->setObjectName(QStringLiteral("meetingsSearchField"));
     m_searchField->setFixedHeight(searchFieldHeight);
-    connect(m_searchField, &QLineEdit::textChanged, this, &MeetingsListView::setSearchText);
-    connect(m_searchField, &ToolbarSearchField::submitted, this, &MeetingsListView::submitSearch);
+    // The search may already hold the query in force.
+    m_searchField->updateText(m_search->searchText());
+    connect(m_search, &MeetingsListSearch::searchTextChanged, m_searchField, &ToolbarSearchField::updateText);
+    connect(m_searchField, &QLineEdit::textChanged, m_search, &MeetingsListSearch::setSearchText);
+    connect(m_searchField, &ToolbarSearchField::submitted, m_search, &MeetingsListSearch::submitSearch);
     connect(m_searchField, &ToolbarSearchField::escapedWhenEmpty, this, &MeetingsListView::focusList);
     connect(m_searchField, &ToolbarSearchField::movedDown, this, &MeetingsListView::focusList);
     connect(m_searchField, &ToolbarSearchField::editingChanged, this,
@@ -135,7 +146,7 @@ void MeetingsListView::buildContent() {
     connect(m_rows, &MeetingRowsView::rowClicked, this, &MeetingsListView::rowClicked);
     connect(m_rows, &MeetingRowsView::rowDoubleClicked, this, &MeetingsListView::openMeeting);
     connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
-    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, this, &MeetingsListView::loadShownSnippets);
+    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
     // Tabbing into the list puts the keyboard at a meeting, as an arrow does.
     connect(m_rows, &MeetingRowsView::tabbedInto, this, &MeetingsListView::focusList);
 
@@ -146,26 +157,12 @@ void MeetingsListView::buildContent() {
 void MeetingsListView::observe() {
     const auto rowsChanged = [this](const auto&) { scheduleRefresh(true); };
     const auto stateChanged = [this](const auto&) { scheduleRefresh(false); };
-    m_subscriptions.push_back(m_viewModel.meetings.subscribe([this](const QList<Note>&) {
-        scheduleRefresh(true);
-        // Hits are copies of the notes as they were when the search ran: a note
-        // deleted, renamed or saved since would still be listed as it was.
-        if (isSearchActive())
-            scheduleSearchRefresh();
-    }));
+    m_subscriptions.push_back(m_viewModel.meetings.subscribe(rowsChanged));
     m_subscriptions.push_back(m_viewModel.filteredMeetings.subscribe(rowsChanged));
     m_subscriptions.push_back(m_viewModel.searchResults.subscribe(rowsChanged));
-    m_subscriptions.push_back(m_viewModel.searchQuery.subscribe([this](const QString& query) {
-        scheduleRefresh(true);
-        syncSearchText(query);
-    }));
+    m_subscriptions.push_back(m_viewModel.searchQuery.subscribe(rowsChanged));
     m_subscriptions.push_back(m_viewModel.isLoading.subscribe(stateChanged));
-    m_subscriptions.push_back(m_viewModel.isSearching.subscribe([this](bool searching) {
-        // A new search lists its hits afresh, excerpts still to be made included.
-        if (searching)
-            m_snippetsAsked.clear();
-        scheduleRefresh(false);
-    }));
+    m_subscriptions.push_back(m_viewModel.isSearching.subscribe(stateChanged));
     m_subscriptions.push_back(m_viewModel.hasLoadedInitialData.subscribe(stateChanged));
     m_subscriptions.push_back(m_viewModel.selectedMeetingIDs.subscribe([this](const QSet<QUuid>& ids) {
         m_model->setSelectedIds(ids);
@@ -236,6 +233,18 @@ MeetingsListView::Content MeetingsListView::chooseContent(bool isLoading, bool h
 int MeetingsListView::searchFieldWidth(int screenWidth) {
     return std::min(toolbarMaxWidth,
                     std::max(toolbarMinWidth, screenWidth - toolbarTrailingReserve - quickNoteButtonWidth));
+}
+
+QString MeetingsListView::searchText() const {
+    return m_search->searchText();
+}
+
+void MeetingsListView::setSearchText(const QString& text) {
+    m_search->setSearchText(text);
+}
+
+void MeetingsListView::submitSearch() {
+    m_search->submitSearch();
 }
 
 bool MeetingsListView::isSearchActive() const {
@@ -318,17 +327,6 @@ void MeetingsListView::scheduleRefresh(bool rowsChanged) {
     QTimer::singleShot(0, this, &MeetingsListView::refresh);
 }
 
-void MeetingsListView::scheduleSearchRefresh() {
-    if (m_searchRefreshPending)
-        return;
-    m_searchRefreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_searchRefreshPending = false;
-        if (isSearchActive())
-            m_viewModel.search(m_viewModel.searchQuery.value());
-    });
-}
-
 void MeetingsListView::refresh() {
     m_refreshPending = false;
     // The rows of the previous query stay listed, under the spinner, until the
@@ -365,7 +363,7 @@ void MeetingsListView::refresh() {
     updateQuickNote();
     if (const auto id = std::exchange(m_scrollRequestMeetingID, std::nullopt))
         m_rows->scrollRowIntoView(*id);
-    loadShownSnippets();
+    m_search->loadShownSnippets();
 }
 
 void MeetingsListView::updateActiveRecording() {

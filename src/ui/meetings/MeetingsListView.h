@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
 #include "platform/Subscription.h"
 
 #include <QList>
@@ -19,6 +20,7 @@ class DatabaseNotifier;
 class MeetingRowsView;
 class MeetingsEmptyState;
 class MeetingsListModel;
+class MeetingsListSearch;
 class MeetingsNavigation;
 class MeetingsSearchCommandOverride;
 class MeetingsViewModel;
@@ -41,6 +43,8 @@ struct MeetingsListServices {
     DatabaseNotifier* notifier = nullptr;
     DatabaseManager* databaseManager = nullptr;
     NotificationCenter* notificationCenter = nullptr;
+    // The list's delays (the search after typing).
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
 };
 
 // The meetings list screen at the root of the Meetings tab's navigation stack:
@@ -52,9 +56,9 @@ struct MeetingsListServices {
 // builds the screen the tab shows for an id on the path.
 //
 // Main thread only. The implementation is split by concern: the screen and its
-// content (MeetingsListView.cpp), search (MeetingsListViewSearch.cpp), keys,
-// clicks and focus (MeetingsListViewKeys.cpp), delete and rename
-// (MeetingsListViewEditing.cpp).
+// content (MeetingsListView.cpp), keys, clicks and focus
+// (MeetingsListViewKeys.cpp), delete and rename (MeetingsListViewEditing.cpp);
+// the search behind the field is a MeetingsListSearch.
 class MeetingsListView : public QWidget {
     Q_OBJECT
 public:
@@ -82,8 +86,6 @@ public:
     static Content chooseContent(bool isLoading, bool hasLoadedInitialData, bool hasMeetings, bool hasVisibleNotes,
                                  bool isSearchActive);
     static int searchFieldWidth(int screenWidth);
-    // The trimmed text when it names at least one term with text, else "".
-    static QString normalizedSearchQuery(const QString& text);
 
     Content content() const { return m_content; }
     bool isSearchActive() const;
@@ -92,13 +94,10 @@ public:
     std::optional<FocusTarget> focusedTarget() const { return m_focusedTarget; }
 
     // Search.
-    QString searchText() const { return m_searchText; }
+    MeetingsListSearch& search() const { return *m_search; }
+    QString searchText() const;
     void setSearchText(const QString& text);
-    void scheduleSearch(const QString& text);
-    void syncSearchText(const QString& query);
     void submitSearch();
-    // Asks once for the excerpts of the hits on screen that came without them.
-    void loadShownSnippets();
 
     // Keys, clicks and focus.
     bool handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform);
@@ -151,8 +150,6 @@ private:
     // however many published values changed in it.
     void scheduleRefresh(bool rowsChanged);
     void refresh();
-    // Runs the search in force again once the stored notes have changed.
-    void scheduleSearchRefresh();
     void layoutToolbar();
     void updateQuickNote();
     void updateActiveRecording();
@@ -179,7 +176,6 @@ private:
     bool m_showDeleteConfirmation = false;
     QList<QUuid> m_pendingDeletionIDs;
     std::optional<QUuid> m_meetingIDToRename;
-    QString m_searchText;
     std::optional<QUuid> m_scrollRequestMeetingID;
     bool m_isSearchFieldActive = false;
     std::unique_ptr<ApplicationKeyMonitor> m_keyboardMonitor;
@@ -189,12 +185,10 @@ private:
     bool m_isVisible = false;
     bool m_isMeetingDetailPresented = false;
     bool m_refreshPending = false;
-    bool m_searchRefreshPending = false;
     bool m_rowsStale = true;
     bool m_rowsShowSearch = false;
     bool m_wasRecording = false;
-    // Hits of the search in force whose excerpts were asked for.
-    QSet<QUuid> m_snippetsAsked;
+    MeetingsListSearch* m_search;
 
     QWidget* m_toolbar = nullptr;
     ToolbarSearchField* m_searchField = nullptr;

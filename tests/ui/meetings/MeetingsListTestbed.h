@@ -2,6 +2,7 @@
 
 #include "store/StoreFixtures.h"
 #include "store/TestStore.h"
+#include "support/ManualClock.h"
 #include "transcription/RecordingManagerTestbed.h"
 
 #include "platform/NotificationCenter.h"
@@ -25,8 +26,9 @@
 
 // The meetings list in a main window with an Edit menu holding "Find..."
 // (Ctrl+F), over a real notes file with the meetings the test seeds, a meeting
-// session over a real recording manager, and a command bus of its own. Meetings
-// are named by the letters the test gives them; `letters` reads them back.
+// session over a real recording manager, and a command bus of its own. The
+// list's delays wait for `clock` to be moved. Meetings are named by the letters
+// the test gives them; `letters` reads them back.
 class MeetingsListTestbed {
 public:
     // Seeds one meeting per name, the first newest, one minute apart, and opens the store.
@@ -94,6 +96,7 @@ public:
         settle();
     }
 
+    ManualClock clock;
     RecordingManagerTestbed bed;
     TestStore store;
     std::unique_ptr<RecordingManager> manager;
@@ -133,6 +136,7 @@ private:
         services.notifier = &store.notifier();
         services.databaseManager = &store.manager();
         services.notificationCenter = &center;
+        services.timers = clock.timers();
         m_list = new MeetingsListView(navigation, *model, *manager, navigationState, showRecordingError, nullptr,
                                       services);
         window->setCentralWidget(m_list);

@@ -2,11 +2,13 @@
 
 #include "platform/CommandNames.h"
 #include "ui/components/Toast.h"
+#include "ui/meetings/MeetingsListSearch.h"
 #include "ui/meetings/MeetingsSearchCommandOverride.h"
 
 #include <QPushButton>
 #include <QStackedWidget>
 
+using namespace std::chrono_literals;
 using Content = MeetingsListView::Content;
 Q_DECLARE_METATYPE(Content)
 
@@ -71,22 +73,6 @@ private slots:
         bed.window->resize(1000, 600);
         MeetingsListTestbed::settle();
         QCOMPARE(bed.list().searchField().width(), MeetingsListView::searchFieldWidth(bed.list().width()));
-    }
-
-    void normalizedQuery_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("query");
-        QTest::newRow("trimmed") << "  budget  " << "budget";
-        QTest::newRow("prefix kept") << "title: budget" << "title: budget";
-        QTest::newRow("prefix alone") << "title:" << "";
-        QTest::newRow("prefixes without text") << "title:   mynotes:" << "";
-        QTest::newRow("blanks") << "   \n " << "";
-        QTest::newRow("quoted") << "transcript: \"next steps\"" << "transcript: \"next steps\"";
-    }
-    void normalizedQuery() {
-        QFETCH(QString, typed);
-        QFETCH(QString, query);
-        QCOMPARE(MeetingsListView::normalizedSearchQuery(typed), query);
     }
 
     void showsTheStoredMeetingsByDay() {
@@ -248,11 +234,15 @@ private slots:
         QStringList queries;
         auto counting = bed.model->searchQuery.subscribe([&queries](const QString& q) { queries.append(q); });
         queries.clear();
-        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("budget "), Qt::NoModifier, 20);
-        QTest::qWait(100);
+        for (const QChar letter : QStringLiteral("budget ")) {
+            QTest::keyClicks(&bed.list().searchField(), QString(letter));
+            bed.clock.advance(20ms);
+        }
+        bed.clock.advance(MeetingsListSearch::debounce - 21ms);
         QVERIFY(queries.isEmpty());
-        QTRY_COMPARE(queries, QStringList({"budget"}));
-        QTest::qWait(400);
+        bed.clock.advance(1ms);
+        QCOMPARE(queries, QStringList({"budget"}));
+        bed.clock.advance(1s);
         QCOMPARE(queries, QStringList({"budget"}));
         // The field keeps what was typed.
         QCOMPARE(bed.list().searchField().text(), QStringLiteral("budget "));
@@ -268,8 +258,9 @@ private slots:
         QTest::keyClick(&bed.list().searchField(), Qt::Key_Return);
         MeetingsListTestbed::settle();
         QCOMPARE(queries, QStringList({"lunch"}));
-        QTRY_COMPARE(queries, QStringList({"lunch", "lunch"}));
-        QTest::qWait(400);
+        bed.clock.advance(MeetingsListSearch::debounce);
+        QCOMPARE(queries, QStringList({"lunch", "lunch"}));
+        bed.clock.advance(1s);
         QCOMPARE(queries.size(), 2);
     }
 
@@ -277,7 +268,7 @@ private slots:
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.show();
         QTest::keyClicks(&bed.list().searchField(), QStringLiteral("title:"));
-        QTest::qWait(400);
+        bed.clock.advance(MeetingsListSearch::debounce);
         MeetingsListTestbed::settle();
         QCOMPARE(bed.model->searchQuery.value(), QString());
         QCOMPARE(bed.list().searchField().text(), QStringLiteral("title:"));
@@ -308,7 +299,8 @@ private slots:
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.show();
         QTest::keyClicks(&bed.list().searchField(), QStringLiteral("beta"));
-        QTRY_COMPARE(bed.model->searchQuery.value(), QStringLiteral("beta"));
+        bed.clock.advance(MeetingsListSearch::debounce);
+        QCOMPARE(bed.model->searchQuery.value(), QStringLiteral("beta"));
         bed.model->search(QString());
         MeetingsListTestbed::settle();
         QCOMPARE(bed.list().searchField().text(), QString());
