@@ -2,12 +2,8 @@
 
 #include "AppMenus.h"
 #include "ApplicationQuit.h"
-#include "DetailColumn.h"
 #include "LMStudioLaunchPreparation.h"
 #include "MainWindow.h"
-#include "MeetingsView.h"
-#include "SidebarView.h"
-#include "TemplatesView.h"
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
@@ -24,6 +20,10 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/shell/DetailColumn.h"
+#include "ui/shell/MeetingsView.h"
+#include "ui/shell/SidebarView.h"
+#include "ui/shell/TemplatesView.h"
 
 #include <QDir>
 #include <QDockWidget>

@@ -8,10 +8,10 @@
 #include "LaunchRequest.h"
 #include "MainWindow.h"
 #include "TrayIcon.h"
-#include "UpdateCheckDialog.h"
 
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
+#include "ui/shell/UpdateCheckDialog.h"
 #include "updates/ReportingUpdater.h"
 #include "updates/UpdateManager.h"
 

@@ -1,12 +1,12 @@
 #include "ApplicationSetup.h"
 
 #include "ApplicationIcon.h"
-#include "MeetingDetectionAlertDialog.h"
 
 #include "platform/PulseAudioContext.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/SymbolIcon.h"
+#include "ui/shell/MeetingDetectionAlertDialog.h"
 
 #include <QApplication>
 

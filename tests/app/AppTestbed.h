@@ -1,25 +1,14 @@
 #pragma once
 
-#include "session/DetectionFakes.h"
-#include "session/SessionTestbed.h"
+#include "ui/shell/ShellTestbed.h"
 
 #include "app/AppServices.h"
-#include "platform/CommandNames.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/NotificationDelegate.h"
-#include "store/MeetingsViewModel.h"
 
-#include <QTest>
-
-// The shell over a real meeting session (see SessionTestbed: a private sound
-// server, the real recording manager and store in a temporary home), a
-// notification centre the test reads, and the application's own settings and
-// command bus (the standard ones, in that home).
-struct AppTestbed {
-    SessionTestbed meeting;
-    FakeUserNotificationCenter notifications;
-
+// The shell over a real meeting session (ShellTestbed) with the application's
+// own settings and command bus (the standard ones, in that home).
+struct AppTestbed : ShellTestbed {
     AppServices services() {
         return {&UserDefaults::standard(),
                 &NotificationCenter::defaultCenter(),
@@ -32,33 +21,4 @@ struct AppTestbed {
                 {},
                 {}};
     }
-
-    RecordingViewModel& session() { return *meeting.session; }
-
-    // Finishes a meeting a test left running, so the next one starts clean.
-    void finishAnyMeeting() {
-        if (meeting.session->isRecording())
-            (void)meeting.finish(false);
-        meeting.session->userFeedbackMessage = std::nullopt;
-    }
-};
-
-// Every post of the given names on the application's command bus, in order.
-class CommandSpy {
-public:
-    explicit CommandSpy(const QStringList& names) {
-        for (const auto& name : names)
-            m_observers.push_back(NotificationCenter::defaultCenter().addObserver(
-                name, [this](const Notification& notification) { posted.append(notification); }));
-    }
-    QStringList names() const {
-        QStringList result;
-        for (const auto& notification : posted)
-            result << notification.name;
-        return result;
-    }
-    QList<Notification> posted;
-
-private:
-    std::vector<Subscription> m_observers;
 };

@@ -1,16 +1,16 @@
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
-#include "app/DetailColumn.h"
 #include "app/MainWindow.h"
-#include "app/MeetingsView.h"
-#include "app/SidebarView.h"
 #include "platform/Log.h"
 #include "session/RecordingViewModel.h"
 #include "transcription/RequestStartNewRecording.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/shell/DetailColumn.h"
+#include "ui/shell/MeetingsView.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QDir>
 #include <QSplitter>

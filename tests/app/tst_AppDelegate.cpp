@@ -10,9 +10,9 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/TrayIcon.h"
-#include "app/UpdateCheckDialog.h"
 #include "session/RecordingViewModel.h"
 #include "support/DesktopSession.h"
+#include "ui/shell/UpdateCheckDialog.h"
 #include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 

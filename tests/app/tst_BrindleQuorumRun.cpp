@@ -7,14 +7,14 @@
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
-#include "app/SidebarRecordingControls.h"
-#include "app/SidebarView.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
+#include "ui/shell/SidebarRecordingControls.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QApplication>
 #include <QDir>

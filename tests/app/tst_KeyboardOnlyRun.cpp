@@ -6,7 +6,6 @@
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
-#include "app/SidebarTabList.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "support/AudioHarness.h"
@@ -19,6 +18,7 @@
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/SidebarTabList.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,11 +6,11 @@
 
 #include "app/AppController.h"
 #include "app/MainWindow.h"
-#include "app/SidebarView.h"
 #include "session/RecordingViewModel.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Gallery.h"
 
-#include "app/UpdateCheckDialog.h"
+#include "ui/shell/UpdateCheckDialog.h"
 #include "updates/UpdateCheckOutcome.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include "ai/OpenAIManager.h"
 #include "app/AppController.h"
 #include "app/MainWindow.h"
-#include "app/SidebarTabList.h"
-#include "app/SidebarView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
+#include "ui/shell/SidebarTabList.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,6 @@
 // Every shared control is reached with Tab, shows the focus ring in light and
 // dark, and acts on Space; the meetings list and the sidebar's tabs take Tab
 // and let it go again.
-#include "app/SidebarLMStudioWarning.h"
-#include "app/SidebarTabList.h"
 #include "platform/Pasteboard.h"
 #include "store/Note.h"
 #include "support/FocusRingPixels.h"
@@ -24,6 +22,8 @@
 #include "ui/settings/SettingsPaneSidebarButton.h"
 #include "ui/settings/SettingsToggle.h"
 #include "ui/settings/WhisperModelStatusCard.h"
+#include "ui/shell/SidebarLMStudioWarning.h"
+#include "ui/shell/SidebarTabList.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "app/UpdateCheckDialog.h"
+#include "ui/shell/UpdateCheckDialog.h"
 
 #include "updates/UpdateCheckOutcome.h"
 

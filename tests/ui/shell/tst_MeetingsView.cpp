@@ -1,7 +1,7 @@
-#include "AppTestbed.h"
+#include "ShellTestbed.h"
 
-#include "app/MeetingsView.h"
 #include "ui/components/Toast.h"
+#include "ui/shell/MeetingsView.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -17,7 +17,7 @@ using Tab = Sidebar::NavigationItem;
 class tst_MeetingsView : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<ShellTestbed> m_bed;
     std::unique_ptr<NavigationState> m_navigation;
     std::unique_ptr<MeetingsViewModel> m_list;
     Published<bool> m_showRecordingError{false};
@@ -56,7 +56,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
+    void initTestCase() { m_bed = std::make_unique<ShellTestbed>(); }
 
     void init() {
         m_navigation = std::make_unique<NavigationState>();

@@ -1,4 +1,4 @@
-#include "app/MeetingDetectionAlertDialog.h"
+#include "ui/shell/MeetingDetectionAlertDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
-#include "AppTestbed.h"
+#include "ShellTestbed.h"
 
-#include "app/SidebarLMStudioWarning.h"
-#include "app/SidebarRecordingControls.h"
-#include "app/SidebarTabList.h"
-#include "app/SidebarView.h"
 #include "support/FocusRingPixels.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/FocusRing.h"
+#include "ui/shell/SidebarLMStudioWarning.h"
+#include "ui/shell/SidebarRecordingControls.h"
+#include "ui/shell/SidebarTabList.h"
+#include "ui/shell/SidebarView.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,7 +21,7 @@ using Tab = Sidebar::NavigationItem;
 class tst_SidebarView : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<AppTestbed> m_bed;
+    std::unique_ptr<ShellTestbed> m_bed;
     std::unique_ptr<NavigationState> m_navigation;
     Published<bool> m_showRecordingError{false};
     std::unique_ptr<SidebarView> m_sidebar;
@@ -56,7 +56,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
+    void initTestCase() { m_bed = std::make_unique<ShellTestbed>(); }
 
     void init() {
         m_navigation = std::make_unique<NavigationState>();

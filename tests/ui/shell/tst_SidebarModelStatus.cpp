@@ -1,4 +1,4 @@
-#include "app/SidebarModelStatus.h"
+#include "ui/shell/SidebarModelStatus.h"
 
 #include <QTest>
 
