@@ -4,6 +4,7 @@
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
 #include "MeetingsEmptyState.h"
+#include "MeetingsListEditor.h"
 #include "MeetingsListModel.h"
 #include "MeetingsListSearch.h"
 #include "MeetingsNoResultsState.h"
@@ -64,6 +65,10 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
                                        : QList<QUuid>{};
         },
         services.timers, this);
+    m_editor = new MeetingsListEditor(m_viewModel, m_session, m_notifier, [this] { return listedMeetingIDs(); }, this);
+    connect(m_editor, &MeetingsListEditor::deleteConfirmationRequested, this,
+            &MeetingsListView::presentDeleteConfirmation);
+    connect(m_editor, &MeetingsListEditor::meetingIDToRenameChanged, this, &MeetingsListView::presentRenameSheet);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -71,8 +76,9 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_toolbar);
     buildContent();
     layout->addWidget(m_pages, 1);
-    m_selectionBar = new MultiSelectionBar([this] { m_viewModel.clearSelection(); },
-                                           [this] { requestDelete(m_viewModel.selectedMeetingIDs.value()); }, this);
+    m_selectionBar = new MultiSelectionBar(
+        [this] { m_viewModel.clearSelection(); },
+        [this] { m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value()); }, this);
     m_toast = new Toast(QMargins(8, 0, 8, 16), this);
     observe();
     refresh();
@@ -200,7 +206,7 @@ void MeetingsListView::observe() {
     m_subscriptions.push_back(
         m_notificationCenter.addObserver(CommandNames::DeleteSelectedMeetings, [this](const Notification&) {
             if (m_viewModel.isListVisible.value())
-                requestDelete(m_viewModel.selectedMeetingIDs.value());
+                m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value());
         }));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trackFocus(now); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {

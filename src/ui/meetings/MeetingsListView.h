@@ -19,6 +19,7 @@ class DatabaseManager;
 class DatabaseNotifier;
 class MeetingRowsView;
 class MeetingsEmptyState;
+class MeetingsListEditor;
 class MeetingsListModel;
 class MeetingsListSearch;
 class MeetingsNavigation;
@@ -57,8 +58,9 @@ struct MeetingsListServices {
 //
 // Main thread only. The implementation is split by concern: the screen and its
 // content (MeetingsListView.cpp), keys, clicks and focus
-// (MeetingsListViewKeys.cpp), delete and rename (MeetingsListViewEditing.cpp);
-// the search behind the field is a MeetingsListSearch.
+// (MeetingsListViewKeys.cpp), the delete alert and the rename sheet
+// (MeetingsListViewEditing.cpp); the search behind the field is a
+// MeetingsListSearch, the rules of deleting and renaming a MeetingsListEditor.
 class MeetingsListView : public QWidget {
     Q_OBJECT
 public:
@@ -114,20 +116,10 @@ public:
     void openMeeting(const QUuid& id);
     void openSelectedMeeting();
 
-    // Delete and rename.
-    QSet<QUuid> actionTargetIDs(const QUuid& id) const;
-    QString deleteLabel(const QUuid& id) const;
-    void requestDelete(const QSet<QUuid>& ids);
-    QList<QUuid> orderedDeletionIDs(const QSet<QUuid>& ids) const;
-    void performDelete();
-    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
-    const QList<QUuid>& pendingDeletionIDs() const { return m_pendingDeletionIDs; }
+    // Delete and rename: the rules, and the alert and the sheet they ask for.
+    MeetingsListEditor& editor() const { return *m_editor; }
     QWidget* deleteAlert() const { return m_deleteAlert; }
-    void setMeetingIDToRename(const std::optional<QUuid>& id);
-    std::optional<QUuid> meetingIDToRename() const { return m_meetingIDToRename; }
     QWidget* renameSheet() const { return m_renameSheet; }
-    void applyRename(const QString& title, const Note& note);
-    void storeNewTitle(const Note& note);
 
     MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
     MeetingRowsView& rowsView() const { return *m_rows; }
@@ -160,9 +152,7 @@ private:
     void showRowActions(const QUuid& id, const QPoint& globalPosition);
     void presentDeleteConfirmation();
     void dismissDeleteConfirmation();
-    void presentRenameSheet(const QUuid& id);
-    // The active meeting while it starts, records (also paused) or finishes.
-    std::optional<QUuid> busyMeetingID() const;
+    void presentRenameSheet();
 
     MeetingsNavigation& m_navigation;
     MeetingsViewModel& m_viewModel;
@@ -173,9 +163,6 @@ private:
     DatabaseManager& m_databaseManager;
     NotificationCenter& m_notificationCenter;
 
-    bool m_showDeleteConfirmation = false;
-    QList<QUuid> m_pendingDeletionIDs;
-    std::optional<QUuid> m_meetingIDToRename;
     std::optional<QUuid> m_scrollRequestMeetingID;
     bool m_isSearchFieldActive = false;
     std::unique_ptr<ApplicationKeyMonitor> m_keyboardMonitor;
@@ -189,6 +176,7 @@ private:
     bool m_rowsShowSearch = false;
     bool m_wasRecording = false;
     MeetingsListSearch* m_search;
+    MeetingsListEditor* m_editor;
 
     QWidget* m_toolbar = nullptr;
     ToolbarSearchField* m_searchField = nullptr;

@@ -5,6 +5,7 @@
 
 #include "ApplicationKeyMonitor.h"
 #include "MeetingRowsView.h"
+#include "MeetingsListEditor.h"
 #include "MeetingsKeyTable.h"
 #include "MeetingsSearchCommandOverride.h"
 #include "platform/CommandNames.h"
@@ -70,7 +71,7 @@ bool MeetingsListView::handleKeyDown(QWidget* receiver, const QKeyEvent& event, 
         return false;
     MeetingsKeyTable::State state;
     state.detailPresented = m_isMeetingDetailPresented;
-    state.alertShown = m_showDeleteConfirmation;
+    state.alertShown = m_editor->showDeleteConfirmation();
     state.focused = m_focusedTarget == FocusTarget::meetingsList;
     state.searchFieldActive = m_isSearchFieldActive;
     state.focusUsesArrows = receiver != m_rows && usesArrows(receiver);
@@ -83,7 +84,7 @@ bool MeetingsListView::handleKeyDown(QWidget* receiver, const QKeyEvent& event, 
     switch (action) {
     case Action::confirmDelete:
         dismissDeleteConfirmation();
-        performDelete();
+        m_editor->performDelete();
         break;
     case Action::focusSearchField:
         focusSearchField();
@@ -108,7 +109,7 @@ bool MeetingsListView::handleKeyDown(QWidget* receiver, const QKeyEvent& event, 
         break;
     }
     case Action::requestDelete:
-        requestDelete(m_viewModel.selectedMeetingIDs.value());
+        m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value());
         break;
     case Action::clearSelection:
         m_viewModel.clearSelection();

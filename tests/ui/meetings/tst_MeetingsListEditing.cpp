@@ -12,17 +12,8 @@
 class tst_MeetingsListEditing : public QObject {
     Q_OBJECT
 private:
-    static QStringList storedTitles(MeetingsListTestbed& bed) {
-        QStringList titles;
-        // Held here: a range over the value of the returned result would outlive it.
-        const auto stored = bed.store.manager().loadNotes().value();
-        for (const auto& note : stored)
-            titles.append(note.title);
-        titles.sort();
-        return titles;
-    }
     static void rename(MeetingsListTestbed& bed, const QString& meeting, const QString& title) {
-        bed.list().setMeetingIDToRename(bed.id(meeting));
+        bed.list().editor().setMeetingIDToRename(bed.id(meeting));
         auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
         QVERIFY(sheet);
         sheet->setNewTitle(title);
@@ -53,7 +44,7 @@ private slots:
     void theAlertShowsTheTextsAndTheButtons() {
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
-        bed.list().requestDelete(bed.ids("a b"));
+        bed.list().editor().requestDelete(bed.ids("a b"));
         auto* alert = qobject_cast<QMessageBox*>(bed.list().deleteAlert());
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("Delete 2 Meetings"));
@@ -72,32 +63,9 @@ private slots:
     void anEmptyRequestShowsNoAlert() {
         MeetingsListTestbed bed({"a"});
         bed.show();
-        bed.list().requestDelete({});
-        QVERIFY(!bed.list().showDeleteConfirmation());
+        bed.list().editor().requestDelete({});
+        QVERIFY(!bed.list().editor().showDeleteConfirmation());
         QVERIFY(!bed.list().deleteAlert());
-    }
-
-    void selectionAfterDeletion_data() {
-        QTest::addColumn<QString>("deleted");
-        QTest::addColumn<QString>("remaining");
-        QTest::addColumn<QString>("selection");
-        QTest::newRow("B and C") << "b c" << "a d e" << "{d} d d";
-        QTest::newRow("E alone") << "e" << "a b c d" << "{d} d d";
-        QTest::newRow("A and E") << "a e" << "b c d" << "{d} d d";
-        QTest::newRow("everything") << "a b c d e" << "" << "{} - -";
-    }
-    void selectionAfterDeletion() {
-        QFETCH(QString, deleted);
-        QFETCH(QString, remaining);
-        QFETCH(QString, selection);
-        MeetingsListTestbed bed({"a", "b", "c", "d", "e"});
-        bed.show();
-        bed.list().requestDelete(bed.ids(deleted));
-        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), deleted);
-        bed.list().performDelete();
-        QVERIFY(bed.list().pendingDeletionIDs().isEmpty());
-        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), remaining);
-        QCOMPARE(bed.selection(), selection);
     }
 
     void searchHitsFollowDeletesAndRenames() {
@@ -105,8 +73,8 @@ private slots:
         bed.show();
         bed.model->search(QStringLiteral("budget"));
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget a Budget b"));
-        bed.list().requestDelete({bed.id("Budget a")});
-        bed.list().performDelete();
+        bed.list().editor().requestDelete({bed.id("Budget a")});
+        bed.list().editor().performDelete();
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget b"));
         QCOMPARE(bed.selection(), QStringLiteral("{Budget b} Budget b Budget b"));
         rename(bed, "Budget b", QStringLiteral("Budget review"));
@@ -126,22 +94,7 @@ private slots:
         for (auto* button : bar->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Delete"))
                 button->click();
-        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a c"));
-    }
-
-    void rowActionTargets() {
-        MeetingsListTestbed bed({"a", "b", "c", "d"});
-        bed.show();
-        bed.model->selectAll();
-        bed.model->handleClick(bed.id("d"), false, true, bed.list().listedMeetingIDs());
-        // A selected row of a multi-selection acts for all of it.
-        QCOMPARE(bed.list().actionTargetIDs(bed.id("b")), bed.ids("a b c"));
-        QCOMPARE(bed.list().deleteLabel(bed.id("b")), QStringLiteral("Delete 3 Meetings"));
-        // Another row acts for itself alone, whatever is selected.
-        QCOMPARE(bed.list().actionTargetIDs(bed.id("d")), bed.ids("d"));
-        QCOMPARE(bed.list().deleteLabel(bed.id("d")), QStringLiteral("Delete"));
-        bed.model->selectMeeting(bed.id("a"));
-        QCOMPARE(bed.list().deleteLabel(bed.id("a")), QStringLiteral("Delete"));
+        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("a c"));
     }
 
     void renameStoresTheTrimmedTitle() {
@@ -149,8 +102,8 @@ private slots:
         bed.show();
         rename(bed, "a", QStringLiteral("  Quarterly plan  "));
         QVERIFY(!bed.list().renameSheet());
-        QVERIFY(!bed.list().meetingIDToRename());
-        QCOMPARE(storedTitles(bed), QStringList({"Quarterly plan", "b"}));
+        QVERIFY(!bed.list().editor().meetingIDToRename());
+        QCOMPARE(bed.storedTitles(), QStringList({"Quarterly plan", "b"}));
         // The list's copy carries no transcript; the renamed row keeps its own.
         const auto stored = bed.store.manager().loadNotes().value();
         for (const auto& note : stored)
@@ -158,17 +111,6 @@ private slots:
                                                                            : QStringLiteral("transcript of a"));
         QTRY_COMPARE(bed.rows().rows().index(bed.rows().rows().rowOf(bed.id("a"))).data().toString(),
                      QStringLiteral("Quarterly plan"));
-    }
-
-    void renamingTheRecordedMeetingRenamesTheSession() {
-        MeetingsListTestbed bed({"a", "b"});
-        bed.show();
-        bed.session->activeMeetingNoteId = bed.id("b");
-        bed.session->meetingTitle = QStringLiteral("b");
-        rename(bed, "b", QStringLiteral("Renamed while recording"));
-        QCOMPARE(bed.session->meetingTitle.value(), QStringLiteral("Renamed while recording"));
-        rename(bed, "a", QStringLiteral("Other"));
-        QCOMPARE(bed.session->meetingTitle.value(), QStringLiteral("Renamed while recording"));
     }
 
     void aFailedRenameIsShown() {
@@ -182,19 +124,19 @@ private slots:
         QVERIFY(bed.model->errorMessage.value()->contains(QStringLiteral("disk is full")));
         auto* toast = bed.list().findChild<Toast*>();
         QVERIFY(toast->isPresented());
-        QCOMPARE(storedTitles(bed), QStringList({"a"}));
+        QCOMPARE(bed.storedTitles(), QStringList({"a"}));
     }
 
     void renamingADeletedMeetingStaysQuiet() {
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
-        bed.list().setMeetingIDToRename(bed.id("a"));
+        bed.list().editor().setMeetingIDToRename(bed.id("a"));
         auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
         bed.model->deleteMeetings(bed.ids("a"), std::nullopt);
         sheet->setNewTitle(QStringLiteral("Too late"));
         sheet->save();
         MeetingsListTestbed::settle();
-        QCOMPARE(storedTitles(bed), QStringList({"b"}));
+        QCOMPARE(bed.storedTitles(), QStringList({"b"}));
         QVERIFY(!bed.store.notifier().error.value().has_value());
         QVERIFY(!bed.list().findChild<Toast*>()->isPresented());
     }
@@ -202,60 +144,13 @@ private slots:
     void aMissingMeetingClosesTheSheet() {
         MeetingsListTestbed bed({"a"});
         bed.show();
-        bed.list().setMeetingIDToRename(QUuid::createUuid());
+        bed.list().editor().setMeetingIDToRename(QUuid::createUuid());
         auto* sheet = bed.list().renameSheet();
         QVERIFY(sheet);
         QVERIFY(!qobject_cast<RenameMeetingView*>(sheet));
         QCOMPARE(sheet->findChild<QLabel*>()->text(), QStringLiteral("Unable to load meeting details"));
-        QTRY_VERIFY(!bed.list().meetingIDToRename());
+        QTRY_VERIFY(!bed.list().editor().meetingIDToRename());
         QVERIFY(!bed.list().renameSheet());
-    }
-
-    void theRecordedMeetingIsNotDeleted() {
-        MeetingsListTestbed bed({"a", "b", "c"});
-        bed.show();
-        bed.session->activeMeetingNoteId = bed.id("b");
-        bed.session->isRecording = true;
-        bed.list().requestDelete(bed.ids("a b"));
-        bed.list().performDelete();
-        QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("b c"));
-        QCOMPARE(bed.session->userFeedbackMessage.value(),
-                 std::optional(QStringLiteral("A meeting that is being recorded can't be deleted.")));
-        QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
-    }
-
-    void aFinishingOrStartingMeetingIsNotDeleted_data() {
-        QTest::addColumn<QString>("state");
-        QTest::newRow("starting") << "starting";
-        QTest::newRow("waiting for transcription") << "waiting";
-        QTest::newRow("generating notes") << "generating";
-    }
-    void aFinishingOrStartingMeetingIsNotDeleted() {
-        QFETCH(QString, state);
-        MeetingsListTestbed bed({"a"});
-        bed.show();
-        bed.session->activeMeetingNoteId = bed.id("a");
-        if (state == "starting")
-            bed.session->isStartingMeeting = true;
-        else if (state == "waiting")
-            bed.session->isWaitingForTranscription = true;
-        else
-            bed.session->isGeneratingAISummary = true;
-        bed.list().requestDelete(bed.ids("a"));
-        bed.list().performDelete();
-        MeetingsListTestbed::settle();
-        QCOMPARE(storedTitles(bed), QStringList({"a"}));
-        QVERIFY(bed.session->userFeedbackMessage.value().has_value());
-    }
-
-    void anIdleActiveMeetingCanBeDeleted() {
-        MeetingsListTestbed bed({"a", "b"});
-        bed.show();
-        bed.session->activeMeetingNoteId = bed.id("a");
-        bed.list().requestDelete(bed.ids("a"));
-        bed.list().performDelete();
-        QTRY_COMPARE(storedTitles(bed), QStringList({"b"}));
-        QVERIFY(!bed.session->userFeedbackMessage.value().has_value());
     }
 };
 

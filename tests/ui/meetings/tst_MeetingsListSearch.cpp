@@ -1,17 +1,9 @@
-#include "store/StoreFixtures.h"
-#include "store/TestStore.h"
+#include "MeetingsStoreBed.h"
 #include "support/ManualClock.h"
 
-#include "store/DatabaseManager.h"
-#include "store/DatabaseNotifier.h"
-#include "store/MeetingsViewModel.h"
-#include "store/SQLiteManager.h"
 #include "ui/meetings/MeetingsListSearch.h"
 
 #include <QSignalSpy>
-#include <QTest>
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -20,33 +12,16 @@ using namespace std::chrono_literals;
 class tst_MeetingsListSearch : public QObject {
     Q_OBJECT
 
-    // A store seeded with one meeting per title, the first newest, each with the
-    // transcript "transcript of <its title>", and the search over its list model.
-    struct Bed {
-        explicit Bed(const QStringList& titles) {
-            {
-                SQLiteManager seeding(store.path());
-                const auto now = QDateTime::currentDateTimeUtc();
-                for (qsizetype i = 0; i < titles.size(); ++i) {
-                    const auto note = StoreFixtures::makeNote(
-                        titles.at(i), QStringLiteral("transcript of %1").arg(titles.at(i)), {}, {}, now.addSecs(-60 * i));
-                    ids.insert(note.title, note.id);
-                    QVERIFY(seeding.saveNote(note).ok());
-                }
-            }
-            store.openWithNotifier();
-            model = std::make_unique<MeetingsViewModel>(store.notifier());
-            search = std::make_unique<MeetingsListSearch>(
-                *model, [this] { return onScreen; }, clock.timers());
+    // The search over the model, with the hits on screen the test gives.
+    struct Bed : MeetingsStoreBed {
+        explicit Bed(const QStringList& titles) : MeetingsStoreBed(titles) {
+            search = std::make_unique<MeetingsListSearch>(*model, [this] { return onScreen; }, clock.timers());
             searched = model->searchQuery.subscribe([this](const QString& query) {
                 queries.append(QStringLiteral("%1@%2").arg(query).arg(clock.now().count()));
             });
             queries.clear();
         }
-        ~Bed() {
-            search.reset();
-            model.reset();
-        }
+        ~Bed() { search.reset(); }
         // The store's queue has run whatever was asked of it, and its answers arrived.
         void drain() {
             store.manager().checkIntegrity();
@@ -60,10 +35,7 @@ class tst_MeetingsListSearch : public QObject {
         }
 
         ManualClock clock;
-        TestStore store;
-        std::unique_ptr<MeetingsViewModel> model;
         std::unique_ptr<MeetingsListSearch> search;
-        QMap<QString, QUuid> ids;
         QList<QUuid> onScreen;
         // Every query put in force, with the clock's time then.
         QStringList queries;
@@ -154,7 +126,7 @@ private slots:
         bed.model->search(QStringLiteral("budget"));
         QTRY_VERIFY(!bed.model->isSearching.value());
         QCOMPARE(bed.hitTitles(), QStringList({"Budget a", "Budget b"}));
-        bed.model->deleteMeetings({bed.ids.value("Budget a")}, std::nullopt);
+        bed.model->deleteMeetings({bed.id("Budget a")}, std::nullopt);
         QTRY_COMPARE(bed.hitTitles(), QStringList({"Budget b"}));
         QCOMPARE(bed.model->searchQuery.value(), QStringLiteral("budget"));
 
@@ -163,7 +135,7 @@ private slots:
         int searches = 0;
         auto counting = bed.model->isSearching.subscribe([&searches](bool searching) { searches += searching; });
         searches = 0;
-        bed.model->deleteMeetings({bed.ids.value("Team")}, std::nullopt);
+        bed.model->deleteMeetings({bed.id("Team")}, std::nullopt);
         QTRY_COMPARE(bed.model->meetings.value().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(searches, 0);

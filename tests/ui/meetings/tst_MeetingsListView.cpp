@@ -416,11 +416,11 @@ private slots:
         bed.center.post(CommandNames::OpenSelectedMeetings);
         QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("Gamma")}));
         bed.center.post(CommandNames::DeleteSelectedMeetings);
-        QVERIFY(bed.list().showDeleteConfirmation());
-        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("Alpha Beta Gamma"));
+        QVERIFY(bed.list().editor().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("Alpha Beta Gamma"));
         bed.list().deleteAlert()->close();
         MeetingsListTestbed::settle();
-        QVERIFY(!bed.list().showDeleteConfirmation());
+        QVERIFY(!bed.list().editor().showDeleteConfirmation());
 
         bed.list().hide();
         QVERIFY(!bed.model->isListVisible.value());
@@ -428,7 +428,7 @@ private slots:
         bed.center.post(CommandNames::OpenSelectedMeetings);
         bed.center.post(CommandNames::DeleteSelectedMeetings);
         QCOMPARE(bed.navigation.meetingNavigationPath.value().size(), 1);
-        QVERIFY(!bed.list().showDeleteConfirmation());
+        QVERIFY(!bed.list().editor().showDeleteConfirmation());
     }
 
     void theDestinationMarksTheDetailPresented() {
