@@ -1,10 +1,10 @@
 #include "MeetingsListView.h"
 
-#include "ApplicationKeyMonitor.h"
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
 #include "MeetingsEmptyState.h"
 #include "MeetingsListEditor.h"
+#include "MeetingsListKeyboard.h"
 #include "MeetingsListModel.h"
 #include "MeetingsListSearch.h"
 #include "MeetingsNoResultsState.h"
@@ -27,10 +27,8 @@
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -76,6 +74,14 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_toolbar);
     buildContent();
     layout->addWidget(m_pages, 1);
+    m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{
+        *this, *m_rows, *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
+        *m_editor, [this] { return listedMeetingIDs(); }, [this] { return m_deleteAlert.data(); }});
+    connect(m_keyboard.get(), &MeetingsListKeyboard::scrollRequested, this, [this](const std::optional<QUuid>& id) {
+        m_scrollRequestMeetingID = id;
+        if (id)
+            scheduleRefresh(false);
+    });
     m_selectionBar = new MultiSelectionBar(
         [this] { m_viewModel.clearSelection(); },
         [this] { m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value()); }, this);
@@ -85,11 +91,8 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
 }
 
 MeetingsListView::~MeetingsListView() {
-    // Focus moves while the child widgets go; the list must not hear of it then.
-    disconnect(qApp, nullptr, this, nullptr);
-    // The menu keeps its own Find item once the list is gone.
-    removeKeyboardMonitor();
-    withdrawSearchCommandOverride();
+    // Focus moves while the child widgets go; the keys must not hear of it then.
+    m_keyboard.reset();
 }
 
 void MeetingsListView::buildToolbar() {
@@ -103,10 +106,6 @@ void MeetingsListView::buildToolbar() {
     connect(m_search, &MeetingsListSearch::searchTextChanged, m_searchField, &ToolbarSearchField::updateText);
     connect(m_searchField, &QLineEdit::textChanged, m_search, &MeetingsListSearch::setSearchText);
     connect(m_searchField, &ToolbarSearchField::submitted, m_search, &MeetingsListSearch::submitSearch);
-    connect(m_searchField, &ToolbarSearchField::escapedWhenEmpty, this, &MeetingsListView::focusList);
-    connect(m_searchField, &ToolbarSearchField::movedDown, this, &MeetingsListView::focusList);
-    connect(m_searchField, &ToolbarSearchField::editingChanged, this,
-            [this](bool editing) { m_isSearchFieldActive = editing; });
 
     m_quickNote = new QPushButton(QStringLiteral("Quick note"), m_toolbar);
     m_quickNote->setObjectName(QStringLiteral("newMeetingButton"));
@@ -149,12 +148,8 @@ void MeetingsListView::buildContent() {
     listLayout->addWidget(m_loadingOverlay, 0, 0, Qt::AlignCenter);
     m_loadingOverlay->hide();
 
-    connect(m_rows, &MeetingRowsView::rowClicked, this, &MeetingsListView::rowClicked);
-    connect(m_rows, &MeetingRowsView::rowDoubleClicked, this, &MeetingsListView::openMeeting);
     connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
     connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
-    // Tabbing into the list puts the keyboard at a meeting, as an arrow does.
-    connect(m_rows, &MeetingRowsView::tabbedInto, this, &MeetingsListView::focusList);
 
     for (QWidget* page : std::initializer_list<QWidget*>{m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
         m_pages->addWidget(page);
@@ -193,22 +188,16 @@ void MeetingsListView::observe() {
             reloadAfterRecording();
         scheduleRefresh(false);
     }));
-    m_subscriptions.push_back(m_navigation.isMeetingDetailPresented.subscribe([this](bool presented) {
-        m_isMeetingDetailPresented = presented;
-        if (m_isVisible)
-            updateKeyboardHandling();
-    }));
     m_subscriptions.push_back(
         m_notificationCenter.addObserver(CommandNames::OpenSelectedMeetings, [this](const Notification&) {
             if (m_viewModel.isListVisible.value())
-                openSelectedMeeting();
+                m_keyboard->openSelectedMeeting();
         }));
     m_subscriptions.push_back(
         m_notificationCenter.addObserver(CommandNames::DeleteSelectedMeetings, [this](const Notification&) {
             if (m_viewModel.isListVisible.value())
                 m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value());
         }));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trackFocus(now); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
         updateQuickNote();
         update();
@@ -251,6 +240,10 @@ void MeetingsListView::setSearchText(const QString& text) {
 
 void MeetingsListView::submitSearch() {
     m_search->submitSearch();
+}
+
+std::optional<MeetingsListView::FocusTarget> MeetingsListView::focusedTarget() const {
+    return m_keyboard->isListFocused() ? std::optional(FocusTarget::meetingsList) : std::nullopt;
 }
 
 bool MeetingsListView::isSearchActive() const {
@@ -297,8 +290,7 @@ void MeetingsListView::handleAppear() {
     m_isVisible = true;
     m_viewModel.isListVisible = true;
     setSearchText(m_viewModel.searchQuery.value());
-    updateKeyboardHandling();
-    trackFocus(QApplication::focusWidget());
+    m_keyboard->attach();
     if (!m_viewModel.hasLoadedInitialData.value()) {
         QTimer::singleShot(0, this, [this] {
             // The store's own first load may have finished meanwhile.
@@ -310,11 +302,8 @@ void MeetingsListView::handleAppear() {
 
 void MeetingsListView::handleDisappear() {
     m_isVisible = false;
-    removeKeyboardMonitor();
-    withdrawSearchCommandOverride();
     m_viewModel.isListVisible = false;
-    m_focusedTarget.reset();
-    m_viewModel.isListFocused = false;
+    m_keyboard->detach();
 }
 
 void MeetingsListView::reloadAfterRecording() {

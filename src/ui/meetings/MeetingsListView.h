@@ -14,12 +14,12 @@
 #include <vector>
 
 class ActivitySpinner;
-class ApplicationKeyMonitor;
 class DatabaseManager;
 class DatabaseNotifier;
 class MeetingRowsView;
 class MeetingsEmptyState;
 class MeetingsListEditor;
+class MeetingsListKeyboard;
 class MeetingsListModel;
 class MeetingsListSearch;
 class MeetingsNavigation;
@@ -28,7 +28,6 @@ class MeetingsViewModel;
 class MultiSelectionBar;
 class NavigationState;
 class NotificationCenter;
-class QKeyEvent;
 class QPushButton;
 class QStackedWidget;
 class RecordingManager;
@@ -57,10 +56,10 @@ struct MeetingsListServices {
 // builds the screen the tab shows for an id on the path.
 //
 // Main thread only. The implementation is split by concern: the screen and its
-// content (MeetingsListView.cpp), keys, clicks and focus
-// (MeetingsListViewKeys.cpp), the delete alert and the rename sheet
-// (MeetingsListViewEditing.cpp); the search behind the field is a
-// MeetingsListSearch, the rules of deleting and renaming a MeetingsListEditor.
+// content (MeetingsListView.cpp), the delete alert and the rename sheet
+// (MeetingsListViewEditing.cpp). The search behind the field is a
+// MeetingsListSearch, the rules of deleting and renaming a MeetingsListEditor,
+// keys, clicks, focus and opening a MeetingsListKeyboard.
 class MeetingsListView : public QWidget {
     Q_OBJECT
 public:
@@ -93,7 +92,7 @@ public:
     bool isSearchActive() const;
     QList<Note> visibleNotes() const;
     QList<QUuid> listedMeetingIDs() const;
-    std::optional<FocusTarget> focusedTarget() const { return m_focusedTarget; }
+    std::optional<FocusTarget> focusedTarget() const;
 
     // Search.
     MeetingsListSearch& search() const { return *m_search; }
@@ -101,20 +100,8 @@ public:
     void setSearchText(const QString& text);
     void submitSearch();
 
-    // Keys, clicks and focus.
-    bool handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform);
-    void updateKeyboardHandling();
-    void installKeyboardMonitor();
-    void removeKeyboardMonitor();
-    bool isKeyboardMonitorInstalled() const { return m_keyboardMonitor != nullptr; }
-    void focusSearchField();
-    void focusList();
-    bool shouldFocusListFromArrow() const;
-    void requestScrollToSelection();
-    void rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
-    void handleRowClick(const QUuid& id, bool shift, bool command);
-    void openMeeting(const QUuid& id);
-    void openSelectedMeeting();
+    // Keys, clicks, focus and opening.
+    MeetingsListKeyboard& keyboard() const { return *m_keyboard; }
 
     // Delete and rename: the rules, and the alert and the sheet they ask for.
     MeetingsListEditor& editor() const { return *m_editor; }
@@ -145,10 +132,6 @@ private:
     void layoutToolbar();
     void updateQuickNote();
     void updateActiveRecording();
-    void setFocusedTarget(std::optional<FocusTarget> target);
-    void trackFocus(QWidget* now);
-    void withdrawSearchCommandOverride();
-    bool isOwnKeyTarget(QWidget* receiver) const;
     void showRowActions(const QUuid& id, const QPoint& globalPosition);
     void presentDeleteConfirmation();
     void dismissDeleteConfirmation();
@@ -164,19 +147,16 @@ private:
     NotificationCenter& m_notificationCenter;
 
     std::optional<QUuid> m_scrollRequestMeetingID;
-    bool m_isSearchFieldActive = false;
-    std::unique_ptr<ApplicationKeyMonitor> m_keyboardMonitor;
     MeetingsSearchCommandOverride* m_searchCommandOverride;
-    std::optional<FocusTarget> m_focusedTarget;
     Content m_content = Content::blank;
     bool m_isVisible = false;
-    bool m_isMeetingDetailPresented = false;
     bool m_refreshPending = false;
     bool m_rowsStale = true;
     bool m_rowsShowSearch = false;
     bool m_wasRecording = false;
     MeetingsListSearch* m_search;
     MeetingsListEditor* m_editor;
+    std::unique_ptr<MeetingsListKeyboard> m_keyboard;
 
     QWidget* m_toolbar = nullptr;
     ToolbarSearchField* m_searchField = nullptr;

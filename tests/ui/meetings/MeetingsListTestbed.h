@@ -6,6 +6,7 @@
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListEditor.h"
+#include "ui/meetings/MeetingsListKeyboard.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
 #include "ui/navigation/MeetingsNavigation.h"

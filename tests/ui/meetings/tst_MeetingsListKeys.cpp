@@ -4,11 +4,14 @@
 #include "ui/meetings/MultiSelectionBar.h"
 #include "ui/meetings/RenameMeetingView.h"
 
+#include <QAbstractAnimation>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
+
+#include <algorithm>
 
 // Keys and clicks on the meetings list, sent as real events through the
 // window: focus moves, selection, opening, and keys meant for other windows.
@@ -184,8 +187,8 @@ private slots:
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
         const QRect row = bed.rows().rowRect(bed.id("b"));
+        // The pointer over the row shows its button at once, fading in.
         QTest::mouseMove(bed.rows().viewport(), row.center());
-        QTest::qWait(200);
         const QRect button = MeetingsListDelegate::actionsButtonRect(row);
         QTest::mouseClick(bed.rows().viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
         QMenu* menu = nullptr;
@@ -231,7 +234,10 @@ private slots:
         // A click does not scroll.
         const int scrolled = bed.rows().verticalScrollBar()->value();
         bed.click("m29");
-        QTest::qWait(200);
+        // A scroll would be under way by now: wait until the list is still.
+        QTRY_VERIFY(std::ranges::none_of(bed.rows().findChildren<QAbstractAnimation*>(), [](const auto* animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        }));
         QCOMPARE(bed.rows().verticalScrollBar()->value(), scrolled);
     }
 

@@ -404,7 +404,7 @@ private slots:
         MeetingsListTestbed bed({"Alpha", "Beta", "Gamma"});
         bed.show();
         bed.model->selectAll();
-        bed.list().openMeeting(bed.id("Beta"));
+        bed.list().keyboard().openMeeting(bed.id("Beta"));
         QCOMPARE(bed.selection(), QStringLiteral("{Alpha Beta Gamma} Beta Beta"));
     }
 
@@ -434,13 +434,13 @@ private slots:
     void theDestinationMarksTheDetailPresented() {
         MeetingsListTestbed bed({"Alpha"});
         bed.show();
-        QVERIFY(bed.list().isKeyboardMonitorInstalled());
+        QVERIFY(bed.list().keyboard().isKeyboardMonitorInstalled());
         auto* page = bed.list().makeDestination(bed.id("Alpha"), nullptr);
         QVERIFY(bed.navigation.isMeetingDetailPresented.value());
-        QVERIFY(!bed.list().isKeyboardMonitorInstalled());
+        QVERIFY(!bed.list().keyboard().isKeyboardMonitorInstalled());
         delete page;
         QVERIFY(!bed.navigation.isMeetingDetailPresented.value());
-        QVERIFY(bed.list().isKeyboardMonitorInstalled());
+        QVERIFY(bed.list().keyboard().isKeyboardMonitorInstalled());
     }
 
     void findFocusesTheSearchFieldWhileTheListIsShown() {
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(hook.menuItem(), bed.findAction);
         // Chosen from the menu: the stand-in in the item's place.
         QVERIFY(bed.findAction->associatedObjects().isEmpty());
-        bed.list().focusList();
+        bed.list().keyboard().focusList();
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         MeetingsSearchCommandOverride::findMenuItem(bed.window->menuBar()->actions())->trigger();
@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(bed.findActionTriggered, 0);
 
         // The shortcut from the list reaches the list's key handling first.
-        bed.list().focusList();
+        bed.list().keyboard().focusList();
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         bed.key(Qt::Key_F, Qt::ControlModifier);
