@@ -2,6 +2,7 @@
 
 #include "ApplicationKeyMonitor.h"
 #include "MeetingRowsView.h"
+#include "MeetingsListDialogs.h"
 #include "MeetingsKeyTable.h"
 #include "MeetingsListEditor.h"
 #include "MeetingsSearchCommandOverride.h"
@@ -97,7 +98,7 @@ bool MeetingsListKeyboard::isOwnKeyTarget(QWidget* receiver) const {
     // Keys typed in another window or dialog (the rename sheet among them) are
     // never the list's; the delete alert's are, as Return there confirms.
     const QWidget* target = receiver->window();
-    const QWidget* alert = m_parts.deleteAlert();
+    const QWidget* alert = m_parts.dialogs.deleteAlert();
     return target == m_parts.screen.window() || (alert && target == alert);
 }
 
@@ -156,9 +157,7 @@ bool MeetingsListKeyboard::handleKeyDown(QWidget* receiver, const QKeyEvent& eve
 }
 
 void MeetingsListKeyboard::confirmDelete() {
-    m_parts.editor.deleteConfirmationClosed();
-    if (QWidget* alert = m_parts.deleteAlert())
-        alert->close();
+    m_parts.dialogs.dismissDeleteConfirmation();
     m_parts.editor.performDelete();
 }
 

@@ -13,6 +13,7 @@
 
 class ApplicationKeyMonitor;
 class MeetingRowsView;
+class MeetingsListDialogs;
 class MeetingsListEditor;
 class MeetingsNavigation;
 class MeetingsSearchCommandOverride;
@@ -42,10 +43,9 @@ public:
         MeetingsNavigation& navigation;
         NotificationCenter& notificationCenter;
         MeetingsListEditor& editor;
+        MeetingsListDialogs& dialogs;
         // The meetings listed, in the list's order.
         std::function<QList<QUuid>()> listedMeetingIDs;
-        // The delete alert while it is shown.
-        std::function<QWidget*()> deleteAlert;
     };
 
     explicit MeetingsListKeyboard(Parts parts);

@@ -3,13 +3,14 @@
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
 #include "MeetingsEmptyState.h"
+#include "MeetingsListDialogs.h"
 #include "MeetingsListEditor.h"
 #include "MeetingsListKeyboard.h"
 #include "MeetingsListModel.h"
 #include "MeetingsListSearch.h"
+#include "MeetingsListToolbar.h"
 #include "MeetingsNoResultsState.h"
 #include "MeetingsSearchCommandOverride.h"
-#include "MeetingsStyle.h"
 #include "MultiSelectionBar.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
@@ -22,14 +23,12 @@
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
-#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
 #include <QGridLayout>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -37,9 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int toolbarHeight = 52;
-constexpr int searchFieldHeight = 30;
-
 template <class T> T& orShared(T* given, T& (*shared)()) {
     return given ? *given : shared();
 }
@@ -64,9 +60,7 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
         },
         services.timers, this);
     m_editor = new MeetingsListEditor(m_viewModel, m_session, m_notifier, [this] { return listedMeetingIDs(); }, this);
-    connect(m_editor, &MeetingsListEditor::deleteConfirmationRequested, this,
-            &MeetingsListView::presentDeleteConfirmation);
-    connect(m_editor, &MeetingsListEditor::meetingIDToRenameChanged, this, &MeetingsListView::presentRenameSheet);
+    m_dialogs = new MeetingsListDialogs(*m_editor, *this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -76,7 +70,7 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_pages, 1);
     m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{
         *this, *m_rows, *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
-        *m_editor, [this] { return listedMeetingIDs(); }, [this] { return m_deleteAlert.data(); }});
+        *m_editor, *m_dialogs, [this] { return listedMeetingIDs(); }});
     connect(m_keyboard.get(), &MeetingsListKeyboard::scrollRequested, this, [this](const std::optional<QUuid>& id) {
         m_scrollRequestMeetingID = id;
         if (id)
@@ -96,28 +90,14 @@ MeetingsListView::~MeetingsListView() {
 }
 
 void MeetingsListView::buildToolbar() {
-    m_toolbar = new QWidget(this);
-    m_toolbar->setFixedHeight(toolbarHeight);
-    m_searchField = new ToolbarSearchField(QStringLiteral("Search meetings"), m_toolbar);
-    m_searchField->setObjectName(QStringLiteral("meetingsSearchField"));
-    m_searchField->setFixedHeight(searchFieldHeight);
+    m_toolbar = new MeetingsListToolbar(this);
+    m_searchField = &m_toolbar->searchField();
     // The search may already hold the query in force.
     m_searchField->updateText(m_search->searchText());
     connect(m_search, &MeetingsListSearch::searchTextChanged, m_searchField, &ToolbarSearchField::updateText);
     connect(m_searchField, &QLineEdit::textChanged, m_search, &MeetingsListSearch::setSearchText);
     connect(m_searchField, &ToolbarSearchField::submitted, m_search, &MeetingsListSearch::submitSearch);
-
-    m_quickNote = new QPushButton(QStringLiteral("Quick note"), m_toolbar);
-    m_quickNote->setObjectName(QStringLiteral("newMeetingButton"));
-    m_quickNote->setToolTip(QStringLiteral("Start New Meeting"));
-    m_quickNote->setFont(MeetingsStyle::font(12, QFont::DemiBold));
-    m_quickNote->setFixedHeight(searchFieldHeight);
-    m_quickNote->setCursor(Qt::PointingHandCursor);
-    FocusRingOverlay::attach(m_quickNote, 8);
-    m_quickNote->setIcon(
-        QIcon(MeetingsStyle::symbol(QStringLiteral("plus"), QSize(12, 12), Qt::white, devicePixelRatioF())));
-    m_quickNote->setIconSize(QSize(12, 12));
-    connect(m_quickNote, &QPushButton::clicked, this, &MeetingsListView::startNewMeeting);
+    connect(m_toolbar, &MeetingsListToolbar::quickNoteClicked, this, &MeetingsListView::startNewMeeting);
 }
 
 void MeetingsListView::buildContent() {
@@ -148,7 +128,7 @@ void MeetingsListView::buildContent() {
     listLayout->addWidget(m_loadingOverlay, 0, 0, Qt::AlignCenter);
     m_loadingOverlay->hide();
 
-    connect(m_rows, &MeetingRowsView::actionsRequested, this, &MeetingsListView::showRowActions);
+    connect(m_rows, &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
     connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
 
     for (QWidget* page : std::initializer_list<QWidget*>{m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
@@ -226,8 +206,7 @@ MeetingsListView::Content MeetingsListView::chooseContent(bool isLoading, bool h
 }
 
 int MeetingsListView::searchFieldWidth(int screenWidth) {
-    return std::min(toolbarMaxWidth,
-                    std::max(toolbarMinWidth, screenWidth - toolbarTrailingReserve - quickNoteButtonWidth));
+    return MeetingsListToolbar::searchFieldWidth(screenWidth);
 }
 
 QString MeetingsListView::searchText() const {
@@ -244,6 +223,14 @@ void MeetingsListView::submitSearch() {
 
 std::optional<MeetingsListView::FocusTarget> MeetingsListView::focusedTarget() const {
     return m_keyboard->isListFocused() ? std::optional(FocusTarget::meetingsList) : std::nullopt;
+}
+
+QWidget* MeetingsListView::deleteAlert() const {
+    return m_dialogs->deleteAlert();
+}
+
+QWidget* MeetingsListView::renameSheet() const {
+    return m_dialogs->renameSheet();
 }
 
 bool MeetingsListView::isSearchActive() const {
@@ -367,30 +354,7 @@ void MeetingsListView::updateActiveRecording() {
 }
 
 void MeetingsListView::updateQuickNote() {
-    const bool busy = m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value();
-    m_quickNote->setEnabled(!busy);
-    const QColor background = busy ? Color::withOpacity(Color::primaryAccent(), 0.45) : Color::primaryAccent();
-    m_quickNote->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                              " border-radius: 8px; padding: 0 12px; }")
-                                   .arg(Color::css(background)));
+    m_toolbar->setQuickNoteBusy(m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value());
     m_loadingOverlay->setStyleSheet(QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }")
                                         .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.1))));
-}
-
-void MeetingsListView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutToolbar();
-}
-
-void MeetingsListView::layoutToolbar() {
-    const int width = m_toolbar->width();
-    const int buttonWidth = m_quickNote->sizeHint().width();
-    const int buttonX = width - 12 - buttonWidth;
-    const int y = (toolbarHeight - searchFieldHeight) / 2;
-    m_quickNote->setGeometry(buttonX, y, buttonWidth, searchFieldHeight);
-    const int fieldWidth = searchFieldWidth(this->width());
-    // Centred like a toolbar's principal item, moved left where the button needs the room.
-    const int centred = (width - fieldWidth) / 2;
-    const int fieldX = std::max(10, std::min(centred, buttonX - 10 - fieldWidth));
-    m_searchField->setGeometry(fieldX, y, fieldWidth, searchFieldHeight);
 }

@@ -4,8 +4,6 @@
 #include "platform/Subscription.h"
 
 #include <QList>
-#include <QPointer>
-#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -13,22 +11,22 @@
 #include <optional>
 #include <vector>
 
-class ActivitySpinner;
 class DatabaseManager;
 class DatabaseNotifier;
 class MeetingRowsView;
 class MeetingsEmptyState;
+class MeetingsListDialogs;
 class MeetingsListEditor;
 class MeetingsListKeyboard;
 class MeetingsListModel;
 class MeetingsListSearch;
+class MeetingsListToolbar;
 class MeetingsNavigation;
 class MeetingsSearchCommandOverride;
 class MeetingsViewModel;
 class MultiSelectionBar;
 class NavigationState;
 class NotificationCenter;
-class QPushButton;
 class QStackedWidget;
 class RecordingManager;
 class RecordingViewModel;
@@ -55,11 +53,10 @@ struct MeetingsListServices {
 // "MeetingOpened" and pushing its id onto the tab's path; `makeDestination`
 // builds the screen the tab shows for an id on the path.
 //
-// Main thread only. The implementation is split by concern: the screen and its
-// content (MeetingsListView.cpp), the delete alert and the rename sheet
-// (MeetingsListViewEditing.cpp). The search behind the field is a
-// MeetingsListSearch, the rules of deleting and renaming a MeetingsListEditor,
-// keys, clicks, focus and opening a MeetingsListKeyboard.
+// Main thread only. It builds the screen and chooses its content; the search
+// behind the field is a MeetingsListSearch, the rules of deleting and renaming
+// a MeetingsListEditor with its MeetingsListDialogs, keys, clicks, focus and
+// opening a MeetingsListKeyboard.
 class MeetingsListView : public QWidget {
     Q_OBJECT
 public:
@@ -67,11 +64,6 @@ public:
 
     enum class Content { loading, empty, list, noResults, blank };
     enum class FocusTarget { meetingsList };
-
-    static constexpr int toolbarTrailingReserve = 180;
-    static constexpr int toolbarMinWidth = 320;
-    static constexpr int toolbarMaxWidth = 760;
-    static constexpr int quickNoteButtonWidth = 132;
 
     MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel, RecordingManager& recordingManager,
                      NavigationState& navigationState, Published<bool>& showRecordingError, QWidget* parent = nullptr,
@@ -105,8 +97,8 @@ public:
 
     // Delete and rename: the rules, and the alert and the sheet they ask for.
     MeetingsListEditor& editor() const { return *m_editor; }
-    QWidget* deleteAlert() const { return m_deleteAlert; }
-    QWidget* renameSheet() const { return m_renameSheet; }
+    QWidget* deleteAlert() const;
+    QWidget* renameSheet() const;
 
     MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
     MeetingRowsView& rowsView() const { return *m_rows; }
@@ -115,7 +107,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildToolbar();
@@ -129,13 +120,8 @@ private:
     // however many published values changed in it.
     void scheduleRefresh(bool rowsChanged);
     void refresh();
-    void layoutToolbar();
     void updateQuickNote();
     void updateActiveRecording();
-    void showRowActions(const QUuid& id, const QPoint& globalPosition);
-    void presentDeleteConfirmation();
-    void dismissDeleteConfirmation();
-    void presentRenameSheet();
 
     MeetingsNavigation& m_navigation;
     MeetingsViewModel& m_viewModel;
@@ -156,11 +142,11 @@ private:
     bool m_wasRecording = false;
     MeetingsListSearch* m_search;
     MeetingsListEditor* m_editor;
+    MeetingsListDialogs* m_dialogs;
     std::unique_ptr<MeetingsListKeyboard> m_keyboard;
 
-    QWidget* m_toolbar = nullptr;
+    MeetingsListToolbar* m_toolbar = nullptr;
     ToolbarSearchField* m_searchField = nullptr;
-    QPushButton* m_quickNote = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
     MeetingsEmptyState* m_emptyPage = nullptr;
@@ -172,7 +158,5 @@ private:
     QWidget* m_loadingOverlay = nullptr;
     MultiSelectionBar* m_selectionBar = nullptr;
     Toast* m_toast = nullptr;
-    QPointer<QWidget> m_deleteAlert;
-    QPointer<QWidget> m_renameSheet;
     std::vector<Subscription> m_subscriptions;
 };
