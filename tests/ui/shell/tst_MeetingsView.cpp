@@ -44,6 +44,11 @@ private:
         waitForTheAction();
         session().activeMeetingNoteId = std::nullopt;
     }
+    // Lets the work that commands and keys post to the tab run, and what that posts in turn.
+    static void settle() {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    }
     void pressCtrl(Qt::Key key, Qt::KeyboardModifiers extra = {}) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), key,
                         Qt::ControlModifier | extra);
@@ -104,7 +109,7 @@ private slots:
         QVERIFY(m_view->navigation().isMeetingDetailPresented());
         // Nothing more to go forward to.
         pressCtrl(Qt::Key_Right);
-        QTest::qWait(20);
+        settle();
         QCOMPARE(shown(), std::optional(id));
         QVERIFY(m_view->forwardMeetingHistory().isEmpty());
     }
@@ -143,7 +148,7 @@ private slots:
             m_editor->moveCursor(QTextCursor::End);
         }
         pressCtrl(Qt::Key_Left, Qt::KeyboardModifiers(modifiers));
-        QTest::qWait(20);
+        settle();
         QCOMPARE(shown(), std::optional(id));
         QVERIFY(spy.posted.isEmpty());
         // In a text field the key moved the cursor a word back instead.
@@ -164,7 +169,7 @@ private slots:
         QCOMPARE(m_view->currentMeetingID(), std::optional(second));
         // A "MeetingOpened" without an id changes nothing.
         NotificationCenter::defaultCenter().post(CommandNames::MeetingOpened, {{CommandNames::objectKey, 7}});
-        QTest::qWait(20);
+        settle();
         QCOMPARE(m_view->currentMeetingID(), std::optional(second));
     }
 
@@ -244,7 +249,7 @@ private slots:
         m_view->hide();
         session().activeMeetingNoteId = id;
         queue(Kind::openActiveMeetingNotes);
-        QTest::qWait(20);
+        settle();
         QVERIFY(m_navigation->pendingMeetingAction());
         m_view->show();
         waitForTheAction();
@@ -267,7 +272,7 @@ private slots:
         // While hidden it does not listen at all.
         m_view->hide();
         NotificationCenter::defaultCenter().post(CommandNames::GoForwardCommand);
-        QTest::qWait(20);
+        settle();
         QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
     }
 
@@ -285,7 +290,7 @@ private slots:
 
     void anEmptyMessageShowsNothingAndStays() {
         session().userFeedbackMessage = QString();
-        QTest::qWait(20);
+        settle();
         QVERIFY(!m_view->toast()->isPresented());
         QCOMPARE(session().userFeedbackMessage(), std::optional(QString()));
         session().userFeedbackMessage = std::nullopt;
