@@ -95,15 +95,17 @@ private slots:
 
     void backAndForwardMoveBetweenTheListAndTheLastMeeting() {
         const QUuid id = QUuid::createUuid();
+        // Back and Forward on the list alone have nothing to go to.
         pressCtrl(Qt::Key_Left);
-        QVERIFY(m_view->forwardMeetingHistory().isEmpty());
+        pressCtrl(Qt::Key_Right);
+        settle();
+        QCOMPARE(shown(), std::nullopt);
         openFromTheList(id);
+        settle();
         QCOMPARE(shown(), std::optional(id));
-        QTRY_COMPARE(m_view->currentMeetingID(), std::optional(id));
         pressCtrl(Qt::Key_Left);
         QTRY_COMPARE(shown(), std::nullopt);
         QVERIFY(!m_view->navigation().isMeetingDetailPresented());
-        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
         pressCtrl(Qt::Key_Right);
         QTRY_COMPARE(shown(), std::optional(id));
         QVERIFY(m_view->navigation().isMeetingDetailPresented());
@@ -112,6 +114,11 @@ private slots:
         settle();
         QCOMPARE(shown(), std::optional(id));
         QVERIFY(m_view->forwardMeetingHistory().isEmpty());
+        // Forward again from the list finds only that meeting.
+        pressCtrl(Qt::Key_Left);
+        QTRY_COMPARE(shown(), std::nullopt);
+        pressCtrl(Qt::Key_Right);
+        QTRY_COMPARE(shown(), std::optional(id));
     }
 
     void theGoMenusCommandsDoTheSame() {
@@ -162,15 +169,26 @@ private slots:
         const QUuid first = QUuid::createUuid();
         const QUuid second = QUuid::createUuid();
         openFromTheList(first);
+        settle();
         pressCtrl(Qt::Key_Left);
-        QTRY_COMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{first});
+        QTRY_COMPARE(shown(), std::nullopt);
         openFromTheList(second);
-        QTRY_VERIFY(m_view->forwardMeetingHistory().isEmpty());
-        QCOMPARE(m_view->currentMeetingID(), std::optional(second));
+        settle();
+        QCOMPARE(shown(), std::optional(second));
+        // The first meeting no longer lies ahead.
+        QVERIFY(m_view->forwardMeetingHistory().isEmpty());
         // A "MeetingOpened" without an id changes nothing.
         NotificationCenter::defaultCenter().post(CommandNames::MeetingOpened, {{CommandNames::objectKey, 7}});
         settle();
         QCOMPARE(m_view->currentMeetingID(), std::optional(second));
+        // Back and Forward lead to the second meeting only; the first is no longer ahead.
+        pressCtrl(Qt::Key_Left);
+        QTRY_COMPARE(shown(), std::nullopt);
+        pressCtrl(Qt::Key_Right);
+        QTRY_COMPARE(shown(), std::optional(second));
+        pressCtrl(Qt::Key_Right);
+        settle();
+        QCOMPARE(shown(), std::optional(second));
     }
 
     void aStartOpensTheNewMeetingThenRecordsAndAStopFinishesIt() {
@@ -268,12 +286,16 @@ private slots:
         pressCtrl(Qt::Key_Left);
         QTRY_COMPARE(shown(), std::nullopt);
         QCOMPARE(spy.posted.size(), 1);
-        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
-        // While hidden it does not listen at all.
+        // While hidden it does not listen at all: back on screen, the list still
+        // shows and Forward still leads to the meeting.
         m_view->hide();
         NotificationCenter::defaultCenter().post(CommandNames::GoForwardCommand);
         settle();
-        QCOMPARE(m_view->forwardMeetingHistory(), QList<QUuid>{id});
+        m_view->show();
+        settle();
+        QCOMPARE(shown(), std::nullopt);
+        pressCtrl(Qt::Key_Right);
+        QTRY_COMPARE(shown(), std::optional(id));
     }
 
     void feedbackMessagesShowAsAToast() {
