@@ -1,6 +1,12 @@
 #include "RecordingViewModel.h"
 
+#include "LateResultsWait.h"
+#include "LiveTranscript.h"
 #include "MeetingCheckpoint.h"
+#include "MeetingClock.h"
+#include "MeetingNoteWriter.h"
+#include "MeetingNotesGenerator.h"
+#include "SessionTranscript.h"
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
@@ -15,20 +21,10 @@
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
-
-#include <algorithm>
-
 namespace {
 
-QDateTime now() {
-    return QDateTime::currentDateTimeUtc();
-}
-
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
-    return double(from.msecsTo(to)) / 1000.0;
+QString pathOf(const QUrl& url) {
+    return url.toLocalFile();
 }
 
 } // namespace
@@ -49,8 +45,32 @@ RecordingViewModel& RecordingViewModel::shared() {
 
 RecordingViewModel::RecordingViewModel(Services services)
     : m_services(std::move(services)), m_context(std::make_unique<QObject>()),
+      m_clock(std::make_unique<MeetingClock>(m_services.now, [this] { updateRecordingTime(); })),
+      m_transcript(std::make_unique<SessionTranscript>()),
+      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source{
+          [manager = m_services.recordingManager] {
+              // The stop's last chunk is still on its way to transcription, so the
+              // recording's own count says whether a result is due, not the chunks
+              // seen so far.
+              const auto* service = manager->recordingService();
+              return service ? service->closedChunkCount() : manager->currentChunkIndex();
+          },
+          [manager = m_services.recordingManager] { return manager->transcriptions().size(); }},
+          m_services.lateResultsLimit)),
+      m_generator(std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
+          m_services.openAIManager, m_services.summaryService, m_services.onDeviceModel, m_services.defaults,
+          m_services.hasValidAPIKey})),
+      m_writer(std::make_unique<MeetingNoteWriter>(
+          MeetingNoteWriter::Services{m_services.notifier, m_services.databaseManager}, [this] {
+              return MeetingNoteWriter::Contents{
+                  meetingTitle(), finalTranscript(),   structuredFinalTranscript(),
+                  aiSummary(),    userNotes(),         meetingDuration(),
+                  currentRecordingURL ? std::optional(pathOf(*currentRecordingURL)) : std::nullopt};
+          })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
-          [this](std::function<void()> written) { writeCheckpoint(std::move(written)); })) {
+          [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
+          m_services.checkpointDelay)) {
+    recordingStartTime = m_clock->startTime();
     auto& manager = *m_services.recordingManager;
     cancellables.push_back(manager.isRecording.subscribe([this](bool recording) {
         // This session clears its own flag before it stops the manager: a stop it
@@ -102,19 +122,15 @@ void RecordingViewModel::resetSession() {
     isPaused = false;
     isMicMuted = false;
     meetingDuration = 0.0;
-    recordingStartTime = now();
-    pauseStartTime.reset();
+    m_clock->startAt(0);
+    recordingStartTime = m_clock->startTime();
     currentSessionNoteId = std::nullopt;
     resumedNoteId = std::nullopt;
     activeMeetingNoteId = std::nullopt;
     meetingPromptOverride = std::nullopt;
     currentRecordingURL.reset();
-    m_keptResults.clear();
+    m_transcript->clear();
     transcriptionMessages = QList<TranscriptionResult>();
-    m_restoredResults.clear();
-    m_restoredText.clear();
-    m_earlierResultIds.clear();
-    m_firstResumedChunk.reset();
 }
 
 QUuid RecordingViewModel::ensureSessionNote() {
@@ -123,8 +139,9 @@ QUuid RecordingViewModel::ensureSessionNote() {
     const QUuid id = QUuid::createUuid();
     // A refused insert is published by the store; the later save writes the note
     // again.
-    if (!m_services.notifier->saveNoteAndWait(noteFromSession(id, newNoteTitle(), QString()), false))
-        warnIfStoreRefusesMeeting();
+    if (!m_writer->insertStarting(id))
+        if (const auto warning = m_writer->refusalWarning())
+            userFeedbackMessage = *warning;
     hasCreatedNoteForCurrentSession = true;
     currentSessionNoteId = id;
     return id;
@@ -181,8 +198,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
     const bool resuming = isResumingMeeting();
     if (resuming)
         rememberEarlierResults();
-    pauseStartTime.reset();
-    recordingStartTime = now();
+    m_clock->startAt(0);
+    recordingStartTime = m_clock->startTime();
     manager.startRecording(
         resuming,
         guarded(std::function<void(Result<void>)>([this, resuming, completion](Result<void> started) {
@@ -196,7 +213,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
             // The resumed note's saved transcript becomes the live one.
             if (resuming)
                 later([this] { applyTranscriptions(m_services.recordingManager->transcriptions()); });
-            recordingStartTime = resuming ? now().addMSecs(-qint64(meetingDuration() * 1000.0)) : now();
+            m_clock->startAt(resuming ? meetingDuration() : 0);
+            recordingStartTime = m_clock->startTime();
             startTimer();
             // The first checkpoint stores the recording folder, which exists now.
             m_checkpoint->start();
@@ -215,8 +233,7 @@ void RecordingViewModel::pauseRecording() {
         service->finalizeChunk(true);
     later([this] {
         isPaused = true;
-        timer.reset();
-        pauseStartTime = now();
+        m_clock->pause();
     });
 }
 
@@ -224,15 +241,14 @@ void RecordingViewModel::resumeRecording() {
     if (!isRecording() || !isPaused())
         return;
     isPaused = false;
-    const auto pauseStart = pauseStartTime;
     auto& manager = *m_services.recordingManager;
     manager.resumeRecording();
     if (auto* service = manager.recordingService())
         service->setMicrophoneMuted(isMicMuted());
-    later([this, pauseStart] {
-        if (pauseStart) {
-            recordingStartTime = recordingStartTime().addMSecs(pauseStart->msecsTo(now()));
-            pauseStartTime.reset();
+    later([this] {
+        if (m_clock->isPaused()) {
+            m_clock->resume();
+            recordingStartTime = m_clock->startTime();
         }
         startTimer();
     });
@@ -248,7 +264,7 @@ void RecordingViewModel::stopRecording(std::function<void()> completion) {
     // Before the final save is queued, so no checkpoint can land after it.
     m_checkpoint->stop();
     if (isRecording()) {
-        meetingDuration = elapsedSeconds();
+        meetingDuration = m_clock->elapsedSeconds();
         isRecording = false;
         isPaused = false;
         postMeetingStatus(false);
@@ -266,7 +282,7 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
             completion(ok);
     };
     if (generateNotes) {
-        if (const auto message = aiSetupMessage()) {
+        if (const auto message = m_generator->aiSetupMessage()) {
             userFeedbackMessage = *message;
             return done(false);
         }
@@ -282,7 +298,13 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion) {
-    waitForFinalTranscription([this, generateNotes, wasResuming, completion](bool) {
+    m_lateResults->start([this, generateNotes, wasResuming, completion](bool arrived) {
+        if (arrived) {
+            const auto [plain, structured] = m_transcript->rebuilt(m_services.recordingManager->transcriptions());
+            finalTranscript = plain;
+            structuredFinalTranscript = structured;
+            postTranscriptUpdated();
+        }
         isWaitingForTranscription = false;
         const auto save = [this, wasResuming, completion] {
             saveMeeting(wasResuming, [this, completion](bool ok) { finishSave(ok, completion); });
@@ -297,7 +319,7 @@ void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, C
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
     // Counted to the loss; the recording manager keeps the error for the window.
-    meetingDuration = elapsedSeconds();
+    meetingDuration = m_clock->elapsedSeconds();
     isPaused = false;
     postMeetingStatus(false);
     stopTimer();
@@ -314,37 +336,196 @@ void RecordingViewModel::endMeetingAfterLoss() {
 }
 
 QString RecordingViewModel::clockText(double seconds) {
-    const qint64 whole = seconds > 0 ? qint64(seconds) : 0;
-    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
+    return MeetingClock::text(seconds);
 }
 
 void RecordingViewModel::startTimer() {
-    later([this] {
-        // Replacing the timer stops the one running, so there is never a second
-        // clock.
-        timer = std::make_unique<QTimer>();
-        timer->setInterval(1000);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] { updateRecordingTime(); });
-        timer->start();
-    });
+    later([this] { m_clock->startTicking(); });
 }
 
 void RecordingViewModel::stopTimer() {
     later([this] {
-        timer.reset();
+        m_clock->stopTicking();
         recordingTimeString = clockText(meetingDuration());
-        pauseStartTime.reset();
+        m_clock->forgetPause();
     });
-}
-
-double RecordingViewModel::elapsedSeconds() const {
-    return std::max(0.0, secondsBetween(recordingStartTime(), pauseStartTime.value_or(now())));
 }
 
 void RecordingViewModel::updateRecordingTime() {
     if (!isRecording() || isPaused())
         return;
-    recordingTimeString = clockText(secondsBetween(recordingStartTime(), now()));
+    recordingTimeString = clockText(m_clock->secondsSinceStart());
     // A meeting without speech or typing still keeps its duration.
     m_checkpoint->request();
+}
+
+void RecordingViewModel::rememberEarlierResults() {
+    const auto& manager = *m_services.recordingManager;
+    // A resumed recording goes on numbering the manager's chunks from here.
+    m_transcript->markEarlier(manager.transcriptions(), manager.currentChunkIndex());
+}
+
+void RecordingViewModel::postTranscriptUpdated() {
+    later([this] { m_services.notificationCenter->post(CommandNames::TranscriptUpdated); });
+}
+
+void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
+    auto texts = m_transcript->update(results);
+    transcriptionMessages = std::move(texts.displayed);
+    finalTranscript = std::move(texts.plain);
+    structuredFinalTranscript = std::move(texts.structured);
+    postTranscriptUpdated();
+    m_checkpoint->request();
+}
+
+const QList<TranscriptionResult>& RecordingViewModel::keptTranscriptionMessages() const {
+    return m_transcript->kept();
+}
+
+RecordingViewModel::TranscriptData RecordingViewModel::transcriptData() const {
+    return {LiveTranscript::formatTranscriptForAI(transcriptionMessages()), structuredFinalTranscript(),
+            aiSummary(), userNotes()};
+}
+
+void RecordingViewModel::generateMeetingNotes(std::function<void()> completion) {
+    isGeneratingAISummary = true;
+    generationProgress = QStringLiteral("Initializing AI...");
+    m_generator->generate(
+        meetingPromptOverride(),
+        {LiveTranscript::formatTranscriptForAI(transcriptionMessages()), userNotes(), meetingTitle(),
+         meetingDuration(), recordingStartTime()},
+        {[this](const QString& progress) { generationProgress = progress; },
+         [this](const QString& notes) { aiSummary = notes; },
+         [this] { return MeetingNotesGenerator::isUntitled(meetingTitle()); },
+         [this](const QString& title) { meetingTitle = title; }},
+        [this, completion] {
+            isGeneratingAISummary = false;
+            generationProgress = QString();
+            completion();
+        });
+}
+
+void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
+    const auto id = activeMeetingNoteId();
+    if (!id)
+        return written();
+    // Only what the session holds while it records. The typed title and notes
+    // are the session's own copies: while the note is the active meeting the
+    // meeting screen puts every edit here and leaves the row to the session,
+    // so these are never older than what was typed.
+    const auto* service = m_services.recordingManager->recordingService();
+    m_writer->checkpoint(*id, service ? pathOf(service->recordingFolderURL()) : QString(),
+                         m_clock->elapsedSeconds(), std::move(written));
+}
+
+void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completion) {
+    auto save = [this, isResuming, completion] {
+        const auto target = isResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
+        if (target) {
+            return m_writer->save(*target, [this, id = *target, completion](MeetingNoteWriter::Saved saved) {
+                if (saved == MeetingNoteWriter::Saved::writtenAgain) {
+                    hasCreatedNoteForCurrentSession = true;
+                    postNoteCreated(id);
+                }
+                completion(saved != MeetingNoteWriter::Saved::failed);
+            });
+        }
+        const auto id = m_writer->create();
+        if (!id)
+            return completion(false);
+        hasCreatedNoteForCurrentSession = true;
+        currentSessionNoteId = id;
+        postNoteCreated(*id);
+        completion(!finalTranscript().isEmpty() || !aiSummary().isEmpty() || !userNotes().isEmpty());
+    };
+    if (isRecording())
+        stopRecording(save);
+    else
+        save();
+}
+
+void RecordingViewModel::postNoteCreated(const QUuid& id) {
+    m_services.notificationCenter->post(CommandNames::NoteCreated, {{QStringLiteral("noteId"), id}});
+}
+
+void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
+    if (ok) {
+        isResumingMeeting = false;
+        resumedNoteId = std::nullopt;
+        activeMeetingNoteId = std::nullopt;
+    } else {
+        userFeedbackMessage = m_writer->saveFailureText();
+    }
+    isPaused = false;
+    if (completion)
+        completion(ok);
+}
+
+void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
+    if (!activeMeetingNoteId() || isRecording()) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
+}
+
+void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
+    const auto done = [completion](std::optional<QUuid> id) {
+        if (completion)
+            completion(id);
+    };
+    if (isRecording() || isStartingMeeting() || activeMeetingNoteId()) {
+        if (activeMeetingNoteId() == note.id)
+            return done(note.id);
+        userFeedbackMessage = QStringLiteral("Another meeting is already active. Open it before "
+                                             "resuming a different meeting.");
+        return done(std::nullopt);
+    }
+    // A listed note has no texts: resumed without them, the meeting's next
+    // save would replace its transcript and notes with empty ones.
+    if (!note.textsLoaded) {
+        m_services.databaseManager->getNote(
+            note.id, m_context.get(), [this, completion](Result<std::optional<Note>> stored) {
+                if (stored && stored.value())
+                    return resumeMeeting(*stored.value(), completion);
+                userFeedbackMessage = stored ? QStringLiteral("This meeting is no longer in the notes database.")
+                                             : QStringLiteral("The meeting could not be read from the notes "
+                                                              "database, so it was not resumed. Try again.");
+                if (completion)
+                    completion(std::nullopt);
+            });
+        return;
+    }
+    isStartingMeeting = true;
+    prepareResume(note);
+    activeMeetingNoteId = note.id;
+    startRecording([this, id = note.id, done](bool ok) {
+        if (!ok) {
+            resetSession();
+            return done(std::nullopt);
+        }
+        isStartingMeeting = false;
+        done(id);
+    });
+}
+
+void RecordingViewModel::prepareResume(const Note& note) {
+    isNavigatingAway = false;
+    isMicMuted = false;
+    isResumingMeeting = true;
+    resumedNoteId = note.id;
+    meetingTitle = note.title;
+    userNotes = note.userNotes;
+    aiSummary = note.formattedNotes;
+    finalTranscript = note.rawTranscript;
+    structuredFinalTranscript = note.structuredTranscript;
+    meetingDuration = note.totalMeetingTime;
+    transcriptionMessages = m_transcript->restore(note.structuredTranscript, note.rawTranscript);
+    rememberEarlierResults();
+    // The folder reported by an earlier meeting's recording is not this note's.
+    currentRecordingURL.reset();
+    hasCreatedNoteForCurrentSession = true;
+    m_services.notificationCenter->post(CommandNames::PreparingToResumeMeeting,
+                                        {{QStringLiteral("noteId"), note.id}});
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LiveTranscriptText.h"
 #include "TranscriptData.h"
 
 #include "platform/ObservableObject.h"
@@ -11,11 +10,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,17 +22,20 @@
 
 class DatabaseManager;
 class DatabaseNotifier;
+class LateResultsWait;
 class MeetingCheckpoint;
+class MeetingClock;
+class MeetingNoteWriter;
+class MeetingNotesGenerator;
 class MeetingSummaryService;
 class NotificationCenter;
 class OnDeviceLanguageModel;
 class OpenAIManager;
-class QTimer;
 class RecordingManager;
+class SessionTranscript;
 class UserDefaults;
 enum class APIProvider;
 struct Note;
-struct SummaryProviderConfiguration;
 
 // The one meeting session: carries a meeting from the start command to a saved
 // note. Holds the published state every screen of the running meeting reads
@@ -45,10 +47,11 @@ struct SummaryProviderConfiguration;
 // their completion later on the main thread; nothing blocks or spins an event
 // loop. Completions and posted work are dropped once the session is gone.
 //
-// The implementation is split by concern: lifecycle and clock
-// (RecordingViewModel.cpp), live transcript (RecordingViewModelTranscript.cpp),
-// notes and title generation (RecordingViewModelNotes.cpp), saving and resuming
-// (RecordingViewModelSaving.cpp).
+// The session drives the meeting's lifecycle and publishes its state; the
+// work is its parts': the clock (MeetingClock), the transcript
+// (SessionTranscript), the wait for late results (LateResultsWait), the AI
+// notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint) and the
+// note's writes (MeetingNoteWriter).
 class RecordingViewModel : public ObservableObject {
 public:
     using TranscriptData = ::TranscriptData;
@@ -66,6 +69,12 @@ public:
         UserDefaults* defaults;
         // Whether a provider's key looks usable (OpenAIManager::hasValidAPIKey).
         std::function<bool(APIProvider)> hasValidAPIKey;
+        // The clock the meeting's time is read from; tests move it ahead.
+        std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
+        // How far the recording meeting's row may lag behind the session.
+        std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
+        // How long the final save waits for the recording's last results.
+        std::chrono::milliseconds lateResultsLimit = std::chrono::seconds(2);
 
         static Services shared();
     };
@@ -105,10 +114,8 @@ public:
     Published<std::optional<QUuid>> activeMeetingNoteId{*this};
     Published<std::optional<QString>> meetingPromptOverride{*this};
 
-    std::optional<QDateTime> pauseStartTime;
     std::optional<QUrl> currentRecordingURL;
 
-    // Lifecycle (RecordingViewModel.cpp).
     std::optional<QUuid> startNewMeeting();
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
@@ -116,43 +123,21 @@ public:
     void resumeRecording();
     void finishMeeting(bool generateNotes, Completion<bool> completion = {});
     void resetSession();
-    QUuid ensureSessionNote();
-    void discardEmptySession();
-    void startRecording(Completion<bool> completion);
-    void stopRecording(std::function<void()> completion = {});
     void startTimer();
-    void stopTimer();
+    // What each second's tick does: shows the running time, and keeps it in
+    // the row for a crash.
     void updateRecordingTime();
     // "%02d:%02d" of whole minutes (not wrapped at 60) and seconds.
     static QString clockText(double seconds);
 
-    // Live transcript (RecordingViewModelTranscript.cpp).
-    void applyTranscriptions(const QList<TranscriptionResult>& results);
     // Every result of the meeting that passed the silence filter, in time
     // order: the whole of what transcriptionMessages shows the newest 1000 of.
-    const QList<TranscriptionResult>& keptTranscriptionMessages() const { return m_keptResults; }
-    void rebuildTranscriptFromManager();
-    void waitForFinalTranscription(Completion<bool> completion);
-
-    // Notes and title (RecordingViewModelNotes.cpp).
-    bool isAIConfigured();
-    std::optional<QString> aiSetupMessage();
-    void generateMeetingNotes(std::function<void()> completion);
-    void generateAISummary(std::function<void()> completion);
-    void generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
-                       Completion<std::optional<QString>> completion);
-    static QString formatTranscriptForAI(const QList<TranscriptionResult>& results);
+    const QList<TranscriptionResult>& keptTranscriptionMessages() const;
     TranscriptData transcriptData() const;
 
-    // Saving and resuming (RecordingViewModelSaving.cpp).
-    void saveMeeting(bool isResuming, Completion<bool> completion);
     void saveIfIdle(Completion<bool> completion = {});
-    // Inserts a note for a session without one; nothing when the store refused it.
-    std::optional<QUuid> createNote(const QUrl& recordingURL, const QString& rawTranscript,
-                                    const QString& formattedNotes, const QString& userNotes);
     void resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion = {});
     void prepareResume(const Note& note);
-    void decodeStructuredTranscript(const QString& text);
 
 private:
     // Runs `work` on the main thread's next turn unless the session is gone by then.
@@ -164,51 +149,38 @@ private:
                 work(args...);
         };
     }
+    QUuid ensureSessionNote();
+    void discardEmptySession();
+    void startRecording(Completion<bool> completion);
+    void stopRecording(std::function<void()> completion = {});
+    void stopTimer();
+    void postMeetingStatus(bool active);
+    void applyTranscriptions(const QList<TranscriptionResult>& results);
     void postTranscriptUpdated();
+    // Marks what the recording manager holds now, and every chunk it numbered
+    // so far, as earlier recordings' results.
+    void rememberEarlierResults();
     // After the recording stopped: waits for its last results, then (with notes
     // generated when asked) saves the meeting.
     void completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion);
     // The recording ended because its last sound device went away: the meeting
     // is finished and saved with what was recorded.
     void endMeetingAfterLoss();
-    void pollForLateResults(qsizetype notedCount, qint64 startedMs, Completion<bool> completion);
-    void postMeetingStatus(bool active);
-    // The results that belong to this meeting: a resumed note's stored results,
-    // then those the recording manager gained since the resume.
-    QList<TranscriptionResult> sessionResults(const QList<TranscriptionResult>& managerResults) const;
-    void updateExistingNote(const QUuid& id, Completion<bool> completion);
-    // Writes the session's note again under `id` when its row has gone.
-    bool reinsertSessionNote(const QUuid& id);
-    Note noteFromSession(const QUuid& id, const QString& title, const QString& recordingPath) const;
-    QString newNoteRecordingPath() const;
-    QString newNoteTitle() const;
-    // Tells the user at once when the store refused the new meeting's row for
-    // a cause they can mend (a full disk, a read-only or damaged store).
-    void warnIfStoreRefusesMeeting();
-    // Marks what the recording manager holds now, and every chunk it numbered
-    // so far, as earlier recordings' results.
-    void rememberEarlierResults();
+    void generateMeetingNotes(std::function<void()> completion);
+    void saveMeeting(bool isResuming, Completion<bool> completion);
     void finishSave(bool ok, Completion<bool> completion);
-    // Seconds recorded so far, to the pause when paused.
-    double elapsedSeconds() const;
+    void postNoteCreated(const QUuid& id);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
     void writeCheckpoint(std::function<void()> written);
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<MeetingClock> m_clock;
+    std::unique_ptr<SessionTranscript> m_transcript;
+    std::unique_ptr<LateResultsWait> m_lateResults;
+    std::unique_ptr<MeetingNotesGenerator> m_generator;
+    std::unique_ptr<MeetingNoteWriter> m_writer;
     // Keeps the recording meeting's row a few seconds behind, for a crash.
     std::unique_ptr<MeetingCheckpoint> m_checkpoint;
     std::vector<Subscription> cancellables;
-    // A resumed meeting's saved results, and its saved plain text when no results
-    // could be read from the note.
-    QList<TranscriptionResult> m_restoredResults;
-    QString m_restoredText;
-    QList<TranscriptionResult> m_keptResults;
-    // Results the recording manager held when this meeting was resumed, and the
-    // index of the resumed recording's first chunk: results below it, or held
-    // then, belong to earlier recordings. Nothing for a meeting not resumed.
-    QSet<QString> m_earlierResultIds;
-    std::optional<qint64> m_firstResumedChunk;
-    LiveTranscriptText m_liveText;
 };

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+// The running meeting's clock: when its recorded time began, where a pause
+// froze it, and a tick every second while it runs. Time is read from `now`,
+// which tests can move ahead.
+//
+// Main thread only.
+class MeetingClock {
+public:
+    using Now = std::function<QDateTime()>;
+
+    MeetingClock(Now now, std::function<void()> tick);
+    ~MeetingClock();
+    MeetingClock(const MeetingClock&) = delete;
+    MeetingClock& operator=(const MeetingClock&) = delete;
+
+    QDateTime now() const { return m_now(); }
+    const QDateTime& startTime() const { return m_start; }
+
+    // Counts from `recordedSeconds` before now, not paused.
+    void startAt(double recordedSeconds);
+    // Freezes the count at now and stops ticking.
+    void pause();
+    // Moves the start past the pause, so the pause is not counted.
+    void resume();
+    void forgetPause() { m_pauseStart.reset(); }
+    bool isPaused() const { return m_pauseStart.has_value(); }
+
+    // Seconds recorded so far, to the pause when paused.
+    double elapsedSeconds() const;
+    // Seconds since the start, pauses aside: what each tick shows.
+    double secondsSinceStart() const;
+
+    // Replacing the timer stops the one running, so there is never a second tick.
+    void startTicking();
+    void stopTicking();
+    bool isTicking() const { return bool(m_timer); }
+
+    // "%02d:%02d" of whole minutes (not wrapped at 60) and seconds.
+    static QString text(double seconds);
+
+private:
+    Now m_now;
+    std::function<void()> m_tick;
+    QDateTime m_start;
+    std::optional<QDateTime> m_pauseStart;
+    std::unique_ptr<QTimer> m_timer;
+};

@@ -1,0 +1,181 @@
+#include "MeetingNoteWriter.h"
+
+#include "platform/MainThread.h"
+#include "platform/ThreadPool.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/IsoDate.h"
+#include "store/Note.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace {
+
+const QString saveFailureMessage = QStringLiteral("Failed to save the meeting. Your notes are still loaded; "
+                                                  "try again after resolving the database issue.");
+
+// SQLite's primary result codes for a store that cannot take a write.
+constexpr int sqliteReadOnly = 8;
+constexpr int sqliteCorrupt = 11;
+constexpr int sqliteFull = 13;
+constexpr int sqliteNotADatabase = 26;
+
+// Why the store refuses writes and what the user can do, for the causes the
+// user can mend; none for others.
+struct Refusal {
+    QString cause;
+    QString remedy;
+};
+
+std::optional<Refusal> storeRefusal(const std::optional<Error>& error) {
+    if (!error || error->domain != QLatin1String("SQLiteManager"))
+        return std::nullopt;
+    switch (error->code) {
+    case sqliteFull:
+        return Refusal{QStringLiteral("the disk is full"), QStringLiteral("free some disk space")};
+    case sqliteReadOnly:
+        return Refusal{QStringLiteral("the notes database is read-only"),
+                       QStringLiteral("make the file and its folder writable")};
+    case sqliteCorrupt:
+    case sqliteNotADatabase:
+        return Refusal{QStringLiteral("the notes database is damaged"),
+                       QStringLiteral("move it aside and restart BrindleQuorum")};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isNoteNotFound(const std::optional<Error>& error) {
+    return error && *error == DatabaseManager::noteNotFoundError();
+}
+
+Note noteOf(const QUuid& id, const MeetingNoteWriter::Contents& contents, const QString& title,
+            const QString& recordingPath) {
+    Note note;
+    note.id = id;
+    note.title = title;
+    note.rawTranscript = contents.rawTranscript;
+    note.formattedNotes = contents.formattedNotes;
+    note.userNotes = contents.userNotes;
+    note.structuredTranscript = contents.structuredTranscript;
+    note.totalMeetingTime = contents.totalMeetingTime;
+    note.recordingPath = recordingPath;
+    return note;
+}
+
+QString titleOrUntitled(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Untitled Meeting") : title;
+}
+
+} // namespace
+
+MeetingNoteWriter::MeetingNoteWriter(Services services, std::function<Contents()> contents)
+    : m_services(services), m_contents(std::move(contents)) {}
+
+Note MeetingNoteWriter::titledNote(const QUuid& id, const QString& recordingPath) const {
+    const Contents contents = m_contents();
+    return noteOf(id, contents, titleOrUntitled(contents.title), recordingPath);
+}
+
+Note MeetingNoteWriter::freshNote(const QUuid& id) const {
+    const auto folder = m_contents().recordingFolder;
+    return titledNote(id, folder ? *folder
+                                 : QDir::current().absoluteFilePath(QStringLiteral("OngoingRecording_Error")));
+}
+
+bool MeetingNoteWriter::insertStarting(const QUuid& id) {
+    // The recording folder is not made yet; the first checkpoint stores it.
+    return bool(m_services.notifier->saveNoteAndWait(titledNote(id, QString()), false));
+}
+
+std::optional<QUuid> MeetingNoteWriter::create() {
+    const QUuid id = QUuid::createUuid();
+    if (!m_services.notifier->saveNoteAndWait(freshNote(id), true))
+        return std::nullopt;
+    return id;
+}
+
+void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
+                                   std::function<void()> written) {
+    const auto reported = m_contents().recordingFolder;
+    Note now = titledNote(id, !liveFolder.isEmpty() ? liveFolder : reported.value_or(QString()));
+    now.totalMeetingTime = recordedSeconds;
+    now.updatedAt = IsoDate::now();
+    m_services.notifier->changeNote(
+        id,
+        [now](Note& stored) {
+            stored.title = now.title;
+            stored.rawTranscript = now.rawTranscript;
+            stored.structuredTranscript = now.structuredTranscript;
+            stored.userNotes = now.userNotes;
+            stored.formattedNotes = now.formattedNotes;
+            stored.totalMeetingTime = now.totalMeetingTime;
+            stored.updatedAt = now.updatedAt;
+            if (!now.recordingPath.isEmpty())
+                stored.recordingPath = now.recordingPath;
+        },
+        [context = QPointer<QObject>(&m_context), written](const Result<void>&) {
+            if (context)
+                written();
+        });
+}
+
+void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
+    auto* databaseManager = m_services.databaseManager;
+    const QPointer<QObject> context(&m_context);
+    ThreadPool::runUtility([this, databaseManager, context, id, done] {
+        const QString integrity = databaseManager->checkIntegrity();
+        MainThread::post([this, context, id, done, integrity] {
+            if (!context)
+                return;
+            if (integrity.toLower() != QLatin1String("ok"))
+                return done(Saved::failed);
+            update(id, done);
+        });
+    });
+}
+
+void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done) {
+    // The stored note keeps its conversation, and its recording folder when
+    // this recording reported none. A note that cannot be read is not
+    // written: the update would erase its conversation.
+    m_services.databaseManager->getNote(id, &m_context, [this, id, done](Result<std::optional<Note>> stored) {
+        if (!stored)
+            return done(Saved::failed);
+        const std::optional<Note>& previous = stored.value();
+        const Contents contents = m_contents();
+        const QString path = contents.recordingFolder ? *contents.recordingFolder
+                                                      : (previous ? previous->recordingPath : QString());
+        // The meeting's own title as it is: only a new row is given one.
+        Note note = noteOf(id, contents, contents.title, path);
+        if (previous)
+            note.aiConversation = previous->aiConversation;
+        m_services.notifier->updateNote(
+            note, [this, context = QPointer<QObject>(&m_context), id, done](const Result<void>& updated) {
+                if (!context)
+                    return;
+                if (updated)
+                    return done(Saved::updated);
+                const bool writtenAgain = isNoteNotFound(updated.error()) &&
+                                          m_services.notifier->saveNoteAndWait(freshNote(id), true);
+                done(writtenAgain ? Saved::writtenAgain : Saved::failed);
+            });
+    });
+}
+
+std::optional<QString> MeetingNoteWriter::refusalWarning() const {
+    const auto refusal = storeRefusal(m_services.notifier->error());
+    if (!refusal)
+        return std::nullopt;
+    return QStringLiteral("This meeting can't be saved: %1. It is recorded, but to keep it %2 before it ends.")
+        .arg(refusal->cause, refusal->remedy);
+}
+
+QString MeetingNoteWriter::saveFailureText() const {
+    const auto refusal = storeRefusal(m_services.notifier->error());
+    if (!refusal)
+        return saveFailureMessage;
+    return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")
+        .arg(refusal->cause, refusal->remedy);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class DatabaseManager;
+class DatabaseNotifier;
+struct Note;
+
+// Writes a meeting session into its note: the row made at the start, the
+// checkpoint while it records and the final save. The final save checks the
+// store first, keeps what the session does not own (the chat's conversation,
+// a recording folder it does not know) and writes the note again when its row
+// has gone. Failures are told in words naming the cause the user can mend.
+//
+// Main thread only; a save in progress ends silently with this object.
+class MeetingNoteWriter {
+public:
+    struct Services {
+        DatabaseNotifier* notifier;
+        DatabaseManager* databaseManager;
+    };
+    // What the session holds of its meeting when a write is made.
+    struct Contents {
+        QString title; // as the user left it, maybe empty
+        QString rawTranscript;
+        QString structuredTranscript;
+        QString formattedNotes;
+        QString userNotes;
+        double totalMeetingTime = 0;
+        // The folder the recording reported when it finished, if any.
+        std::optional<QString> recordingFolder;
+    };
+    enum class Saved { failed, updated, writtenAgain };
+
+    MeetingNoteWriter(Services services, std::function<Contents()> contents);
+
+    // Inserts the row of a meeting that starts; false when the store refused it.
+    bool insertStarting(const QUuid& id);
+    // Inserts the session's row under a new id, for a session without one;
+    // nothing when the store refused it.
+    std::optional<QUuid> create();
+    // Updates the columns the session owns while it records (title, texts,
+    // `recordedSeconds`, update time, and `liveFolder` or the reported folder
+    // when there is one); the others keep what the row holds when the write's
+    // turn comes. `written` follows, also after a failure.
+    void checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
+                    std::function<void()> written);
+    // The final save of the note `id`.
+    void save(const QUuid& id, std::function<void(Saved)> done);
+
+    // Why the new meeting can't be saved and what to do, when the store
+    // refuses writes for a cause the user can mend.
+    std::optional<QString> refusalWarning() const;
+    // Why the final save failed, for the user.
+    QString saveFailureText() const;
+
+private:
+    void update(const QUuid& id, std::function<void(Saved)> done);
+    // The session as a note under `id`, titled "Untitled Meeting" when it has no title.
+    Note titledNote(const QUuid& id, const QString& recordingPath) const;
+    // The session as a new row: its folder is the reported one or a placeholder.
+    Note freshNote(const QUuid& id) const;
+
+    Services m_services;
+    std::function<Contents()> m_contents;
+    QObject m_context;
+};

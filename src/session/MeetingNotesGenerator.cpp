@@ -1,0 +1,108 @@
+#include "MeetingNotesGenerator.h"
+
+#include "ai/AppleIntelligenceService.h"
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "store/Note.h"
+
+namespace {
+
+const QString keySetupMessage = QStringLiteral("AI setup required: add an OpenAI or OpenRouter API key, or "
+                                               "select a local model in Settings.");
+
+} // namespace
+
+MeetingNotesGenerator::MeetingNotesGenerator(Services services) : m_services(std::move(services)) {}
+
+bool MeetingNotesGenerator::isUntitled(const QString& title) {
+    return title == QLatin1String("Untitled Meeting") || title.trimmed().isEmpty();
+}
+
+bool MeetingNotesGenerator::isAIConfigured() const {
+    const auto configuration = m_services.openAIManager->summaryConfiguration();
+    if (!configuration)
+        return false;
+    switch (configuration->provider) {
+    case APIProvider::appleIntelligence:
+        return AppleIntelligenceService::isAvailable(*m_services.onDeviceModel);
+    case APIProvider::lmStudio:
+    case APIProvider::ollama:
+        return true;
+    case APIProvider::openAI:
+    case APIProvider::openRouter:
+        return configuration->apiKey && !configuration->apiKey->isEmpty();
+    }
+    return false;
+}
+
+std::optional<QString> MeetingNotesGenerator::aiSetupMessage() const {
+    if (isAIConfigured())
+        return std::nullopt;
+    switch (m_services.openAIManager->selectedProvider()) {
+    case APIProvider::openAI:
+        return keySetupMessage;
+    case APIProvider::openRouter:
+        if (m_services.hasValidAPIKey(APIProvider::openRouter))
+            return QStringLiteral("AI setup required: pick an OpenRouter model, or "
+                                  "add an OpenAI key / local model in Settings.");
+        return keySetupMessage;
+    case APIProvider::appleIntelligence:
+        return AppleIntelligenceService::unavailableMessage(*m_services.onDeviceModel)
+            .value_or(QStringLiteral("AI setup required: Apple Intelligence is not "
+                                     "available on this computer."));
+    case APIProvider::lmStudio:
+    case APIProvider::ollama:
+        return QStringLiteral("AI setup required: choose a local model in Settings.");
+    }
+    return keySetupMessage;
+}
+
+void MeetingNotesGenerator::generate(const std::optional<QString>& promptOverride,
+                                     const NotesPrompt::Fields& fields, Report report,
+                                     std::function<void()> done) {
+    const QString templateText =
+        promptOverride ? *promptOverride : resolvedSummaryPromptTemplate(*m_services.defaults);
+    const QString prompt = NotesPrompt::fill(templateText, fields);
+    const auto configuration = m_services.openAIManager->summaryConfiguration();
+    if (!configuration) {
+        report.progress(QString());
+        return done();
+    }
+    report.progress(QStringLiteral("Generating summary with ") + APIProviders::rawValue(configuration->provider) +
+                    QStringLiteral("..."));
+
+    auto handle = [this, configuration = *configuration, report, done](Result<QString> notes) {
+        if (!notes) {
+            report.notes(QStringLiteral("Error: Could not generate AI summary. ") + notes.error().description);
+            return done();
+        }
+        report.notes(notes.value());
+        if (!report.wantsTitle())
+            return done();
+        generateTitle(notes.value(), configuration, report, done);
+    };
+    if (configuration->provider == APIProvider::appleIntelligence) {
+        AppleIntelligenceService::generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt, 0.2,
+                                           &m_context, std::move(handle), *m_services.onDeviceModel);
+        return;
+    }
+    m_services.summaryService->generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt,
+                                        *configuration, &m_context, std::move(handle));
+}
+
+void MeetingNotesGenerator::generateTitle(const QString& notes, const SummaryProviderConfiguration& configuration,
+                                          const Report& report, std::function<void()> done) {
+    if (notes.isEmpty())
+        return done();
+    report.progress(QStringLiteral("Generating title..."));
+    m_services.summaryService->generateTitle(notes, configuration, &m_context, [report, done](Result<QString> title) {
+        if (!title) {
+            report.progress(QStringLiteral("Failed"));
+            return done();
+        }
+        report.progress(QString());
+        if (!title.value().isEmpty())
+            report.title(title.value());
+        done();
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "NotesPrompt.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class MeetingSummaryService;
+class OnDeviceLanguageModel;
+class OpenAIManager;
+class UserDefaults;
+enum class APIProvider;
+struct SummaryProviderConfiguration;
+
+// Writes a finished meeting's AI notes with the provider chosen in Settings,
+// and a title when the meeting has none of its own; says what to set up when
+// no provider can write them.
+//
+// Main thread only; a generation in progress ends silently with this object.
+class MeetingNotesGenerator {
+public:
+    struct Services {
+        OpenAIManager* openAIManager;
+        MeetingSummaryService* summaryService;
+        OnDeviceLanguageModel* onDeviceModel;
+        // Where the user's prompt template is stored.
+        UserDefaults* defaults;
+        // Whether a provider's key looks usable (OpenAIManager::hasValidAPIKey).
+        std::function<bool(APIProvider)> hasValidAPIKey;
+    };
+
+    // What a generation tells its session as it goes.
+    struct Report {
+        // The text shown while generating; empty when done.
+        std::function<void(const QString&)> progress;
+        // The notes, or the error text that takes their place.
+        std::function<void(const QString&)> notes;
+        // Asked once the notes are in: whether the meeting still wants a title.
+        std::function<bool()> wantsTitle;
+        std::function<void(const QString&)> title;
+    };
+
+    explicit MeetingNotesGenerator(Services services);
+
+    bool isAIConfigured() const;
+    // What to set up before notes can be written; nothing when ready.
+    std::optional<QString> aiSetupMessage() const;
+
+    // Fills the prompt (`promptOverride`, else the stored template) with
+    // `fields`, asks the provider and reports; `done` comes last, always.
+    void generate(const std::optional<QString>& promptOverride, const NotesPrompt::Fields& fields,
+                  Report report, std::function<void()> done);
+
+    // Whether a meeting with this title gets a generated one.
+    static bool isUntitled(const QString& title);
+
+private:
+    void generateTitle(const QString& notes, const SummaryProviderConfiguration& configuration,
+                       const Report& report, std::function<void()> done);
+
+    Services m_services;
+    QObject m_context;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "LiveTranscriptText.h"
+
+#include "transcription/TranscriptionResult.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The transcript of one meeting session, built from the lists the recording
+// manager publishes. The manager keeps every recording's results, so a resumed
+// meeting starts from its note's stored results and takes only what its own
+// recording adds: results held when it resumed, or of chunks numbered before
+// it, are an earlier meeting's.
+//
+// Not thread-safe; one per session, used on the main thread.
+class SessionTranscript {
+public:
+    // What the live screens show after an update.
+    struct Texts {
+        QList<TranscriptionResult> displayed;
+        QString plain;
+        QString structured;
+    };
+
+    // A new meeting: nothing restored, every result of the manager its own.
+    void clear();
+    // A resumed meeting's stored transcript: its structured form and its plain
+    // text. Returns the stored results (none when they cannot be read, and the
+    // plain text is then kept in front of the new results instead).
+    QList<TranscriptionResult> restore(const QString& structured, const QString& plain);
+    // Marks `managerResults` and every chunk below `nextChunkIndex` as earlier
+    // recordings'.
+    void markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex);
+
+    // Takes the manager's newest list. Unchanged lists write nothing, and a
+    // result added at the end only extends the texts.
+    Texts update(const QList<TranscriptionResult>& managerResults);
+    // The plain (space-joined) and structured texts written afresh, for the
+    // final save after late results.
+    std::pair<QString, QString> rebuilt(const QList<TranscriptionResult>& managerResults) const;
+
+    // Every kept result of the meeting, in time order: the whole of what the
+    // live list shows the newest part of.
+    const QList<TranscriptionResult>& kept() const { return m_kept; }
+
+private:
+    // The results that belong to this meeting: the restored ones, then those
+    // the manager gained since the resume.
+    QList<TranscriptionResult> sessionResults(const QList<TranscriptionResult>& managerResults) const;
+
+    QList<TranscriptionResult> m_restored;
+    QString m_restoredText;
+    QList<TranscriptionResult> m_kept;
+    QSet<QString> m_earlierIds;
+    // The resumed recording's first chunk; nothing for a meeting not resumed.
+    std::optional<qint64> m_firstResumedChunk;
+    LiveTranscriptText m_live;
+};

@@ -1,0 +1,197 @@
+#include "store/StoreFixtures.h"
+#include "store/TestStore.h"
+
+#include "session/MeetingNoteWriter.h"
+
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString chat = QStringLiteral(R"([{"id":"x","text":"Hi","isFromUser":true,"timestamp":"2025-01-05T14:03:00Z"}])");
+
+} // namespace
+
+// The session's writes into a real notes file: what each keeps of the row and
+// what it writes again.
+class tst_MeetingNoteWriter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestStore> store;
+    std::unique_ptr<MeetingNoteWriter> writer;
+    MeetingNoteWriter::Contents session;
+
+    std::optional<Note> stored(const QUuid& id) {
+        store->notifier().waitForPendingWrites();
+        const QList<Note> notes = store->manager().loadNotes().value();
+        for (const auto& note : notes)
+            if (note.id == id)
+                return note;
+        return std::nullopt;
+    }
+    std::optional<MeetingNoteWriter::Saved> save(const QUuid& id) {
+        std::optional<MeetingNoteWriter::Saved> saved;
+        writer->save(id, [&saved](MeetingNoteWriter::Saved outcome) { saved = outcome; });
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([&saved] { return saved.has_value(); }, 10000);
+        return saved;
+    }
+    void keepConversation(const QUuid& id) {
+        std::optional<Result<void>> written;
+        store->manager().updateAIConversation(id, chat, this, [&](Result<void> r) { written = r; });
+        QTRY_VERIFY(written && written->ok());
+    }
+
+private slots:
+    void init() {
+        store = std::make_unique<TestStore>();
+        store->openWithNotifier();
+        session = {QStringLiteral("Budget"), QStringLiteral("Said"), QStringLiteral("[]"), QStringLiteral("# AI"),
+                   QStringLiteral("Typed"), 12.5, std::nullopt};
+        writer = std::make_unique<MeetingNoteWriter>(
+            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
+    }
+    void cleanup() {
+        writer.reset();
+        store.reset();
+    }
+
+    void aStartingMeetingsRowHasNoFolderYet() {
+        session.title = QString();
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(writer->insertStarting(id));
+        const auto row = stored(id);
+        QVERIFY(row);
+        QCOMPARE(row->title, QStringLiteral("Untitled Meeting"));
+        QCOMPARE(row->recordingPath, QString());
+        QCOMPARE(row->userNotes, QStringLiteral("Typed"));
+    }
+
+    void theCheckpointKeepsWhatTheSessionDoesNotOwn_data() {
+        QTest::addColumn<QString>("liveFolder");
+        QTest::addColumn<QString>("expectedFolder");
+        QTest::newRow("recording folder") << "/rec/Recording_live" << "/rec/Recording_live";
+        QTest::newRow("no folder yet") << "" << "/rec/Recording_stored";
+    }
+    void theCheckpointKeepsWhatTheSessionDoesNotOwn() {
+        QFETCH(QString, liveFolder);
+        QFETCH(QString, expectedFolder);
+        Note note = StoreFixtures::makeNote("Stored");
+        note.recordingPath = QStringLiteral("/rec/Recording_stored");
+        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        keepConversation(note.id);
+        bool written = false;
+        writer->checkpoint(note.id, liveFolder, 30.5, [&written] { written = true; });
+        QTRY_VERIFY(written);
+        const auto row = stored(note.id);
+        QCOMPARE(row->title, QStringLiteral("Budget"));
+        QCOMPARE(row->rawTranscript, QStringLiteral("Said"));
+        QCOMPARE(row->formattedNotes, QStringLiteral("# AI"));
+        QCOMPARE(row->totalMeetingTime, 30.5);
+        QCOMPARE(row->recordingPath, expectedFolder);
+        QCOMPARE(row->aiConversation, chat);
+        QCOMPARE(row->createdAt, note.createdAt);
+    }
+
+    void theFinalSaveKeepsTheConversationAndAKnownFolder_data() {
+        QTest::addColumn<std::optional<QString>>("reported");
+        QTest::addColumn<QString>("expectedFolder");
+        QTest::newRow("folder reported") << std::optional<QString>("/rec/Recording_new") << "/rec/Recording_new";
+        QTest::newRow("none reported") << std::optional<QString>() << "/rec/Recording_stored";
+    }
+    void theFinalSaveKeepsTheConversationAndAKnownFolder() {
+        QFETCH(std::optional<QString>, reported);
+        QFETCH(QString, expectedFolder);
+        Note note = StoreFixtures::makeNote("Stored");
+        note.recordingPath = QStringLiteral("/rec/Recording_stored");
+        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        keepConversation(note.id);
+        session.recordingFolder = reported;
+        session.title = QString(); // the final save keeps the meeting's title as it is
+        QCOMPARE(save(note.id), std::optional(MeetingNoteWriter::Saved::updated));
+        const auto row = stored(note.id);
+        QCOMPARE(row->title, QString());
+        QCOMPARE(row->userNotes, QStringLiteral("Typed"));
+        QCOMPARE(row->totalMeetingTime, 12.5);
+        QCOMPARE(row->recordingPath, expectedFolder);
+        QCOMPARE(row->aiConversation, chat);
+    }
+
+    void aRowThatWentIsWrittenAgain() {
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::writtenAgain));
+        const auto row = stored(id);
+        QVERIFY(row);
+        QCOMPARE(row->title, QStringLiteral("Budget"));
+        QCOMPARE(row->userNotes, QStringLiteral("Typed"));
+        // A new row always names a folder, a placeholder when none was reported.
+        QCOMPARE(row->recordingPath, QDir::current().absoluteFilePath("OngoingRecording_Error"));
+    }
+
+    void aNoteThatCannotBeReadIsNotOverwritten() {
+        Note note = StoreFixtures::makeNote("Stored", "Old words");
+        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        keepConversation(note.id);
+        StoreFixtures::execute(store->path(),
+                               {"ALTER TABLE notes RENAME COLUMN created_at TO hidden_created_at"});
+        QCOMPARE(save(note.id), std::optional(MeetingNoteWriter::Saved::failed));
+        StoreFixtures::execute(store->path(),
+                               {"ALTER TABLE notes RENAME COLUMN hidden_created_at TO created_at"});
+        const auto row = stored(note.id);
+        QCOMPARE(row->rawTranscript, QStringLiteral("Old words"));
+        QCOMPARE(row->aiConversation, chat);
+    }
+
+    void aSessionWithoutARowGetsANewOne() {
+        session.recordingFolder = QStringLiteral("/rec/Recording_x");
+        const auto id = writer->create();
+        QVERIFY(id);
+        const auto row = stored(*id);
+        QCOMPARE(row->recordingPath, QStringLiteral("/rec/Recording_x"));
+        QCOMPARE(row->title, QStringLiteral("Budget"));
+    }
+
+    void refusalsNameTheirCauseAndRemedy_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("failure");
+        const QString generic = QStringLiteral(
+            "Failed to save the meeting. Your notes are still loaded; try again after resolving the database issue.");
+        QTest::newRow("disk full") << "SQLiteManager" << 13
+                                   << "This meeting can't be saved: the disk is full. It is recorded, but to keep "
+                                      "it free some disk space before it ends."
+                                   << "Failed to save the meeting: the disk is full. Your notes are still loaded; "
+                                      "free some disk space, then try again.";
+        QTest::newRow("read-only") << "SQLiteManager" << 8
+                                   << "This meeting can't be saved: the notes database is read-only. It is "
+                                      "recorded, but to keep it make the file and its folder writable before it ends."
+                                   << "Failed to save the meeting: the notes database is read-only. Your notes are "
+                                      "still loaded; make the file and its folder writable, then try again.";
+        for (const int code : {11, 26})
+            QTest::addRow("damaged %d", code)
+                << "SQLiteManager" << code
+                << "This meeting can't be saved: the notes database is damaged. It is recorded, but to keep it "
+                   "move it aside and restart BrindleQuorum before it ends."
+                << "Failed to save the meeting: the notes database is damaged. Your notes are still loaded; move "
+                   "it aside and restart BrindleQuorum, then try again.";
+        QTest::newRow("busy") << "SQLiteManager" << 5 << QString() << generic;
+        QTest::newRow("another domain") << "Elsewhere" << 13 << QString() << generic;
+    }
+    void refusalsNameTheirCauseAndRemedy() {
+        QFETCH(QString, domain);
+        QFETCH(int, code);
+        QFETCH(QString, warning);
+        QFETCH(QString, failure);
+        store->notifier().error = Error{domain, code, QStringLiteral("sqlite said no")};
+        QCOMPARE(writer->refusalWarning(), warning.isEmpty() ? std::nullopt : std::optional(warning));
+        QCOMPARE(writer->saveFailureText(), failure);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MeetingNoteWriter)
+#include "tst_MeetingNoteWriter.moc"

@@ -1,0 +1,175 @@
+#include "ai/FakeOnDeviceLanguageModel.h"
+
+#include "session/MeetingNotesGenerator.h"
+
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeOpenAIServer.h"
+#include "support/TemporaryHome.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// What a generation told, in order.
+struct Told {
+    QStringList progress;
+    std::optional<QString> notes;
+    std::optional<QString> title;
+    bool done = false;
+};
+
+QString firstMessage(const FakeOpenAIServer::Request& request) {
+    return request.json().value("messages").toArray().first().toObject().value("content").toString();
+}
+
+} // namespace
+
+// Notes and titles from a local provider played by a server in the test, and
+// from the on-device model.
+class tst_MeetingNotesGenerator : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<FakeOpenAIServer> server;
+    std::unique_ptr<FakeOnDeviceLanguageModel> onDevice;
+    std::unique_ptr<OpenAIManager> openAI;
+    std::unique_ptr<MeetingSummaryService> summary;
+    std::unique_ptr<MeetingNotesGenerator> generator;
+    bool wantsTitle = true;
+
+    // Generates with `fields` and waits for the end.
+    Told generate(const NotesPrompt::Fields& fields = {}, const std::optional<QString>& override = {}) {
+        Told told;
+        generator->generate(override, fields,
+                            {[&told](const QString& text) { told.progress.append(text); },
+                             [&told](const QString& notes) { told.notes = notes; }, [this] { return wantsTitle; },
+                             [&told](const QString& title) { told.title = title; }},
+                            [&told] { told.done = true; });
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([&told] { return told.done; }, 20000);
+        return told;
+    }
+
+private slots:
+    void init() {
+        home = std::make_unique<TemporaryHome>();
+        defaults = std::make_unique<UserDefaults>(home->filePath("defaults.json"));
+        server = std::make_unique<FakeOpenAIServer>();
+        onDevice = std::make_unique<FakeOnDeviceLanguageModel>();
+        openAI = std::make_unique<OpenAIManager>(*defaults, *onDevice, [] { return std::nullopt; });
+        openAI->selectedProvider = APIProvider::ollama;
+        openAI->ollamaBaseURL = server->url("/v1").toString();
+        openAI->ollamaModelName = QStringLiteral("llama3");
+        summary = std::make_unique<MeetingSummaryService>(*onDevice);
+        generator = std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
+            openAI.get(), summary.get(), onDevice.get(), defaults.get(), [](APIProvider) { return false; }});
+        wantsTitle = true;
+    }
+    void cleanup() {
+        generator.reset();
+        summary.reset();
+        openAI.reset();
+        server.reset();
+    }
+
+    void notesThenATitleWhenTheMeetingWantsOne_data() {
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("untitled meeting") << true;
+        QTest::newRow("titled meeting") << false;
+    }
+    void notesThenATitleWhenTheMeetingWantsOne() {
+        QFETCH(bool, wanted);
+        wantsTitle = wanted;
+        server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("## Notes\n- Ship it"));
+        QObject::connect(server.get(), &FakeOpenAIServer::requestReceived, server.get(), [this] {
+            server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("\"Ship review\""));
+        });
+        const Told told = generate({QStringLiteral("<user>Ship it</user>\n\n"), QStringLiteral("My notes"),
+                                    QStringLiteral("Untitled Meeting"), 65, QDateTime::currentDateTime()});
+        QVERIFY(told.done);
+        QCOMPARE(told.notes, std::optional<QString>("## Notes\n- Ship it"));
+        QCOMPARE(told.title, wanted ? std::optional<QString>("Ship review") : std::nullopt);
+        QCOMPARE(server->requests().size(), wanted ? 2 : 1);
+        const QString prompt = firstMessage(server->requests().first());
+        QVERIFY(prompt.contains("<user>Ship it</user>"));
+        QVERIFY(prompt.contains("My notes"));
+        QCOMPARE(told.progress.first(), QStringLiteral("Generating summary with Ollama..."));
+        QCOMPARE(told.progress.contains("Generating title..."), wanted);
+    }
+
+    void aMeetingsOwnPromptReplacesTheTemplate() {
+        server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("Notes"));
+        wantsTitle = false;
+        generate({QString(), QStringLiteral("Typed"), QStringLiteral("Board"), 0, QDateTime::currentDateTime()},
+                 QStringLiteral("Only the notes: {{user_notes}}"));
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY2(firstMessage(server->requests().first()).startsWith("Only the notes: Typed"),
+                 qPrintable(firstMessage(server->requests().first())));
+    }
+
+    void aProviderErrorTakesTheNotesPlace() {
+        server->script("/v1/chat/completions",
+                       FakeOpenAIServer::json(R"({"error":{"message":"model not loaded"}})", 500));
+        const Told told = generate();
+        QVERIFY(told.notes && told.notes->startsWith("Error: Could not generate AI summary. "));
+        QVERIFY(told.notes->contains("model not loaded"));
+        QVERIFY(!told.title);
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void aFailedTitleLeavesTheMeetingsTitle() {
+        server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("Notes"));
+        QObject::connect(server.get(), &FakeOpenAIServer::requestReceived, server.get(), [this] {
+            server->script("/v1/chat/completions", FakeOpenAIServer::json(R"({"error":{"message":"busy"}})", 503));
+        });
+        const Told told = generate();
+        QCOMPARE(told.notes, std::optional<QString>("Notes"));
+        QVERIFY(!told.title);
+        QCOMPARE(told.progress.last(), QStringLiteral("Failed"));
+    }
+
+    void withoutAProviderNothingIsAsked() {
+        openAI->ollamaModelName = QString();
+        QVERIFY(!generator->isAIConfigured());
+        QCOMPARE(generator->aiSetupMessage(),
+                 std::optional<QString>("AI setup required: choose a local model in Settings."));
+        const Told told = generate();
+        QVERIFY(told.done);
+        QVERIFY(!told.notes);
+        QCOMPARE(told.progress, QStringList{QString()});
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void theOnDeviceModelWritesNotesAndTitle() {
+        openAI->selectedProvider = APIProvider::appleIntelligence;
+        onDevice->nextResponse = QStringLiteral("On-device words");
+        QVERIFY(generator->isAIConfigured());
+        const Told told = generate();
+        QCOMPARE(told.notes, std::optional<QString>("On-device words"));
+        QVERIFY(told.title);
+        QCOMPARE(onDevice->sessions.size(), 2);
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void isUntitled_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("untitled");
+        QTest::newRow("the default") << "Untitled Meeting" << true;
+        QTest::newRow("blank") << " \n" << true;
+        QTest::newRow("lower case") << "untitled meeting" << false;
+        QTest::newRow("own") << "Board review" << false;
+    }
+    void isUntitled() {
+        QFETCH(QString, title);
+        QFETCH(bool, untitled);
+        QCOMPARE(MeetingNotesGenerator::isUntitled(title), untitled);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_MeetingNotesGenerator)
+#include "tst_MeetingNotesGenerator.moc"

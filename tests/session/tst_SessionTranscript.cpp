@@ -1,0 +1,112 @@
+#include "session/SessionTranscript.h"
+
+#include "transcription/TranscriptionResult.h"
+
+#include <QTest>
+
+namespace {
+
+const QDateTime t0 = QDateTime(QDate(2025, 1, 5), QTime(14, 3, 0), Qt::UTC);
+
+TranscriptionResult said(const QString& text, qint64 chunk, const QString& source = "system") {
+    return TranscriptionResult{text, t0.addSecs(10 * chunk + (source == "mic" ? 1 : 0)), false, chunk, source,
+                               false};
+}
+
+QStringList texts(const QList<TranscriptionResult>& results) {
+    QStringList list;
+    for (const auto& result : results)
+        list.append(result.text);
+    return list;
+}
+
+QStringList structuredTexts(const QString& structured) {
+    const auto decoded = TranscriptionResult::decodeArray(structured.toUtf8());
+    return decoded ? texts(decoded.value()) : QStringList{"<unreadable>"};
+}
+
+// A note's stored transcript of two results of an earlier recording.
+const QList<TranscriptionResult> stored = {said("Stored 0", 0), said("Stored 0 mic", 0, "mic")};
+
+} // namespace
+
+// The meeting's transcript from the recording manager's lists: a new meeting
+// takes them all, a resumed one its stored results and only what its own
+// recording adds.
+class tst_SessionTranscript : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewMeetingTakesEveryKeptResult() {
+        SessionTranscript transcript;
+        const auto texts1 = transcript.update({said("Hello", 1), said("you", 0), said("First", 0, "mic")});
+        // The silence phrase is dropped; the rest is in time order.
+        QCOMPARE(texts(texts1.displayed), (QStringList{"First", "Hello"}));
+        QCOMPARE(texts1.plain, QStringLiteral("First\n\nHello"));
+        QCOMPARE(structuredTexts(texts1.structured), (QStringList{"First", "Hello"}));
+        QCOMPARE(texts(transcript.kept()), (QStringList{"First", "Hello"}));
+        const auto [plain, structured] = transcript.rebuilt({said("Hello", 1), said("First", 0, "mic")});
+        QCOMPARE(plain, QStringLiteral("First Hello"));
+        QCOMPARE(structuredTexts(structured), (QStringList{"First", "Hello"}));
+    }
+
+    // The manager still holds an earlier meeting's results (chunks 0 to 2) when
+    // this note resumes; its recording goes on from chunk 3.
+    void aResumedMeetingTakesOnlyItsOwnRecording_data() {
+        QTest::addColumn<QList<TranscriptionResult>>("managerAfter");
+        QTest::addColumn<QStringList>("expected");
+        const QList<TranscriptionResult> earlier = {said("B0", 0), said("B1", 1), said("B2", 2)};
+        QTest::newRow("nothing new") << earlier << QStringList{"Stored 0", "Stored 0 mic"};
+        QTest::newRow("its own chunk") << earlier + QList{said("C3", 3)}
+                                       << QStringList{"Stored 0", "Stored 0 mic", "C3"};
+        // An earlier recording's last chunk answered after the resume.
+        QTest::newRow("earlier meeting answers late")
+            << earlier + QList{said("B2 mic", 2, "mic"), said("C3", 3)}
+            << QStringList{"Stored 0", "Stored 0 mic", "C3"};
+    }
+    void aResumedMeetingTakesOnlyItsOwnRecording() {
+        QFETCH(QList<TranscriptionResult>, managerAfter);
+        QFETCH(QStringList, expected);
+        SessionTranscript transcript;
+        transcript.update({said("B0", 0), said("B1", 1)});
+        QCOMPARE(texts(transcript.restore(QString::fromUtf8(TranscriptionResult::encodeArray(stored)),
+                                          "Stored 0\n\nStored 0 mic")),
+                 (QStringList{"Stored 0", "Stored 0 mic"}));
+        transcript.markEarlier({said("B0", 0), said("B1", 1), said("B2", 2)}, 3);
+        const auto live = transcript.update(managerAfter);
+        QCOMPARE(texts(live.displayed), expected);
+        QCOMPARE(structuredTexts(live.structured), expected);
+        QCOMPARE(live.plain, expected.join("\n\n"));
+        QCOMPARE(transcript.rebuilt(managerAfter).first, expected.join(" "));
+    }
+
+    // A stored transcript that cannot be read: its plain text leads, once.
+    void anUnreadableStoredTranscriptKeepsItsText_data() {
+        QTest::addColumn<QString>("structured");
+        QTest::newRow("damaged") << "[{\"text\":";
+        QTest::newRow("migrated empty object") << "{}";
+    }
+    void anUnreadableStoredTranscriptKeepsItsText() {
+        QFETCH(QString, structured);
+        SessionTranscript transcript;
+        QVERIFY(transcript.restore(structured, "Old words").isEmpty());
+        transcript.markEarlier({}, 0);
+        const auto live = transcript.update({said("New", 0)});
+        QCOMPARE(live.plain, QStringLiteral("Old words\n\nNew"));
+        QCOMPARE(structuredTexts(live.structured), QStringList{"New"});
+        QCOMPARE(transcript.rebuilt({said("New", 0)}).first, QStringLiteral("Old words New"));
+    }
+
+    void clearingStartsANewMeeting() {
+        SessionTranscript transcript;
+        transcript.restore(QString::fromUtf8(TranscriptionResult::encodeArray(stored)), {});
+        transcript.markEarlier({said("B0", 0)}, 1);
+        transcript.update({said("B0", 0), said("C1", 1)});
+        transcript.clear();
+        const auto live = transcript.update({said("B0", 0), said("C1", 1)});
+        QCOMPARE(texts(live.displayed), (QStringList{"B0", "C1"}));
+        QCOMPARE(live.plain, QStringLiteral("B0\n\nC1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SessionTranscript)
+#include "tst_SessionTranscript.moc"
