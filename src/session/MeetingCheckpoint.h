@@ -31,6 +31,8 @@ public:
     void stop();
     void request();
     bool isStarted() const { return m_started; }
+    // Whether a write is due when the short timer fires; writes come only then.
+    bool isScheduled() const { return m_timer.isActive(); }
     bool isWriteInFlight() const { return m_inFlight; }
 
 private:

@@ -28,11 +28,14 @@
 #include <memory>
 #include <mutex>
 
-// One meeting session over the real parts: a private sound server, the real
+// One meeting session over the real parts: a private sound server (the
+// test's own, which takes seconds to start, so one serves many testbeds), the real
 // recording manager and recording service writing chunks of 5 s, a
 // transcription service whose on-device recognizer answers from a script, a
 // notes file in a temporary home, and Ollama played by the fake provider
-// server. Every notification the session posts is counted by name.
+// server. Every notification the session posts is counted by name. The
+// session reads the time from `clock`, which a test moves ahead instead of
+// waiting.
 //
 // The Parakeet models are there at once, and its recognizer answers every file
 // with a sentence naming the file's source and chunk ("Speaker said 3", "I said 3";
@@ -40,7 +43,31 @@
 // sets. Whisper is never available.
 class SessionTestbed {
 public:
-    SessionTestbed() {
+    // Real time, moved ahead by what the test skipped.
+    struct Clock {
+        qint64 skippedMs = 0;
+        QDateTime now() const { return QDateTime::currentDateTimeUtc().addMSecs(skippedMs); }
+        void advance(std::chrono::milliseconds by) { skippedMs += by.count(); }
+    };
+
+    // The session's waits; the product's unless a test shortens them.
+    struct Options {
+        std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
+        std::chrono::milliseconds lateResultsLimit = std::chrono::seconds(2);
+    };
+
+    // With a sound server of its own.
+    SessionTestbed() : m_ownAudio(std::make_unique<AudioHarness>()), audio(*m_ownAudio) { setUp(); }
+    explicit SessionTestbed(AudioHarness& sound) : SessionTestbed(sound, Options{}) {}
+    SessionTestbed(AudioHarness& sound, Options waits) : options(waits), audio(sound) { setUp(); }
+
+    ~SessionTestbed() {
+        session.reset();
+        manager.reset();
+    }
+
+private:
+    void setUp() {
         const auto unavailable = FakeAnswer::failed(QStringLiteral("No Whisper here"));
         recognizers.whisperDownloads.setFallback(unavailable);
         recognizers.whisperCreations.setFallback(unavailable);
@@ -74,16 +101,13 @@ public:
         makeSession();
     }
 
-    ~SessionTestbed() {
-        session.reset();
-        manager.reset();
-    }
-
+public:
     void makeSession() {
         session.reset();
         session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
             manager.get(), &store.notifier(), &store.manager(), openAI.get(), summary.get(), &onDeviceModel,
-            &center, &defaults, [this](APIProvider) { return validProviderKey; }});
+            &center, &defaults, [this](APIProvider) { return validProviderKey; }, [this] { return clock.now(); },
+            options.checkpointDelay, options.lateResultsLimit});
     }
 
     // Runs an operation that completes later and waits for its answer.
@@ -130,8 +154,12 @@ public:
         m_speech->delay = delay;
     }
 
+    // Read by makeSession().
+    Options options;
+    Clock clock;
+    std::unique_ptr<AudioHarness> m_ownAudio;
+    AudioHarness& audio;
     TemporaryHome home;
-    AudioHarness audio;
     FakeInputDevice microphoneDevice;
     MicrophoneAuthorization microphone{microphoneDevice};
     AudioSourceManager audioSources;

@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto delay = 100ms;
-// Several times the delay: long enough for a write that should not come.
-constexpr int quietMs = 500;
+// The recording meeting's checkpoint delay in these tests, for a short run.
+constexpr auto sessionDelay = 400ms;
 
 // Counts the writes and holds their completions until the test calls them.
 struct Writes {
@@ -36,13 +36,12 @@ const QString conversation = QStringLiteral(R"([{"role":"user","content":"What w
 class tst_MeetingCheckpoint : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 
     // A meeting of a fresh testbed's session, recording; a null id when it could not start.
     QUuid recordingMeeting() {
-        bed = std::make_unique<SessionTestbed>();
-        if (!bed->audio.isReady())
-            return {};
+        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{sessionDelay, 250ms});
         const auto id = bed->session->startNewMeeting();
         if (!id || !bed->begin())
             return {};
@@ -50,25 +49,35 @@ class tst_MeetingCheckpoint : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        audio = std::make_unique<AudioHarness>();
+        QVERIFY(audio->isReady());
+    }
+    void cleanupTestCase() { audio.reset(); }
+
+    // Writes come only when the checkpoint's timer fires: a checkpoint with
+    // nothing scheduled writes nothing more.
     void requestsAreCoalescedWithOneWriteInFlightAndOneWaiting() {
         Writes writes;
         MeetingCheckpoint checkpoint(writes.write(), delay);
         checkpoint.request();
-        QCOMPARE(writes.count, 0);
+        QVERIFY(!checkpoint.isScheduled());
         checkpoint.start();
         for (int i = 0; i < 5; ++i)
             checkpoint.request();
+        QCOMPARE(writes.count, 0);
         QTRY_COMPARE(writes.count, 1);
         QVERIFY(checkpoint.isWriteInFlight());
         // Requests while a write is in flight make one more, after it.
         for (int i = 0; i < 3; ++i)
             checkpoint.request();
-        QTest::qWait(quietMs);
+        QVERIFY(!checkpoint.isScheduled());
         QCOMPARE(writes.count, 1);
         writes.completeOldest();
+        QVERIFY(checkpoint.isScheduled());
         QTRY_COMPARE(writes.count, 2);
         writes.completeOldest();
-        QTest::qWait(quietMs);
+        QVERIFY(!checkpoint.isScheduled());
         QCOMPARE(writes.count, 2);
     }
 
@@ -78,7 +87,7 @@ private slots:
         checkpoint.start();
         checkpoint.request();
         checkpoint.stop();
-        QTest::qWait(quietMs);
+        QVERIFY(!checkpoint.isScheduled());
         QCOMPARE(writes.count, 0);
 
         // A write in flight at the stop, with one waiting: its completion starts nothing.
@@ -88,7 +97,7 @@ private slots:
         checkpoint.request();
         checkpoint.stop();
         writes.completeOldest();
-        QTest::qWait(quietMs);
+        QVERIFY(!checkpoint.isScheduled());
         QCOMPARE(writes.count, 1);
         QVERIFY(!checkpoint.isWriteInFlight());
 
@@ -150,7 +159,8 @@ private slots:
     // fires, and while its write is queued.
     void theFinalSaveAndLaterTypingWin_data() {
         QTest::addColumn<int>("typedBeforeFinishMs");
-        for (int ms : {0, 1800, 1950, 2000, 2050, 2200})
+        const int whole = int(sessionDelay.count());
+        for (int ms : {0, whole * 9 / 10, whole * 39 / 40, whole, whole * 41 / 40, whole * 11 / 10})
             QTest::addRow("%d ms", ms) << ms;
     }
     void theFinalSaveAndLaterTypingWin() {
@@ -168,7 +178,8 @@ private slots:
         Note typed = *bed->storedNote(id);
         typed.userNotes = QStringLiteral("Typed after the end");
         bed->store.notifier().updateNote(typed);
-        QTest::qWait(2 * 2000 + quietMs);
+        // Longer than a checkpoint still scheduled and one more after it could take.
+        QTest::qWait(int(3 * sessionDelay.count()));
         bed->store.notifier().waitForPendingWrites();
         QCOMPARE(bed->storedNote(id)->userNotes, QStringLiteral("Typed after the end"));
     }

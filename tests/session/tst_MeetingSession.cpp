@@ -52,6 +52,7 @@ QStringList finalOnly(const QStringList& texts) {
 class tst_MeetingSession : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 
     // Waits until the session's transcript holds every one of `expected`.
@@ -88,9 +89,14 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        audio = std::make_unique<AudioHarness>();
+        QVERIFY(audio->isReady());
+    }
+    void cleanupTestCase() { audio.reset(); }
+    // The final save waits briefly for late results, except where that wait is tested.
     void init() {
-        bed = std::make_unique<SessionTestbed>();
-        QVERIFY(bed->audio.isReady());
+        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.lateResultsLimit = 250ms});
     }
     void cleanup() { bed.reset(); }
 
@@ -114,8 +120,9 @@ private slots:
         QCOMPARE(session.activeMeetingNoteId(), id);
 
         QVERIFY(bed->begin());
-        QElapsedTimer clock; // the clock's origin is the end of the start
-        clock.start();
+        // The session's time since the end of the start, skipped time included.
+        const QDateTime origin = bed->clock.now();
+        const auto elapsed = [&] { return origin.msecsTo(bed->clock.now()); };
         QCOMPARE(bed->postedCount("MeetingStatusChanged"), 1);
         QCOMPARE(bed->posted.last().userInfo.value("isActive"), QVariant(true));
         QVERIFY(session.isRecording());
@@ -124,17 +131,20 @@ private slots:
         QVERIFY(waitFor(firstChunk({})));
 
         session.pauseRecording();
-        const qint64 pausedAt = clock.elapsed();
+        const qint64 pausedAt = elapsed();
         QTRY_VERIFY(session.isPaused());
         const QString frozen = session.recordingTimeString();
-        QTest::qWait(2200);
+        bed->clock.advance(2200ms);
+        session.updateRecordingTime(); // a second's tick while paused
         QCOMPARE(session.recordingTimeString(), frozen);
         QVERIFY(waitFor({"Speaker said 1"})); // the pause turned the running chunk into a final one
 
+        const QDateTime startBeforeResume = session.recordingStartTime();
         session.resumeRecording();
-        const qint64 resumedAt = clock.elapsed();
-        QTest::qWait(1500);
-        const qint64 finishedAt = clock.elapsed();
+        QTRY_VERIFY(session.recordingStartTime() != startBeforeResume); // the pause is taken out
+        const qint64 resumedAt = elapsed();
+        bed->clock.advance(1500ms);
+        const qint64 finishedAt = elapsed();
         const auto finished = bed->finish(true);
         QCOMPARE(finished, std::optional(true));
         QCOMPARE(bed->postedCount("MeetingStatusChanged"), 2);
@@ -236,15 +246,18 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("waited");
         QTest::newRow("1.3 s after the stop") << 1300 << true;
-        QTest::newRow("6 s after the stop") << 6000 << false;
+        QTest::newRow("3 s after the stop") << 3000 << false;
     }
     void lateResultsAreWaitedForUpToTwoSeconds() {
         QFETCH(int, delay);
         QFETCH(bool, waited);
+        bed->options = {};
+        bed->makeSession();
         bed->setAnswerDelay(std::chrono::milliseconds(delay));
         const auto id = bed->session->startNewMeeting();
         QVERIFY(bed->begin());
-        QTest::qWait(1000); // shorter than a chunk and than the first snapshot
+        // A second recorded: shorter than a chunk and than the first snapshot.
+        QTRY_COMPARE(bed->session->recordingTimeString(), QStringLiteral("00:01"));
         QCOMPARE(bed->finish(false), std::optional(true));
         const QString saved = bed->storedNote(*id)->rawTranscript;
         if (waited) {
@@ -260,7 +273,7 @@ private slots:
     void aResumedMeetingContinuesItsOwnNote_data() {
         QTest::addColumn<bool>("otherAnswersLate");
         QTest::newRow("other meeting fully transcribed") << false;
-        // Its finish stops waiting after 2 s; the answer comes once A runs again.
+        // Its finish stops waiting before the answer, which comes once A runs again.
         QTest::newRow("other meeting's last chunk answers after the resume") << true;
     }
     void aResumedMeetingContinuesItsOwnNote() {

@@ -15,6 +15,8 @@
 Q_DECLARE_METATYPE(APIProvider)
 Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
 
+using namespace std::chrono_literals;
+
 namespace {
 
 const QString saveFailure = QStringLiteral(
@@ -66,14 +68,21 @@ private:
 class tst_MeetingSessionCases : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 
     RecordingViewModel& session() { return *bed->session; }
 
 private slots:
+    void initTestCase() {
+        audio = std::make_unique<AudioHarness>();
+        QVERIFY(audio->isReady());
+    }
+    void cleanupTestCase() { audio.reset(); }
+    // No case here is about results that come after the stop: the final save
+    // waits for them only briefly.
     void init() {
-        bed = std::make_unique<SessionTestbed>();
-        QVERIFY(bed->audio.isReady());
+        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.lateResultsLimit = 250ms});
     }
     void cleanup() { bed.reset(); }
 

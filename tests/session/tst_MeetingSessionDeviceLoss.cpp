@@ -25,14 +25,20 @@ QStringList sentencesOf(const QString& structured) {
 class tst_MeetingSessionDeviceLoss : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 
 private slots:
+    // A sound server of its own: the test unloads its microphone.
     void init() {
-        bed = std::make_unique<SessionTestbed>();
-        QVERIFY(bed->audio.isReady());
+        audio = std::make_unique<AudioHarness>();
+        QVERIFY(audio->isReady());
+        bed = std::make_unique<SessionTestbed>(*audio);
     }
-    void cleanup() { bed.reset(); }
+    void cleanup() {
+        bed.reset();
+        audio.reset();
+    }
 
     void losingTheOnlyMicrophoneEndsAndSavesTheMeeting_data() {
         QTest::addColumn<bool>("paused");
@@ -55,7 +61,7 @@ private slots:
             session.pauseRecording();
             QTRY_VERIFY(session.isPaused());
             recorded = clock.elapsed();
-            QTest::qWait(1500);
+            bed->clock.advance(std::chrono::milliseconds(1500)); // a pause of 1.5 s
         }
 
         // The only microphone unplugged: the server's default input becomes an
@@ -103,7 +109,8 @@ private slots:
         // The clock stopped, and the error stays for the window.
         const QString clockText = session.recordingTimeString();
         QCOMPARE(clockText, RecordingViewModel::clockText(saved->totalMeetingTime));
-        QTest::qWait(1500);
+        bed->clock.advance(std::chrono::milliseconds(1500));
+        session.updateRecordingTime(); // a second's tick
         QCOMPARE(session.recordingTimeString(), clockText);
         QCOMPARE(bed->manager->error(), error);
         QCOMPARE(bed->audio.recordStreamCount(), 0);
