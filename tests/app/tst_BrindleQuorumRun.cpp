@@ -2,30 +2,24 @@
 // sound server and fresh homes. The built BrindleQuorum program is started as
 // a user starts it, and driven with real key presses; one test also runs the
 // same application object in this process to read what its window shows.
+#include "BuiltProgram.h"
+#include "DesktopRun.h"
 #include "StoredMeetings.h"
 
 #include "app/AppController.h"
-#include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "support/AudioHarness.h"
-#include "support/DesktopSession.h"
-#include "support/TemporaryHome.h"
 #include "ui/shell/SidebarRecordingControls.h"
 #include "ui/shell/SidebarView.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-
 
 namespace {
 
@@ -64,92 +58,43 @@ bool hasMenus(const QString& windowId) {
     return minimumSize(windowId).height() > MainWindow::mainMinimumSize.height();
 }
 
-// The built program, started with its own fresh home.
-class RunningApp {
-public:
-    explicit RunningApp(const QJsonObject& settings = {}) {
-        const QString root = m_home.path();
-        QDir(root).mkpath(QStringLiteral(".config/BrindleQuorum"));
-        if (!settings.isEmpty()) {
-            QFile file(root + QStringLiteral("/.config/BrindleQuorum/defaults.json"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(QJsonDocument(settings).toJson());
-        }
-        auto environment = TemporaryHome::environmentFor(root);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(BQ_APP_BINARY), {});
-    }
-    ~RunningApp() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    // The program's window once it is mapped, or "" when none appeared.
-    QString window() {
-        QString id;
-        (void)QTest::qWaitFor(
-            [&] {
-                id = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(m_process.processId()), QStringLiteral("--name"),
-                          QStringLiteral("^BrindleQuorum$")})
-                         .value_or(QString())
-                         .section(QLatin1Char('\n'), 0, 0);
-                return !id.isEmpty();
-            },
-            waitMs);
-        return id;
-    }
-    QString databasePath() const { return m_home.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")); }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-};
-
-const QJsonObject onboarded{{QStringLiteral("onboardingComplete"), true},
-                            {QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)")},
-                            {QStringLiteral("chunkDurationSeconds"), 5}};
+const QJsonObject onboarded = BuiltProgram::onboarded();
 
 } // namespace
 
 class tst_BrindleQuorumRun : public QObject {
     Q_OBJECT
 public:
-    tst_BrindleQuorumRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+    explicit tst_BrindleQuorumRun(AudioHarness& audio) : m_audio(audio) {}
 
 private:
-    const DesktopSession& m_desktop;
     AudioHarness& m_audio;
 
-private slots:
-    void initTestCase() {
-        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
-        QVERIFY(m_audio.isReady());
+    // The program's window once it is mapped, or "" when none appeared.
+    static QString windowOf(BuiltProgram& app) {
+        app.start();
+        (void)QTest::qWaitFor([&] { return app.hasWindow(); }, waitMs);
+        return app.window();
     }
 
+private slots:
     void aFreshHomeStartsIntoTheOnboarding() {
-        RunningApp app;
-        const QString window = app.window();
+        BuiltProgram app;
+        const QString window = windowOf(app);
         QVERIFY(!window.isEmpty());
         QTRY_COMPARE(minimumWidth(window), MainWindow::onboardingMinimumSize.width());
     }
 
     void anOnboardedHomeStartsIntoTheMainView() {
-        RunningApp app(onboarded);
-        const QString window = app.window();
+        BuiltProgram app(onboarded);
+        const QString window = windowOf(app);
         QVERIFY(!window.isEmpty());
         QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
     }
 
     void ctrlRRecordsAMeetingAndCtrlSSavesItsNote() {
-        RunningApp app(onboarded);
-        const QString window = app.window();
+        BuiltProgram app(onboarded);
+        const QString window = windowOf(app);
         QVERIFY(!window.isEmpty());
         // The menus come with the content, just after the window's first paint.
         QTRY_COMPARE(minimumWidth(window), MainWindow::mainMinimumSize.width());
@@ -157,12 +102,12 @@ private slots:
         QVERIFY(press(window, QStringLiteral("ctrl+r")));
         // The program records the microphone and the system sound on the sound server.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(StoredMeetings::read(app.databasePath()).count, 1, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.stored().count, 1, waitMs);
         QTest::qWait(1500);
         QVERIFY(press(window, QStringLiteral("ctrl+s")));
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(app.databasePath()).longest >= 1.0, waitMs);
-        QCOMPARE(StoredMeetings::read(app.databasePath()).count, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(app.stored().longest >= 1.0, waitMs);
+        QCOMPARE(app.stored().count, 1);
         QVERIFY(app.isRunning());
     }
 
@@ -204,23 +149,11 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    TemporaryHome home;
-    // The test services' bus, whose keyring is unlocked.
     // A desktop with room for the window's own sizes.
-    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus, QSize(1920, 1200));
-
-    // The speech engine's model downloads fail at once instead of going to the internet.
-    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
-    if (!desktop.failure().isEmpty()) {
-        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    AudioHarness audio;
-    ApplicationSetup::prepare();
-    tst_BrindleQuorumRun test(desktop, audio);
-    return QTest::qExec(&test, argc, argv);
+    return DesktopRun::inThisProcess(argc, argv, QSize(1920, 1200), [&](AudioHarness& audio) {
+        tst_BrindleQuorumRun test(audio);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_BrindleQuorumRun.moc"

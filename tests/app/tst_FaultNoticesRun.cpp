@@ -4,19 +4,19 @@
 // this process on a private X display so its window can be read. Each case is
 // its own process (one ctest entry per function), since the notes store and
 // the settings are opened once per process.
+#include "DesktopRun.h"
+
 #include "app/AppController.h"
-#include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
-#include "platform/UserDefaults.h"
 #include "platform/Subscription.h"
+#include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "store/Note.h"
 #include "store/SQLiteManager.h"
 #include "support/AudioHarness.h"
-#include "support/DesktopSession.h"
-#include "support/TemporaryHome.h"
 #include "ui/components/NoticeBanner.h"
+#include "ui/components/Toast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +71,26 @@ QString theNotice(MainWindow* window) {
     return shown.size() == 1 ? shown.first() : QString();
 }
 
+// Has the session tell the user something in passing, as a toast on the
+// window, and waits until the toast has hidden itself; false when no toast
+// came or it stayed.
+bool aToastCameAndWent(MainWindow* window, RecordingViewModel& session) {
+    const QString passing = QStringLiteral("A message in passing");
+    session.userFeedbackMessage = passing;
+    Toast* shown = nullptr;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            const auto toasts = window->findChildren<Toast*>();
+            const auto found = std::find_if(toasts.begin(), toasts.end(), [&](Toast* toast) {
+                return toast->isPresented() && toast->isVisible() && toast->message() == passing;
+            });
+            shown = found == toasts.end() ? nullptr : *found;
+            return shown != nullptr;
+        },
+        waitMs);
+    return came && QTest::qWaitFor([&] { return !shown->isPresented(); }, waitMs);
+}
+
 QString emptyListTitle(MainWindow* window) {
     auto* title = window->findChild<QLabel*>(QStringLiteral("emptyStateTitle"));
     return title && title->isVisible() ? title->text() : QString();
@@ -96,10 +116,9 @@ private:
 class tst_FaultNoticesRun : public QObject {
     Q_OBJECT
 public:
-    tst_FaultNoticesRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+    explicit tst_FaultNoticesRun(AudioHarness& audio) : m_audio(audio) {}
 
 private:
-    const DesktopSession& m_desktop;
     AudioHarness& m_audio;
     QString m_mounted;
 
@@ -134,11 +153,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
-        QVERIFY(m_audio.isReady());
-    }
-
     void cleanupTestCase() {
         if (!m_mounted.isEmpty())
             ::umount2(m_mounted.toUtf8().constData(), MNT_DETACH);
@@ -154,8 +168,8 @@ private slots:
         const QString notice = theNotice(window);
         QVERIFY2(notice.contains(QStringLiteral("damaged")) && notice.contains(storePath()), qPrintable(notice));
         QTRY_COMPARE(emptyListTitle(window), QStringLiteral("Meetings Can't Be Read"));
-        // Longer than a toast stays: the message is still there, and the file untouched.
-        QTest::qWait(4000);
+        // A toast comes and goes: the message is still there, and the file untouched.
+        QVERIFY(aToastCameAndWent(window, RecordingViewModel::shared()));
         QCOMPARE(notices(window), QStringList{notice});
         QCOMPARE(readFile(storePath()), damaged);
         QCOMPARE(QDir(storeFolder()).entryList(QDir::Files), QStringList{QStringLiteral("notes.sqlite")});
@@ -202,7 +216,9 @@ private slots:
         const QStringList& messages = heard.all;
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
         QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
-        QTest::qWait(1500);
+        // Stopped once the microphone and the system sound are being captured and the meeting's clock runs.
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2 && session.recordingTimeString() != "00:00",
+                                 waitMs);
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.begin(), messages.end(),
@@ -231,7 +247,9 @@ private slots:
         RecordingViewModel& session = RecordingViewModel::shared();
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
         QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
-        QTest::qWait(1500);
+        // The microphone goes while it is being captured, once the meeting's clock runs.
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2 && session.recordingTimeString() != "00:00",
+                                 waitMs);
         QVERIFY(m_audio.unloadDevice(QStringLiteral("bq_microphone")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
         const QString notice = theNotice(window);
@@ -239,7 +257,8 @@ private slots:
                      notice.contains(QStringLiteral("bq_microphone")),
                  qPrintable(notice));
         QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
-        QTest::qWait(4000);
+        // A toast comes and goes: the message stays until it is dismissed.
+        QVERIFY(aToastCameAndWent(window, session));
         QCOMPARE(notices(window), QStringList{notice});
     }
 
@@ -273,20 +292,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    TemporaryHome home;
-    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
-    // The speech engine's model downloads fail at once instead of going to the internet.
-    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
-    if (!desktop.failure().isEmpty()) {
-        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    AudioHarness audio;
-    ApplicationSetup::prepare();
-    tst_FaultNoticesRun test(desktop, audio);
-    return QTest::qExec(&test, argc, argv);
+    return DesktopRun::inThisProcess(argc, argv, QSize(800, 600), [&](AudioHarness& audio) {
+        tst_FaultNoticesRun test(audio);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_FaultNoticesRun.moc"

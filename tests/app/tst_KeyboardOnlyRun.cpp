@@ -3,14 +3,13 @@
 // server and a fresh home, driven by real key presses alone. The first run is
 // walked through with Tab, Space and Return; then a meeting is recorded,
 // stopped and opened again from the list, and the sidebar opens the settings.
+#include "DesktopRun.h"
+
 #include "app/AppController.h"
-#include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "support/AudioHarness.h"
-#include "support/DesktopSession.h"
-#include "support/TemporaryHome.h"
 #include "ui/components/AppButton.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
@@ -21,6 +20,7 @@
 #include "ui/shell/SidebarTabList.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -38,12 +38,42 @@ bool xdotool(const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
-// A real key press on the X display, to whichever window has the keyboard.
+// Counts the keys, other than modifiers, that the application's windows got
+// back up: a key's press has been handled once its release arrived.
+class ReleasedKeys : public QObject {
+public:
+    // Owned by the application, whose events it watches.
+    ReleasedKeys() : QObject(qApp) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && !isModifier(key->key()))
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    static bool isModifier(int key) {
+        return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+               key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr;
+    }
+};
+
+// A real key press on the X display, to whichever window has the keyboard;
+// true once the application has taken it in.
 bool press(const QString& keys) {
-    const bool sent = xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    // Let the application take the key in before anything is read back.
-    QTest::qWait(150);
-    return sent;
+    static auto* released = new ReleasedKeys;
+    const int before = released->count;
+    if (!xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}) ||
+        !QTest::qWaitFor([&] { return released->count > before; }, waitMs))
+        return false;
+    // What the key queued, such as the screen's redraw after a step, is done too.
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 // Presses Tab until the target has the keyboard focus; false when a whole round
@@ -71,18 +101,12 @@ QWidget* visibleNamed(QWidget* root, const QString& name) {
 class tst_KeyboardOnlyRun : public QObject {
     Q_OBJECT
 public:
-    tst_KeyboardOnlyRun(const DesktopSession& desktop, AudioHarness& audio) : m_desktop(desktop), m_audio(audio) {}
+    explicit tst_KeyboardOnlyRun(AudioHarness& audio) : m_audio(audio) {}
 
 private:
-    const DesktopSession& m_desktop;
     AudioHarness& m_audio;
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
-        QVERIFY(m_audio.isReady());
-    }
-
     void aFreshProfileOnboardsRecordsAndOpensAMeetingByKeyboardAlone() {
         AppController controller;
         controller.showWindow();
@@ -128,7 +152,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.activeMeetingNoteId.value() && window->findChild<MeetingView*>() &&
                                      window->findChild<MeetingView*>()->isVisible(),
                                  waitMs);
-        QTest::qWait(2000);
+        // The meeting runs until its clock has moved on.
+        QTRY_VERIFY_WITH_TIMEOUT(session.recordingTimeString.value() != QStringLiteral("00:00"), waitMs);
 
         // Stop by its shortcut, then back to the list by the Back shortcut.
         QVERIFY(press(QStringLiteral("ctrl+s")));
@@ -173,21 +198,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    TemporaryHome home;
-    // The test services' bus, whose keyring is unlocked.
-    DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus);
-    // The speech engine's model downloads fail at once instead of going to the internet.
-    qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
-    if (!desktop.failure().isEmpty()) {
-        fprintf(stderr, "No desktop for the run: %s\n", qPrintable(desktop.failure()));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    AudioHarness audio;
-    ApplicationSetup::prepare();
-    tst_KeyboardOnlyRun test(desktop, audio);
-    return QTest::qExec(&test, argc, argv);
+    return DesktopRun::inThisProcess(argc, argv, QSize(800, 600), [&](AudioHarness& audio) {
+        tst_KeyboardOnlyRun test(audio);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_KeyboardOnlyRun.moc"

@@ -2,15 +2,13 @@
 // at logout, killed, or started over a store it cannot write. Each case starts
 // the real program on a private X display and bus, with a fresh home, and
 // reads what its notes file kept.
+#include "BuiltProgram.h"
 #include "DesktopCommands.h"
-#include "StoredMeetings.h"
+#include "DesktopRun.h"
 
 #include "speech/SpeechTestSupport.h"
 #include "support/AudioHarness.h"
-#include "support/DesktopSession.h"
-#include "support/TemporaryHome.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -27,77 +25,25 @@ namespace {
 
 constexpr int waitMs = 60000;
 
-const QJsonObject onboarded{{QStringLiteral("onboardingComplete"), true},
-                            {QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)")},
-                            {QStringLiteral("chunkDurationSeconds"), 5}};
+const QJsonObject onboarded = BuiltProgram::onboarded();
 
-using DesktopCommands::Finished;
 using DesktopCommands::activateAction;
 using DesktopCommands::runToEnd;
 
-// The built program in a home of its own, which outlives one run of it so
-// the next start finds what the last one left.
-class Program {
-public:
-    explicit Program(const QJsonObject& settings = onboarded) {
-        QDir(m_home.path()).mkpath(QStringLiteral(".config/BrindleQuorum"));
-        QFile file(m_home.filePath(QStringLiteral(".config/BrindleQuorum/defaults.json")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(settings).toJson());
-    }
-    ~Program() { stop(); }
-
-    void start() {
-        stop();
-        m_process = std::make_unique<QProcess>();
-        auto environment = TemporaryHome::environmentFor(m_home.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The speech engine's model downloads fail at once instead of going to the internet.
-        environment.insert(QStringLiteral("BQ_MODEL_HUB_URL"), QStringLiteral("http://127.0.0.1:9"));
-        m_process->setProcessEnvironment(environment);
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(QStringLiteral(BQ_APP_BINARY), {});
-    }
-    // Whether the window came up.
-    bool hasWindow() const { return !window().isEmpty(); }
-    QString window() const {
-        return runToEnd(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
-                                                     QString::number(m_process->processId()), "--name",
-                                                     "^BrindleQuorum$"})
-            .output.section(QLatin1Char('\n'), 0, 0);
-    }
-    void signal(int number) const { ::kill(static_cast<pid_t>(m_process->processId()), number); }
-    bool waitForExit() { return m_process->waitForFinished(waitMs); }
-    QProcess& process() { return *m_process; }
-    QString databasePath() const { return m_home.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")); }
-    // The scripted Parakeet model (it hears "Hello world." in any speech) where
-    // the program keeps its downloaded one.
-    bool installSpeechModel(const QString& fixtures) const {
-        const QDir model(
-            m_home.filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
-        if (!QDir().mkpath(model.path()))
+// The scripted Parakeet model (it hears "Hello world." in any speech) where
+// the program keeps its downloaded one.
+bool installSpeechModel(const BuiltProgram& program, const QString& fixtures) {
+    const QDir model(
+        QDir(program.homePath())
+            .filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
+    if (!QDir().mkpath(model.path()))
+        return false;
+    for (const QString& file : QDir(fixtures + QStringLiteral("/parakeet")).entryList(QDir::Files))
+        if (!QFile::copy(fixtures + QStringLiteral("/parakeet/") + file, model.filePath(file)))
             return false;
-        for (const QString& file : QDir(fixtures + QStringLiteral("/parakeet")).entryList(QDir::Files))
-            if (!QFile::copy(fixtures + QStringLiteral("/parakeet/") + file, model.filePath(file)))
-                return false;
-        QFile complete(model.filePath(QStringLiteral("download-complete")));
-        return complete.open(QIODevice::WriteOnly);
-    }
-    StoredMeetings stored() const { return StoredMeetings::read(databasePath()); }
-
-private:
-    void stop() {
-        if (!m_process || m_process->state() == QProcess::NotRunning)
-            return;
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000))
-            m_process->kill();
-        m_process->waitForFinished(5000);
-    }
-
-    QTemporaryDir m_home;
-    std::unique_ptr<QProcess> m_process;
-};
+    QFile complete(model.filePath(QStringLiteral("download-complete")));
+    return complete.open(QIODevice::WriteOnly);
+}
 
 // The newest chunk a stored structured transcript has a final result of; -1 for none.
 int newestFinalChunk(const QString& structured) {
@@ -119,18 +65,14 @@ bool typeInto(const QString& window, const QString& text) {
 class tst_MeetingSurvivesFaultsRun : public QObject {
     Q_OBJECT
 public:
-    tst_MeetingSurvivesFaultsRun(const DesktopSession& desktop, AudioHarness& audio)
-        : m_desktop(desktop), m_audio(audio) {}
+    explicit tst_MeetingSurvivesFaultsRun(AudioHarness& audio) : m_audio(audio) {}
 
 private:
-    const DesktopSession& m_desktop;
     AudioHarness& m_audio;
     QTemporaryDir m_fixtures;
 
 private slots:
     void initTestCase() {
-        QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
-        QVERIFY(m_audio.isReady());
         const QString generated = makeSpeechFixtures(m_fixtures.path());
         QVERIFY2(generated.isEmpty(), qPrintable(generated));
     }
@@ -147,7 +89,7 @@ private slots:
     void anEndingSignalSavesTheMeetingBeingRecorded() {
         QFETCH(int, signal);
         QFETCH(int, times);
-        Program program;
+        BuiltProgram program(onboarded);
         program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
@@ -169,8 +111,8 @@ private slots:
     void aKilledMeetingKeepsWhatWasRecorded() {
         constexpr qint64 killAtMs = 13000;
         constexpr double chunkSeconds = 5;
-        Program program;
-        QVERIFY(program.installSpeechModel(m_fixtures.path()));
+        BuiltProgram program(onboarded);
+        QVERIFY(installSpeechModel(program, m_fixtures.path()));
         const QString speech =
             m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(6));
         QVERIFY(!speech.isEmpty());
@@ -254,13 +196,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // Its own bus, so the application's name belongs to this test's programs alone.
-    DesktopSession desktop(DesktopSession::display);
-    QCoreApplication application(argc, argv);
-    // A sound server of the test's own, which the programs it starts record from.
-    AudioHarness audio;
-    tst_MeetingSurvivesFaultsRun test(desktop, audio);
-    return QTest::qExec(&test, argc, argv);
+    return DesktopRun::forBuiltPrograms(argc, argv, [&](AudioHarness& audio) {
+        tst_MeetingSurvivesFaultsRun test(audio);
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_MeetingSurvivesFaultsRun.moc"
