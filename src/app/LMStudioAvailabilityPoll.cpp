@@ -7,17 +7,13 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 
-#include <QTimer>
-
 LMStudioAvailabilityPoll::LMStudioAvailabilityPoll(OpenAIManager& manager,
                                                    MeetingSummaryService& summaryService,
-                                                   std::chrono::milliseconds interval, QObject* parent)
-    : QObject(parent), m_manager(manager), m_summaryService(summaryService), m_wait(new QTimer(this)) {
-    // A precise timer runs on the monotonic clock, untouched by changes of the wall clock.
-    m_wait->setTimerType(Qt::PreciseTimer);
-    m_wait->setSingleShot(true);
-    m_wait->setInterval(interval);
-    connect(m_wait, &QTimer::timeout, this, &LMStudioAvailabilityPoll::pass);
+                                                   std::chrono::milliseconds interval,
+                                                   const SingleShotTimer::Factory& timers, QObject* parent)
+    : QObject(parent), m_manager(manager), m_summaryService(summaryService), m_interval(interval),
+      m_wait(timers(this)) {
+    connect(m_wait, &SingleShotTimer::timeout, this, &LMStudioAvailabilityPoll::pass);
 }
 
 LMStudioAvailabilityPoll::~LMStudioAvailabilityPoll() = default;
@@ -82,7 +78,7 @@ void LMStudioAvailabilityPoll::probed(bool reachable, const QString& failure) {
 void LMStudioAvailabilityPoll::waitAndPassAgain() {
     if (m_cancelled)
         return finish();
-    m_wait->start();
+    m_wait->start(m_interval);
 }
 
 void LMStudioAvailabilityPoll::finish() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 
 class MeetingSummaryService;
 class OpenAIManager;
-class QTimer;
 
 // One run of the LM Studio polling loop: while LM Studio is the selected
 // provider and a start-up issue is recorded, it probes the server (the model
@@ -19,8 +20,11 @@ class QTimer;
 class LMStudioAvailabilityPoll : public QObject {
     Q_OBJECT
 public:
+    // `timers` run the waits between probes.
     LMStudioAvailabilityPoll(OpenAIManager& manager, MeetingSummaryService& summaryService,
-                             std::chrono::milliseconds interval, QObject* parent = nullptr);
+                             std::chrono::milliseconds interval,
+                             const SingleShotTimer::Factory& timers = SingleShotTimer::system(),
+                             QObject* parent = nullptr);
     ~LMStudioAvailabilityPoll() override;
 
     void start();
@@ -38,7 +42,8 @@ private:
 
     OpenAIManager& m_manager;
     MeetingSummaryService& m_summaryService;
-    QTimer* m_wait;
+    const std::chrono::milliseconds m_interval;
+    SingleShotTimer* m_wait;
     // Lives while a request is under way; its end abandons the request.
     std::unique_ptr<QObject> m_call;
     bool m_cancelled = false;

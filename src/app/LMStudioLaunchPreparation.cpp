@@ -25,8 +25,10 @@ Log LMStudioLaunchPreparation::log() {
 
 LMStudioLaunchPreparation::LMStudioLaunchPreparation(OpenAIManager& manager,
                                                      MeetingSummaryService& summaryService,
-                                                     std::chrono::milliseconds interval, QObject* parent)
-    : QObject(parent), m_manager(manager), m_summaryService(summaryService), m_interval(interval) {
+                                                     std::chrono::milliseconds interval,
+                                                     SingleShotTimer::Factory timers, QObject* parent)
+    : QObject(parent), m_manager(manager), m_summaryService(summaryService), m_interval(interval),
+      m_timers(std::move(timers)) {
     m_providerObserver = m_manager.selectedProvider.subscribe(
         [this](const APIProvider& provider) { handleSelectedProviderChange(provider); });
     m_issueObserver = m_manager.lmStudioStartupIssue.subscribe(
@@ -99,7 +101,7 @@ void LMStudioLaunchPreparation::refreshLMStudioPolling() {
 void LMStudioLaunchPreparation::startLMStudioPolling() {
     if (m_lmStudioAvailabilityPollTask)
         return;
-    auto* poll = new LMStudioAvailabilityPoll(m_manager, m_summaryService, m_interval, this);
+    auto* poll = new LMStudioAvailabilityPoll(m_manager, m_summaryService, m_interval, m_timers, this);
     connect(poll, &LMStudioAvailabilityPoll::finished, this, [this, poll] { pollFinished(poll); });
     m_lmStudioAvailabilityPollTask = poll;
     poll->start();

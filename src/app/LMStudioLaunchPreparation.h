@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/APIProvider.h"
+#include "platform/SingleShotTimer.h"
 #include "platform/Subscription.h"
 
 #include <QObject>
@@ -34,8 +35,11 @@ public:
     // The application's log, where these checks report.
     static Log log();
 
+    // `timers` run the waits of the polling loop.
     LMStudioLaunchPreparation(OpenAIManager& manager, MeetingSummaryService& summaryService,
-                              std::chrono::milliseconds interval = pollInterval, QObject* parent = nullptr);
+                              std::chrono::milliseconds interval = pollInterval,
+                              SingleShotTimer::Factory timers = SingleShotTimer::system(),
+                              QObject* parent = nullptr);
     ~LMStudioLaunchPreparation() override;
 
     // Runs the launch check once per process (the manager remembers it).
@@ -55,6 +59,7 @@ private:
     OpenAIManager& m_manager;
     MeetingSummaryService& m_summaryService;
     const std::chrono::milliseconds m_interval;
+    const SingleShotTimer::Factory m_timers;
     QPointer<LMStudioAvailabilityPoll> m_lmStudioAvailabilityPollTask;
     Subscription m_providerObserver;
     Subscription m_issueObserver;

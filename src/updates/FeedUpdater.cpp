@@ -7,21 +7,22 @@
 #include "platform/UserDefaults.h"
 
 #include <QNetworkAccessManager>
-#include <QTimer>
 
 const QString FeedUpdater::lastAutomaticCheckKey = QStringLiteral("updates.lastAutomaticCheck");
 
 FeedUpdater::FeedUpdater(Options options, UserDefaults& defaults, QObject* parent)
     : ReportingUpdater(defaults, parent), m_options(std::move(options)),
-      m_network(new QNetworkAccessManager(this)), m_wakeTimer(new QTimer(this)) {
-    m_wakeTimer->setInterval(m_options.wakeInterval);
-    connect(m_wakeTimer, &QTimer::timeout, this, &FeedUpdater::checkIfDue);
+      m_network(new QNetworkAccessManager(this)), m_wakeTimer(m_options.timers(this)) {
+    connect(m_wakeTimer, &SingleShotTimer::timeout, this, [this] {
+        m_wakeTimer->start(m_options.wakeInterval);
+        checkIfDue();
+    });
 }
 
 FeedUpdater::~FeedUpdater() = default;
 
 void FeedUpdater::start() {
-    m_wakeTimer->start();
+    m_wakeTimer->start(m_options.wakeInterval);
     checkIfDue();
 }
 

@@ -2,6 +2,8 @@
 
 #include "ReportingUpdater.h"
 
+#include "platform/SingleShotTimer.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -12,7 +14,6 @@
 
 class QNetworkAccessManager;
 class QObject;
-class QTimer;
 struct ProviderReply;
 
 // The updater of a build that has an update feed: it fetches the feed's small
@@ -38,6 +39,8 @@ public:
         Clock now = [] { return QDateTime::currentDateTimeUtc(); };
         // How often it looks whether a day has passed since the last automatic check.
         std::chrono::milliseconds wakeInterval = std::chrono::hours(1);
+        // Run the waits between those looks.
+        SingleShotTimer::Factory timers = SingleShotTimer::system();
     };
 
     static constexpr std::chrono::hours checkInterval{24};
@@ -59,7 +62,7 @@ private:
 
     Options m_options;
     QNetworkAccessManager* m_network;
-    QTimer* m_wakeTimer;
+    SingleShotTimer* m_wakeTimer;
     // Lives while a check is under way; its end aborts the request.
     std::unique_ptr<QObject> m_checkContext;
     bool m_reportCheck = false;

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/ManualClock.h"
 #include "support/TemporaryHome.h"
 
 #include <QTest>
@@ -30,6 +31,8 @@ private:
     std::unique_ptr<OpenAIManager> m_manager;
     std::unique_ptr<MeetingSummaryService> m_service;
     std::unique_ptr<FakeOpenAIServer> m_server;
+    // Runs the loop's waits between probes.
+    ManualClock m_clock;
     QList<LogLine> m_log;
 
     static constexpr auto interval = 150ms;
@@ -37,7 +40,18 @@ private:
     static inline const QString loadPath = QStringLiteral("/api/v1/models/load");
 
     std::unique_ptr<LMStudioLaunchPreparation> makePreparation() {
-        return std::make_unique<LMStudioLaunchPreparation>(*m_manager, *m_service, interval);
+        return std::make_unique<LMStudioLaunchPreparation>(*m_manager, *m_service, interval,
+                                                           m_clock.timers());
+    }
+
+    // Lets the loop run: each wait between probes ends once it has begun,
+    // until `done` holds; false when it never did.
+    bool runLoopUntil(const std::function<bool()>& done) {
+        return QTest::qWaitFor([&] {
+            if (m_clock.pendingCount() > 0)
+                m_clock.advance(interval);
+            return done();
+        });
     }
 
     int requestsTo(const QString& path) const {
@@ -174,21 +188,29 @@ private slots:
         QCOMPARE(logged(Log::Level::Error),
                  QStringList{"LM Studio was unavailable at launch: " + connectionFailure()});
         QVERIFY(preparation->isPolling());
-        // The loop probes at once, then again after each failure.
-        QTRY_VERIFY(requestsTo(modelsPath) >= 3);
+        // The loop probes at once, then again after each failure, once the wait is over.
+        QTRY_COMPARE(m_clock.pendingCount(), 1);
+        const int probed = requestsTo(modelsPath);
+        m_clock.advance(interval - 1ms);
+        QCOMPARE(m_clock.pendingCount(), 1);
+        m_clock.advance(1ms);
+        QTRY_COMPARE(requestsTo(modelsPath), probed + 1);
+        QVERIFY(runLoopUntil([&] { return requestsTo(modelsPath) >= 3; }));
         QTRY_VERIFY2(logged(Log::Level::Debug)
                          .contains("LM Studio still unavailable while polling: " + connectionFailure()),
                      qPrintable(logged(Log::Level::Debug).join(" / ")));
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()));
 
         serverUp();
-        QTRY_COMPARE(requestsTo(loadPath), 1);
+        QVERIFY(runLoopUntil([&] { return requestsTo(loadPath) == 1; }));
         QTRY_VERIFY(!preparation->isPolling());
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::nullopt);
         QCOMPARE(logged(Log::Level::Info),
                  QStringList{"LM Studio recovered after launch, preloaded selected model."});
+        // Nothing waits to probe again.
         const int probes = requestsTo(modelsPath);
-        QTest::qWait(int((3 * interval).count()));
+        QCOMPARE(m_clock.pendingCount(), 0);
+        m_clock.advance(3 * interval);
         QCOMPARE(requestsTo(modelsPath), probes);
     }
 
@@ -212,7 +234,7 @@ private slots:
         preparation->prepareLMStudioAtLaunch();
         QTRY_VERIFY(preparation->isPolling());
         serverUp(loadSucceeds);
-        QTRY_VERIFY(!preparation->isPolling());
+        QVERIFY(runLoopUntil([&] { return !preparation->isPolling(); }));
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::nullopt);
         const QStringList lines = logged(level);
         QVERIFY(!lines.isEmpty());
@@ -228,11 +250,11 @@ private slots:
         m_manager->selectedProvider = APIProvider::ollama;
         QVERIFY(!preparation->isPolling());
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()));
-        // A probe sent just before may still reach the server.
-        QTest::qWait(int(interval.count()));
-        const int probes = requestsTo(modelsPath);
-        QTest::qWait(int((3 * interval).count()));
-        QCOMPARE(requestsTo(modelsPath), probes);
+        // No wait is left to end in another probe.
+        QCOMPARE(m_clock.pendingCount(), 0);
+        m_clock.advance(3 * interval);
+        QCOMPARE(m_clock.pendingCount(), 0);
+        QVERIFY(!preparation->isPolling());
     }
 
     // The observer reads the provider as it was: switching to LM Studio from
@@ -262,7 +284,8 @@ private slots:
         // loop that finds another provider on its first pass.
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->lmStudioStartupIssue().has_value(), 5000);
         QTRY_VERIFY(!preparation->isPolling());
-        QTest::qWait(int((3 * interval).count()));
+        QCOMPARE(m_clock.pendingCount(), 0);
+        m_clock.advance(3 * interval);
         QCOMPARE(requestsTo(modelsPath), 1);
     }
 
@@ -278,7 +301,8 @@ private slots:
         preparation->stopLMStudioPolling();
         preparation->startLMStudioPolling();
         QVERIFY(preparation->isPolling());
-        QTest::qWait(int((2 * interval).count()));
+        // The stopped loop has ended by the time its successor probed twice.
+        QVERIFY(runLoopUntil([&] { return requestsTo(modelsPath) >= 2; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(preparation->isPolling());
         preparation->startLMStudioPolling();

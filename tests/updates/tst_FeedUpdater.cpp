@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/ManualClock.h"
 #include "support/TemporaryHome.h"
 
 #include <QJsonDocument>
@@ -23,6 +24,8 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<FakeOpenAIServer> m_server;
     QDateTime m_now;
+    // Runs the waits between the looks at the schedule.
+    ManualClock m_wakes;
 
     static QByteArray
     feed(const QString& version,
@@ -41,6 +44,7 @@ private:
         options.timeout = timeout;
         options.now = [this] { return m_now; };
         options.wakeInterval = wake;
+        options.timers = m_wakes.timers();
         return std::make_unique<FeedUpdater>(std::move(options), *m_defaults);
     }
 
@@ -188,10 +192,13 @@ private slots:
         QTRY_VERIFY(!updater->isChecking());
 
         m_now = m_now.addSecs(23 * 3600 + 59 * 60);
-        QTest::qWait(200);
+        m_wakes.advance(10 * 20ms);
+        QVERIFY(!updater->isChecking());
         QCOMPARE(feedRequests(), 1);
 
         m_now = m_now.addSecs(60);
+        m_wakes.advance(20ms);
+        QVERIFY(updater->isChecking());
         QTRY_COMPARE(feedRequests(), 2);
         QTRY_VERIFY(!updater->isChecking());
         // Nothing newer: a scheduled check does not bother the user.
@@ -210,9 +217,12 @@ private slots:
         m_now = m_now.addSecs(12 * 3600);
         updater = makeUpdater(5s, 20ms);
         updater->start();
-        QTest::qWait(200);
+        m_wakes.advance(10 * 20ms);
+        QVERIFY(!updater->isChecking());
         QCOMPARE(feedRequests(), 1);
         m_now = m_now.addSecs(12 * 3600);
+        m_wakes.advance(20ms);
+        QVERIFY(updater->isChecking());
         QTRY_COMPARE(feedRequests(), 2);
     }
 
@@ -230,12 +240,14 @@ private slots:
         const auto updater = makeUpdater(5s, 20ms);
         updater->start();
         m_now = m_now.addDays(3);
-        QTest::qWait(200);
+        m_wakes.advance(10 * 20ms);
+        QVERIFY(!updater->isChecking());
         QCOMPARE(feedRequests(), 0);
 
         // Switched on, the next wake checks, and a newer version is reported.
         QSignalSpy outcomes(updater.get(), &ReportingUpdater::checkFinished);
         updater->setAutomaticallyChecksForUpdates(true);
+        m_wakes.advance(20ms);
         QVERIFY(outcomes.wait());
         const auto outcome = outcomes.first().first().value<UpdateCheckOutcome>();
         QCOMPARE(outcome.kind, Kind::updateAvailable);

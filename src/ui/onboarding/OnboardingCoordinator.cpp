@@ -15,7 +15,6 @@
 #include "ui/components/Graphemes.h"
 
 #include <QDir>
-#include <QTimer>
 
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
@@ -200,29 +199,34 @@ void OnboardingCoordinator::validateAPIKey(Completion completion) {
     const APIProvider provider = openAIManager().selectedProvider();
     const QString checkedKey = apiKey();
     const bool passes = isWellFormedKey(checkedKey);
-    QTimer::singleShot(keyCheckDelay, this, [this, provider, checkedKey, passes, completion = std::move(completion)] {
-        isValidatingAPIKey = false;
-        if (apiKey() != checkedKey) {
-            apiKeyValidated = false;
-            apiKeyErrorMessage = QString();
-            completion(false);
-            return;
-        }
-        apiKeyValidated = passes;
-        if (!passes) {
-            apiKeyErrorMessage = QStringLiteral("Invalid %1 API key format. Must start with 'sk-' and be at least 40 "
-                                                "characters.")
-                                     .arg(APIProviders::rawValue(provider));
-            completion(false);
-            return;
-        }
-        apiKeyErrorMessage = QString();
-        if (provider == APIProvider::openAI)
-            openAIManager().m_apiKey = checkedKey;
-        else if (provider == APIProvider::openRouter)
-            openAIManager().openRouterApiKey = checkedKey;
-        completion(true);
-    });
+    SingleShotTimer* check = m_services.timers(this);
+    connect(check, &SingleShotTimer::timeout, this,
+            [this, check, provider, checkedKey, passes, completion = std::move(completion)] {
+                check->deleteLater();
+                isValidatingAPIKey = false;
+                if (apiKey() != checkedKey) {
+                    apiKeyValidated = false;
+                    apiKeyErrorMessage = QString();
+                    completion(false);
+                    return;
+                }
+                apiKeyValidated = passes;
+                if (!passes) {
+                    apiKeyErrorMessage =
+                        QStringLiteral("Invalid %1 API key format. Must start with 'sk-' and be at least 40 "
+                                       "characters.")
+                            .arg(APIProviders::rawValue(provider));
+                    completion(false);
+                    return;
+                }
+                apiKeyErrorMessage = QString();
+                if (provider == APIProvider::openAI)
+                    openAIManager().m_apiKey = checkedKey;
+                else if (provider == APIProvider::openRouter)
+                    openAIManager().openRouterApiKey = checkedKey;
+                completion(true);
+            });
+    check->start(keyCheckDelay);
 }
 
 void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration& configuration, APIProvider provider,

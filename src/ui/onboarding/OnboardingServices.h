@@ -30,7 +30,7 @@ struct OnboardingServices {
     std::function<std::optional<QString>()> documentsFolder;
     // Opens a web page in the user's browser.
     std::function<void(const QUrl&)> openURL;
-    // The delays of the steps (the toast's, the advance after a passed check).
+    // The delays of the steps (the key check's, the toast's, the advance after a passed check).
     SingleShotTimer::Factory timers = SingleShotTimer::system();
 
     static OnboardingServices shared();

@@ -185,7 +185,7 @@ QWidget* OnboardingView::makeStepView(OnboardingStep step) {
     case OnboardingStep::permissions:
         return new PermissionsStepView(coordinator.permissionsManager(),
                                        *coordinator.services().microphoneAuthorization,
-                                       *coordinator.services().soundSettings);
+                                       *coordinator.services().soundSettings, coordinator.services().timers);
     case OnboardingStep::apiKey:
         return new APIKeyStepView(coordinator, this);
     case OnboardingStep::completion:

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,11 +22,12 @@ constexpr int statusWidth = 460;
 }
 
 PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
-                                         const MicrophoneAuthorization& microphone, const DesktopSettingsPanel& soundSettings,
-                                         QWidget* parent)
+                                         const MicrophoneAuthorization& microphone,
+                                         const DesktopSettingsPanel& soundSettings,
+                                         const SingleShotTimer::Factory& timers, QWidget* parent)
     : QWidget(parent), m_permissionsManager(permissionsManager), m_microphone(microphone),
-      m_soundSettings(soundSettings), m_canOpenSoundSettings(soundSettings.isAvailable()), m_poll(new QTimer(this)),
-      m_refresh(this, [this] { refresh(); }) {
+      m_soundSettings(soundSettings), m_canOpenSoundSettings(soundSettings.isAvailable()),
+      m_poll(timers(this)), m_refresh(this, [this] { refresh(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
@@ -82,8 +82,10 @@ PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
     layout->addStretch(1);
     connect(m_openSettings, &QPushButton::clicked, this, [this] { m_soundSettings.open(); });
 
-    m_poll->setInterval(pollIntervalMs);
-    connect(m_poll, &QTimer::timeout, this, &PermissionsStepView::poll);
+    connect(m_poll, &SingleShotTimer::timeout, this, [this] {
+        poll();
+        m_poll->start(std::chrono::milliseconds(pollIntervalMs));
+    });
     m_changes = m_permissionsManager.subscribeWillChange([this] { m_refresh.schedule(); });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
     refresh();
@@ -94,7 +96,7 @@ PermissionsStepView::~PermissionsStepView() = default;
 void PermissionsStepView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_permissionsManager.refreshPermissions();
-    m_poll->start();
+    m_poll->start(std::chrono::milliseconds(pollIntervalMs));
 }
 
 void PermissionsStepView::hideEvent(QHideEvent* event) {

@@ -3,6 +3,7 @@
 #include "PermissionStatusLine.h"
 #include "ScheduledRefresh.h"
 
+#include "platform/SingleShotTimer.h"
 #include "platform/Subscription.h"
 
 #include <QWidget>
@@ -15,7 +16,6 @@ class MicrophoneAuthorization;
 class PermissionItem;
 class PermissionsManager;
 class QLabel;
-class QTimer;
 class SymbolLabel;
 
 // The permissions step: whether the microphone and system audio can be
@@ -30,8 +30,11 @@ class PermissionsStepView : public QWidget {
 public:
     static constexpr int pollIntervalMs = 1000;
 
+    // `timers` run the wait between refreshes.
     PermissionsStepView(PermissionsManager& permissionsManager, const MicrophoneAuthorization& microphone,
-                        const DesktopSettingsPanel& soundSettings, QWidget* parent = nullptr);
+                        const DesktopSettingsPanel& soundSettings,
+                        const SingleShotTimer::Factory& timers = SingleShotTimer::system(),
+                        QWidget* parent = nullptr);
     ~PermissionsStepView() override;
 
     PermissionItem* microphoneRow() const { return m_microphoneRow; }
@@ -69,7 +72,7 @@ private:
     SymbolLabel* m_statusSymbol;
     QLabel* m_statusText;
     AppButton* m_openSettings;
-    QTimer* m_poll;
+    SingleShotTimer* m_poll;
     ScheduledRefresh m_refresh;
     Subscription m_changes;
 };

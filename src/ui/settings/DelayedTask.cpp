@@ -1,14 +1,9 @@
 #include "DelayedTask.h"
 
-#include <QTimer>
-
 DelayedTask::DelayedTask(std::chrono::milliseconds delay, std::function<void(DelayedTask& task)> work,
-                         QObject* parent)
-    : QObject(parent), m_timer(new QTimer(this)) {
-    m_timer->setSingleShot(true);
-    // A precise timer: the debounces are short, and a coarse one may fire 5 % late.
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this, work = std::move(work)] { work(*this); });
+                         const SingleShotTimer::Factory& timers, QObject* parent)
+    : QObject(parent), m_timer(timers(this)) {
+    connect(m_timer, &SingleShotTimer::timeout, this, [this, work = std::move(work)] { work(*this); });
     m_timer->start(delay);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <functional>
-
-class QTimer;
 
 // A piece of work that first waits: the cancellable handle of a debounced
 // check. Destroying the task cancels it: a wait still running never ends, and
@@ -15,11 +15,12 @@ class DelayedTask : public QObject {
     Q_OBJECT
 public:
     DelayedTask(std::chrono::milliseconds delay, std::function<void(DelayedTask& task)> work,
+                const SingleShotTimer::Factory& timers = SingleShotTimer::system(),
                 QObject* parent = nullptr);
     ~DelayedTask() override;
 
     bool isWaiting() const;
 
 private:
-    QTimer* m_timer;
+    SingleShotTimer* m_timer;
 };

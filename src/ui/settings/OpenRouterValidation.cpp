@@ -10,8 +10,9 @@
 
 OpenRouterValidation::OpenRouterValidation(OpenAIManager& manager, OpenRouterModelCatalog& catalog,
                                            ConnectivityMonitor& connectivity, NotificationCenter& center,
-                                           QObject* parent)
-    : QObject(parent), m_manager(manager), m_catalog(catalog), m_connectivity(connectivity), m_center(center) {}
+                                           SingleShotTimer::Factory timers, QObject* parent)
+    : QObject(parent), m_manager(manager), m_catalog(catalog), m_connectivity(connectivity), m_center(center),
+      m_timers(std::move(timers)) {}
 
 OpenRouterValidation::~OpenRouterValidation() = default;
 
@@ -32,15 +33,17 @@ void OpenRouterValidation::scheduleOpenRouterValidation(bool resetResult, std::c
         return;
     const QString siteUrl = m_manager.openRouterSiteUrl().trimmed();
     const QString siteName = m_manager.openRouterSiteName().trimmed();
-    m_openRouterModelValidationTask =
-        std::make_unique<DelayedTask>(delay, [this, modelId, key, siteUrl, siteName](DelayedTask& task) {
+    m_openRouterModelValidationTask = std::make_unique<DelayedTask>(
+        delay,
+        [this, modelId, key, siteUrl, siteName](DelayedTask& task) {
             isTestingModelCompat = true;
             showModelTestResult = false;
             m_catalog.validateOpenRouterModel(modelId, key, siteUrl, siteName, &task,
                                               [this](OpenRouterModelCatalog::Validation outcome) {
                                                   applyModelValidationResult(outcome.valid, outcome.message);
                                               });
-        });
+        },
+        m_timers);
 }
 
 void OpenRouterValidation::clearOpenRouterValidation() {

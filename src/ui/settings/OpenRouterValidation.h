@@ -2,6 +2,7 @@
 
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
+#include "platform/SingleShotTimer.h"
 
 #include <QObject>
 #include <QString>
@@ -22,8 +23,11 @@ class OpenRouterModelCatalog;
 class OpenRouterValidation : public QObject, public ObservableObject {
     Q_OBJECT
 public:
-    OpenRouterValidation(OpenAIManager& manager, OpenRouterModelCatalog& catalog, ConnectivityMonitor& connectivity,
-                         NotificationCenter& center, QObject* parent = nullptr);
+    // `timers` run the checks' delays.
+    OpenRouterValidation(OpenAIManager& manager, OpenRouterModelCatalog& catalog,
+                         ConnectivityMonitor& connectivity, NotificationCenter& center,
+                         SingleShotTimer::Factory timers = SingleShotTimer::system(),
+                         QObject* parent = nullptr);
     ~OpenRouterValidation() override;
 
     Published<bool> isTestingModelCompat{*this, false};
@@ -47,5 +51,6 @@ private:
     OpenRouterModelCatalog& m_catalog;
     ConnectivityMonitor& m_connectivity;
     NotificationCenter& m_center;
+    const SingleShotTimer::Factory m_timers;
     std::unique_ptr<DelayedTask> m_openRouterModelValidationTask;
 };

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 ProviderChecks::ProviderChecks(OpenAIManager& manager, const ProviderConnectionTester& tester,
-                               NotificationCenter& center, QObject* parent)
-    : QObject(parent), m_manager(manager), m_tester(tester), m_center(center) {}
+                               NotificationCenter& center, SingleShotTimer::Factory timers, QObject* parent)
+    : QObject(parent), m_manager(manager), m_tester(tester), m_center(center), m_timers(std::move(timers)) {}
 
 ProviderChecks::~ProviderChecks() = default;
 
@@ -83,7 +83,7 @@ void ProviderChecks::scheduleLMStudioDiscovery(std::chrono::milliseconds delay) 
     if (m_manager.selectedProvider() != APIProvider::lmStudio)
         return clearLMStudioDiscovery();
     m_lmStudioValidationTask = std::make_unique<DelayedTask>(
-        delay, [this](DelayedTask&) { discoverLMStudioModels(beginCheck(), Failures::silent); });
+        delay, [this](DelayedTask&) { discoverLMStudioModels(beginCheck(), Failures::silent); }, m_timers);
 }
 
 void ProviderChecks::clearLMStudioDiscovery() {

@@ -5,6 +5,7 @@
 
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
+#include "platform/SingleShotTimer.h"
 
 #include <QList>
 #include <QObject>
@@ -31,8 +32,9 @@ class ProviderConnectionTester;
 class ProviderChecks : public QObject, public ObservableObject {
     Q_OBJECT
 public:
+    // `timers` run the discoveries' delays.
     ProviderChecks(OpenAIManager& manager, const ProviderConnectionTester& tester, NotificationCenter& center,
-                   QObject* parent = nullptr);
+                   SingleShotTimer::Factory timers = SingleShotTimer::system(), QObject* parent = nullptr);
     ~ProviderChecks() override;
 
     Published<bool> isTestingAPIKey{*this, false};
@@ -83,6 +85,7 @@ private:
     OpenAIManager& m_manager;
     const ProviderConnectionTester& m_tester;
     NotificationCenter& m_center;
+    const SingleShotTimer::Factory m_timers;
     std::unique_ptr<DelayedTask> m_lmStudioValidationTask;
     quint64 m_latestCheck = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "ai/OpenRouterModelCatalog.h"
 #include "platform/Published.h"
+#include "platform/SingleShotTimer.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ struct SettingsServices {
     // Where the providers are asked; empty means where the provider settings say.
     ProviderConnectionTester::BaseURLLookup providerBaseURL;
     OpenRouterModelCatalog::Options openRouterCatalog;
+    // Run the delays of the checks that wait for typing to stop.
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
 
     static SettingsServices shared();
 };

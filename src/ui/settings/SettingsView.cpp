@@ -55,9 +55,10 @@ SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, 
     m_catalog = std::make_unique<OpenRouterModelCatalog>(m_services.openRouterCatalog);
     m_tester = std::make_unique<ProviderConnectionTester>(manager, *m_services.summaryService,
                                                           *m_services.onDeviceModel, m_services.providerBaseURL);
-    m_providerChecks = std::make_unique<ProviderChecks>(manager, *m_tester, *m_services.notificationCenter);
-    m_openRouterValidation = std::make_unique<OpenRouterValidation>(manager, *m_catalog, *m_connectivityMonitor,
-                                                                    *m_services.notificationCenter);
+    m_providerChecks = std::make_unique<ProviderChecks>(manager, *m_tester, *m_services.notificationCenter,
+                                                        m_services.timers);
+    m_openRouterValidation = std::make_unique<OpenRouterValidation>(
+        manager, *m_catalog, *m_connectivityMonitor, *m_services.notificationCenter, m_services.timers);
     m_reactions = std::make_unique<SettingsReactions>(manager, *m_connectivityMonitor, *m_providerChecks,
                                                       *m_openRouterValidation);
     m_meetingDetection = m_services.makeMeetingDetectionViewModel();

@@ -176,6 +176,7 @@ private slots:
         settle();
         QVERIFY(step.checkButton()->isBusy());
         QVERIFY(!step.checkButton()->isEnabled());
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
         QTRY_VERIFY(m_coordinator->apiKeyValidated());
         settle();
         QVERIFY(step.keyField()->showsValidation());
@@ -191,6 +192,7 @@ private slots:
         step.keyField()->lineEdit()->setText(QStringLiteral("sk-short"));
         settle();
         step.checkButton()->click();
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
         QTRY_VERIFY(!m_coordinator->apiKeyErrorMessage().isEmpty());
         settle();
         QVERIFY(step.keyField()->showsValidation());

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(OnboardingStep)
@@ -64,10 +65,18 @@ private:
 
     static void settle() { QTest::qWait(30); }
 
-    // A button's shortcut clicks it after a short press animation.
+    bool noButtonIsDown() const {
+        const auto buttons = m_view->findChildren<QAbstractButton*>();
+        return std::none_of(buttons.begin(), buttons.end(),
+                            [](QAbstractButton* button) { return button->isDown(); });
+    }
+
+    // A button's shortcut clicks it after a short press animation: the key
+    // has done its work once every button is up again.
     void press(Qt::Key key) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_view.get(), key);
-        QTest::qWait(250);
+        QTRY_VERIFY(noButtonIsDown());
+        settle();
     }
 
     APIKeyStepView& apiKeyStep() { return *qobject_cast<APIKeyStepView*>(m_view->stepView()); }
@@ -78,7 +87,9 @@ private:
         apiKeyStep().keyField()->lineEdit()->setText(QStringLiteral("sk-") + QString(40, QLatin1Char('k')));
         settle();
         apiKeyStep().checkButton()->click();
-        QTRY_VERIFY(coordinator().apiKeyValidated());
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
+        QVERIFY(coordinator().apiKeyValidated());
+        settle();
     }
 
 private slots:

@@ -22,8 +22,9 @@ class tst_PermissionsStepView : public OnboardingTestCase {
     Q_OBJECT
 private:
     struct Step {
-        explicit Step(OnboardingTestbed& bed)
-            : manager(bed.defaults), view(manager, bed.microphoneAuthorization, bed.soundSettings) {}
+        explicit Step(OnboardingTestbed& bed,
+                      const SingleShotTimer::Factory& timers = SingleShotTimer::system())
+            : manager(bed.defaults), view(manager, bed.microphoneAuthorization, bed.soundSettings, timers) {}
         PermissionsManager manager;
         PermissionsStepView view;
     };
@@ -194,9 +195,11 @@ private slots:
         OnboardingTestbed bed;
         QThreadPool::globalInstance()->waitForDone(5000);
         const int before = QThreadPool::globalInstance()->activeThreadCount();
-        Step step(bed);
+        Step step(bed, bed.clock.timers());
         step.view.show();
-        QTest::qWait(PermissionsStepView::pollIntervalMs * 4 + 300);
+        for (int poll = 0; poll < 4; ++poll)
+            bed.clock.advance(std::chrono::milliseconds(PermissionsStepView::pollIntervalMs));
+        QCOMPARE(bed.clock.pendingCount(), 1);
         // The refresh on showing and the first poll's: two checks each.
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount() - before, 4);
     }

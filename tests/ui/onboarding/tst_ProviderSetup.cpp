@@ -2,11 +2,13 @@
 
 #include "OnboardingTestCase.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <memory>
 #include <optional>
+
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
 
@@ -32,7 +34,7 @@ private:
 
     // The background checks that the coordinator starts when it is made have ended.
     static void settle(OnboardingCoordinator& coordinator) {
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
         QTRY_VERIFY(!coordinator.isValidatingAPIKey());
     }
 
@@ -67,15 +69,13 @@ private slots:
         coordinator.apiKey = key;
 
         Outcome outcome;
-        QElapsedTimer clock;
-        clock.start();
         coordinator.validateAPIKey(outcome.completion());
         QVERIFY(coordinator.isValidatingAPIKey());
-        QTest::qWait(800);
+        bed.clock.advance(OnboardingCoordinator::keyCheckDelay - 1ms);
         QVERIFY(!outcome.passed);
         QVERIFY(coordinator.isValidatingAPIKey());
-        QTRY_VERIFY(outcome.passed.has_value());
-        QVERIFY(clock.elapsed() >= 950);
+        bed.clock.advance(1ms);
+        QVERIFY(outcome.passed.has_value());
 
         QCOMPARE(*outcome.passed, passes);
         QCOMPARE(coordinator.apiKeyValidated(), passes);
@@ -125,10 +125,11 @@ private slots:
         coordinator.apiKey = checked;
         Outcome outcome;
         coordinator.validateAPIKey(outcome.completion());
-        QTest::qWait(300);
+        bed.clock.advance(300ms);
         coordinator.apiKey = changedTo;
 
-        QTRY_VERIFY(outcome.passed.has_value());
+        bed.clock.advance(OnboardingCoordinator::keyCheckDelay - 300ms);
+        QVERIFY(outcome.passed.has_value());
         QCOMPARE(*outcome.passed, false);
         QVERIFY(!coordinator.isValidatingAPIKey());
         QVERIFY(!coordinator.apiKeyValidated());

@@ -90,6 +90,7 @@ public:
         result.openRouterCatalog.origin = server.url(QString());
         result.openRouterCatalog.timeout = catalogTimeout;
         result.openRouterCatalog.clock = [this] { return now; };
+        result.timers = timers;
         return result;
     }
 
@@ -152,6 +153,8 @@ public:
     FakeReachability* network = nullptr;
     std::chrono::milliseconds catalogTimeout{60000};
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    // What runs the delays of the checks that wait for typing to stop.
+    SingleShotTimer::Factory timers = SingleShotTimer::system();
     std::unique_ptr<OpenAIManager> openAI;
     std::unique_ptr<RecordingManager> recordingManager;
     FakeUpdater* updater = nullptr;

@@ -4,6 +4,7 @@
 
 #include "ai/FakeOnDeviceLanguageModel.h"
 #include "ai/StoredCredentials.h"
+#include "support/ManualClock.h"
 #include "ui/settings/ProviderConnectionTester.h"
 
 #include <QTest>
@@ -31,13 +32,14 @@ private:
     std::unique_ptr<ProviderConnectionTester> m_tester;
     std::unique_ptr<ProviderChecks> m_checks;
 
-    void makeChecks(const QString& provider) {
+    void makeChecks(const QString& provider,
+                    const SingleShotTimer::Factory& timers = SingleShotTimer::system()) {
         m_checks.reset();
         m_tester.reset();
         m_bed = std::make_unique<SettingsTestbed>(provider);
         m_tester = std::make_unique<ProviderConnectionTester>(*m_bed->openAI, m_bed->summary, m_onDevice,
                                                               m_bed->services().providerBaseURL);
-        m_checks = std::make_unique<ProviderChecks>(*m_bed->openAI, *m_tester, m_bed->center);
+        m_checks = std::make_unique<ProviderChecks>(*m_bed->openAI, *m_tester, m_bed->center, timers);
     }
 
     // Runs the key test; `atOnce` tells whether it answered before returning.
@@ -369,20 +371,27 @@ private slots:
     }
 
     void scheduledDiscoveriesWaitAndRunOnce() {
-        makeChecks(QStringLiteral("LM Studio"));
+        ManualClock clock;
+        makeChecks(QStringLiteral("LM Studio"), clock.timers());
         m_bed->server.script("/api/v1/models", FakeOpenAIServer::json(SettingsTestbed::lmStudioModels({"qwen"})));
-        for (int i = 0; i < 4; ++i)
+        // Each schedule waits anew: 100 ms apart, none of them runs.
+        for (int i = 0; i < 4; ++i) {
             m_checks->scheduleLMStudioDiscovery(200ms);
+            clock.advance(100ms);
+        }
         QVERIFY(m_checks->isLMStudioDiscoveryWaiting());
-        QTest::qWait(100);
         QCOMPARE(m_bed->server.requests().size(), 0);
+        clock.advance(100ms);
+        QVERIFY(!m_checks->isLMStudioDiscoveryWaiting());
         QTRY_COMPARE(m_checks->lmStudioModelOptions().size(), 1);
-        QTest::qWait(300);
+        QCOMPARE(clock.pendingCount(), 0);
+        clock.advance(300ms);
         QCOMPARE(m_bed->server.requests().size(), 1);
         m_checks->scheduleLMStudioDiscovery(100ms);
         m_checks->clearLMStudioDiscovery();
         QVERIFY(m_checks->lmStudioModelOptions().isEmpty());
-        QTest::qWait(250);
+        QCOMPARE(clock.pendingCount(), 0);
+        clock.advance(250ms);
         QCOMPARE(m_bed->server.requests().size(), 1);
     }
 };

@@ -4,6 +4,7 @@
 
 #include "ai/StoredCredentials.h"
 #include "support/FocusRingPixels.h"
+#include "support/ManualClock.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/FocusRing.h"
 #include "ui/settings/OpenRouterValidation.h"
@@ -264,19 +265,33 @@ private slots:
     }
 
     void fiveKeystrokesGiveOneValidation() {
-        show(QStringLiteral("OpenRouter"), openRouterReady);
+        ManualClock clock;
+        show(QStringLiteral("OpenRouter"), [&](SettingsTestbed& bed) {
+            openRouterReady(bed);
+            bed.timers = clock.timers();
+        });
         view().setSelectedPane(SettingsPane::ai);
         auto* field = child<QLineEdit>("modelNameField");
-        QTest::keyClicks(field, QStringLiteral("a/bcde"));
+        // A keystroke every 300 ms, longer in all than the check waits for typing to stop.
+        for (const QChar typed : QStringLiteral("a/bcde")) {
+            QTest::keyClick(field, typed.toLatin1());
+            QCoreApplication::sendPostedEvents();
+            clock.advance(300ms);
+        }
         QCOMPARE(m_bed->openAI->openRouterModelName(), QStringLiteral("a/bcde"));
-        QTest::qWait(450);
+        QVERIFY(!view().openRouterValidation().isTestingModelCompat());
         QCOMPARE(m_bed->requestsTo(catalogPath), 0);
+        clock.advance(300ms);
+        QVERIFY(view().openRouterValidation().isTestingModelCompat());
         QTRY_COMPARE(m_bed->requestsTo(catalogPath), 1);
         auto* result = child<SettingsResultView>("modelValidationResult");
         QTRY_VERIFY(result->isVisible());
         QCOMPARE(result->message(), QStringLiteral("Model ID is valid."));
         QVERIFY(result->isSuccess());
-        QTest::qWait(700);
+        // Nothing else waits to check again.
+        QCOMPARE(clock.pendingCount(), 0);
+        clock.advance(700ms);
+        QVERIFY(!view().openRouterValidation().isTestingModelCompat());
         QCOMPARE(m_bed->requestsTo(catalogPath), 1);
         // Typing posts nothing; the valid outcome posts once.
         QCOMPARE(m_bed->posted, 1);
@@ -320,13 +335,18 @@ private slots:
     }
 
     void goingOfflineEndsTheCheckAndComingBackStartsOne() {
-        show(QStringLiteral("OpenRouter"), [](SettingsTestbed& bed) {
+        ManualClock clock;
+        show(QStringLiteral("OpenRouter"), [&](SettingsTestbed& bed) {
             openRouterReady(bed);
             bed.openAI->openRouterModelName = QStringLiteral("meta/llama");
             bed.server.script(catalogPath, FakeOpenAIServer::neverAnswers());
+            bed.timers = clock.timers();
         });
         view().setSelectedPane(SettingsPane::ai);
-        QTRY_VERIFY(view().openRouterValidation().isTestingModelCompat());
+        // Shown and online, the screen checks the stored id without waiting.
+        QCoreApplication::sendPostedEvents();
+        clock.advance(0ms);
+        QVERIFY(view().openRouterValidation().isTestingModelCompat());
         QTRY_COMPARE(m_bed->requestsTo(catalogPath), 1);
         m_bed->network->setReachable(false);
         QTRY_VERIFY(!view().openRouterValidation().isTestingModelCompat());
@@ -335,10 +355,14 @@ private slots:
                      QStringLiteral("Validation resumes when you're back online. It also needs an OpenRouter key."));
         // An edit made offline hides the last line and checks nothing.
         QTest::keyClicks(child<QLineEdit>("modelNameField"), QStringLiteral("x"));
-        QTest::qWait(800);
+        QCOMPARE(clock.pendingCount(), 0);
+        clock.advance(800ms);
+        QVERIFY(!view().openRouterValidation().isTestingModelCompat());
         QCOMPARE(m_bed->requestsTo(catalogPath), 1);
         m_bed->server.script(catalogPath, FakeOpenAIServer::json(SettingsTestbed::models({"meta/llamax"})));
         m_bed->network->setReachable(true);
+        QTRY_VERIFY(clock.pendingCount() > 0);
+        clock.advance(0ms);
         QTRY_COMPARE(m_bed->requestsTo(catalogPath), 2);
         QTRY_COMPARE(view().openRouterValidation().modelTestMessage(), QStringLiteral("Model ID is valid."));
     }
@@ -350,16 +374,22 @@ private slots:
     }
     void leavingTheScreenCancelsWaitingChecks() {
         QFETCH(bool, destroy);
-        show(QStringLiteral("OpenRouter"), openRouterReady);
+        ManualClock clock;
+        show(QStringLiteral("OpenRouter"), [&](SettingsTestbed& bed) {
+            openRouterReady(bed);
+            bed.timers = clock.timers();
+        });
         view().setSelectedPane(SettingsPane::ai);
         QTest::keyClicks(child<QLineEdit>("modelNameField"), QStringLiteral("a/bcde"));
         m_bed->openAI->lmStudioBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
         QTRY_VERIFY(view().openRouterValidation().isValidationScheduled());
+        QVERIFY(clock.pendingCount() > 0);
         if (destroy)
             m_bed->view.reset();
         else
             view().hide();
-        QTest::qWait(900);
+        QCOMPARE(clock.pendingCount(), 0);
+        clock.advance(900ms);
         QCOMPARE(m_bed->server.requests().size(), 0);
     }
 
