@@ -113,7 +113,8 @@ private slots:
 
         std::optional<Result<PulseAudioContext::Defaults>> waiting;
         std::thread caller([&] { waiting = context.defaults(); });
-        QTest::qWait(300);
+        // The caller waits once the first server has its connection.
+        QTRY_VERIFY(first.hasPendingConnections());
         qputenv("PULSE_SERVER", ("unix:" + second.fullServerName()).toUtf8());
         const auto moved = context.defaults();
         caller.join();

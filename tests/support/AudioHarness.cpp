@@ -1,6 +1,5 @@
 #include "AudioHarness.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -124,14 +123,13 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
         m_monitors << QStringLiteral("bq_speakers.monitor");
     if (devices == Devices::speakersAndMicrophone)
         m_monitors << QStringLiteral("bq_mic_feed.monitor");
-    const QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && m_daemon->state() != QProcess::NotRunning) {
-        if (!pactl({QStringLiteral("info")}).isNull()) {
-            m_ready = true;
-            break;
-        }
-        QTest::qWait(50);
-    }
+    m_ready =
+        QTest::qWaitFor(
+            [this] {
+                return m_daemon->state() == QProcess::NotRunning || !pactl({QStringLiteral("info")}).isNull();
+            },
+            30000) &&
+        m_daemon->state() != QProcess::NotRunning;
     // An idle null sink renders its first block late (up to its 2 s maximum
     // latency); a low-latency listener keeps it running the way a real device does.
     for (const auto& monitor : m_monitors) {
@@ -145,13 +143,13 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
                          QStringLiteral("--latency-msec=20")});
         m_listeners.append(listener);
     }
-    const QDeadlineTimer listening(30000);
-    auto allHeard = [this] {
-        return std::all_of(m_listeners.begin(), m_listeners.end(),
-                           [](QProcess* listener) { return listener->property("heard").toBool(); });
-    };
-    while (m_ready && !listening.hasExpired() && !allHeard())
-        QTest::qWait(50);
+    if (m_ready)
+        (void)QTest::qWaitFor(
+            [this] {
+                return std::all_of(m_listeners.begin(), m_listeners.end(),
+                                   [](QProcess* listener) { return listener->property("heard").toBool(); });
+            },
+            30000);
 }
 
 AudioHarness::~AudioHarness() {

@@ -4,6 +4,7 @@
 
 #include "audio/PermissionsManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(coordinator.apiKey(), expectedKey);
         QCOMPARE(coordinator.apiKeyValidated(), !expectedKey.isEmpty());
         // The refresh that follows on the next turn leaves a cloud key's state alone.
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(coordinator.apiKeyValidated(), !expectedKey.isEmpty());
 
         // A returning user is prepared the same way.
@@ -226,7 +227,8 @@ private slots:
     void permissionChangesAreAnnouncedByTheCoordinator() {
         OnboardingTestbed bed;
         OnboardingCoordinator coordinator(bed.services());
-        QTest::qWait(20);
+        // What the coordinator queued when it was made is done.
+        QCoreApplication::sendPostedEvents();
         int announced = 0;
         const auto subscription = coordinator.subscribeWillChange([&] { ++announced; });
         coordinator.permissionsManager().systemAudioPermissionGranted = true;

@@ -57,7 +57,8 @@ private slots:
         QTRY_COMPARE(watched->monitor->isConnected(), true);
         switchFromAnotherThread(*watched->network, {false, false, true, true});
         QTRY_COMPARE(watched->changes.size(), 3);
-        QTest::qWait(50);
+        // Every change the thread made is queued by now: none is left to arrive.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(watched->changes, (QList<bool>{true, false, true}));
         QVERIFY(watched->onMainThreadOnly);
     }
@@ -68,7 +69,7 @@ private slots:
         switchFromAnotherThread(*watched->network, {false});
         // The change is queued; the monitor goes before it is delivered.
         watched->monitor.reset();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(watched->changes, QList<bool>{true});
     }
 
