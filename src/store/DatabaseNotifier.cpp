@@ -23,8 +23,10 @@ struct DatabaseNotifier::PendingWrites {
 namespace {
 
 QList<Note> newestFirst(QList<Note> notes) {
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; });
+    const auto newer = [](const Note& a, const Note& b) { return a.createdAt > b.createdAt; };
+    // The store reads them in this order; only odd stored times need the sort.
+    if (!std::is_sorted(notes.cbegin(), notes.cend(), newer))
+        std::stable_sort(notes.begin(), notes.end(), newer);
     return notes;
 }
 

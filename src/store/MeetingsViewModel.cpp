@@ -232,9 +232,17 @@ void MeetingsViewModel::deleteMeetings(const QSet<QUuid>& deleted, const std::op
 }
 
 void MeetingsViewModel::pruneSelection() {
-    const auto visible = visibleMeetingIDs();
-    const QSet<QUuid> visibleSet(visible.begin(), visible.end());
-    selectedMeetingIDs = selectedMeetingIDs.value() & visibleSet;
+    // Looks the few selected ids up while passing the listed notes once, with
+    // no set of every listed id: the list may hold tens of thousands.
+    const auto& selected = selectedMeetingIDs.value();
+    QSet<QUuid> kept;
+    if (!selected.isEmpty()) {
+        for (const auto& meeting : filteredMeetings.value()) {
+            if (selected.contains(meeting.id))
+                kept.insert(meeting.id);
+        }
+    }
+    selectedMeetingIDs = std::move(kept);
     normalizeSelection();
 }
 

@@ -55,7 +55,41 @@ const QString createDeleteTrigger = QStringLiteral(
     "  VALUES ('delete', old.rowid, old.id, old.title, old.raw_transcript, old.formatted_notes, old.user_notes);\n"
     "END;");
 const QString createListOrderIndex =
-    QStringLiteral("CREATE INDEX IF NOT EXISTS notes_created_at ON notes(created_at DESC);");
+    QStringLiteral("CREATE INDEX IF NOT EXISTS notes_listing "
+                   "ON notes(created_at DESC, id, title, updated_at, total_meeting_time);");
+
+const QString dropEarlierListOrderIndex = QStringLiteral("DROP INDEX IF EXISTS notes_created_at;");
+
+QString headingOf(const QString& formattedNotes) {
+    const QString firstLine = QStringLiteral("ltrim(%1, char(10))").arg(formattedNotes);
+    return QStringLiteral("CASE WHEN substr(%1, 1, 2) = '# ' "
+                          "THEN substr(%1, 1, instr(%1 || char(10), char(10)) - 1) END")
+        .arg(firstLine);
+}
+
+const QString createHeadingsTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS notes_headings(note_rowid INTEGER PRIMARY KEY, heading TEXT);");
+
+const QString fillHeadingsTable =
+    QStringLiteral("INSERT OR REPLACE INTO notes_headings(note_rowid, heading) SELECT rowid, %1 FROM notes;")
+        .arg(headingOf(QStringLiteral("formatted_notes")));
+
+const QString createHeadingInsertTrigger =
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS notes_headings_ai AFTER INSERT ON notes BEGIN\n"
+                   "  INSERT OR REPLACE INTO notes_headings(note_rowid, heading) VALUES (new.rowid, %1);\n"
+                   "END;")
+        .arg(headingOf(QStringLiteral("new.formatted_notes")));
+
+const QString createHeadingUpdateTrigger =
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS notes_headings_au AFTER UPDATE OF formatted_notes ON notes BEGIN\n"
+                   "  INSERT OR REPLACE INTO notes_headings(note_rowid, heading) VALUES (new.rowid, %1);\n"
+                   "END;")
+        .arg(headingOf(QStringLiteral("new.formatted_notes")));
+
+const QString createHeadingDeleteTrigger =
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS notes_headings_ad AFTER DELETE ON notes BEGIN\n"
+                   "  DELETE FROM notes_headings WHERE note_rowid = old.rowid;\n"
+                   "END;");
 
 namespace {
 

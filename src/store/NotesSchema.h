@@ -18,9 +18,24 @@ extern const QString fillFullTextTable;
 extern const QString createInsertTrigger;
 extern const QString createUpdateTrigger;
 extern const QString createDeleteTrigger;
-// Serves the list's order (newest first, equal times in the order written), so
-// listing reads rows in that order instead of sorting whole rows.
+// Serves the list's order (newest first) and holds the columns the list shows,
+// so listing and search hits read the index alone: a row's own columns after
+// its transcript are reached only through the transcript's overflow pages.
 extern const QString createListOrderIndex;
+// The index earlier versions kept for the order alone.
+extern const QString dropEarlierListOrderIndex;
+
+// The heading the list shows for a note (Note::listedHeading): the first
+// non-empty line of its AI notes when that is a level-one heading, else NULL.
+// An SQL expression over the AI notes column `formattedNotes`.
+QString headingOf(const QString& formattedNotes);
+// notes_headings keeps that heading by the notes rowid, written by triggers
+// whenever the AI notes change, so the list reads it without the long texts.
+extern const QString createHeadingsTable;
+extern const QString fillHeadingsTable;
+extern const QString createHeadingInsertTrigger;
+extern const QString createHeadingUpdateTrigger;
+extern const QString createHeadingDeleteTrigger;
 
 // True when `notes_fts` exists and any of its three triggers is missing or is
 // one of the earlier ones that addressed full-text rows by `id`.

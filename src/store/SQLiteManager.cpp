@@ -18,7 +18,10 @@ namespace {
 
 const QString selectColumns = QStringLiteral(
     "SELECT id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, recording_path, "
-    "created_at, updated_at, total_meeting_time, ai_conversation FROM notes");
+    "created_at, updated_at, total_meeting_time, ai_conversation FROM notes n");
+
+// The list's order: NULL times last, equal times in the order written.
+const QString newestFirst = QStringLiteral(" ORDER BY n.created_at DESC, n.rowid");
 
 QString idText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -49,17 +52,13 @@ Note readNote(const SQLiteStatement& row) {
     return note;
 }
 
-// What the meetings list shows of a note, in the order readListedNote reads
+// What the meetings list shows of notes `n`, in the order readListedNote reads
 // them: the texts and the recording path stay in the file, and of the AI notes
-// only the first non-empty line comes along, when it is a level-one heading
-// (Note::displayTitle).
-QString listingColumns(const QString& table) {
-    const QString firstLine = QStringLiteral("ltrim(%1formatted_notes, char(10))").arg(table);
-    return QStringLiteral("%1id, %1title, %1created_at, %1updated_at, %1total_meeting_time, "
-                          "CASE WHEN substr(%2, 1, 2) = '# ' "
-                          "THEN substr(%2, 1, instr(%2 || char(10), char(10)) - 1) END")
-        .arg(table, firstLine);
-}
+// only the heading kept beside them comes along (Note::displayTitle). The list
+// order index holds the other columns, so the rows themselves are not read.
+const QString listingSelect =
+    QStringLiteral("SELECT n.id, n.title, n.created_at, n.updated_at, n.total_meeting_time, h.heading\n"
+                   "FROM notes n LEFT JOIN notes_headings h ON h.note_rowid = n.rowid");
 
 Note readListedNote(const SQLiteStatement& row) {
     Note note;
@@ -165,30 +164,13 @@ Match matchFor(const QString& query, const std::optional<QList<SearchResult::Sea
     return matchExpression(searchable, terms, transcript);
 }
 
-// The hits with the columns the list shows, in rowid order. Full-text rows
-// share the notes rowid, so the join follows it directly. They are put newest
-// first afterwards (sortNewestFirst), not by ORDER BY, which would sort them
-// through SQLite's sorter.
-const QString hitsStatement = QStringLiteral("SELECT %1\n"
-                                             "FROM notes n\n"
-                                             "JOIN notes_fts fts ON n.rowid = fts.rowid\n"
-                                             "WHERE notes_fts MATCH ?\n"
-                                             "ORDER BY fts.rowid;")
-                                  .arg(listingColumns(QStringLiteral("n.")));
-
-// The order ORDER BY created_at DESC gives rows that come in rowid order: the
-// stored texts compared (for date texts the same as SQLite's byte order), NULL
-// last, equal times kept in rowid order.
-struct Hit {
-    std::optional<QString> createdAt;
-    SearchResult result;
-};
-
-void sortNewestFirst(QList<Hit>& hits) {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        return a.createdAt && (!b.createdAt || *a.createdAt > *b.createdAt);
-    });
-}
+// The hits with the columns the list shows, newest first. The hits' rowids
+// are gathered first and the list order index is read for those alone (the
+// unary + keeps SQLite from looking each hit's row up instead), so no hit's
+// own row is read.
+const QString hitsStatement =
+    listingSelect + QStringLiteral("\nWHERE +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)") +
+    newestFirst + QLatin1Char(';');
 
 // One note's excerpts under the expression of its search, so the same texts as
 // a statement over every hit gives; NULL for the fields the search does not
@@ -377,7 +359,9 @@ void SQLiteManager::createSchema() {
     for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
                                   &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
                                   &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger,
-                                  &NotesSchema::createListOrderIndex})
+                                  &NotesSchema::createListOrderIndex, &NotesSchema::createHeadingsTable,
+                                  &NotesSchema::createHeadingInsertTrigger, &NotesSchema::createHeadingUpdateTrigger,
+                                  &NotesSchema::createHeadingDeleteTrigger})
         runIgnoringFailure(*statement);
     setSchemaVersion(schemaVersion);
     commitSchemaChange();
@@ -406,8 +390,14 @@ void SQLiteManager::migrateSchema(int from, int to) {
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN total_meeting_time REAL DEFAULT 0.0;"));
     if (from <= 5 && to >= 6)
         runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
-    if (from <= 6 && to >= 7)
-        runIgnoringFailure(NotesSchema::createListOrderIndex);
+    if (from <= 7 && to >= 8) {
+        for (const auto* statement :
+             {&NotesSchema::dropEarlierListOrderIndex, &NotesSchema::createListOrderIndex,
+              &NotesSchema::createHeadingsTable, &NotesSchema::createHeadingInsertTrigger,
+              &NotesSchema::createHeadingUpdateTrigger, &NotesSchema::createHeadingDeleteTrigger,
+              &NotesSchema::fillHeadingsTable})
+            runIgnoringFailure(*statement);
+    }
     setSchemaVersion(to);
     commitSchemaChange();
 }
@@ -481,12 +471,12 @@ Result<QList<Note>> SQLiteManager::loadAllNotes() {
 }
 
 Result<QList<Note>> SQLiteManager::loadNoteListing() {
-    return readNotes(QStringLiteral("SELECT %1 FROM notes").arg(listingColumns(QString())), readListedNote);
+    return readNotes(listingSelect, readListedNote);
 }
 
 Result<QList<Note>> SQLiteManager::readNotes(const QString& select, Note (*read)(const SQLiteStatement&)) {
     // The list-order index gives this order as it stands, without a sort.
-    auto statement = db->prepare(select + QStringLiteral(" ORDER BY created_at DESC, rowid;"));
+    auto statement = db->prepare(select + newestFirst + QLatin1Char(';'));
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing select statement"));
     QList<Note> notes;
@@ -619,22 +609,17 @@ Result<QList<SearchResult>> SQLiteManager::findHits(const QString& expression) {
     if (!statement.isValid())
         return makeError(QStringLiteral("preparing search statement"));
     statement.bind(1, expression);
-    QList<Hit> hits;
+    QList<SearchResult> results;
     int step;
     while ((step = statement.step()) == SQLITE_ROW) {
-        Hit hit{statement.isNull(2) ? std::nullopt : std::optional(statement.text(2)), {}};
-        hit.result.note = readListedNote(statement);
-        hit.result.id = hit.result.note.id;
-        hits.append(std::move(hit));
+        SearchResult hit;
+        hit.note = readListedNote(statement);
+        hit.id = hit.note.id;
+        results.append(std::move(hit));
     }
     // A query FTS5 rejects must not look like a search that found nothing.
     if (step != SQLITE_DONE)
         return makeError(QStringLiteral("searching notes"));
-    sortNewestFirst(hits);
-    QList<SearchResult> results;
-    results.reserve(hits.size());
-    for (auto& hit : hits)
-        results.append(std::move(hit.result));
     return results;
 }
 

@@ -26,7 +26,7 @@ class SerialQueue;
 // "SQLite error during <operation>: <message>".
 class SQLiteManager {
 public:
-    static constexpr int schemaVersion = 7;
+    static constexpr int schemaVersion = 8;
 
     // "notes.sqlite" in Documents/BrindleQuorum of the user's home folder.
     static SQLiteManager& shared();

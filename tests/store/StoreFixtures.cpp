@@ -181,6 +181,8 @@ void createHistoricalDatabase(const QString& path, int version) {
             "updated_at) VALUES ('33333333-3333-3333-3333-333333333333', 'Gamma retro', 'gamma retro "
             "transcript', "
             "'', 'my gamma notes', '', '2023-01-04T10:00:00Z', '2023-01-04T10:00:00Z');");
+    if (version >= 7)
+        statements << QStringLiteral("CREATE INDEX notes_created_at ON notes(created_at DESC);");
     // Earlier releases left user_version at 0 before they started counting.
     statements << QStringLiteral("PRAGMA user_version = %1;").arg(version == 1 ? 0 : version);
     execute(path, statements);

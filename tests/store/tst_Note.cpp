@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("date only") << "2024-05-01";
         QTest::newRow("garbage") << "yesterday";
         QTest::newRow("impossible date") << "2024-02-31T09:30:00Z";
+        QTest::newRow("impossible hour") << "2024-05-01T24:30:00Z";
+        QTest::newRow("sign among the digits") << "2024-05-01T09:+3:00Z";
     }
     void unreadableTimes() {
         QFETCH(QString, text);

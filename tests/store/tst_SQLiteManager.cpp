@@ -68,13 +68,34 @@ private slots:
     void listingGivesTheDisplayTitleOfTheWholeNote() {
         QFETCH(QString, formattedNotes);
         SQLiteManager manager(path());
-        const auto note = makeNote("Stored title", "transcript", formattedNotes, "mine");
+        const auto listedTitle = [&] {
+            const auto listed = manager.loadNoteListing();
+            return listed.ok() && listed.value().size() == 1 && !listed.value().first().textsLoaded
+                       ? listed.value().first().displayTitle()
+                       : QStringLiteral("(not listed)");
+        };
+        auto note = makeNote("Stored title", "transcript", formattedNotes, "mine");
         QVERIFY(manager.saveNote(note).ok());
-        const auto listed = manager.loadNoteListing();
-        QVERIFY(listed.ok());
-        QCOMPARE(listed.value().size(), 1);
-        QVERIFY(!listed.value().first().textsLoaded);
-        QCOMPARE(listed.value().first().displayTitle(), manager.loadAllNotes().value().first().displayTitle());
+        QCOMPARE(listedTitle(), manager.loadAllNotes().value().first().displayTitle());
+
+        // The listed heading follows the AI notes as they are rewritten, and a
+        // write of the title alone keeps it.
+        note.formattedNotes = QStringLiteral("# Earlier heading\nmore");
+        QVERIFY(manager.updateNote(note).ok());
+        QCOMPARE(listedTitle(), QStringLiteral("Earlier heading"));
+        note.formattedNotes = formattedNotes;
+        QVERIFY(manager.updateNote(note).ok());
+        QCOMPARE(listedTitle(), manager.loadAllNotes().value().first().displayTitle());
+        auto listed = manager.loadNoteListing().value().first();
+        listed.title = QStringLiteral("Renamed");
+        QVERIFY(manager.updateNote(listed).ok());
+        QCOMPARE(listedTitle(), manager.loadAllNotes().value().first().displayTitle());
+
+        // A deleted note leaves no heading behind for a later row to take.
+        QVERIFY(manager.deleteNote(note.id).ok());
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes_headings;"), QStringList{"0"});
+        QVERIFY(manager.saveNote(makeNote("Next note", "transcript", "plain notes", "mine")).ok());
+        QCOMPARE(listedTitle(), QStringLiteral("Next note"));
     }
 
     void newFileGetsTheCurrentSchema() {
@@ -82,10 +103,11 @@ private slots:
             SQLiteManager manager(path());
             QVERIFY(!manager.openProblem());
         }
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table','trigger') AND name NOT LIKE "
                                 "'notes_fts_%' ORDER BY name;"),
-                 (QStringList{"notes", "notes_ad", "notes_ai", "notes_au", "notes_fts"}));
+                 (QStringList{"notes", "notes_ad", "notes_ai", "notes_au", "notes_fts", "notes_headings",
+                              "notes_headings_ad", "notes_headings_ai", "notes_headings_au"}));
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
     }
 
@@ -231,25 +253,34 @@ private slots:
         QVERIFY(!saved.ok() || column(path(), "SELECT title FROM notes;").contains("Written later"));
 
         manager = std::make_unique<SQLiteManager>(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
         QVERIFY(manager->saveNote(makeNote("Written after the migration")).ok());
         QVERIFY(column(path(), "SELECT title FROM notes;").contains("Written after the migration"));
     }
 
     void historicalFilesMigrateWithEveryRow_data() {
         QTest::addColumn<int>("version");
-        for (int version = 1; version <= 6; ++version)
+        for (int version = 1; version <= 7; ++version)
             QTest::addRow("version %d", version) << version;
     }
     void historicalFilesMigrateWithEveryRow() {
         QFETCH(int, version);
         createHistoricalDatabase(path(), version);
         SQLiteManager manager(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
-        // The list reads its order from an index, not from a sort of whole rows.
-        QVERIFY(column(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'notes';")
-                    .contains("notes_created_at"));
+        // The list reads its order and columns from one index, not from a sort of whole rows.
+        QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'notes' AND "
+                                "name NOT LIKE 'sqlite_autoindex_%';"),
+                 QStringList{"notes_listing"});
+        // Headings of the rows already there are listed too.
+        QStringList listedTitles;
+        const auto listing = manager.loadNoteListing();
+        QVERIFY(listing.ok());
+        for (const auto& listed : listing.value())
+            listedTitles.append(listed.displayTitle());
+        QCOMPARE(listedTitles, version >= 3 ? (QStringList{"Gamma retro", "Beta review", "Alpha"})
+                                            : (QStringList{"Beta review", "Alpha"}));
 
         const auto loaded = manager.loadAllNotes();
         QVERIFY(loaded.ok());
@@ -308,7 +339,7 @@ private slots:
 
     void laterVersionIsLeftUntouched() {
         createHistoricalDatabase(path(), 6);
-        execute(path(), {"PRAGMA user_version = 8;"});
+        execute(path(), {"PRAGMA user_version = 9;"});
         const auto before = fileHash(path());
         {
             SQLiteManager manager(path());

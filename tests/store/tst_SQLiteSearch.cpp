@@ -274,6 +274,59 @@ private slots:
         QCOMPARE(m_manager->searchNotes("roadmap", std::nullopt, true).value().size(), 1);
     }
 
+    void hitsComeInTheOrderOfTheList_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("plain word") << "shared";
+        QTest::newRow("prefixed word") << "mynotes:shared";
+        QTest::newRow("transcript word") << "transcript:shared";
+        QTest::newRow("some of the notes") << "title:even";
+    }
+    // Newest first; equal times in the order written, rows without a time
+    // last; the same order the list gives them.
+    void hitsComeInTheOrderOfTheList() {
+        QFETCH(QString, query);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("order.sqlite");
+        SQLiteManager manager(path);
+        const auto noon = QDateTime(QDate(2025, 3, 4), QTime(12, 0), Qt::UTC);
+        const QDateTime created[] = {noon, noon.addDays(-1), noon, noon.addDays(2), noon, noon.addDays(-1)};
+        QStringList written;
+        for (int i = 0; i < 6; ++i) {
+            const auto note = makeNote(QStringLiteral("%1 note %2").arg(i % 2 ? "odd" : "even").arg(i),
+                                       "shared words", {}, "shared notes", created[i]);
+            QVERIFY(manager.saveNote(note).ok());
+            written.append(note.id.toString(QUuid::WithoutBraces).toUpper());
+        }
+        execute(path, {QStringLiteral("UPDATE notes SET created_at = NULL WHERE id = '%1';").arg(written.at(3)),
+                       QStringLiteral("UPDATE notes SET id = lower(id) WHERE id = '%1';").arg(written.at(4))});
+
+        const auto listing = manager.loadNoteListing();
+        QVERIFY(listing.ok());
+        const auto found = manager.searchNotes(query, SearchResult::parseSearchQuery(query), std::nullopt);
+        QVERIFY(found.ok());
+        QList<QUuid> hits;
+        for (const auto& result : found.value())
+            hits.append(result.id);
+        QList<QUuid> listed;
+        for (const auto& note : listing.value()) {
+            if (hits.contains(note.id))
+                listed.append(note.id);
+        }
+        QCOMPARE(hits, listed);
+        const QStringList expectedOrder{written.at(0), written.at(2), written.at(4), written.at(1), written.at(5),
+                                        written.at(3)};
+        QStringList order;
+        for (const auto& id : hits)
+            order.append(id.toString(QUuid::WithoutBraces).toUpper());
+        QStringList expected;
+        for (const auto& id : expectedOrder) {
+            if (order.contains(id))
+                expected.append(id);
+        }
+        QCOMPARE(order, expected);
+        QCOMPARE(order.size(), query.startsWith("title:") ? 3 : 6);
+    }
+
     void searchFollowsRenamesAndDeletes() {
         auto renamed = m_transcriptOnly;
         renamed.title = QStringLiteral("Daily check-in");

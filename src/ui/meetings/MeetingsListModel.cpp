@@ -39,24 +39,52 @@ QString MeetingsListModel::dayHeaderTitle(const QDateTime& dayStart) {
     return english.toString(dayStart.toLocalTime(), QStringLiteral("ddd, d MMMM yyyy"));
 }
 
+std::optional<std::vector<MeetingsListModel::DayRun>> MeetingsListModel::dayRuns(const QList<Note>& notes) {
+    std::vector<DayRun> runs;
+    // The current run's day as UTC milliseconds [from, to): a note within it
+    // needs no conversion to local time of its own, the costly step at tens of
+    // thousands of notes.
+    qint64 from = 0;
+    qint64 to = 0;
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const qint64 at = notes.at(i).createdAt.toMSecsSinceEpoch();
+        if (!runs.empty() && at >= from && at < to) {
+            ++runs.back().count;
+            continue;
+        }
+        const QDate day = notes.at(i).createdAt.toLocalTime().date();
+        if (!runs.empty() && day >= runs.back().dayStart.date())
+            return std::nullopt;
+        const QDateTime dayStart = day.startOfDay();
+        from = dayStart.toMSecsSinceEpoch();
+        to = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        runs.push_back(DayRun{dayStart, i, 1});
+    }
+    return runs;
+}
+
 void MeetingsListModel::showDayGroups(const QList<Note>& notes) {
+    QList<Note> listed = notes;
+    auto runs = dayRuns(listed);
+    if (!runs) {
+        listed.clear();
+        for (const auto& group : groupNotesByDay(notes))
+            listed.append(group.notes);
+        runs = dayRuns(listed);
+    }
     beginResetModel();
     m_rows.clear();
-    m_headers.clear();
-    m_notes.clear();
+    m_dayStarts.clear();
+    m_notes = std::move(listed);
     m_results.clear();
-    m_rowOfId.clear();
-    m_rows.reserve(size_t(notes.size()) + 64);
-    m_notes.reserve(notes.size());
-    m_rowOfId.reserve(notes.size());
-    for (const auto& group : groupNotesByDay(notes)) {
-        m_rows.push_back(Row{RowKind::header, int(m_headers.size())});
-        m_headers.append(dayHeaderTitle(group.dayStart));
-        for (const auto& note : group.notes) {
-            m_rowOfId.insert(note.id, int(m_rows.size()));
-            m_rows.push_back(Row{RowKind::meeting, int(m_notes.size())});
-            m_notes.append(note);
-        }
+    m_rowOfId.reset();
+    m_rows.reserve(size_t(m_notes.size() + qsizetype(runs->size())));
+    m_dayStarts.reserve(qsizetype(runs->size()));
+    for (const auto& run : *runs) {
+        m_rows.push_back(Row{RowKind::header, int(m_dayStarts.size())});
+        m_dayStarts.append(run.dayStart);
+        for (auto i = run.first; i < run.first + run.count; ++i)
+            m_rows.push_back(Row{RowKind::meeting, int(i)});
     }
     endResetModel();
 }
@@ -64,16 +92,26 @@ void MeetingsListModel::showDayGroups(const QList<Note>& notes) {
 void MeetingsListModel::showSearchResults(const QList<SearchResult>& results) {
     beginResetModel();
     m_rows.clear();
-    m_headers.clear();
+    m_dayStarts.clear();
     m_notes.clear();
     m_results = results;
-    m_rowOfId.clear();
+    m_rowOfId.reset();
     m_rows.reserve(size_t(results.size()));
-    for (int i = 0; i < results.size(); ++i) {
-        m_rowOfId.insert(results.at(i).note.id, i);
+    for (int i = 0; i < results.size(); ++i)
         m_rows.push_back(Row{RowKind::searchResult, i});
-    }
     endResetModel();
+}
+
+int MeetingsListModel::rowOf(const QUuid& id) const {
+    if (!m_rowOfId) {
+        m_rowOfId.emplace();
+        m_rowOfId->reserve(qsizetype(m_rows.size()));
+        for (int row = 0; row < int(m_rows.size()); ++row) {
+            if (m_rows[size_t(row)].kind != RowKind::header)
+                m_rowOfId->insert(noteAt(m_rows[size_t(row)]).id, row);
+        }
+    }
+    return m_rowOfId->value(id, -1);
 }
 
 void MeetingsListModel::setSelectedIds(const QSet<QUuid>& ids) {
@@ -113,7 +151,7 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
     if (role == KindRole)
         return int(row.kind);
     if (row.kind == RowKind::header)
-        return role == Qt::DisplayRole ? QVariant(m_headers.at(row.source)) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(dayHeaderTitle(m_dayStarts.at(row.source))) : QVariant();
     const Note& note = noteAt(row);
     switch (role) {
     case Qt::DisplayRole:

@@ -47,6 +47,7 @@ public:
     // "Tue, 3 June 2025": English whatever the user's language, in the local time zone.
     static QString dayHeaderTitle(const QDateTime& dayStart);
 
+    // Both take the list as it is (no copy of its notes) and reset the model once.
     void showDayGroups(const QList<Note>& notes);
     void showSearchResults(const QList<SearchResult>& results);
     void setSelectedIds(const QSet<QUuid>& ids);
@@ -55,7 +56,7 @@ public:
     RowKind kind(int row) const { return m_rows.at(row).kind; }
     QUuid idAt(int row) const;
     // The row of a meeting or hit; -1 when it is not listed.
-    int rowOf(const QUuid& id) const { return m_rowOfId.value(id, -1); }
+    int rowOf(const QUuid& id) const;
     std::optional<QUuid> activeRecordingId() const { return m_activeRecordingId; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -64,17 +65,28 @@ public:
 private:
     struct Row {
         RowKind kind;
-        // Into m_headers, m_notes or m_results, by kind.
+        // Into m_dayStarts, m_notes or m_results, by kind.
         int source;
     };
+    // A run of notes of one local day: m_notes[first, first + count).
+    struct DayRun {
+        QDateTime dayStart;
+        qsizetype first;
+        qsizetype count;
+    };
+    // The notes' days as runs, newest day first; none when a day comes again
+    // after an older one (the notes are not newest first).
+    static std::optional<std::vector<DayRun>> dayRuns(const QList<Note>& notes);
     const Note& noteAt(const Row& row) const;
     void notifyAllRows(int role);
 
     std::vector<Row> m_rows;
-    QStringList m_headers;
+    // The headers' days; their titles are made when painted.
+    QList<QDateTime> m_dayStarts;
     QList<Note> m_notes;
     QList<SearchResult> m_results;
-    QHash<QUuid, int> m_rowOfId;
+    // Made when first asked for: most row changes never need it.
+    mutable std::optional<QHash<QUuid, int>> m_rowOfId;
     QSet<QUuid> m_selectedIds;
     std::optional<QUuid> m_activeRecordingId;
 };

@@ -57,6 +57,57 @@ private slots:
                                                "# Sat, 30 November 2024", "Older"}));
     }
 
+    void groupsLocalDaysOfEveryLength_data() {
+        QTest::addColumn<QList<QDateTime>>("created");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("spring forward, a 23-hour day")
+            << QList<QDateTime>{local(2025, 3, 31, 0, 10), local(2025, 3, 30, 23, 50), local(2025, 3, 30, 3, 10),
+                                local(2025, 3, 30, 0, 20), local(2025, 3, 29, 23, 40)}
+            << QStringList{"# Mon, 31 March 2025", "0", "# Sun, 30 March 2025", "1", "2", "3",
+                           "# Sat, 29 March 2025", "4"};
+        QTest::newRow("fall back, a 25-hour day")
+            << QList<QDateTime>{local(2025, 10, 27, 0, 0), local(2025, 10, 26, 23, 59), local(2025, 10, 26, 0, 0),
+                                local(2025, 10, 25, 23, 59)}
+            << QStringList{"# Mon, 27 October 2025", "0", "# Sun, 26 October 2025", "1", "2",
+                           "# Sat, 25 October 2025", "3"};
+        // A day that comes back after an older one is still one group, in the given order.
+        QTest::newRow("a day listed again later")
+            << QList<QDateTime>{local(2024, 12, 1, 9, 0), local(2024, 11, 30, 12, 0), local(2024, 12, 1, 17, 0),
+                                local(2024, 12, 2, 8, 0)}
+            << QStringList{"# Mon, 2 December 2024", "3", "# Sun, 1 December 2024", "0", "2",
+                           "# Sat, 30 November 2024", "1"};
+        QTest::newRow("times stored in UTC")
+            << QList<QDateTime>{QDateTime(QDate(2025, 6, 3), QTime(22, 30), Qt::UTC),
+                                QDateTime(QDate(2025, 6, 3), QTime(21, 30), Qt::UTC)}
+            << QStringList{"# Wed, 4 June 2025", "0", "# Tue, 3 June 2025", "1"};
+    }
+    void groupsLocalDaysOfEveryLength() {
+        QFETCH(QList<QDateTime>, created);
+        QFETCH(QStringList, rows);
+        QList<Note> notes;
+        for (qsizetype i = 0; i < created.size(); ++i)
+            notes.append(noteAt(QString::number(i), created.at(i)));
+        MeetingsListModel model;
+        model.showDayGroups(notes);
+        QCOMPARE(rowTexts(model), rows);
+        for (const auto& note : notes)
+            QCOMPARE(model.idAt(model.rowOf(note.id)), note.id);
+    }
+
+    void rowsAreFoundAfterEveryChange() {
+        const Note a = noteAt("A", local(2025, 2, 2, 10, 0));
+        const Note b = noteAt("B", local(2025, 2, 1, 9, 0));
+        MeetingsListModel model;
+        model.showDayGroups({a, b});
+        QCOMPARE(model.rowOf(b.id), 3);
+        model.showSearchResults({SearchResult::unfiltered(b)});
+        QCOMPARE(model.rowOf(a.id), -1);
+        QCOMPARE(model.rowOf(b.id), 0);
+        model.showDayGroups({b});
+        QCOMPARE(model.rowOf(b.id), 1);
+        QCOMPARE(model.rowOf(a.id), -1);
+    }
+
     void headerTitles_data() {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("title");
