@@ -1,7 +1,6 @@
 #include "CombinedTranscriptionService.h"
 
 #include "AudioMixer.h"
-#include "OnDeviceTranscription.h"
 #include "OpenAITranscriptionClient.h"
 #include "SnapshotFiles.h"
 
@@ -33,7 +32,6 @@ CombinedTranscriptionService::create(ResultCallback resultCallback, ErrorCallbac
     // whose queue and network client belong to the main thread, is destroyed there.
     std::shared_ptr<CombinedTranscriptionService> service(
         new CombinedTranscriptionService(std::move(resultCallback), std::move(errorCallback), method,
-                                         whisperKitModelSize, std::move(modelFolder),
                                          std::move(collaborators)),
         [](CombinedTranscriptionService* service) {
             if (MainThread::isCurrent() || !QCoreApplication::instance())
@@ -41,19 +39,31 @@ CombinedTranscriptionService::create(ResultCallback resultCallback, ErrorCallbac
             else
                 MainThread::post([service] { delete service; });
         });
+    const std::weak_ptr<CombinedTranscriptionService> weak = service;
+    service->m_engines =
+        OnDeviceEngines::create(service->m_recognizers, whisperKitModelSize, std::move(modelFolder),
+                                service->m_collaborators.recognizerTimeout,
+                                {[weak](RecognizerModelState state) {
+                                     if (auto service = weak.lock())
+                                         service->modelState = state;
+                                 },
+                                 [weak](const TranscriptionError& error) {
+                                     if (auto service = weak.lock())
+                                         service->reportError(error);
+                                 }});
     service->start();
     return service;
 }
 
-CombinedTranscriptionService::CombinedTranscriptionService(
-    ResultCallback resultCallback, ErrorCallback errorCallback, TranscriptionMethod method,
-    const QString& whisperKitModelSize, std::optional<QString> modelFolder, Collaborators collaborators)
+CombinedTranscriptionService::CombinedTranscriptionService(ResultCallback resultCallback,
+                                                           ErrorCallback errorCallback,
+                                                           TranscriptionMethod method,
+                                                           Collaborators collaborators)
     : transcriptionCompletedCallback(std::move(resultCallback)),
       transcriptionErrorCallback(std::move(errorCallback)), m_collaborators(std::move(collaborators)),
       m_recognizers(m_collaborators.recognizers ? *m_collaborators.recognizers : SpeechRecognizers::shared()),
       m_keySource(m_collaborators.keySource ? *m_collaborators.keySource : OpenAIKeySource::shared()),
-      modelFolder(std::move(modelFolder)), m_transcriptionMethod(method),
-      m_whisperKitModelSize(whisperKitModelSize),
+      m_transcriptionMethod(method),
       transcriptionQueue(std::make_unique<SerialQueue>("com.brindlequorum.transcriptionQueue")) {}
 
 CombinedTranscriptionService::~CombinedTranscriptionService() = default;
@@ -61,9 +71,9 @@ CombinedTranscriptionService::~CombinedTranscriptionService() = default;
 void CombinedTranscriptionService::start() {
     switch (transcriptionMethod()) {
     case TranscriptionMethod::whisperKit:
-        return loadWhisperModel();
+        return m_engines->load(Engine::whisper);
     case TranscriptionMethod::fluidAudio:
-        return loadFluidModel();
+        return m_engines->load(Engine::parakeet);
     case TranscriptionMethod::openAI:
         return;
     }
@@ -99,9 +109,9 @@ void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) 
         });
     }
     const Engine engine = method == TranscriptionMethod::whisperKit ? Engine::whisper : Engine::parakeet;
-    if (engineReady(engine))
+    if (m_engines->ready(engine))
         return onQueue([work](CombinedTranscriptionService& service) { service.processChunk(work); });
-    loadModel(engine);
+    m_engines->load(engine);
     if (chunk.isEager)
         return finishEager();
     waitForModel(chunk, index, engine, 2);
@@ -111,7 +121,7 @@ void CombinedTranscriptionService::waitForModel(const AudioChunk& chunk, qint64 
                                                 int waitsLeft) {
     onQueueAfter(m_collaborators.modelWait,
                  [chunk, index, engine, waitsLeft](CombinedTranscriptionService& service) {
-                     if (service.engineReady(engine))
+                     if (service.m_engines->ready(engine))
                          return service.admit(chunk, index);
                      if (waitsLeft > 1)
                          return service.waitForModel(chunk, index, engine, waitsLeft - 1);
@@ -134,28 +144,28 @@ void CombinedTranscriptionService::processLocalChunk(const ChunkWork& work, Engi
     const auto weak = weak_from_this();
     if (work.chunk.isEager) {
         const bool started =
-            transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
-                           [weak, work](const EngineResult& result) {
-                               if (auto service = weak.lock()) {
-                                   service->finishEager();
-                                   service->handleResult(result, work, QStringLiteral("system"));
-                               }
-                           });
+            m_engines->transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
+                                      [weak, work](const EngineResult& result) {
+                                          if (auto service = weak.lock()) {
+                                              service->finishEager();
+                                              service->handleResult(result, work, QStringLiteral("system"));
+                                          }
+                                      });
         if (!started)
             finishEager();
         return;
     }
     // The microphone file follows only once the system file's text is handled.
     const bool started =
-        transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
-                       [weak, work, engine](const EngineResult& result) {
-                           if (auto service = weak.lock()) {
-                               service->handleResult(result, work, QStringLiteral("system"));
-                               service->onQueue([work, engine](CombinedTranscriptionService& s) {
-                                   s.transcribeMicrophone(work, engine);
-                               });
-                           }
-                       });
+        m_engines->transcribeFile(engine, work.chunk.systemAudioURL, QStringLiteral("system"),
+                                  [weak, work, engine](const EngineResult& result) {
+                                      if (auto service = weak.lock()) {
+                                          service->handleResult(result, work, QStringLiteral("system"));
+                                          service->onQueue([work, engine](CombinedTranscriptionService& s) {
+                                              s.transcribeMicrophone(work, engine);
+                                          });
+                                      }
+                                  });
     if (!started) {
         reportError(TranscriptionError::modelNotLoaded());
         onQueue([work, engine](CombinedTranscriptionService& s) { s.transcribeMicrophone(work, engine); });
@@ -164,11 +174,11 @@ void CombinedTranscriptionService::processLocalChunk(const ChunkWork& work, Engi
 
 void CombinedTranscriptionService::transcribeMicrophone(const ChunkWork& work, Engine engine) {
     const auto weak = weak_from_this();
-    const bool started = transcribeFile(engine, work.chunk.micAudioURL, QStringLiteral("mic"),
-                                        [weak, work](const EngineResult& result) {
-                                            if (auto service = weak.lock())
-                                                service->handleResult(result, work, QStringLiteral("mic"));
-                                        });
+    const bool started = m_engines->transcribeFile(
+        engine, work.chunk.micAudioURL, QStringLiteral("mic"), [weak, work](const EngineResult& result) {
+            if (auto service = weak.lock())
+                service->handleResult(result, work, QStringLiteral("mic"));
+        });
     if (!started)
         reportError(TranscriptionError::modelNotLoaded());
 }
@@ -220,18 +230,34 @@ void CombinedTranscriptionService::setTranscriptionMethod(TranscriptionMethod me
 }
 
 void CombinedTranscriptionService::setWhisperKitModelSize(const QString& id) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (id == m_whisperKitModelSize)
-            return;
-        m_whisperKitModelSize = id;
-        m_modelLoaded = false;
-        m_isLoadingModel = false;
-        whisperPipeline.reset();
-        if (m_transcriptionMethod != TranscriptionMethod::whisperKit)
-            return;
+    if (m_engines->selectWhisperModel(id) && transcriptionMethod() == TranscriptionMethod::whisperKit)
+        m_engines->load(Engine::whisper);
+}
+
+void CombinedTranscriptionService::resetPreviousTranscripts() {
+    m_transcripts.resetPreviousTranscripts();
+}
+
+void CombinedTranscriptionService::handleResult(const EngineResult& result, const ChunkWork& work,
+                                                const QString& source) {
+    if (const auto* error = std::get_if<TranscriptionError>(&result)) {
+        // A failed snapshot costs nothing: its completion has already let the next one in.
+        if (!work.chunk.isEager)
+            reportError(*error);
+        return;
     }
-    loadWhisperModel();
+    const auto transcription =
+        m_transcripts.collect(std::get<QString>(result), work.chunk, work.index, work.folder, source);
+    if (!transcription)
+        return;
+    MainThread::post([callback = transcriptionCompletedCallback, transcription = *transcription] {
+        if (callback)
+            callback(transcription);
+    });
+}
+
+void CombinedTranscriptionService::handleCombinedResult(const EngineResult& result, const ChunkWork& work) {
+    handleResult(result, work, QStringLiteral("combined"));
 }
 
 OpenAITranscriptionClient& CombinedTranscriptionService::cloud() {
@@ -271,26 +297,21 @@ TranscriptionMethod CombinedTranscriptionService::transcriptionMethod() const {
 }
 
 QString CombinedTranscriptionService::whisperKitModelSize() const {
-    std::lock_guard lock(m_mutex);
-    return m_whisperKitModelSize;
+    return m_engines->whisperModel();
 }
 
 bool CombinedTranscriptionService::modelLoaded() const {
-    std::lock_guard lock(m_mutex);
-    return m_modelLoaded;
+    return m_engines->whisperLoaded();
 }
 
 bool CombinedTranscriptionService::isLoadingModel() const {
-    std::lock_guard lock(m_mutex);
-    return m_isLoadingModel;
+    return m_engines->isLoadingWhisper();
 }
 
 bool CombinedTranscriptionService::fluidModelLoaded() const {
-    std::lock_guard lock(m_mutex);
-    return m_fluidModelLoaded;
+    return m_engines->parakeetLoaded();
 }
 
 bool CombinedTranscriptionService::isLoadingFluidModel() const {
-    std::lock_guard lock(m_mutex);
-    return m_isLoadingFluidModel;
+    return m_engines->isLoadingParakeet();
 }

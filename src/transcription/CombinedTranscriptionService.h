@@ -1,7 +1,9 @@
 #pragma once
 
 #include "EngineResult.h"
+#include "OnDeviceEngines.h"
 #include "OpenAIKeySource.h"
+#include "TranscriptCollector.h"
 #include "TranscriptionCollaborators.h"
 #include "TranscriptionMethod.h"
 #include "TranscriptionResult.h"
@@ -11,7 +13,6 @@
 #include "platform/Published.h"
 #include "platform/SpeechRecognizers.h"
 
-#include <QHash>
 #include <QUrl>
 
 #include <atomic>
@@ -25,7 +26,9 @@ class SerialQueue;
 class SnapshotFiles;
 
 // Turns the chunks of a recording into TranscriptionResult values with one
-// method: the on-device Whisper or Parakeet recognizer, or the OpenAI endpoint.
+// method: the on-device Whisper or Parakeet recognizer (OnDeviceEngines), or the
+// OpenAI endpoint. It gates and routes each chunk; what becomes of the texts is
+// TranscriptCollector's.
 //
 // Threads: transcribeChunk() may be called on any thread. The per-chunk work runs
 // on the serial queue "com.brindlequorum.transcriptionQueue"; recognizer answers,
@@ -82,15 +85,14 @@ public:
 
     // The stored results of one chunk folder, ordered by timestamp. Main thread.
     QList<TranscriptionResult> meetingTranscripts(const QUrl& folder) const {
-        return m_meetingTranscripts.value(folder);
+        return m_transcripts.meetingTranscripts(folder);
     }
 
 private:
     CombinedTranscriptionService(ResultCallback resultCallback, ErrorCallback errorCallback,
-                                 TranscriptionMethod method, const QString& whisperKitModelSize,
-                                 std::optional<QString> modelFolder, Collaborators collaborators);
+                                 TranscriptionMethod method, Collaborators collaborators);
 
-    enum class Engine { whisper, parakeet };
+    using Engine = OnDeviceEngines::Engine;
     struct ChunkWork {
         AudioChunk chunk;
         qint64 index = 0;
@@ -112,24 +114,9 @@ private:
     void finishEager();
     void reportError(const TranscriptionError& error);
 
-    // Local engines.
-    bool engineReady(Engine engine) const;
-    void loadModel(Engine engine);
-    void loadWhisperModel();
-    void loadFluidModel();
-    void installWhisperRecognizer(const QString& id,
-                                  const Result<std::shared_ptr<WhisperRecognizer>>& result);
-    void installFluidRecognizer(const ParakeetModels& models,
-                                const Result<std::shared_ptr<ParakeetRecognizer>>& result);
-    void failFluidLoad(const Error& error);
-    // Starts one file on the engine's recognizer; false when it has none loaded.
-    bool transcribeFile(Engine engine, const QUrl& file, const QString& source, EngineCompletion completion);
-
-    // Results, on the main thread.
+    // Results, on the main thread: errors out, the rest collected and delivered.
     void handleResult(const EngineResult& result, const ChunkWork& work, const QString& source);
     void handleCombinedResult(const EngineResult& result, const ChunkWork& work);
-    void storeResult(const QUrl& folder, const TranscriptionResult& result);
-    QString& previousText(const QString& source);
 
     OpenAITranscriptionClient& cloud();
 
@@ -144,25 +131,14 @@ private:
     Collaborators m_collaborators;
     SpeechRecognizers& m_recognizers;
     OpenAIKeySource m_keySource;
-    const std::optional<QString> modelFolder;
+    std::shared_ptr<OnDeviceEngines> m_engines;
 
     mutable std::mutex m_mutex;
-    TranscriptionMethod m_transcriptionMethod;           // guarded by m_mutex
-    QString m_whisperKitModelSize;                       // guarded by m_mutex
-    std::shared_ptr<WhisperRecognizer> whisperPipeline;  // guarded by m_mutex
-    bool m_modelLoaded = false;                          // guarded by m_mutex
-    bool m_isLoadingModel = false;                       // guarded by m_mutex
-    std::shared_ptr<ParakeetRecognizer> fluidAsrManager; // guarded by m_mutex
-    std::optional<ParakeetModels> fluidModels;           // guarded by m_mutex
-    bool m_fluidModelLoaded = false;                     // guarded by m_mutex
-    bool m_isLoadingFluidModel = false;                  // guarded by m_mutex
+    TranscriptionMethod m_transcriptionMethod; // guarded by m_mutex
     std::atomic<bool> m_eagerTranscriptionInFlight = false;
 
     // Main thread only.
-    QHash<QUrl, QList<TranscriptionResult>> m_meetingTranscripts;
-    QString lastTranscribedSystemText;
-    QString lastTranscribedMicText;
-    QString lastTranscribedCombinedText;
+    TranscriptCollector m_transcripts;
     std::unique_ptr<OpenAITranscriptionClient> m_cloud;
 
     // Destroyed first, while everything its remaining work touches still exists.

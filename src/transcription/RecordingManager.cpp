@@ -4,6 +4,7 @@
 #include "CombinedTranscriptionService.h"
 #include "OpenAIKeySource.h"
 #include "SnapshotFiles.h"
+#include "TranscriptMerge.h"
 #include "TranscriptionError.h"
 
 #include "audio/AudioSourceManager.h"
@@ -17,12 +18,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
 
@@ -33,10 +31,6 @@ const Log& log() {
 
 const QString methodKey = QStringLiteral("transcriptionMethod");
 const QString modelKey = QStringLiteral("whisperKitModelSize");
-
-double secondsSince(const QDateTime& start) {
-    return start.msecsTo(QDateTime::currentDateTime()) / 1000.0;
-}
 
 } // namespace
 
@@ -56,8 +50,13 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
                                    SpeechRecognizers& recognizers, const MicrophoneAuthorization& microphone,
                                    std::function<bool()> hasValidOpenAIKey,
                                    TranscriptionServiceFactory makeTranscriptionService, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_audioManager(audioManager), m_recognizers(recognizers),
-      m_microphone(microphone), m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)),
+    : QObject(parent), m_modelLibrary(defaults, recognizers),
+      downloadedModels(m_modelLibrary.downloadedModels),
+      modelDownloadProgress(m_modelLibrary.modelDownloadProgress),
+      currentlyDownloadingModels(m_modelLibrary.currentlyDownloadingModels),
+      downloadWatchdogTiming(m_modelLibrary.watchdogTiming), m_defaults(defaults),
+      m_audioManager(audioManager), m_recognizers(recognizers), m_microphone(microphone),
+      m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)),
       m_makeTranscriptionService(std::move(makeTranscriptionService)),
       m_chunkRouter(std::make_shared<ChunkRouter>()) {
     const auto stored = TranscriptionMethods::parse(m_defaults.string(methodKey).value_or(QString()));
@@ -67,12 +66,16 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
         transcriptionMethod = TranscriptionMethod::fluidAudio;
     if (const auto model = m_defaults.string(modelKey))
         whisperKitModelSize = *model;
+    cancellables.push_back(m_modelLibrary.subscribeWillChange([this] { sendObjectWillChange(); }));
+    connect(&m_modelLibrary, &LocalModelLibrary::downloadFinished, this, &RecordingManager::downloadFinished);
+    connect(&m_modelLibrary, &LocalModelLibrary::downloadFailed, this, &RecordingManager::downloadFailed);
     loadDownloadedModels();
     configureTranscriptionServices();
     cancellables.push_back(transcriptionMethod.subscribe(
         [this](const TranscriptionMethod& method) { transcriptionMethodChanged(method); }));
     cancellables.push_back(
         whisperKitModelSize.subscribe([this](const QString& model) { whisperKitModelSizeChanged(model); }));
+    connect(&m_clock, &RecordingClock::tick, this, [this](double seconds) { recordingDuration = seconds; });
     m_isInitializing = false;
     QTimer::singleShot(1000, this, [this] { refreshDownloadedModels(); });
 }
@@ -247,8 +250,8 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
     service->errorCallback = [this](const Error& failure) {
         if (!isRecording())
             return;
-        if (m_startTime)
-            recordingDuration = secondsSince(*m_startTime);
+        if (const auto seconds = m_clock.seconds())
+            recordingDuration = *seconds;
         endRecording(m_recordingService->recordingFolderURL(), failure);
     };
     Result<void> outcome;
@@ -270,9 +273,7 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
         log().error("The recording could not start: %s", qUtf8Printable(outcome.error().description));
     if (outcome) {
         isRecording = true;
-        m_startTime =
-            QDateTime::currentDateTime().addMSecs(isResuming ? -qint64(recordingDuration() * 1000) : 0);
-        startDurationTimer();
+        m_clock.start(isResuming ? recordingDuration() : 0.0);
         error = std::nullopt;
     }
     if (completion)
@@ -285,7 +286,7 @@ void RecordingManager::pauseRecording() {
     if (m_recordingService)
         m_recordingService->setMicrophoneMuted(true);
     isPaused = true;
-    stopDurationTimer();
+    m_clock.pause();
 }
 
 void RecordingManager::resumeRecording() {
@@ -295,24 +296,21 @@ void RecordingManager::resumeRecording() {
         m_recordingService->setMicrophoneMuted(false);
     isPaused = false;
     // The paused interval does not count.
-    m_startTime =
-        QDateTime::currentDateTime().addMSecs(m_startTime ? -qint64(recordingDuration() * 1000) : 0);
-    startDurationTimer();
+    m_clock.start(m_clock.seconds() ? recordingDuration() : 0.0);
 }
 
 void RecordingManager::stopRecording(std::function<void()> completion) {
-    if (m_startTime)
-        recordingDuration = secondsSince(*m_startTime);
+    if (const auto seconds = m_clock.seconds())
+        recordingDuration = *seconds;
     endRecording(m_recordingService ? m_recordingService->stopRecording() : std::nullopt, std::nullopt);
     if (completion)
         completion();
 }
 
 void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std::optional<Error>& failure) {
-    stopDurationTimer();
+    m_clock.stop();
     isRecording = false;
     isPaused = false;
-    m_startTime.reset();
     recordingDuration = 0.0;
     error = failure;
     const bool exists = folder && QFileInfo(folder->toLocalFile()).isDir();
@@ -320,60 +318,26 @@ void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std
         recordingFinished(exists ? folder : std::nullopt);
 }
 
-void RecordingManager::startDurationTimer() {
-    stopDurationTimer();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        if (m_startTime)
-            recordingDuration = secondsSince(*m_startTime);
-    });
-    m_timer->start();
-}
-
-void RecordingManager::stopDurationTimer() {
-    delete m_timer;
-    m_timer = nullptr;
-}
-
 void RecordingManager::handleTranscriptionResult(const TranscriptionResult& result) {
     if (isLocalMethod()) {
         transcriptionModelLoaded = true;
         isTranscriptionModelLoading = false;
     }
-    const auto sameSlot = [&result](const TranscriptionResult& entry) {
-        return entry.chunkIndex == result.chunkIndex && entry.source == result.source;
-    };
-    QList<TranscriptionResult> kept = transcriptions();
-    // A snapshot's text is older than the finished chunk's: it must not come back beside it.
-    if (result.isEager && std::any_of(kept.begin(), kept.end(),
-                                      [&](const auto& entry) { return sameSlot(entry) && !entry.isEager; }))
+    auto kept = TranscriptMerge::withoutReplaced(transcriptions(), result);
+    if (!kept)
         return;
-    kept.removeIf([&](const TranscriptionResult& entry) {
-        return sameSlot(entry) && (!result.isEager || entry.isEager);
-    });
     // Two changes, as subscribers know them: the replaced entries leave, then the
     // result arrives. The meeting session writes its texts anew only for what
     // changed, so the first (usually an unchanged list) costs it nothing.
-    transcriptions = kept;
-    kept.append(result);
-    transcriptions = std::move(kept);
+    transcriptions = *kept;
+    kept->append(result);
+    transcriptions = std::move(*kept);
     if (result.isPartial)
         updateLatestSummary();
 }
 
 void RecordingManager::updateLatestSummary() {
-    MainThread::post(this, [this] {
-        QList<TranscriptionResult> sorted = transcriptions();
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
-        QStringList texts;
-        for (const auto& entry : sorted)
-            texts.append(entry.text);
-        latestSummary = QStringLiteral("Summary of %1 transcriptions: %2...")
-                            .arg(sorted.size())
-                            .arg(texts.join(QLatin1Char(' ')).left(100));
-    });
+    MainThread::post(this, [this] { latestSummary = TranscriptMerge::summary(transcriptions()); });
 }
 
 void RecordingManager::handleTranscriptionError(const TranscriptionError& failure) {
@@ -382,28 +346,4 @@ void RecordingManager::handleTranscriptionError(const TranscriptionError& failur
         transcriptionModelLoaded = false;
     }
     error = failure.toError();
-}
-
-std::optional<RecordingResult> RecordingManager::loadRecordingResult(const QUrl& folderURL) {
-    const QString path = folderURL.toLocalFile();
-    if (!QFileInfo(path).isDir())
-        return std::nullopt;
-    QFile file(QDir(path).filePath(QStringLiteral("recording_metadata.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return std::nullopt;
-    RecordingResult result{folderURL, {}, {}, 0};
-    for (const auto& entry :
-         QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        result.files.append(QUrl::fromLocalFile(entry.absoluteFilePath()));
-    const QJsonObject metadata = document.object();
-    const QJsonValue timestamp = metadata.value(QStringLiteral("sessionTimestamp"));
-    result.timestamp = timestamp.isString() ? timestamp.toString() : QString();
-    const QJsonValue totalChunks = metadata.value(QStringLiteral("totalChunks"));
-    const double total = totalChunks.toDouble(-1);
-    result.totalChunks = totalChunks.isDouble() && total == double(qint64(total)) ? qint64(total) : 0;
-    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalModelLibrary.h"
+#include "RecordingClock.h"
 #include "RecordingResult.h"
 #include "TranscriptionMethod.h"
 #include "TranscriptionResult.h"
@@ -9,7 +11,6 @@
 #include "platform/Published.h"
 #include "platform/SpeechRecognizers.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -27,7 +28,6 @@ class AudioSourceManager;
 class ChunkRouter;
 class CombinedTranscriptionService;
 class MicrophoneAuthorization;
-class QTimer;
 class RecordingService;
 class TranscriptionError;
 class UserDefaults;
@@ -35,8 +35,9 @@ class UserDefaults;
 // The one object between the meeting session and the capture and transcription
 // machinery: starts, pauses, resumes and stops recordings, hands every chunk to
 // the current transcription service with its index, merges the results into
-// `transcriptions`, owns the choice of transcription method and Whisper model,
-// and downloads local Whisper models.
+// `transcriptions`, and owns the choice of transcription method and Whisper
+// model. The local Whisper models and their downloads are LocalModelLibrary's;
+// the manager publishes its properties.
 //
 // Threads: every member is used on the main thread. Chunks arrive on the
 // recording service's hand-over thread and go straight to the transcription
@@ -45,6 +46,9 @@ class UserDefaults;
 // a QObject context and are dropped once it is gone.
 class RecordingManager : public QObject, public ObservableObject {
     Q_OBJECT
+    // Made first: the library's properties below are references into it.
+    LocalModelLibrary m_modelLibrary;
+
 public:
     enum class ModelState {
         unloaded,
@@ -68,14 +72,7 @@ public:
     using TranscriptionServiceFactory =
         std::function<std::shared_ptr<CombinedTranscriptionService>(TranscriptionServiceSetup)>;
 
-    // The model-download watchdog's tick, the time without progress after which
-    // a download counts as stalled, and how long a finished download shows 1.0.
-    // Only tests shorten them.
-    struct DownloadWatchdogTiming {
-        std::chrono::milliseconds tick{5000};
-        std::chrono::milliseconds stallLimit{60000};
-        std::chrono::milliseconds finishDelay{500};
-    };
+    using DownloadWatchdogTiming = LocalModelLibrary::WatchdogTiming;
 
     static RecordingManager& shared();
 
@@ -97,9 +94,9 @@ public:
     Published<TranscriptionMethod> transcriptionMethod{*this, TranscriptionMethod::openAI};
     Published<QString> whisperKitModelSize{*this,
                                            QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB")};
-    Published<QSet<QString>> downloadedModels{*this};
-    Published<QMap<QString, float>> modelDownloadProgress{*this};
-    Published<QSet<QString>> currentlyDownloadingModels{*this};
+    Published<QSet<QString>>& downloadedModels;
+    Published<QMap<QString, float>>& modelDownloadProgress;
+    Published<QSet<QString>>& currentlyDownloadingModels;
     Published<ModelState> whisperKitModelState{*this, ModelState::unloaded};
 
     // Installed by the meeting session; called once at the end of every stop with
@@ -130,7 +127,9 @@ public:
     void setTranscriptionMethod(TranscriptionMethod method);
     void configureTranscriptionServices();
 
-    static std::optional<RecordingResult> loadRecordingResult(const QUrl& folder);
+    static std::optional<RecordingResult> loadRecordingResult(const QUrl& folder) {
+        return RecordingResult::load(folder);
+    }
     // The stored chunk length in seconds; absent, the length follows the method.
     static inline const QString chunkDurationSecondsKey = QStringLiteral("chunkDurationSeconds");
     // Chunk length in seconds for a stored chunkDurationSecondsKey (absent: 0) and a method.
@@ -143,10 +142,9 @@ public:
     void loadDownloadedModels();
     void saveDownloadedModels();
     static ModelState modelState(RecognizerModelState state);
-    DownloadWatchdogTiming downloadWatchdogTiming;
+    DownloadWatchdogTiming& downloadWatchdogTiming;
 
 private:
-    struct Download;
 
     void transcriptionMethodChanged(TranscriptionMethod method);
     void whisperKitModelSizeChanged(const QString& model);
@@ -159,15 +157,11 @@ private:
     void handleTranscriptionError(const TranscriptionError& error);
     void handleModelStateChange(RecognizerModelState state);
     void updateLatestSummary();
-    void startDurationTimer();
-    void stopDurationTimer();
     bool isLocalMethod() const;
     bool selectedModelReady() const;
     void modelStatusAnswer(bool ready, bool whisper);
-    void watchdogTick(const std::shared_ptr<Download>& download);
-    void downloadSucceeded(const QString& id);
+    void downloadFinished(const QString& id);
     void downloadFailed(const QString& id, const Error& error);
-    void forgetDownload(const QString& id);
 
     UserDefaults& m_defaults;
     AudioSourceManager& m_audioManager;
@@ -184,8 +178,7 @@ private:
     std::vector<Subscription> cancellables;
     // One router per meeting, so chunks of an earlier meeting still on their way go nowhere.
     std::shared_ptr<ChunkRouter> m_chunkRouter;
-    QTimer* m_timer = nullptr;
-    std::optional<QDateTime> m_startTime;
+    RecordingClock m_clock;
     bool m_isInitializing = true;
     bool m_isStartingRecording = false;
 };

@@ -1,66 +1,13 @@
-// The local-model side of RecordingManager: which Whisper models are on disk,
-// the model state the transcription service reports, and model downloads with
-// their stall watchdog.
+// The local-model side of RecordingManager: the model state the transcription
+// service reports, and the library's set and downloads as the selection sees them.
 
 #include "RecordingManager.h"
 
 #include "CombinedTranscriptionService.h"
-#include "ModelFolder.h"
 
 #include "platform/MainThread.h"
-#include "platform/UserDefaults.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QPointer>
 #include <QTimer>
-
-#include <array>
-#include <utility>
-
-namespace {
-
-const QString downloadedModelsKey = QStringLiteral("downloadedWhisperKitModels");
-
-// The folders a Whisper model may live in, with the model id each one stands for.
-const std::array<std::pair<const char*, const char*>, 9> knownModelFolders = {{
-    {"openai_whisper-large-v3-v20240930_turbo_632MB", "openai_whisper-large-v3-v20240930_turbo_632MB"},
-    {"distil-whisper_distil-large-v3_turbo_600MB", "distil-whisper_distil-large-v3_turbo_600MB"},
-    {"openai_whisper-large-v3-v20240930_626MB", "openai_whisper-large-v3-v20240930_626MB"},
-    {"whisper-small.en", "whisper-small.en"},
-    {"whisper-base", "whisper-base"},
-    {"whisper-tiny", "whisper-tiny"},
-    {"openai_whisper-openai_whisper-large-v3-v20240930_turbo_632MB",
-     "openai_whisper-large-v3-v20240930_turbo_632MB"},
-    {"openai_whisper-distil-whisper_distil-large-v3_turbo_600MB",
-     "distil-whisper_distil-large-v3_turbo_600MB"},
-    {"openai_whisper-small", "whisper-small.en"},
-}};
-
-template <class Container, class Key> Container without(Container container, const Key& key) {
-    container.remove(key);
-    return container;
-}
-
-} // namespace
-
-// One running download, shared by its progress reports, its completion and its watchdog.
-struct RecordingManager::Download {
-    QString id;
-    float lastProgress = 0.0f;
-    QDateTime lastProgressTime = QDateTime::currentDateTime();
-    QTimer* watchdog = nullptr;
-
-    // May run inside the watchdog's own tick.
-    void stopWatchdog() {
-        if (watchdog) {
-            watchdog->stop();
-            watchdog->deleteLater();
-        }
-        watchdog = nullptr;
-    }
-};
 
 RecordingManager::ModelState RecordingManager::modelState(RecognizerModelState state) {
     switch (state) {
@@ -129,11 +76,8 @@ void RecordingManager::modelStatusAnswer(bool ready, bool whisper) {
     if (ready) {
         transcriptionModelLoaded = true;
         isTranscriptionModelLoading = false;
-        if (whisper) {
-            auto models = downloadedModels();
-            models.insert(whisperKitModelSize());
-            downloadedModels = models;
-        }
+        if (whisper)
+            m_modelLibrary.markDownloaded(whisperKitModelSize());
     } else if (isTranscriptionModelLoading()) {
         // One call keeps polling while the model loads.
         QTimer::singleShot(2000, this, [this] { refreshModelStatus(); });
@@ -141,126 +85,36 @@ void RecordingManager::modelStatusAnswer(bool ready, bool whisper) {
 }
 
 void RecordingManager::loadDownloadedModels() {
-    if (const auto stored = m_defaults.stringList(downloadedModelsKey))
-        downloadedModels = QSet<QString>(stored->begin(), stored->end());
+    m_modelLibrary.load();
 }
 
 void RecordingManager::saveDownloadedModels() {
-    m_defaults.set(downloadedModelsKey, QJsonArray::fromStringList(downloadedModels().values()));
+    m_modelLibrary.save();
 }
 
 void RecordingManager::refreshDownloadedModels() {
-    loadDownloadedModels();
-    QSet<QString> found;
-    if (m_transcriptionService && selectedModelReady())
-        found.insert(whisperKitModelSize());
-    const QDir modelFolder(m_recognizers.whisperModelFolder());
-    for (const auto& [folder, id] : knownModelFolders)
-        if (QFileInfo::exists(
-                modelFolder.filePath(QString::fromLatin1(folder) + QStringLiteral("/AudioEncoder.mlmodelc"))))
-            found.insert(QString::fromLatin1(id));
-    downloadedModels = found;
-    saveDownloadedModels();
+    m_modelLibrary.refresh(
+        m_transcriptionService && selectedModelReady() ? std::optional(whisperKitModelSize()) : std::nullopt);
 }
 
 void RecordingManager::downloadWhisperKitModel(std::optional<QString> model) {
     const QString id = model.value_or(whisperKitModelSize());
-    auto progress = modelDownloadProgress();
-    progress.insert(id, 0.0f);
-    modelDownloadProgress = progress;
-    auto downloading = currentlyDownloadingModels();
-    downloading.insert(id);
-    currentlyDownloadingModels = downloading;
+    m_modelLibrary.download(id);
     if (id == whisperKitModelSize())
         isTranscriptionModelLoading = true;
-
-    auto download = std::make_shared<Download>();
-    download->id = id;
-    download->watchdog = new QTimer(this);
-    download->watchdog->setInterval(downloadWatchdogTiming.tick);
-    connect(download->watchdog, &QTimer::timeout, this, [this, download] { watchdogTick(download); });
-    download->watchdog->start();
-
-    const QString expected = QDir(m_recognizers.whisperModelFolder()).filePath(id);
-    QPointer<RecordingManager> self(this);
-    m_recognizers.downloadWhisperModel(
-        id, m_recognizers.whisperModelRepository(),
-        [self, download](double fraction) {
-            MainThread::post([self, download, fraction] {
-                if (!self)
-                    return;
-                self->modelDownloadProgress = [&] {
-                    auto entries = self->modelDownloadProgress();
-                    entries.insert(download->id, float(fraction));
-                    return entries;
-                }();
-                download->lastProgress = float(fraction);
-                download->lastProgressTime = QDateTime::currentDateTime();
-            });
-        },
-        [self, download, expected](Result<QString> folder) {
-            // Runs on the recognizer's thread: a model found elsewhere is moved here, off the main thread.
-            Result<void> placed;
-            if (!folder)
-                placed = folder.error();
-            else if (QFileInfo(folder.value()).absoluteFilePath() != QFileInfo(expected).absoluteFilePath())
-                placed = ModelFolder::install(folder.value(), expected);
-            MainThread::post([self, download, placed] {
-                if (!self)
-                    return;
-                download->stopWatchdog();
-                if (placed)
-                    self->downloadSucceeded(download->id);
-                else
-                    self->downloadFailed(download->id, placed.error());
-            });
-        });
 }
 
-void RecordingManager::watchdogTick(const std::shared_ptr<Download>& download) {
-    const float progress = modelDownloadProgress().value(download->id, 0.0f);
-    const auto quiet = download->lastProgressTime.msecsTo(QDateTime::currentDateTime());
-    if (progress > 0.0f && progress < 0.99f && progress == download->lastProgress &&
-        quiet > downloadWatchdogTiming.stallLimit.count()) {
-        download->stopWatchdog();
-        MainThread::post(this, [this, id = download->id] {
-            downloadFailed(id, Error{QStringLiteral("RecordingManager"), 1001,
-                                     QStringLiteral("Download stalled. Please try again.")});
-        });
-    }
-    if (progress != download->lastProgress) {
-        download->lastProgress = progress;
-        download->lastProgressTime = QDateTime::currentDateTime();
-    }
-}
-
-void RecordingManager::downloadSucceeded(const QString& id) {
-    auto progress = modelDownloadProgress();
-    progress.insert(id, 1.0f);
-    modelDownloadProgress = progress;
-    QTimer::singleShot(downloadWatchdogTiming.finishDelay, this, [this, id] {
-        auto models = downloadedModels();
-        models.insert(id);
-        downloadedModels = models;
-        forgetDownload(id);
-        saveDownloadedModels();
-        if (id == whisperKitModelSize()) {
-            isTranscriptionModelLoading = false;
-            transcriptionModelLoaded = true;
-            configureTranscriptionServices();
-        }
-    });
+void RecordingManager::downloadFinished(const QString& id) {
+    if (id != whisperKitModelSize())
+        return;
+    isTranscriptionModelLoading = false;
+    transcriptionModelLoaded = true;
+    configureTranscriptionServices();
 }
 
 void RecordingManager::downloadFailed(const QString& id, const Error& failure) {
-    forgetDownload(id);
-    if (id == whisperKitModelSize()) {
-        isTranscriptionModelLoading = false;
-        error = failure;
-    }
-}
-
-void RecordingManager::forgetDownload(const QString& id) {
-    currentlyDownloadingModels = without(currentlyDownloadingModels(), id);
-    modelDownloadProgress = without(modelDownloadProgress(), id);
+    if (id != whisperKitModelSize())
+        return;
+    isTranscriptionModelLoading = false;
+    error = failure;
 }

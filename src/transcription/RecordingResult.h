@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // A finished recording folder as read back after the stop: its regular files and
 // what its "recording_metadata.json" says.
 struct RecordingResult {
@@ -11,6 +13,10 @@ struct RecordingResult {
     QList<QUrl> files;
     QString timestamp;
     qint64 totalChunks = 0;
+
+    // The folder's result, or nothing when the folder or its readable, valid
+    // metadata file is missing.
+    static std::optional<RecordingResult> load(const QUrl& folder);
 
     // The files whose extension is exactly "wav".
     QList<QUrl> audioFiles() const;

@@ -106,6 +106,16 @@ inline TranscriptionResult makeResult(qint64 chunkIndex, const QString& source, 
     return result;
 }
 
+// Results as a test writes them: "<index>-<source>-<e|f>", each with its own name as text.
+inline QList<TranscriptionResult> parseResults(const QString& list) {
+    QList<TranscriptionResult> results;
+    for (const auto& item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const auto parts = item.split(QLatin1Char('-'));
+        results.append(makeResult(parts[0].toLongLong(), parts[1], parts[2] == QStringLiteral("e"), item));
+    }
+    return results;
+}
+
 inline QStringList resultIds(const QList<TranscriptionResult>& results) {
     QStringList ids;
     for (const auto& result : results)

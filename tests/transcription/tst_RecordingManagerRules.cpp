@@ -17,20 +17,6 @@ Q_DECLARE_METATYPE(TranscriptionMethod)
 Q_DECLARE_METATYPE(RecognizerModelState)
 Q_DECLARE_METATYPE(RecordingManager::ModelState)
 
-namespace {
-
-// Results as the test writes them: "<index>-<source>-<e|f>".
-QList<TranscriptionResult> parseResults(const QString& list) {
-    QList<TranscriptionResult> results;
-    for (const auto& item : list.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const auto parts = item.split(QLatin1Char('-'));
-        results.append(makeResult(parts[0].toLongLong(), parts[1], parts[2] == QStringLiteral("e"), item));
-    }
-    return results;
-}
-
-} // namespace
-
 class tst_RecordingManagerRules : public QObject {
     Q_OBJECT
 private slots:

@@ -1,0 +1,225 @@
+#include "OnDeviceEngines.h"
+
+#include "OnDeviceTranscription.h"
+
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const Log& log() {
+    static const Log instance(QStringLiteral("CombinedTranscriptionService"));
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<OnDeviceEngines> OnDeviceEngines::create(SpeechRecognizers& recognizers,
+                                                         const QString& whisperModel,
+                                                         std::optional<QString> modelFolder,
+                                                         std::chrono::milliseconds recognizerTimeout,
+                                                         Events events) {
+    return std::shared_ptr<OnDeviceEngines>(new OnDeviceEngines(
+        recognizers, whisperModel, std::move(modelFolder), recognizerTimeout, std::move(events)));
+}
+
+OnDeviceEngines::OnDeviceEngines(SpeechRecognizers& recognizers, const QString& whisperModel,
+                                 std::optional<QString> modelFolder,
+                                 std::chrono::milliseconds recognizerTimeout, Events events)
+    : m_recognizers(recognizers), m_modelFolder(std::move(modelFolder)),
+      m_recognizerTimeout(recognizerTimeout), m_events(std::move(events)), m_whisperModel(whisperModel) {}
+
+bool OnDeviceEngines::ready(Engine engine) const {
+    std::lock_guard lock(m_mutex);
+    return engine == Engine::whisper ? m_whisperLoaded : m_parakeetLoaded;
+}
+
+void OnDeviceEngines::load(Engine engine) {
+    if (engine == Engine::whisper)
+        loadWhisper();
+    else
+        loadParakeet();
+}
+
+bool OnDeviceEngines::selectWhisperModel(const QString& id) {
+    std::lock_guard lock(m_mutex);
+    if (id == m_whisperModel)
+        return false;
+    m_whisperModel = id;
+    m_whisperLoaded = false;
+    m_isLoadingWhisper = false;
+    whisperPipeline.reset();
+    return true;
+}
+
+void OnDeviceEngines::loadWhisper() {
+    QString id;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_whisperLoaded || m_isLoadingWhisper)
+            return;
+        m_isLoadingWhisper = true;
+        id = m_whisperModel;
+    }
+    onMain([](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::loading); });
+
+    // A model already on disk is loaded from its folder; otherwise the recognizer fetches it by id.
+    WhisperRecognizerConfig config;
+    if (m_modelFolder) {
+        config.modelFolder = *m_modelFolder;
+    } else {
+        const QString candidate = QDir(m_recognizers.whisperModelFolder()).filePath(id);
+        if (QFileInfo::exists(QDir(candidate).filePath(QStringLiteral("AudioEncoder.mlmodelc"))))
+            config.modelFolder = candidate;
+        else
+            config.model = id;
+    }
+    m_recognizers.createWhisperRecognizer(
+        config, [weak = weak_from_this(), id](Result<std::shared_ptr<WhisperRecognizer>> result) {
+            MainThread::post([weak, id, result] {
+                if (auto engines = weak.lock())
+                    engines->installWhisper(id, result);
+            });
+        });
+}
+
+void OnDeviceEngines::installWhisper(const QString& id,
+                                     const Result<std::shared_ptr<WhisperRecognizer>>& result) {
+    {
+        std::lock_guard lock(m_mutex);
+        // The model was changed while this one loaded: the newer choice's load owns the flags.
+        if (id != m_whisperModel) {
+            log().info("Dropped the load of Whisper model %s, no longer selected", qUtf8Printable(id));
+            return;
+        }
+        m_isLoadingWhisper = false;
+        if (result) {
+            whisperPipeline = result.value();
+            m_whisperLoaded = true;
+        }
+    }
+    if (!result) {
+        m_events.stateChanged(RecognizerModelState::unloaded);
+        m_events.loadFailed(TranscriptionError::apiError(QStringLiteral("Failed to load model: ") +
+                                                         result.error().description));
+        return;
+    }
+    m_events.stateChanged(result.value()->modelState());
+}
+
+void OnDeviceEngines::loadParakeet() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_parakeetLoaded || m_isLoadingParakeet)
+            return;
+        m_isLoadingParakeet = true;
+    }
+    onMain([](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::loading); });
+
+    const auto weak = weak_from_this();
+    const auto fail = [weak](const Error& error) {
+        MainThread::post([weak, error] {
+            if (auto engines = weak.lock())
+                engines->failParakeet(error);
+        });
+    };
+    SpeechRecognizers& recognizers = m_recognizers;
+    recognizers.downloadParakeetModels(false, [weak, fail, &recognizers](Result<QString> folder) {
+        if (!folder)
+            return fail(folder.error());
+        recognizers.loadParakeetModels(
+            folder.value(), [weak, fail, &recognizers](Result<ParakeetModels> models) {
+                if (!models)
+                    return fail(models.error());
+                recognizers.createParakeetRecognizer(
+                    models.value(),
+                    [weak, models = models.value()](Result<std::shared_ptr<ParakeetRecognizer>> recognizer) {
+                        MainThread::post([weak, models, recognizer] {
+                            if (auto engines = weak.lock())
+                                engines->installParakeet(models, recognizer);
+                        });
+                    });
+            });
+    });
+}
+
+void OnDeviceEngines::installParakeet(const ParakeetModels& models,
+                                      const Result<std::shared_ptr<ParakeetRecognizer>>& result) {
+    if (!result)
+        return failParakeet(result.error());
+    {
+        std::lock_guard lock(m_mutex);
+        fluidModels = models;
+        fluidAsrManager = result.value();
+        m_parakeetLoaded = true;
+        m_isLoadingParakeet = false;
+    }
+    m_events.stateChanged(RecognizerModelState::loaded);
+}
+
+void OnDeviceEngines::failParakeet(const Error& error) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_isLoadingParakeet = false;
+    }
+    m_events.stateChanged(RecognizerModelState::unloaded);
+    m_events.loadFailed(
+        TranscriptionError::apiError(QStringLiteral("Failed to load Parakeet model: ") + error.description));
+}
+
+bool OnDeviceEngines::transcribeFile(Engine engine, const QUrl& file, const QString& source,
+                                     EngineCompletion completion) {
+    std::shared_ptr<WhisperRecognizer> whisper;
+    std::shared_ptr<ParakeetRecognizer> parakeet;
+    {
+        std::lock_guard lock(m_mutex);
+        if (engine == Engine::whisper && m_whisperLoaded)
+            whisper = whisperPipeline;
+        if (engine == Engine::parakeet && m_parakeetLoaded)
+            parakeet = fluidAsrManager;
+    }
+    const bool started = whisper || parakeet;
+    if (whisper)
+        OnDeviceTranscription::transcribeWithWhisper(file, std::move(whisper), m_recognizerTimeout,
+                                                     std::move(completion));
+    else if (parakeet)
+        OnDeviceTranscription::transcribeWithParakeet(file, source, std::move(parakeet), m_recognizerTimeout,
+                                                      std::move(completion));
+    return started;
+}
+
+void OnDeviceEngines::onMain(std::function<void(OnDeviceEngines&)> work) {
+    MainThread::post([weak = weak_from_this(), work = std::move(work)] {
+        if (auto engines = weak.lock())
+            work(*engines);
+    });
+}
+
+QString OnDeviceEngines::whisperModel() const {
+    std::lock_guard lock(m_mutex);
+    return m_whisperModel;
+}
+
+bool OnDeviceEngines::whisperLoaded() const {
+    std::lock_guard lock(m_mutex);
+    return m_whisperLoaded;
+}
+
+bool OnDeviceEngines::isLoadingWhisper() const {
+    std::lock_guard lock(m_mutex);
+    return m_isLoadingWhisper;
+}
+
+bool OnDeviceEngines::parakeetLoaded() const {
+    std::lock_guard lock(m_mutex);
+    return m_parakeetLoaded;
+}
+
+bool OnDeviceEngines::isLoadingParakeet() const {
+    std::lock_guard lock(m_mutex);
+    return m_isLoadingParakeet;
+}

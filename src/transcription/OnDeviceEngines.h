@@ -1,0 +1,84 @@
+#pragma once
+
+#include "EngineResult.h"
+
+#include "platform/SpeechRecognizers.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QUrl;
+
+// The on-device recognizers of the transcription service: loads the selected
+// Whisper model and the Parakeet models, knows which of them are ready, and
+// starts one file on one of them.
+//
+// Threads: the readers and transcribeFile() may be called on any thread; loads
+// are started and answered on the main thread, where the events are reported.
+// Recognizer answers hold the engines weakly: once dropped they report nothing.
+class OnDeviceEngines : public std::enable_shared_from_this<OnDeviceEngines> {
+public:
+    enum class Engine { whisper, parakeet };
+
+    // Reported on the main thread: each change of the loading model's state,
+    // and a load that failed (once the state is reset).
+    struct Events {
+        std::function<void(RecognizerModelState)> stateChanged;
+        std::function<void(const TranscriptionError&)> loadFailed;
+    };
+
+    // `modelFolder`, when given, is where the Whisper model is loaded from.
+    static std::shared_ptr<OnDeviceEngines>
+    create(SpeechRecognizers& recognizers, const QString& whisperModel, std::optional<QString> modelFolder,
+           std::chrono::milliseconds recognizerTimeout, Events events);
+
+    bool ready(Engine engine) const;
+    // Starts loading the engine's model unless it is loaded or loading.
+    void load(Engine engine);
+    // Forgets a loaded Whisper model of another id; false when `id` is already
+    // the selected one. A load of an earlier id that ends later is dropped.
+    bool selectWhisperModel(const QString& id);
+
+    // Starts one file on the engine's recognizer; false when it has none loaded.
+    bool transcribeFile(Engine engine, const QUrl& file, const QString& source, EngineCompletion completion);
+
+    QString whisperModel() const;
+    bool whisperLoaded() const;
+    bool isLoadingWhisper() const;
+    bool parakeetLoaded() const;
+    bool isLoadingParakeet() const;
+
+private:
+    OnDeviceEngines(SpeechRecognizers& recognizers, const QString& whisperModel,
+                    std::optional<QString> modelFolder, std::chrono::milliseconds recognizerTimeout,
+                    Events events);
+
+    void loadWhisper();
+    void loadParakeet();
+    void installWhisper(const QString& id, const Result<std::shared_ptr<WhisperRecognizer>>& result);
+    void installParakeet(const ParakeetModels& models,
+                         const Result<std::shared_ptr<ParakeetRecognizer>>& result);
+    void failParakeet(const Error& error);
+    // Runs `work` on the main thread while the engines still exist.
+    void onMain(std::function<void(OnDeviceEngines&)> work);
+
+    SpeechRecognizers& m_recognizers;
+    const std::optional<QString> m_modelFolder;
+    const std::chrono::milliseconds m_recognizerTimeout;
+    const Events m_events;
+
+    mutable std::mutex m_mutex;
+    QString m_whisperModel;                              // guarded by m_mutex
+    std::shared_ptr<WhisperRecognizer> whisperPipeline;  // guarded by m_mutex
+    bool m_whisperLoaded = false;                        // guarded by m_mutex
+    bool m_isLoadingWhisper = false;                     // guarded by m_mutex
+    std::shared_ptr<ParakeetRecognizer> fluidAsrManager; // guarded by m_mutex
+    std::optional<ParakeetModels> fluidModels;           // guarded by m_mutex
+    bool m_parakeetLoaded = false;                       // guarded by m_mutex
+    bool m_isLoadingParakeet = false;                    // guarded by m_mutex
+};

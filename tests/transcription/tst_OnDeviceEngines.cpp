@@ -1,0 +1,182 @@
+#include "ChunkFiles.h"
+
+#include "platform/Log.h"
+#include "support/FakeSpeechRecognizers.h"
+#include "transcription/OnDeviceEngines.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Engine = OnDeviceEngines::Engine;
+
+Q_DECLARE_METATYPE(OnDeviceEngines::Engine)
+
+// Loading the on-device models and starting files on them, against scripted recognizers.
+class tst_OnDeviceEngines : public QObject {
+    Q_OBJECT
+private:
+    std::shared_ptr<OnDeviceEngines> make(const QString& model = QStringLiteral("whisper-tiny")) {
+        return OnDeviceEngines::create(*m_recognizers, model, std::nullopt, 5min,
+                                       {[this](RecognizerModelState state) { m_states.append(state); },
+                                        [this](const TranscriptionError& error) {
+                                            m_failures.append(error.description());
+                                            m_statesAtFailure = m_states;
+                                        }});
+    }
+    bool loading(OnDeviceEngines& engines, Engine engine) {
+        return engine == Engine::whisper ? engines.isLoadingWhisper() : engines.isLoadingParakeet();
+    }
+    bool loaded(OnDeviceEngines& engines, Engine engine) {
+        return engine == Engine::whisper ? engines.whisperLoaded() : engines.parakeetLoaded();
+    }
+
+    std::unique_ptr<FakeSpeechRecognizers> m_recognizers;
+    QTemporaryDir m_folder;
+    QList<RecognizerModelState> m_states;
+    QList<RecognizerModelState> m_statesAtFailure;
+    QStringList m_failures;
+
+private slots:
+    void init() {
+        m_recognizers = std::make_unique<FakeSpeechRecognizers>();
+        m_recognizers->modelFolder = m_folder.filePath("models");
+        m_states.clear();
+        m_statesAtFailure.clear();
+        m_failures.clear();
+    }
+
+    void engine_data() {
+        QTest::addColumn<Engine>("engine");
+        QTest::newRow("whisper") << Engine::whisper;
+        QTest::newRow("parakeet") << Engine::parakeet;
+    }
+
+    void loadMakesTheEngineReady_data() { engine_data(); }
+    void loadMakesTheEngineReady() {
+        QFETCH(Engine, engine);
+        m_recognizers->whisper->answers.setFallback(FakeAnswer::success("from whisper"));
+        m_recognizers->parakeet->answers.setFallback(FakeAnswer::success("from parakeet"));
+        auto engines = make();
+        const QString file = ChunkFiles::writeTone(m_folder.filePath("system_audio_0.wav"), 1.0, 16000);
+        QVERIFY(!engines->transcribeFile(engine, QUrl::fromLocalFile(file), "system", {}));
+
+        engines->load(engine);
+        QVERIFY(loading(*engines, engine));
+        // A second load while the first runs asks for nothing more.
+        engines->load(engine);
+        QTRY_VERIFY(engines->ready(engine));
+        QVERIFY(!loading(*engines, engine));
+        QCOMPARE(m_states,
+                 QList<RecognizerModelState>({RecognizerModelState::loading, RecognizerModelState::loaded}));
+        const auto other = engine == Engine::whisper ? Engine::parakeet : Engine::whisper;
+        QVERIFY(!engines->ready(other));
+        QVERIFY(!loaded(*engines, other));
+        engines->load(engine);
+        QCOMPARE(m_recognizers->whisperCreations.calls().size() +
+                     m_recognizers->parakeetCreations.calls().size(),
+                 1);
+
+        std::optional<EngineResult> answer;
+        QVERIFY(engines->transcribeFile(engine, QUrl::fromLocalFile(file), "system",
+                                        [&answer](const EngineResult& result) { answer = result; }));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(std::get<QString>(*answer), engine == Engine::whisper ? QStringLiteral("from whisper")
+                                                                       : QStringLiteral("from parakeet"));
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    void failedLoadIsResetThenReported_data() {
+        QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("whisper") << Engine::whisper << "API error: Failed to load model: checksum mismatch";
+        QTest::newRow("parakeet") << Engine::parakeet
+                                  << "API error: Failed to load Parakeet model: checksum mismatch";
+    }
+    void failedLoadIsResetThenReported() {
+        QFETCH(Engine, engine);
+        QFETCH(QString, failure);
+        m_recognizers->whisperCreations.setFallback(FakeAnswer::failed("checksum mismatch"));
+        m_recognizers->parakeetCreations.setFallback(FakeAnswer::failed("checksum mismatch"));
+        auto engines = make();
+        engines->load(engine);
+        QTRY_COMPARE(m_failures, QStringList({failure}));
+        QCOMPARE(m_statesAtFailure, QList<RecognizerModelState>(
+                                        {RecognizerModelState::loading, RecognizerModelState::unloaded}));
+        QVERIFY(!loading(*engines, engine));
+        QVERIFY(!engines->ready(engine));
+        // A later load tries again.
+        engines->load(engine);
+        QVERIFY(loading(*engines, engine));
+        QTRY_COMPARE(m_failures.size(), 2);
+    }
+
+    void laterModelChoiceWins_data() {
+        QTest::addColumn<bool>("staleLoadSucceeds");
+        QTest::newRow("stale load succeeds") << true;
+        QTest::newRow("stale load fails") << false;
+    }
+    void laterModelChoiceWins() {
+        QFETCH(bool, staleLoadSucceeds);
+        QByteArrayList logged;
+        Log::setSink(
+            [&logged](Log::Level, const QByteArray&, const QByteArray& line) { logged.append(line); });
+        auto stale = std::make_shared<FakeWhisperRecognizer>();
+        auto chosen = std::make_shared<FakeWhisperRecognizer>();
+        chosen->answers.setFallback(FakeAnswer::success("from the chosen model"));
+        m_recognizers->nextWhisperRecognizers({stale, chosen});
+        m_recognizers->whisperCreations.scriptFile("whisper-tiny", FakeAnswer::never());
+        auto engines = make("whisper-tiny");
+        engines->load(Engine::whisper);
+        QVERIFY(!engines->selectWhisperModel("whisper-tiny"));
+        QVERIFY(engines->isLoadingWhisper());
+
+        QVERIFY(engines->selectWhisperModel("whisper-base"));
+        QCOMPARE(engines->whisperModel(), QStringLiteral("whisper-base"));
+        QVERIFY(!engines->isLoadingWhisper());
+        engines->load(Engine::whisper);
+        QTRY_VERIFY(engines->whisperLoaded());
+        // The stale answer comes last and changes nothing.
+        m_recognizers->whisperCreations.answerWaiting(
+            staleLoadSucceeds ? FakeAnswer::success() : FakeAnswer::failed("checksum mismatch"));
+        QTRY_VERIFY(logged.join('\n').contains("Dropped the load of Whisper model whisper-tiny"));
+        Log::setSink({});
+        QVERIFY(engines->whisperLoaded());
+        QVERIFY(!engines->isLoadingWhisper());
+        QVERIFY(m_failures.isEmpty());
+        QCOMPARE(m_states.last(), RecognizerModelState::loaded);
+
+        std::optional<EngineResult> answer;
+        QVERIFY(engines->transcribeFile(Engine::whisper, QUrl::fromLocalFile("/tmp/none.wav"), "system",
+                                        [&answer](const EngineResult& result) { answer = result; }));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(chosen->answers.calls().size(), 1);
+        QCOMPARE(stale->answers.calls().size(), 0);
+    }
+
+    void droppedEnginesReportNothing_data() { engine_data(); }
+    void droppedEnginesReportNothing() {
+        QFETCH(Engine, engine);
+        auto& creations =
+            engine == Engine::whisper ? m_recognizers->whisperCreations : m_recognizers->parakeetCreations;
+        creations.setFallback(FakeAnswer::never());
+        auto engines = make();
+        engines->load(engine);
+        QTRY_COMPARE(creations.waitingCount(), 1);
+        m_states.clear();
+        engines.reset();
+        creations.answerWaiting(FakeAnswer::success());
+        // The created recognizer travels with its answer: once no copy of it is
+        // left, the answer has been handled or dropped on the main thread.
+        const auto copies = [&] {
+            return engine == Engine::whisper ? m_recognizers->whisper.use_count()
+                                             : m_recognizers->parakeet.use_count();
+        };
+        QTRY_COMPARE(copies(), 1L);
+        QVERIFY(m_states.isEmpty());
+        QVERIFY(m_failures.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_OnDeviceEngines)
+#include "tst_OnDeviceEngines.moc"
