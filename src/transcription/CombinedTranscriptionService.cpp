@@ -8,7 +8,6 @@
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <thread>
 
@@ -284,10 +283,18 @@ void CombinedTranscriptionService::onQueue(Work work) {
 
 void CombinedTranscriptionService::onQueueAfter(std::chrono::milliseconds delay, Work work) {
     MainThread::post([weak = weak_from_this(), delay, work = std::move(work)] {
-        QTimer::singleShot(delay, QCoreApplication::instance(), [weak, work] {
+        const auto service = weak.lock();
+        if (!service)
+            return;
+        const auto& timers = service->m_collaborators.timers;
+        // The application holds the timer: it fires, and goes, even when the service is gone by then.
+        SingleShotTimer* timer = (timers ? timers : SingleShotTimer::system())(QCoreApplication::instance());
+        QObject::connect(timer, &SingleShotTimer::timeout, timer, [timer, weak, work] {
+            timer->deleteLater();
             if (auto service = weak.lock())
                 service->onQueue(work);
         });
+        timer->start(delay);
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "OpenAIKeySource.h"
 
+#include "platform/SingleShotTimer.h"
+
 #include <QUrl>
 
 #include <chrono>
@@ -18,6 +20,8 @@ struct TranscriptionCollaborators {
     std::chrono::milliseconds recognizerTimeout = std::chrono::minutes(5);
     // How long a finished chunk waits, twice, for a local model that is loading.
     std::chrono::milliseconds modelWait = std::chrono::milliseconds(2000);
+    // The timers those waits run on.
+    SingleShotTimer::Factory timers; // SingleShotTimer::system()
     // The pause before a chunk's files are mixed for the cloud, so the writer has let go of them.
     std::chrono::milliseconds mixDelay = std::chrono::milliseconds(500);
     // How long an upload may go without progress before it fails as timed out.

@@ -1,4 +1,5 @@
 #include "ChunkFiles.h"
+#include "PendingWork.h"
 
 #include "platform/Log.h"
 #include "support/FakeOpenAIServer.h"
@@ -78,7 +79,7 @@ void tst_CloudTranscription::init() {
 
 void tst_CloudTranscription::cleanup() {
     Log::setSink({});
-    QTest::qWait(20);
+    QVERIFY(settlePendingWork());
 }
 
 void tst_CloudTranscription::uploadsTheMixedChunk() {
@@ -151,7 +152,7 @@ void tst_CloudTranscription::failedExchanges() {
         QVERIFY2(m_errors[0].startsWith(description.chopped(1)), qPrintable(m_errors[0]));
     else
         QCOMPARE(m_errors[0], description);
-    QTest::qWait(50);
+    QVERIFY(settlePendingWork());
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_results.isEmpty());
 }
@@ -241,7 +242,7 @@ void tst_CloudTranscription::unreadableChunkIsReported() {
     service->transcribeChunk(chunk, 0);
 
     QTRY_COMPARE(m_errors, QStringList({"Failed to process audio file"}));
-    QTest::qWait(50);
+    QVERIFY(settlePendingWork());
     QVERIFY(m_server->requests().isEmpty());
 }
 

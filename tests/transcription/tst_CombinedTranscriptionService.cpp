@@ -1,6 +1,8 @@
 #include "ChunkFiles.h"
+#include "PendingWork.h"
 
 #include "support/FakeSpeechRecognizers.h"
+#include "support/ManualClock.h"
 #include "transcription/CombinedTranscriptionService.h"
 
 #include <QSignalSpy>
@@ -74,6 +76,7 @@ private:
         collaborators.keySource = OpenAIKeySource{[] { return std::nullopt; }, [] { return false; }};
         collaborators.recognizerTimeout = m_timeout;
         collaborators.modelWait = 100ms;
+        collaborators.timers = m_timers;
         return CombinedTranscriptionService::create(
             [this](const TranscriptionResult& result) { m_results.append(result); },
             [this](const TranscriptionError& error) { m_errors.append(error.description()); }, method, model,
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     QDateTime m_start = QDateTime(QDate(2025, 3, 4), QTime(9, 15), Qt::UTC);
     std::chrono::milliseconds m_timeout = 5min;
+    SingleShotTimer::Factory m_timers;
     QList<TranscriptionResult> m_results;
     QStringList m_errors;
 };
@@ -103,13 +107,14 @@ void tst_CombinedTranscriptionService::init() {
     m_temporary = std::make_unique<QTemporaryDir>();
     m_recognizers->modelFolder = m_temporary->filePath("models");
     m_timeout = 5min;
+    m_timers = {};
     m_results.clear();
     m_errors.clear();
 }
 
 void tst_CombinedTranscriptionService::cleanup() {
     // Late answers of a test must not reach the next one.
-    QTest::qWait(20);
+    QVERIFY(settlePendingWork());
 }
 
 void tst_CombinedTranscriptionService::finishedChunkSystemThenMicrophone() {
@@ -180,7 +185,8 @@ void tst_CombinedTranscriptionService::eagerWhileModelIsNotLoadedIsDroppedAndRem
 
     QVERIFY(!exists(snapshot.systemAudioURL));
     QVERIFY(!service->eagerTranscriptionInFlight());
-    QTest::qWait(50);
+    QVERIFY(settlePendingWork());
+    QCOMPARE(service->modelState(), RecognizerModelState::loading);
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_recognizers->whisperCreations.calls().size(), 1);
 }
@@ -197,7 +203,9 @@ void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel_data() {
 void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel() {
     QFETCH(TranscriptionMethod, method);
     QFETCH(bool, loadsInTime);
-    // The load ends well within the two waits of 100 ms, but after the chunk has met the gate.
+    ManualClock clock;
+    m_timers = clock.timers();
+    // The load ends within the first wait of 100 ms, but after the chunk has met the gate.
     const auto load = loadsInTime ? FakeAnswer::success({}, 50ms) : FakeAnswer::failed("no model here");
     m_recognizers->whisperCreations.setFallback(load);
     m_recognizers->parakeetCreations.setFallback(load);
@@ -205,18 +213,30 @@ void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel() {
     m_recognizers->parakeet->answers.setFallback(FakeAnswer::success("spoken words"));
     auto service = make(method);
     service->transcribeChunk(finished(3), 3);
+    QTRY_COMPARE(clock.pendingCount(), 1);
 
     if (loadsInTime) {
+        QTRY_VERIFY(method == TranscriptionMethod::whisperKit ? service->modelLoaded()
+                                                              : service->fluidModelLoaded());
+        QVERIFY(m_results.isEmpty());
+        clock.advance(100ms);
         QTRY_COMPARE(m_results.size(), 2);
         QCOMPARE(m_results[0].chunkIndex, qint64(3));
         QVERIFY(m_errors.isEmpty());
         return;
     }
-    QTRY_COMPARE(m_errors.size(), 2);
+    QTRY_COMPARE(m_errors.size(), 1);
     QVERIFY(m_errors[0].startsWith("API error: Failed to load "));
     QVERIFY(m_errors[0].endsWith("no model here"));
+    clock.advance(100ms);
+    QTRY_COMPARE(clock.pendingCount(), 1);
+    QCOMPARE(m_errors.size(), 1);
+    clock.advance(100ms);
+    QTRY_COMPARE(m_errors.size(), 2);
     QCOMPARE(m_errors[1], QStringLiteral("Whisper model is not loaded"));
-    QTest::qWait(300);
+    // The chunk has given up: nothing waits any more.
+    QVERIFY(settlePendingWork());
+    QCOMPARE(clock.pendingCount(), 0);
     QCOMPARE(m_errors.size(), 2);
     QVERIFY(m_results.isEmpty());
 }
@@ -245,7 +265,7 @@ void tst_CombinedTranscriptionService::silentRecognizerCostsOnlyItsFile() {
 
     // The answer that comes after all is not handled a second time.
     answers.answerWaiting(FakeAnswer::success("too late"));
-    QTest::qWait(100);
+    QVERIFY(settlePendingWork());
     QCOMPARE(m_results.size(), 3);
     QCOMPARE(m_errors.size(), 1);
 }
@@ -283,7 +303,7 @@ void tst_CombinedTranscriptionService::recognizerFailure() {
 
     if (isEager) {
         QTRY_VERIFY(!service->eagerTranscriptionInFlight());
-        QTest::qWait(50);
+        QVERIFY(settlePendingWork());
         QVERIFY(m_errors.isEmpty());
     } else {
         QTRY_COMPARE(m_errors.size(), 2); // the system file, then the microphone file
@@ -337,7 +357,7 @@ void tst_CombinedTranscriptionService::modelChoiceWhileParakeetIsSelectedIsOnlyS
     auto service = make(TranscriptionMethod::fluidAudio);
     service->setWhisperKitModelSize("whisper-base");
     QCOMPARE(service->whisperKitModelSize(), QStringLiteral("whisper-base"));
-    QTest::qWait(50);
+    QVERIFY(settlePendingWork());
     QVERIFY(m_recognizers->whisperCreations.calls().isEmpty());
 }
 
@@ -444,19 +464,21 @@ void tst_CombinedTranscriptionService::parakeetSkipsTinyFiles() {
 }
 
 void tst_CombinedTranscriptionService::droppedServiceDeliversNothing() {
-    m_recognizers->whisper->answers.setFallback(FakeAnswer::success("words", 500ms));
+    auto& answers = m_recognizers->whisper->answers;
+    answers.setFallback(FakeAnswer::never());
     auto service = make(TranscriptionMethod::whisperKit);
     QTRY_VERIFY(service->modelLoaded());
     const auto snapshot = eager(1, 3000);
     service->transcribeChunk(finished(0), 0);
     service->transcribeChunk(snapshot, 1);
-    QTRY_COMPARE(m_recognizers->whisper->answers.calls().size(), 2);
+    QTRY_COMPARE(answers.waitingCount(), 2);
     service.reset();
+    answers.answerWaiting(FakeAnswer::success("words"));
 
-    QTest::qWait(700);
+    QVERIFY(settlePendingWork());
     QVERIFY(m_results.isEmpty());
     QVERIFY(m_errors.isEmpty());
-    QVERIFY(!exists(snapshot.systemAudioURL));
+    QTRY_VERIFY(!exists(snapshot.systemAudioURL));
 }
 
 void tst_CombinedTranscriptionService::droppedServiceRemovesAdmittedSnapshot() {

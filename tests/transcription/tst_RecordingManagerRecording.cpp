@@ -10,6 +10,7 @@
 #include "support/TestServices.h"
 
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,6 +33,20 @@ void answerNumbered(FakeOpenAIServer& server) {
     server.script(transcriptionPath, reply(0));
     QObject::connect(&server, &FakeOpenAIServer::requestReceived, &server,
                      [&server, reply] { server.script(transcriptionPath, reply(server.requests().size())); });
+}
+
+// Seconds of sound in a chunk's microphone file, which is written as the sound
+// arrives: its data so far over the byte rate its header names.
+double recordedSeconds(const RecordingService& recording, qint64 chunk) {
+    QFile file(QDir(recording.recordingFolderURL().toLocalFile())
+                   .filePath(QStringLiteral("mic_audio_%1.wav").arg(chunk)));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray header = file.read(44);
+    if (header.size() < 44)
+        return 0.0;
+    const auto byteRate = qFromLittleEndian<quint32>(header.constData() + 28);
+    return byteRate ? double(file.size() - header.size()) / byteRate : 0.0;
 }
 
 int uploadNumber(const QString& text) {
@@ -121,7 +136,7 @@ private slots:
         std::unique_ptr<QProcess> mic(audio.play(speech, QStringLiteral("bq_mic_feed")));
 
         QTRY_COMPARE_WITH_TIMEOUT(log.finals(), 1, 15000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(recordedSeconds(recording, 1) >= 1.5, 10000);
         manager->pauseRecording();
         recording.finalizeChunk(true);
         QVERIFY(manager->isPaused());
@@ -130,7 +145,7 @@ private slots:
         manager->resumeRecording();
         QVERIFY(!manager->isPaused());
         QTRY_COMPARE_WITH_TIMEOUT(recording.currentChunkIndex(), qint64(2), 10000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(recordedSeconds(recording, 2) >= 1.5, 10000);
         std::optional<QUrl> finished;
         bool stopped = false;
         manager->recordingFinished = [&finished](std::optional<QUrl> folder) { finished = folder; };

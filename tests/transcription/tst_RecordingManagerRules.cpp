@@ -1,4 +1,5 @@
 #include "ChunkFiles.h"
+#include "PendingWork.h"
 #include "RecordingManagerTestbed.h"
 
 #include "audio/RecordingError.h"
@@ -141,7 +142,7 @@ private slots:
         auto oldService = bed.services.last().lock();
         manager->setTranscriptionMethod(TranscriptionMethod::openAI);
         QCOMPARE(bed.setups.size(), 2);
-        QTest::qWait(50);
+        QVERIFY(settlePendingWork());
         manager->error = std::nullopt;
         const auto stateBefore = manager->whisperKitModelState();
         oldService->modelState = RecognizerModelState::prewarmed;
@@ -162,7 +163,8 @@ private slots:
         bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
         auto manager = bed.makeManager();
         QTRY_VERIFY(!manager->isTranscriptionModelLoading());
-        QTest::qWait(50);
+        // The failed load's report comes first.
+        QTRY_VERIFY(manager->error().has_value());
         manager->error = std::nullopt;
         bed.setups.last().errorCallback(TranscriptionError::modelNotLoaded());
         QTRY_VERIFY(manager->error().has_value());
