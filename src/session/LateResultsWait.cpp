@@ -1,5 +1,8 @@
 #include "LateResultsWait.h"
 
+#include "audio/RecordingService.h"
+#include "transcription/RecordingManager.h"
+
 #include <QDateTime>
 #include <QTimer>
 
@@ -14,6 +17,17 @@ qint64 nowMs() {
 }
 
 } // namespace
+
+LateResultsWait::Source LateResultsWait::Source::of(RecordingManager& manager) {
+    return {[&manager] {
+                // The stop's last chunk is still on its way to transcription, so
+                // the recording's own count says whether a result is due, not
+                // the chunks seen so far.
+                const auto* service = manager.recordingService();
+                return service ? service->closedChunkCount() : manager.currentChunkIndex();
+            },
+            [&manager] { return manager.transcriptions().size(); }};
+}
 
 LateResultsWait::LateResultsWait(Source source, std::chrono::milliseconds limit)
     : m_source(std::move(source)), m_limit(limit) {}

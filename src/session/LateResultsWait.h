@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 
+class RecordingManager;
+
 // After a recording stopped: waits a short while for the results of its last
 // chunks, which are still on their way through transcription, so the final
 // save has them. The save never waits longer than the limit; results later
@@ -18,6 +20,9 @@ public:
         std::function<qint64()> closedChunkCount;
         // Results held so far: the wait ends when it grows.
         std::function<qsizetype()> resultCount;
+
+        // The recording manager's counts.
+        static Source of(RecordingManager& manager);
     };
 
     explicit LateResultsWait(Source source, std::chrono::milliseconds limit = std::chrono::seconds(2));

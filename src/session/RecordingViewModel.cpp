@@ -1,11 +1,13 @@
 #include "RecordingViewModel.h"
 
+#include "DeviceLossNotice.h"
 #include "LateResultsWait.h"
 #include "LiveTranscript.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
 #include "MeetingNoteWriter.h"
 #include "MeetingNotesGenerator.h"
+#include "SavedNoteReader.h"
 #include "SessionTranscript.h"
 
 #include "ai/MeetingSummaryService.h"
@@ -47,16 +49,8 @@ RecordingViewModel::RecordingViewModel(Services services)
     : m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_clock(std::make_unique<MeetingClock>(m_services.now, [this] { updateRecordingTime(); })),
       m_transcript(std::make_unique<SessionTranscript>()),
-      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source{
-          [manager = m_services.recordingManager] {
-              // The stop's last chunk is still on its way to transcription, so the
-              // recording's own count says whether a result is due, not the chunks
-              // seen so far.
-              const auto* service = manager->recordingService();
-              return service ? service->closedChunkCount() : manager->currentChunkIndex();
-          },
-          [manager = m_services.recordingManager] { return manager->transcriptions().size(); }},
-          m_services.lateResultsLimit)),
+      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
+                                                      m_services.lateResultsLimit)),
       m_generator(std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
           m_services.openAIManager, m_services.summaryService, m_services.onDeviceModel, m_services.defaults,
           m_services.hasValidAPIKey})),
@@ -67,6 +61,7 @@ RecordingViewModel::RecordingViewModel(Services services)
                   aiSummary(),    userNotes(),         meetingDuration(),
                   currentRecordingURL ? std::optional(pathOf(*currentRecordingURL)) : std::nullopt};
           })),
+      m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
           [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
           m_services.checkpointDelay)) {
@@ -327,10 +322,7 @@ void RecordingViewModel::endMeetingAfterLoss() {
     const bool wasResuming = isResumingMeeting();
     later([this, wasResuming] {
         // The manager sets its error just after it stops recording.
-        const auto cause = m_services.recordingManager->error();
-        recordingStoppedMessage =
-            QStringLiteral("Recording stopped: %1. The meeting keeps what was recorded until then.")
-                .arg(cause ? cause->description : QStringLiteral("the sound device went away"));
+        recordingStoppedMessage = DeviceLossNotice::text(m_services.recordingManager->error());
         completeMeeting(false, wasResuming, {});
     });
 }
@@ -485,17 +477,12 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
     // A listed note has no texts: resumed without them, the meeting's next
     // save would replace its transcript and notes with empty ones.
     if (!note.textsLoaded) {
-        m_services.databaseManager->getNote(
-            note.id, m_context.get(), [this, completion](Result<std::optional<Note>> stored) {
-                if (stored && stored.value())
-                    return resumeMeeting(*stored.value(), completion);
-                userFeedbackMessage = stored ? QStringLiteral("This meeting is no longer in the notes database.")
-                                             : QStringLiteral("The meeting could not be read from the notes "
-                                                              "database, so it was not resumed. Try again.");
-                if (completion)
-                    completion(std::nullopt);
-            });
-        return;
+        return m_noteReader->read(note.id, m_context.get(), [this, done, completion](SavedNoteReader::Read read) {
+            if (read.note)
+                return resumeMeeting(*read.note, completion);
+            userFeedbackMessage = read.failure;
+            done(std::nullopt);
+        });
     }
     isStartingMeeting = true;
     prepareResume(note);

@@ -32,6 +32,7 @@ class NotificationCenter;
 class OnDeviceLanguageModel;
 class OpenAIManager;
 class RecordingManager;
+class SavedNoteReader;
 class SessionTranscript;
 class UserDefaults;
 enum class APIProvider;
@@ -50,8 +51,9 @@ struct Note;
 // The session drives the meeting's lifecycle and publishes its state; the
 // work is its parts': the clock (MeetingClock), the transcript
 // (SessionTranscript), the wait for late results (LateResultsWait), the AI
-// notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint) and the
-// note's writes (MeetingNoteWriter).
+// notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint), the
+// note's writes (MeetingNoteWriter) and the reading of a note to resume
+// (SavedNoteReader).
 class RecordingViewModel : public ObservableObject {
 public:
     using TranscriptData = ::TranscriptData;
@@ -180,6 +182,7 @@ private:
     std::unique_ptr<LateResultsWait> m_lateResults;
     std::unique_ptr<MeetingNotesGenerator> m_generator;
     std::unique_ptr<MeetingNoteWriter> m_writer;
+    std::unique_ptr<SavedNoteReader> m_noteReader;
     // Keeps the recording meeting's row a few seconds behind, for a crash.
     std::unique_ptr<MeetingCheckpoint> m_checkpoint;
     std::vector<Subscription> cancellables;
