@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoSpeechEngine.h"
+
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/AudioSourceManager.h"
@@ -7,7 +9,6 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
-#include "platform/SpeechRecognizers.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -61,7 +62,7 @@ struct Session {
           openAI(defaults, OnDeviceLanguageModel::systemDefault(), [] { return std::nullopt; }),
           summary(OnDeviceLanguageModel::systemDefault()), microphone(noMicrophone),
           manager(
-              defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
+              defaults, audioSources, speech, microphone, [] { return false; },
               [](RecordingManager::TranscriptionServiceSetup setup) {
                   return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                               setup.method, setup.whisperKitModelSize);
@@ -78,6 +79,7 @@ struct Session {
     MeetingSummaryService summary;
     NotificationCenter center;
     NoMicrophone noMicrophone;
+    NoSpeechEngine speech;
     MicrophoneAuthorization microphone;
     AudioSourceManager audioSources;
     RecordingManager manager;

@@ -7,7 +7,10 @@
 // their excerpts painted.
 
 #include "BenchNotes.h"
+#include "NoSpeechEngine.h"
 
+#include "audio/AudioSourceManager.h"
+#include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -16,6 +19,7 @@
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
 #include "store/SearchResult.h"
+#include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -112,13 +116,20 @@ int main(int argc, char** argv) {
     DatabaseNotifier notifier(manager);
     MeetingsViewModel model(notifier);
     NotificationCenter center;
-    RecordingViewModel session(RecordingViewModel::Services{&RecordingManager::shared(), &notifier, &manager, nullptr,
+    NoSpeechEngine speech;
+    RecordingManager recordingManager(
+        defaults, AudioSourceManager::shared(), speech, MicrophoneAuthorization::shared(), [] { return false; },
+        [](RecordingManager::TranscriptionServiceSetup setup) {
+            return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback, setup.method,
+                                                        setup.whisperKitModelSize);
+        });
+    RecordingViewModel session(RecordingViewModel::Services{&recordingManager, &notifier, &manager, nullptr,
                                                             nullptr, nullptr, &center, &defaults,
                                                             [](APIProvider) { return false; }});
     MeetingsNavigation navigation;
     NavigationState navigationState;
     Published<bool> showRecordingError{false};
-    MeetingsListView list(navigation, model, RecordingManager::shared(), navigationState, showRecordingError, nullptr,
+    MeetingsListView list(navigation, model, recordingManager, navigationState, showRecordingError, nullptr,
                           {&session, &notifier, &manager, &center});
     int loads = 0;
     auto countingLoads = notifier.isLoading.subscribe([&loads](bool loading) { loads += loading; });

@@ -5,6 +5,7 @@
 // each (the manager's list, the session's transcript and its notification)
 // and the time to save the final note into a fresh notes file.
 
+#include "NoSpeechEngine.h"
 #include "ProcessUsage.h"
 
 #include "ai/MeetingSummaryService.h"
@@ -14,7 +15,6 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
-#include "platform/SpeechRecognizers.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -91,10 +91,11 @@ int main(int argc, char** argv) {
     NoMicrophone noMicrophone;
     MicrophoneAuthorization microphone(noMicrophone);
     AudioSourceManager audioSources;
+    NoSpeechEngine speech;
     // The result callback of the manager's current transcription service.
     std::function<void(const TranscriptionResult&)> deliver;
     RecordingManager manager(
-        defaults, audioSources, SpeechRecognizers::shared(), microphone, [] { return false; },
+        defaults, audioSources, speech, microphone, [] { return false; },
         [&deliver](RecordingManager::TranscriptionServiceSetup setup) {
             deliver = setup.resultCallback;
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,

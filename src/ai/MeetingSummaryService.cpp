@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,8 +145,7 @@ const QString MeetingSummaryService::summaryOutputPrompt = QStringLiteral(
     "other code block.");
 
 MeetingSummaryService& MeetingSummaryService::shared() {
-    static MeetingSummaryService* instance = new MeetingSummaryService(OnDeviceLanguageModel::systemDefault());
-    return *instance;
+    return SharedInstance<MeetingSummaryService>::get("MeetingSummaryService");
 }
 
 MeetingSummaryService::MeetingSummaryService(OnDeviceLanguageModel& onDeviceModel, double timeoutScale,

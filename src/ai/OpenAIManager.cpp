@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/Paths.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -42,9 +43,7 @@ bool isLMStudioName(const QString& name) {
 } // namespace
 
 OpenAIManager& OpenAIManager::shared() {
-    static OpenAIManager* instance = new OpenAIManager(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
-                                                       [] { return findLMStudioApp(); });
-    return *instance;
+    return SharedInstance<OpenAIManager>::get("OpenAIManager");
 }
 
 OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel& onDeviceModel,

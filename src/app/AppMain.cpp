@@ -4,11 +4,11 @@
 #include "AppDelegate.h"
 #include "ApplicationQuit.h"
 #include "ApplicationSetup.h"
+#include "CompositionRoot.h"
 #include "LaunchRequest.h"
 #include "SingleInstance.h"
 
 #include "platform/TerminationSignalWatcher.h"
-#include "session/RecordingViewModel.h"
 
 #include <QApplication>
 
@@ -23,12 +23,13 @@ int run(int argc, char** argv, const std::function<void()>& started) {
     SingleInstance instance;
     if (const auto claim = instance.claim(launch); claim != SingleInstance::Claim::primary)
         return claim == SingleInstance::Claim::handedOver ? 0 : 1;
+    ApplicationSetup::prepare();
+    CompositionRoot root;
     // A logout, a closed terminal or Ctrl+C ends the program as its Quit does,
     // saving the meeting in progress and the open notes first.
-    const TerminationSignalWatcher endingSignals([](int) { ApplicationQuit::request(RecordingViewModel::shared()); });
-    ApplicationSetup::prepare();
-    AppController controller;
-    AppDelegate delegate(controller, instance.service());
+    const TerminationSignalWatcher endingSignals([&root](int) { ApplicationQuit::request(root.session()); });
+    AppController controller(root.services());
+    AppDelegate delegate(controller, instance.service(), root.services(), &root.updateManager());
     delegate.applicationDidFinishLaunching(launch);
     return QApplication::exec();
 }

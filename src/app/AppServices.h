@@ -13,8 +13,8 @@ class UserDefaults;
 class UserNotificationCenter;
 class UserNotificationCenterDelegate;
 
-// What the application object wires together. shared() hands the program's
-// shared instances; a test builds its own.
+// What the application object wires together. shared() hands the services of
+// the composition root; a test builds its own.
 struct AppServices {
     UserDefaults* defaults;
     NotificationCenter* commandBus;

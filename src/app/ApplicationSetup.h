@@ -1,9 +1,8 @@
 #pragma once
 
-// What the program sets up once before its window: its names, the symbol
-// theme, light or dark as the desktop says, the speech engine behind the
-// shared recognizers and the dialog for meeting detection's alert.
-// Call after the QApplication exists, before the AppController.
+// What the program sets up once before its services and window: its names,
+// the symbol theme, and light or dark as the desktop says.
+// Call after the QApplication exists, before the CompositionRoot.
 namespace ApplicationSetup {
 void prepare();
 }

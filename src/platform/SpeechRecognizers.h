@@ -114,11 +114,6 @@ public:
     virtual void createParakeetRecognizer(const ParakeetModels& models,
                                           std::function<void(Result<std::shared_ptr<ParakeetRecognizer>>)> completion) = 0;
 
-    // The recognizers of this program. Until the application installs the
-    // engine's, a stand-in without an engine that fails every call saying so.
+    // The recognizers the application registered (SharedInstance).
     static SpeechRecognizers& shared();
-    // Makes `recognizers` the shared ones for the rest of the program. Call on
-    // the main thread before anything has taken shared(): whoever took it
-    // earlier keeps the stand-in.
-    static void install(std::unique_ptr<SpeechRecognizers> recognizers);
 };

@@ -16,10 +16,8 @@ struct MeetingDetectionAlert {
     using Completion = std::function<void(int button)>;
     using Presenter = std::function<void(const MeetingDetectionAlert& alert, const Completion& completion)>;
 
-    // Shows the alert through the presenter the application installed, without
-    // blocking the caller. With none installed (no window) it is only logged
-    // and ends with its last button.
+    // The presenter of a program without a window: the alert is only logged
+    // and ends with its last button. The application hands its dialog to
+    // detection instead.
     static void present(const MeetingDetectionAlert& alert, const Completion& completion);
-    // Main thread, before detection runs; the screens install their dialog here.
-    static void setPresenter(Presenter presenter);
 };

@@ -7,6 +7,7 @@
 #include "platform/MainThreadCallback.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -22,10 +23,7 @@ const QString categoryIdentifier = QStringLiteral("MEETING_DETECTED");
 } // namespace
 
 MeetingDetectionService& MeetingDetectionService::shared() {
-    static auto* service = new MeetingDetectionService(
-        UserDefaults::standard(), InputDeviceMonitor::shared(), MicrophoneAuthorization::shared(),
-        Workspace::shared(), UserNotificationCenter::current(), NotificationCenter::defaultCenter());
-    return *service;
+    return SharedInstance<MeetingDetectionService>::get("MeetingDetectionService");
 }
 
 MeetingDetectionService::MeetingDetectionService(

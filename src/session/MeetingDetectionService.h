@@ -39,7 +39,7 @@ public:
     static constexpr std::chrono::milliseconds pollingInterval{3000};
     static constexpr std::chrono::seconds notificationCooldown{60};
 
-    // Created at first use, with the shared collaborators; never destroyed.
+    // The service the application registered (SharedInstance).
     static MeetingDetectionService& shared();
 
     // `clock` must be monotonic, so a change of the wall clock neither

@@ -3,6 +3,7 @@
 #include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "transcription/RequestStartNewRecording.h"
 
 #include <QGuiApplication>
@@ -34,8 +35,7 @@ NotificationDelegate::NotificationDelegate(NotificationCenter& commandBus,
 }
 
 NotificationDelegate& NotificationDelegate::shared() {
-    static NotificationDelegate delegate(NotificationCenter::defaultCenter());
-    return delegate;
+    return SharedInstance<NotificationDelegate>::get("NotificationDelegate");
 }
 
 UserNotificationCenterDelegate::PresentationOptions

@@ -17,6 +17,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
@@ -40,9 +41,7 @@ RecordingViewModel::Services RecordingViewModel::Services::shared() {
 }
 
 RecordingViewModel& RecordingViewModel::shared() {
-    // Lives for the whole process, past the end of main().
-    static auto* instance = new RecordingViewModel();
-    return *instance;
+    return SharedInstance<RecordingViewModel>::get("RecordingViewModel");
 }
 
 RecordingViewModel::RecordingViewModel(Services services)

@@ -4,6 +4,7 @@
 #include "SQLiteManager.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
@@ -11,8 +12,7 @@
 #include <utility>
 
 DatabaseManager& DatabaseManager::shared() {
-    static DatabaseManager instance(SQLiteManager::shared(), UserDefaults::standard());
-    return instance;
+    return SharedInstance<DatabaseManager>::get("DatabaseManager");
 }
 
 DatabaseManager::DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults)

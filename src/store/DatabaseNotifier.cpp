@@ -3,6 +3,7 @@
 #include "CancelFlag.h"
 #include "DatabaseManager.h"
 #include "platform/MainThread.h"
+#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 
@@ -33,8 +34,7 @@ QList<Note> newestFirst(QList<Note> notes) {
 } // namespace
 
 DatabaseNotifier& DatabaseNotifier::shared() {
-    static DatabaseNotifier instance(DatabaseManager::shared());
-    return instance;
+    return SharedInstance<DatabaseNotifier>::get("DatabaseNotifier");
 }
 
 DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager)

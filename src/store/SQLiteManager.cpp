@@ -6,6 +6,7 @@
 #include "SQLiteConnection.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,8 +235,7 @@ Error SQLiteManager::textsNotLoadedError() {
 }
 
 SQLiteManager& SQLiteManager::shared() {
-    static SQLiteManager instance(defaultDatabasePath());
-    return instance;
+    return SharedInstance<SQLiteManager>::get("SQLiteManager");
 }
 
 QString SQLiteManager::defaultDatabasePath() {

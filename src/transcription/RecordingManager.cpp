@@ -2,7 +2,6 @@
 
 #include "ChunkRouter.h"
 #include "CombinedTranscriptionService.h"
-#include "OpenAIKeySource.h"
 #include "SnapshotFiles.h"
 #include "TranscriptMerge.h"
 #include "TranscriptionError.h"
@@ -14,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -35,15 +35,7 @@ const QString modelKey = QStringLiteral("whisperKitModelSize");
 } // namespace
 
 RecordingManager& RecordingManager::shared() {
-    static auto* instance = new RecordingManager(
-        UserDefaults::standard(), AudioSourceManager::shared(), SpeechRecognizers::shared(),
-        MicrophoneAuthorization::shared(), [] { return OpenAIKeySource::shared().hasValidAPIKey(); },
-        [](TranscriptionServiceSetup setup) {
-            return CombinedTranscriptionService::create(std::move(setup.resultCallback),
-                                                        std::move(setup.errorCallback), setup.method,
-                                                        setup.whisperKitModelSize);
-        });
-    return *instance;
+    return SharedInstance<RecordingManager>::get("RecordingManager");
 }
 
 RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& audioManager,

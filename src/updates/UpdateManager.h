@@ -25,6 +25,9 @@ public:
     inline static const QString legacySettingsMigrationKey = QStringLiteral("updateSettingsMigratedFromLegacyKeys");
 
     static UpdateManager& shared();
+    // The manager of this build's updater: the update feed it was built with, or
+    // else the package it was installed with.
+    static std::unique_ptr<UpdateManager> makeForThisBuild(UserDefaults& defaults);
     // The application's version as the build knows it, or "Unknown".
     static QString buildVersion();
 

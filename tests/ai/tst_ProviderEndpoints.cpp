@@ -4,6 +4,7 @@
 
 #include "ai/KeychainManager.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
@@ -131,6 +132,9 @@ private slots:
         QFETCH(APIProvider, provider);
         QFETCH(QString, key);
         QFETCH(bool, valid);
+        OpenAIManager manager(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                              [] { return std::nullopt; });
+        const SharedInstance<OpenAIManager>::Registration registered(manager);
         auto& shared = OpenAIManager::shared();
         shared.apiKey(provider); // the first load happens before the edit
         if (provider == APIProvider::openAI)

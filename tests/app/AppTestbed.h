@@ -1,14 +1,25 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
 #include "ui/shell/ShellTestbed.h"
 
 #include "app/AppServices.h"
 #include "platform/UserDefaults.h"
 #include "session/NotificationDelegate.h"
+#include "updates/PackagedUpdater.h"
+#include "updates/UpdateManager.h"
 
 // The shell over a real meeting session (ShellTestbed) with the application's
-// own settings and command bus (the standard ones, in that home).
+// own settings and command bus (the standard ones, in that home), and an
+// update manager of the packaged kind with its own settings file there, as
+// the screens find it.
 struct AppTestbed : ShellTestbed {
+    NotificationDelegate notificationDelegate{NotificationCenter::defaultCenter()};
+    const SharedInstance<NotificationDelegate>::Registration registeredDelegate{notificationDelegate};
+    UserDefaults updateDefaults{meeting.home.filePath(QStringLiteral("update-defaults.json"))};
+    UpdateManager updates{std::make_unique<PackagedUpdater>(updateDefaults), updateDefaults, QStringLiteral("0.1")};
+    const SharedInstance<UpdateManager>::Registration registeredUpdates{updates};
+
     AppServices services() {
         return {&UserDefaults::standard(),
                 &NotificationCenter::defaultCenter(),
@@ -17,7 +28,7 @@ struct AppTestbed : ShellTestbed {
                 [this]() -> RecordingViewModel& { return *meeting.session; },
                 [this]() -> DatabaseNotifier& { return meeting.store.notifier(); },
                 &notifications,
-                &NotificationDelegate::shared(),
+                &notificationDelegate,
                 {},
                 {}};
     }

@@ -1,6 +1,7 @@
 #include "DesktopRun.h"
 
 #include "app/ApplicationSetup.h"
+#include "app/CompositionRoot.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
@@ -42,6 +43,7 @@ int inThisProcess(int argc, char** argv, QSize screen, const std::function<int(A
     QApplication application(argc, argv);
     return runWithSound([&test](AudioHarness& audio) {
         ApplicationSetup::prepare();
+        CompositionRoot services;
         return test(audio);
     });
 }

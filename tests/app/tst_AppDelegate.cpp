@@ -13,7 +13,6 @@
 #include "session/RecordingViewModel.h"
 #include "support/DesktopSession.h"
 #include "ui/shell/UpdateCheckDialog.h"
-#include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 
 #include <QAction>
@@ -65,8 +64,6 @@ public:
 private:
     const DesktopSession& m_desktop;
     std::unique_ptr<AppTestbed> m_bed;
-    std::unique_ptr<UserDefaults> m_updateDefaults;
-    std::unique_ptr<UpdateManager> m_updates;
     std::unique_ptr<AppController> m_app;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<AppDelegate> m_delegate;
@@ -78,15 +75,11 @@ private slots:
         QVERIFY2(m_desktop.failure().isEmpty(), qPrintable(m_desktop.failure()));
         m_bed = std::make_unique<AppTestbed>();
         UserDefaults::standard().set(QStringLiteral("onboardingComplete"), true);
-        m_updateDefaults =
-            std::make_unique<UserDefaults>(m_bed->meeting.home.filePath("update-defaults.json"));
-        m_updates = std::make_unique<UpdateManager>(std::make_unique<PackagedUpdater>(*m_updateDefaults),
-                                                    *m_updateDefaults, QStringLiteral("0.1"));
         m_app = std::make_unique<AppController>(m_bed->services());
         m_instance = std::make_unique<SingleInstance>();
         QCOMPARE(m_instance->claim(LaunchRequest{}), SingleInstance::Claim::primary);
         m_delegate =
-            std::make_unique<AppDelegate>(*m_app, m_instance->service(), m_bed->services(), m_updates.get());
+            std::make_unique<AppDelegate>(*m_app, m_instance->service(), m_bed->services(), &m_bed->updates);
         m_delegate->applicationDidFinishLaunching(LaunchRequest{});
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_VERIFY(m_app->isSceneBuilt());
@@ -155,10 +148,10 @@ private slots:
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
             return label->text() == PackagedUpdater::managedByPackageMessage;
         }));
-        QVERIFY(m_updates->lastCheckedDate().has_value());
+        QVERIFY(m_bed->updates.lastCheckedDate().has_value());
         // The tray menu's update line follows on a later turn.
         QTRY_COMPARE(m_delegate->trayIcon().menu()->actions().at(5)->text(),
-                     "Last checked: " + m_updates->lastCheckedText());
+                     "Last checked: " + m_bed->updates.lastCheckedText());
         QVERIFY(!m_delegate->trayIcon().menu()->actions().at(5)->isEnabled());
     }
 

@@ -5,6 +5,7 @@
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
 #include "support/DesktopSession.h"
@@ -130,18 +131,12 @@ private slots:
         QVERIFY(available().contains(onScreen(*shownSidebar())));
     }
 
-    // The meeting screen's floating bar, with the application's own services
-    // (the meeting screen records through them) on the test's sound server.
+    // The meeting screen's floating bar, over the testbed's session on the
+    // test's sound server: the controller and the screens record through it.
     void theRunningMeetingsFloatingBarIsWhollyOnScreen() {
-        auto& defaults = UserDefaults::standard();
-        defaults.set(QStringLiteral("onboardingComplete"), true);
-        defaults.set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
-        m_app = std::make_unique<AppController>();
-        m_app->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
-        QTRY_VERIFY(m_app->isSceneBuilt());
+        startApp(true);
         maximise();
-        RecordingViewModel& session = RecordingViewModel::shared();
+        RecordingViewModel& session = m_bed->session();
         NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
         QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
         ActiveMeetingFloatingBar* bar = nullptr;
@@ -167,6 +162,7 @@ int main(int argc, char** argv) {
     qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    CompositionRoot services;
     tst_WindowFit test;
     return QTest::qExec(&test, argc, argv);
 }

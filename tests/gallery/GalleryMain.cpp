@@ -2,6 +2,7 @@
 // into the folder given as the first argument (default build/gallery).
 #include "Gallery.h"
 
+#include "app/CompositionRoot.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/SymbolIcon.h"
 
@@ -42,6 +43,7 @@ std::vector<GalleryShot> allShots() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SymbolIcon::installFallbackTheme();
+    CompositionRoot services;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);

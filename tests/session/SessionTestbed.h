@@ -9,6 +9,7 @@
 #include "audio/AudioSourceManager.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -62,6 +63,9 @@ public:
     SessionTestbed(AudioHarness& sound, Options waits) : options(waits), audio(sound) { setUp(); }
 
     ~SessionTestbed() {
+        registeredSession.reset();
+        registered.reset();
+        registeredOpenAI.reset();
         session.reset();
         manager.reset();
     }
@@ -84,6 +88,8 @@ private:
         defaults.set(QStringLiteral("ollamaModelName"), QStringLiteral("llama3"));
         store.openWithNotifier();
         openAI = std::make_unique<OpenAIManager>(defaults, onDeviceModel, [] { return std::nullopt; });
+        // The provider settings the transcription's cloud key is read from, as the application's.
+        registeredOpenAI.emplace(*openAI);
         summary = std::make_unique<MeetingSummaryService>(onDeviceModel);
         manager = std::make_unique<RecordingManager>(
             defaults, audioSources, recognizers, microphone, [] { return false; },
@@ -94,6 +100,8 @@ private:
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);
             });
+        // What the screens find, as the application's.
+        registered.emplace(*summary, *manager, store.manager(), store.notifier());
         for (const auto* name :
              {"MeetingStatusChanged", "NoteCreated", "PreparingToResumeMeeting", "TranscriptUpdated"})
             observers.push_back(center.addObserver(QString::fromLatin1(name),
@@ -103,11 +111,13 @@ private:
 
 public:
     void makeSession() {
+        registeredSession.reset();
         session.reset();
         session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
             manager.get(), &store.notifier(), &store.manager(), openAI.get(), summary.get(), &onDeviceModel,
             &center, &defaults, [this](APIProvider) { return validProviderKey; }, [this] { return clock.now(); },
             options.checkpointDelay, options.lateResultsLimit});
+        registeredSession.emplace(*session);
     }
 
     // Runs an operation that completes later and waits for its answer.
@@ -176,6 +186,18 @@ public:
     bool validProviderKey = false;
     std::unique_ptr<RecordingManager> manager;
     std::unique_ptr<RecordingViewModel> session;
+    struct Registered {
+        Registered(MeetingSummaryService& summary, RecordingManager& manager, DatabaseManager& databaseManager,
+                   DatabaseNotifier& notifier)
+            : summary(summary), manager(manager), databaseManager(databaseManager), notifier(notifier) {}
+        SharedInstance<MeetingSummaryService>::Registration summary;
+        SharedInstance<RecordingManager>::Registration manager;
+        SharedInstance<DatabaseManager>::Registration databaseManager;
+        SharedInstance<DatabaseNotifier>::Registration notifier;
+    };
+    std::optional<SharedInstance<OpenAIManager>::Registration> registeredOpenAI;
+    std::optional<Registered> registered;
+    std::optional<SharedInstance<RecordingViewModel>::Registration> registeredSession;
 
 private:
     // What the recognizer says; read on the threads its calls come on.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ai/OpenAIManager.h"
 #include "audio/AudioSourceManager.h"
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MicrophoneAuthorization.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
@@ -51,6 +54,8 @@ public:
     bool validKey = false;
     // Use the shared OpenAI settings (the test keyring) instead of validKey and apiKey.
     bool sharedKeys = false;
+    std::unique_ptr<OpenAIManager> sharedProviders;
+    std::optional<SharedInstance<OpenAIManager>::Registration> registeredProviders;
     std::optional<QUrl> openAIBaseURL;
     std::optional<QString> apiKey;
     std::chrono::milliseconds recognizerTimeout = TranscriptionCollaborators().recognizerTimeout;
@@ -71,6 +76,11 @@ public:
     }
 
     std::unique_ptr<RecordingManager> makeManager() {
+        if (sharedKeys && !sharedProviders) {
+            sharedProviders = std::make_unique<OpenAIManager>(defaults(), OnDeviceLanguageModel::systemDefault(),
+                                                              [] { return std::nullopt; });
+            registeredProviders.emplace(*sharedProviders);
+        }
         return std::make_unique<RecordingManager>(
             defaults(), audioSources, recognizers, microphone,
             [this] { return sharedKeys ? OpenAIKeySource::shared().hasValidAPIKey() : validKey; },

@@ -1,6 +1,10 @@
 #include "ChunkFiles.h"
 
 #include "ai/KeychainManager.h"
+#include "ai/OpenAIManager.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
@@ -36,6 +40,10 @@ void tst_CloudTranscriptionKey::storedKeyIsSentTrimmed() {
     FakeOpenAIServer server;
     server.script("/v1/audio/transcriptions", FakeOpenAIServer::json(R"({"text":"from the keyring"})"));
     FakeSpeechRecognizers recognizers;
+    // The provider settings the cloud path reads the key from, as the application's.
+    OpenAIManager providers(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                            [] { return std::nullopt; });
+    const SharedInstance<OpenAIManager>::Registration registered(providers);
     QTemporaryDir recording;
     QList<TranscriptionResult> results;
     TranscriptionCollaborators collaborators;

@@ -2,6 +2,8 @@
 
 #include "ai/OpenAIManager.h"
 #include "platform/Keychain.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakeSpeechRecognizers.h"
@@ -47,6 +49,10 @@ void tst_CloudTranscriptionKeyAtStart::keyIsReadyForTheFirstChunk() {
     FakeOpenAIServer server;
     server.script("/v1/audio/transcriptions", FakeOpenAIServer::json(R"({"text":"first words"})"));
     FakeSpeechRecognizers recognizers;
+    // The provider settings the cloud path reads the key from, as the application's.
+    OpenAIManager providers(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                            [] { return std::nullopt; });
+    const SharedInstance<OpenAIManager>::Registration registered(providers);
     QTemporaryDir recording;
     QList<TranscriptionResult> results;
     QStringList errors;

@@ -412,6 +412,7 @@ void tst_CombinedTranscriptionService::loadFailureResetsStateBeforeReporting() {
     bool resetFirst = false;
     TranscriptionCollaborators collaborators;
     collaborators.recognizers = m_recognizers.get();
+    collaborators.keySource = OpenAIKeySource{[] { return std::nullopt; }, [] { return false; }};
     service = CombinedTranscriptionService::create(
         {},
         [&](const TranscriptionError& error) {

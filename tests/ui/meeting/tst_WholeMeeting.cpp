@@ -10,6 +10,7 @@
 // its own) and then runs the meeting in a child of itself on that desktop.
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -27,9 +28,9 @@
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/NotesEditor.h"
-#include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
+#include "ui/meeting/TranscriptOverlayView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -297,6 +298,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     AudioHarness audio;
     ApplicationSetup::prepare();
+    CompositionRoot services;
     tst_WholeMeeting test(audio);
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "transcription/RecordingManagerTestbed.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 // What the meetings list works with, made for one test: a real notes file
 // holding one meeting per name the test gives, the first newest, one minute
@@ -39,9 +41,12 @@ public:
             manager.get(), &store.notifier(), &store.manager(), nullptr, nullptr, nullptr, &center, &bed.defaults(),
             [](APIProvider) { return false; }});
         model = std::make_unique<MeetingsViewModel>(store.notifier());
+        // A meeting screen opened from the list finds these, as the application's.
+        registered.emplace(*session, *manager, store.manager(), store.notifier());
     }
 
     ~MeetingsStoreBed() {
+        registered.reset();
         model.reset();
         session.reset();
         manager.reset();
@@ -86,5 +91,16 @@ public:
     std::unique_ptr<MeetingsViewModel> model;
 
 private:
+    struct Registered {
+        Registered(RecordingViewModel& session, RecordingManager& manager, DatabaseManager& databaseManager,
+                   DatabaseNotifier& notifier)
+            : session(session), manager(manager), databaseManager(databaseManager), notifier(notifier) {}
+        SharedInstance<RecordingViewModel>::Registration session;
+        SharedInstance<RecordingManager>::Registration manager;
+        SharedInstance<DatabaseManager>::Registration databaseManager;
+        SharedInstance<DatabaseNotifier>::Registration notifier;
+    };
+    std::optional<Registered> registered;
+
     QMap<QString, QUuid> m_ids;
 };

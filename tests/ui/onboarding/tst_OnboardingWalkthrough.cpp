@@ -8,6 +8,7 @@
 #include "ai/StoredCredentials.h"
 #include "app/AppController.h"
 #include "app/ApplicationSetup.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(walkerVariable)) {
         QApplication application(argc, argv);
         ApplicationSetup::prepare();
+        CompositionRoot services;
         FirstRunWalker walker;
         return QTest::qExec(&walker, argc, argv);
     }

@@ -1,0 +1,139 @@
+#include "CompositionRoot.h"
+
+#include "ai/MeetingSummaryService.h"
+#include "ai/OpenAIManager.h"
+#include "audio/AudioSourceManager.h"
+#include "platform/InputDeviceMonitor.h"
+#include "platform/MicrophoneAuthorization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "platform/Workspace.h"
+#include "session/MeetingDetectionService.h"
+#include "session/NotificationDelegate.h"
+#include "session/RecordingViewModel.h"
+#include "speech/EngineSpeechRecognizers.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/SQLiteManager.h"
+#include "transcription/CombinedTranscriptionService.h"
+#include "transcription/OpenAIKeySource.h"
+#include "transcription/RecordingManager.h"
+#include "ui/shell/MeetingDetectionAlertDialog.h"
+#include "updates/UpdateManager.h"
+
+#include <QApplication>
+
+namespace {
+
+// The one sound-server connection, before any service asks for it.
+SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
+    PulseAudioContext::setShared(new PulseAudioContext(QApplication::applicationName()));
+    return *new EngineSpeechRecognizers;
+}
+
+} // namespace
+
+CompositionRoot::CompositionRoot()
+    : m_speechRecognizers(connectSoundServerAndStartSpeechEngine()),
+      m_openAIManager([] {
+          return std::make_unique<OpenAIManager>(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                                                 [] { return OpenAIManager::findLMStudioApp(); });
+      }),
+      m_summaryService([] { return std::make_unique<MeetingSummaryService>(OnDeviceLanguageModel::systemDefault()); }),
+      m_recordingManager([] {
+          return std::make_unique<RecordingManager>(
+              UserDefaults::standard(), AudioSourceManager::shared(), SpeechRecognizers::shared(),
+              MicrophoneAuthorization::shared(), [] { return OpenAIKeySource::shared().hasValidAPIKey(); },
+              [](RecordingManager::TranscriptionServiceSetup setup) {
+                  return CombinedTranscriptionService::create(std::move(setup.resultCallback),
+                                                              std::move(setup.errorCallback), setup.method,
+                                                              setup.whisperKitModelSize);
+              });
+      }),
+      m_notificationDelegate([] { return std::make_unique<NotificationDelegate>(NotificationCenter::defaultCenter()); }),
+      m_sqliteManager([] { return std::make_unique<SQLiteManager>(SQLiteManager::defaultDatabasePath()); }),
+      m_databaseManager(
+          [this] { return std::make_unique<DatabaseManager>(sqliteManager(), UserDefaults::standard()); }),
+      m_notifier([this] { return std::make_unique<DatabaseNotifier>(databaseManager()); }),
+      m_session([this] {
+          // Its collaborators are the ones registered here; the store first.
+          (void)notifier();
+          return std::make_unique<RecordingViewModel>(RecordingViewModel::Services::shared());
+      }),
+      m_meetingDetection([] {
+          return std::make_unique<MeetingDetectionService>(
+              UserDefaults::standard(), InputDeviceMonitor::shared(), MicrophoneAuthorization::shared(),
+              Workspace::shared(), UserNotificationCenter::current(), NotificationCenter::defaultCenter(),
+              MeetingDetectionAlertDialog::present);
+      }),
+      m_updateManager([] { return UpdateManager::makeForThisBuild(UserDefaults::standard()); }),
+      m_registration(*this) {}
+
+CompositionRoot::~CompositionRoot() = default;
+
+CompositionRoot& CompositionRoot::shared() {
+    return SharedInstance<CompositionRoot>::get("CompositionRoot");
+}
+
+AppServices CompositionRoot::services() {
+    openAIManager();
+    summaryService();
+    recordingManager();
+    notificationDelegate();
+    return {&UserDefaults::standard(),
+            &NotificationCenter::defaultCenter(),
+            &recordingManager(),
+            &openAIManager(),
+            [this]() -> RecordingViewModel& { return session(); },
+            [this]() -> DatabaseNotifier& { return notifier(); },
+            &UserNotificationCenter::current(),
+            &notificationDelegate(),
+            [this] { (void)meetingDetection(); },
+            [this] {
+                const auto& problem = sqliteManager().openProblem();
+                return problem ? problem->description : QString();
+            }};
+}
+
+OpenAIManager& CompositionRoot::openAIManager() {
+    return m_openAIManager.get();
+}
+
+MeetingSummaryService& CompositionRoot::summaryService() {
+    return m_summaryService.get();
+}
+
+RecordingManager& CompositionRoot::recordingManager() {
+    return m_recordingManager.get();
+}
+
+NotificationDelegate& CompositionRoot::notificationDelegate() {
+    return m_notificationDelegate.get();
+}
+
+SQLiteManager& CompositionRoot::sqliteManager() {
+    return m_sqliteManager.get();
+}
+
+DatabaseManager& CompositionRoot::databaseManager() {
+    return m_databaseManager.get();
+}
+
+DatabaseNotifier& CompositionRoot::notifier() {
+    return m_notifier.get();
+}
+
+RecordingViewModel& CompositionRoot::session() {
+    return m_session.get();
+}
+
+MeetingDetectionService& CompositionRoot::meetingDetection() {
+    return m_meetingDetection.get();
+}
+
+UpdateManager& CompositionRoot::updateManager() {
+    return m_updateManager.get();
+}

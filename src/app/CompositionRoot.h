@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AppServices.h"
+
+#include "platform/SharedInstance.h"
+
+class DatabaseManager;
+class DatabaseNotifier;
+class MeetingDetectionService;
+class MeetingSummaryService;
+class NotificationDelegate;
+class OpenAIManager;
+class RecordingManager;
+class RecordingViewModel;
+class SQLiteManager;
+class SpeechRecognizers;
+class UpdateManager;
+
+// The composition root: builds the application's services once, in dependency
+// order, registers each as its type's shared() (see SharedInstance) and hands
+// references to the screens through services(). Made by AppMain after the
+// application object and its setup; the real-program tests make one the same way.
+//
+// In order: the sound-server connection and the speech engine at once; the
+// provider settings (OpenAIManager), the notes generator
+// (MeetingSummaryService), the recording manager and the notification delegate
+// when services() is first called, as the window's controller is made; the
+// notes store (SQLiteManager, DatabaseManager, DatabaseNotifier), the session
+// on it (RecordingViewModel), meeting detection and the update manager when
+// first asked for: opening the store reads the notes, which waits for the
+// window to be painted, detection polls from its making on, and the updater
+// starts its checks. Each is built after what it uses.
+//
+// It dies in the reverse order, before the application object: each service
+// outlives those that hold it, the store's queued writes reach the file as the
+// notifier goes, and the settings flush after it all, at exit. The sound-server
+// connection and the speech engine stay for the rest of the process: streams,
+// recognizers and downloads may still hold them.
+//
+// Main thread only. One at a time.
+class CompositionRoot {
+public:
+    CompositionRoot();
+    ~CompositionRoot();
+    CompositionRoot(const CompositionRoot&) = delete;
+    CompositionRoot& operator=(const CompositionRoot&) = delete;
+
+    // The root made last (SharedInstance).
+    static CompositionRoot& shared();
+
+    AppServices services();
+
+    OpenAIManager& openAIManager();
+    MeetingSummaryService& summaryService();
+    RecordingManager& recordingManager();
+    NotificationDelegate& notificationDelegate();
+    SQLiteManager& sqliteManager();
+    DatabaseManager& databaseManager();
+    DatabaseNotifier& notifier();
+    RecordingViewModel& session();
+    MeetingDetectionService& meetingDetection();
+    UpdateManager& updateManager();
+
+private:
+    SharedInstance<SpeechRecognizers>::Registration m_speechRecognizers;
+    SharedInstance<OpenAIManager>::Owner m_openAIManager;
+    SharedInstance<MeetingSummaryService>::Owner m_summaryService;
+    SharedInstance<RecordingManager>::Owner m_recordingManager;
+    SharedInstance<NotificationDelegate>::Owner m_notificationDelegate;
+    SharedInstance<SQLiteManager>::Owner m_sqliteManager;
+    SharedInstance<DatabaseManager>::Owner m_databaseManager;
+    SharedInstance<DatabaseNotifier>::Owner m_notifier;
+    SharedInstance<RecordingViewModel>::Owner m_session;
+    SharedInstance<MeetingDetectionService>::Owner m_meetingDetection;
+    SharedInstance<UpdateManager>::Owner m_updateManager;
+    SharedInstance<CompositionRoot>::Registration m_registration;
+};

@@ -1,0 +1,67 @@
+#include "app/CompositionRoot.h"
+
+#include "ai/OpenAIManager.h"
+#include "platform/UserDefaults.h"
+#include "session/NotificationDelegate.h"
+#include "session/RecordingViewModel.h"
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+#include "store/Note.h"
+#include "store/SQLiteManager.h"
+#include "support/TemporaryHome.h"
+#include "transcription/RecordingManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTest>
+
+#include <algorithm>
+
+// The root hands out what it built and registered, opens the notes store only
+// when asked, and at its end lets the store's queued writes reach the file.
+class tst_CompositionRoot : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_home = std::make_unique<TemporaryHome>(); }
+    void cleanupTestCase() { m_home.reset(); }
+
+    void theServicesAreTheRegisteredOnesAndTheStoreWaitsToBeAskedFor() {
+        CompositionRoot root;
+        const AppServices services = root.services();
+        QCOMPARE(services.openAIManager, &OpenAIManager::shared());
+        QCOMPARE(services.recordingManager, &RecordingManager::shared());
+        QCOMPARE(services.notificationDelegate, &NotificationDelegate::shared());
+        QVERIFY(!QFileInfo::exists(SQLiteManager::defaultDatabasePath()));
+
+        RecordingViewModel& session = services.session();
+        QVERIFY(QFileInfo::exists(SQLiteManager::defaultDatabasePath()));
+        QCOMPARE(&session, &RecordingViewModel::shared());
+        QCOMPARE(&services.notifier(), &DatabaseNotifier::shared());
+        QCOMPARE(&root.databaseManager(), &DatabaseManager::shared());
+        QCOMPARE(services.storeProblem(), QString());
+    }
+
+    void aWriteQueuedAsTheRootEndsReachesTheFile() {
+        Note note;
+        note.title = QStringLiteral("Kept at quit");
+        {
+            CompositionRoot root;
+            root.notifier().saveNote(note, false);
+        }
+        SQLiteManager reopened(SQLiteManager::defaultDatabasePath());
+        UserDefaults defaults(m_home->filePath(QStringLiteral("reader.json")));
+        DatabaseManager reader(reopened, defaults);
+        const auto notes = reader.loadNotes();
+        QVERIFY(notes.ok());
+        const auto kept = std::find_if(notes.value().begin(), notes.value().end(),
+                                       [&note](const Note& stored) { return stored.id == note.id; });
+        QVERIFY(kept != notes.value().end());
+        QCOMPARE(kept->title, note.title);
+    }
+
+private:
+    std::unique_ptr<TemporaryHome> m_home;
+};
+
+QTEST_MAIN(tst_CompositionRoot)
+#include "tst_CompositionRoot.moc"
