@@ -5,20 +5,30 @@
 
 #include "app/AppServices.h"
 #include "platform/UserDefaults.h"
+#include "session/DetectionFakes.h"
+#include "session/MeetingDetectionService.h"
 #include "session/NotificationDelegate.h"
 #include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 
 // The shell over a real meeting session (ShellTestbed) with the application's
 // own settings and command bus (the standard ones, in that home), and an
-// update manager of the packaged kind with its own settings file there, as
-// the screens find it.
+// update manager of the packaged kind with its own settings file there, and
+// meeting detection over a stand-in desktop, as the screens find them.
 struct AppTestbed : ShellTestbed {
     NotificationDelegate notificationDelegate{NotificationCenter::defaultCenter()};
     const SharedInstance<NotificationDelegate>::Registration registeredDelegate{notificationDelegate};
     UserDefaults updateDefaults{meeting.home.filePath(QStringLiteral("update-defaults.json"))};
     UpdateManager updates{std::make_unique<PackagedUpdater>(updateDefaults), updateDefaults, QStringLiteral("0.1")};
     const SharedInstance<UpdateManager>::Registration registeredUpdates{updates};
+    FakeInputDeviceMonitor detectionMicrophone;
+    MicrophoneAuthorization detectionMicrophoneAccess{detectionMicrophone};
+    FakeWorkspace detectionWorkspace;
+    FakeUserNotificationCenter detectionNotifications;
+    MeetingDetectionService detection{UserDefaults::standard(), detectionMicrophone, detectionMicrophoneAccess,
+                                      detectionWorkspace, detectionNotifications, NotificationCenter::defaultCenter(),
+                                      [](const MeetingDetectionAlert&, const MeetingDetectionAlert::Completion&) {}};
+    const SharedInstance<MeetingDetectionService>::Registration registeredDetection{detection};
 
     AppServices services() {
         return {&UserDefaults::standard(),
