@@ -11,17 +11,15 @@
 
 #include <cmath>
 
-MarkdownEditorView::MarkdownEditorView(QWidget* parent)
-    : QPlainTextEdit(parent), m_highlighter(new MarkdownHighlighter(document())) {
+MarkdownEditorView::MarkdownEditorView(QWidget* parent, const SingleShotTimer::Factory& timers)
+    : QPlainTextEdit(parent), m_highlighter(new MarkdownHighlighter(document())), m_takeText(timers(this)) {
     document()->setDocumentMargin(20);
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(false);
     // The element around the editor draws its background.
     viewport()->setAutoFillBackground(false);
     setBackgroundVisible(false);
-    m_takeText.setSingleShot(true);
-    m_takeText.setInterval(0);
-    connect(&m_takeText, &QTimer::timeout, this, &MarkdownEditorView::applyPendingText);
+    connect(m_takeText, &SingleShotTimer::timeout, this, &MarkdownEditorView::applyPendingText);
     connect(&m_highlighter->lines(), &DocumentLines::edited, this, &MarkdownEditorView::typed);
     connect(m_highlighter, &MarkdownHighlighter::textRead, this, &MarkdownEditorView::report);
 }
@@ -36,14 +34,14 @@ void MarkdownEditorView::setMarkdownText(const QString& text) {
     m_hasPendingText = true;
     // An editor not on screen yet shows its text from the start.
     if (isVisible())
-        m_takeText.start();
+        m_takeText->start(m_debounceInterval);
     else
         applyPendingText();
 }
 
 void MarkdownEditorView::setDebounceInterval(double seconds) {
     const int milliseconds = std::isfinite(seconds) && seconds > 0 ? int(std::min(seconds, 3600.0) * 1000) : 0;
-    m_takeText.setInterval(milliseconds);
+    m_debounceInterval = std::chrono::milliseconds(milliseconds);
 }
 
 void MarkdownEditorView::setTheme(const EditorTheme& theme) {
@@ -119,7 +117,7 @@ void MarkdownEditorView::typed() {
     m_typedSinceReport = true;
     // Typing wins over a text from outside that has not been taken in yet.
     m_hasPendingText = false;
-    m_takeText.stop();
+    m_takeText->stop();
 }
 
 void MarkdownEditorView::report(const QString& text) {

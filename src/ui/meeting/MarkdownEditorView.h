@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QPlainTextEdit>
-#include <QTimer>
+
+#include <chrono>
 
 class EditorTheme;
 class MarkdownHighlighter;
@@ -14,14 +17,15 @@ class MarkdownHighlighter;
 // after them, off the main thread, a moment later (MarkdownHighlighter), or at
 // once by reportTypedText(). Until then the typing wins over a text set from
 // outside. A text set from outside (setMarkdownText) is taken into the display
-// after the debounce interval, keeping the cursor where it was, and is not
-// reported.
+// after the debounce interval (on a timer of `timers`), keeping the cursor
+// where it was, and is not reported.
 //
 // Main thread only.
 class MarkdownEditorView : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit MarkdownEditorView(QWidget* parent = nullptr);
+    explicit MarkdownEditorView(QWidget* parent = nullptr,
+                                const SingleShotTimer::Factory& timers = SingleShotTimer::system());
     ~MarkdownEditorView() override;
 
     void setMarkdownText(const QString& text);
@@ -53,5 +57,6 @@ private:
     bool m_applyingText = false;
     bool m_themePending = false;
     QString m_themePath;
-    QTimer m_takeText;
+    std::chrono::milliseconds m_debounceInterval{0};
+    SingleShotTimer* m_takeText;
 };

@@ -153,8 +153,8 @@ void MeetingView::buildLayout() {
 
     m_content = new QStackedWidget(this);
     m_transcript = new TranscriptBox(m_content);
-    m_myNotes = new NotesEditor(m_content);
-    m_aiSummary = new NotesEditor(m_content);
+    m_myNotes = new NotesEditor(m_content, m_services.timers);
+    m_aiSummary = new NotesEditor(m_content, m_services.timers);
     m_content->addWidget(m_transcript);
     m_content->addWidget(m_myNotes);
     m_content->addWidget(m_aiSummary);

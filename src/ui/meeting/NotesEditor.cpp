@@ -6,8 +6,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-NotesEditor::NotesEditor(QWidget* parent)
-    : RoundedPanel(0.4, 0.15, parent), m_view(new MarkdownEditorView(this)), m_focusBridge(m_view) {
+NotesEditor::NotesEditor(QWidget* parent, const SingleShotTimer::Factory& timers)
+    : RoundedPanel(0.4, 0.15, parent), m_view(new MarkdownEditorView(this, timers)), m_focusBridge(m_view) {
     setMinimumHeight(400);
     auto* layout = new QVBoxLayout(this);
     // One pixel for the outline the box draws.

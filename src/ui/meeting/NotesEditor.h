@@ -3,6 +3,8 @@
 #include "EditorFocusBridge.h"
 #include "RoundedPanel.h"
 
+#include "platform/SingleShotTimer.h"
+
 #include <QUuid>
 
 #include <optional>
@@ -17,7 +19,8 @@ class MarkdownEditorView;
 class NotesEditor : public RoundedPanel {
     Q_OBJECT
 public:
-    explicit NotesEditor(QWidget* parent = nullptr);
+    // `timers` runs the editor's delay before it takes a text from outside.
+    explicit NotesEditor(QWidget* parent = nullptr, const SingleShotTimer::Factory& timers = SingleShotTimer::system());
 
     MarkdownEditorView& view() const { return *m_view; }
     void setFocusTrigger(const std::optional<QUuid>& trigger);

@@ -304,7 +304,8 @@ private slots:
         session().isGeneratingAISummary = false;
         QTRY_VERIFY(!view->generationStatus());
         QCOMPARE(view->selectedNotesTab(), selected);
-        QCOMPARE(view->aiSummaryEditor().view().toPlainText(), summary);
+        // An editor on screen takes a text from outside on a later turn of the event loop.
+        QTRY_COMPARE(view->aiSummaryEditor().view().toPlainText(), summary);
     }
 
     void floatingBarWhileTheMeetingIsBusy() {
@@ -319,8 +320,9 @@ private slots:
         session().activeMeetingNoteId = note.id;
         session().isStartingMeeting = true;
         QTRY_VERIFY(view->floatingBar());
-        QVERIFY(view->floatingBar()->isVisible());
-        QVERIFY(view->floatingBar()->geometry().bottom() > view->myNotesEditor().geometry().bottom());
+        // Shown and laid out on a later turn of the event loop.
+        QTRY_VERIFY(view->floatingBar()->isVisible());
+        QTRY_VERIFY(view->floatingBar()->geometry().bottom() > view->myNotesEditor().geometry().bottom());
         session().isStartingMeeting = false;
         session().isRecording = true;
         QTest::qWait(10);
@@ -409,16 +411,22 @@ private slots:
         fixture->bed.defaults.remove(QStringLiteral("editor.fontSize"));
     }
 
+    // The interval runs on the test's clock.
     void textFromOutsideWaitsForTheDebounceInterval() {
         fixture->bed.defaults.set(QStringLiteral("editor.markdownDebounceSeconds"), 0.3);
+        fixture->timers = fixture->clock.timers();
         const Note note = fixture->storeNote("Debounce");
         auto view = fixture->open(note);
         show(*view);
+        const int pendingBefore = fixture->clock.pendingCount();
         session().activeMeetingNoteId = note.id;
         session().aiSummary = QStringLiteral("# Arrived");
-        QTest::qWait(100);
+        // The screen has handed the text to the editor, which waits.
+        QTRY_COMPARE(fixture->clock.pendingCount(), pendingBefore + 1);
+        fixture->clock.advance(std::chrono::milliseconds(299));
         QCOMPARE(view->aiSummaryEditor().view().toPlainText(), QString());
-        QTRY_COMPARE(view->aiSummaryEditor().view().toPlainText(), QStringLiteral("# Arrived"));
+        fixture->clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(view->aiSummaryEditor().view().toPlainText(), QStringLiteral("# Arrived"));
         // Styled once taken in.
         QCOMPARE(view->aiSummaryEditor().view().highlighter().spansOfLine(0).value(0).element,
                  MarkdownElement::heading1);
