@@ -1,7 +1,5 @@
 #include "MeetingClock.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace {
@@ -12,18 +10,31 @@ double secondsBetween(const QDateTime& from, const QDateTime& to) {
 
 } // namespace
 
-MeetingClock::MeetingClock(Now now, std::function<void()> tick)
-    : m_now(std::move(now)), m_tick(std::move(tick)), m_start(m_now()) {}
+MeetingClock::MeetingClock(Now now, std::function<void()> tick, const SingleShotTimer::Factory& timers)
+    : m_now(std::move(now)), m_tick(std::move(tick)), m_start(m_now()), m_timer(timers(nullptr)) {
+    QObject::connect(m_timer.get(), &SingleShotTimer::timeout, m_timer.get(), [this] {
+        // The event loop may wake a timer a little early: wait out the rest.
+        const qint64 sinceStart = m_start.msecsTo(m_now());
+        if (sinceStart < m_nextSecondAt) {
+            m_timer->start(std::chrono::milliseconds(m_nextSecondAt - sinceStart));
+            return;
+        }
+        scheduleTick();
+        m_tick();
+    });
+}
 
 MeetingClock::~MeetingClock() = default;
 
 void MeetingClock::startAt(double recordedSeconds) {
     m_pauseStart.reset();
     m_start = now().addMSecs(-qint64(recordedSeconds * 1000.0));
+    if (isTicking())
+        scheduleTick();
 }
 
 void MeetingClock::pause() {
-    m_timer.reset();
+    m_timer->stop();
     m_pauseStart = now();
 }
 
@@ -43,14 +54,26 @@ double MeetingClock::secondsSinceStart() const {
 }
 
 void MeetingClock::startTicking() {
-    m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(1000);
-    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { m_tick(); });
-    m_timer->start();
+    scheduleTick();
 }
 
 void MeetingClock::stopTicking() {
-    m_timer.reset();
+    m_timer->stop();
+}
+
+bool MeetingClock::isTicking() const {
+    return m_timer->isActive();
+}
+
+void MeetingClock::scheduleTick() {
+    // The shown text truncates to whole seconds: ticks on a fixed period could
+    // land just before each second (showing it a second late), and one tick a
+    // little late after an early one skipped a second. Each tick therefore waits
+    // for the next whole second of the count; a late tick delays only itself.
+    const qint64 sinceStart = m_start.msecsTo(now());
+    const qint64 intoSecond = ((sinceStart % 1000) + 1000) % 1000;
+    m_nextSecondAt = sinceStart - intoSecond + 1000;
+    m_timer->start(std::chrono::milliseconds(1000 - intoSecond));
 }
 
 QString MeetingClock::text(double seconds) {

@@ -1,23 +1,25 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QDateTime>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QTimer;
-
 // The running meeting's clock: when its recorded time began, where a pause
-// froze it, and a tick every second while it runs. Time is read from `now`,
-// which tests can move ahead.
+// froze it, and a tick as each whole second of recorded time is reached while
+// it runs. Time is read from `now` and the ticks wait on `timers`, which tests
+// can move ahead.
 //
 // Main thread only.
 class MeetingClock {
 public:
     using Now = std::function<QDateTime()>;
 
-    MeetingClock(Now now, std::function<void()> tick);
+    MeetingClock(Now now, std::function<void()> tick,
+                 const SingleShotTimer::Factory& timers = SingleShotTimer::system());
     ~MeetingClock();
     MeetingClock(const MeetingClock&) = delete;
     MeetingClock& operator=(const MeetingClock&) = delete;
@@ -39,18 +41,22 @@ public:
     // Seconds since the start, pauses aside: what each tick shows.
     double secondsSinceStart() const;
 
-    // Replacing the timer stops the one running, so there is never a second tick.
+    // Starting again replaces the pending tick, so there is never a second one.
     void startTicking();
     void stopTicking();
-    bool isTicking() const { return bool(m_timer); }
+    bool isTicking() const;
 
     // "%02d:%02d" of whole minutes (not wrapped at 60) and seconds.
     static QString text(double seconds);
 
 private:
+    void scheduleTick();
+
     Now m_now;
     std::function<void()> m_tick;
     QDateTime m_start;
     std::optional<QDateTime> m_pauseStart;
-    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<SingleShotTimer> m_timer;
+    // Milliseconds of the count at which the pending tick is due.
+    qint64 m_nextSecondAt = 0;
 };

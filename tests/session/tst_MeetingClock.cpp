@@ -2,6 +2,24 @@
 
 #include <QTest>
 
+namespace {
+
+// A tick timer the test fires itself, at the time it chooses.
+class HeldTimer final : public SingleShotTimer {
+public:
+    using SingleShotTimer::SingleShotTimer;
+    void start(std::chrono::milliseconds delay) override { requested = delay; }
+    void stop() override { requested.reset(); }
+    bool isActive() const override { return requested.has_value(); }
+    void fire() {
+        requested.reset();
+        emit timeout();
+    }
+    std::optional<std::chrono::milliseconds> requested;
+};
+
+} // namespace
+
 // The meeting's clock over a time the test moves.
 class tst_MeetingClock : public QObject {
     Q_OBJECT
@@ -58,13 +76,55 @@ private slots:
         QCOMPARE(clock.elapsedSeconds(), 2.0);
     }
 
+    // Timers wake early or late; the text still steps through every second,
+    // once each, because each tick waits for the next whole second of the count.
+    void everySecondIsShownOnce_data() {
+        QTest::addColumn<QList<int>>("lateness");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("on time") << QList<int>{0, 0, 0, 0} << 4;
+        QTest::newRow("early, then late") << QList<int>{-30, 40, -30, 40} << 2;
+        QTest::newRow("half a second late") << QList<int>{0, 500, 0, 0} << 4;
+    }
+    void everySecondIsShownOnce() {
+        QFETCH(QList<int>, lateness);
+        QFETCH(int, seconds);
+        HeldTimer* timer = nullptr;
+        QStringList shown;
+        std::unique_ptr<MeetingClock> clock;
+        clock = std::make_unique<MeetingClock>(
+            now(), [&] { shown.append(MeetingClock::text(clock->secondsSinceStart())); },
+            [&](QObject* parent) { return timer = new HeldTimer(parent); });
+        clock->startAt(0.3);
+        clock->startTicking();
+        QCOMPARE(timer->requested, std::optional(std::chrono::milliseconds(700)));
+        for (const int late : lateness) {
+            advance(int(timer->requested->count()) + late);
+            timer->fire();
+            QVERIFY(clock->isTicking());
+        }
+        QStringList expected;
+        for (int second = 1; second <= seconds; ++second)
+            expected.append(MeetingClock::text(second));
+        QCOMPARE(shown, expected);
+        clock->pause();
+        QVERIFY(!clock->isTicking());
+    }
+
     void onlyOneTimerTicks() {
-        MeetingClock clock(now(), [this] { ++m_ticks; });
+        QList<HeldTimer*> timers;
+        MeetingClock clock(now(), [this] { ++m_ticks; }, [&timers](QObject* parent) {
+            timers << new HeldTimer(parent);
+            return timers.last();
+        });
         clock.startTicking();
         clock.startTicking();
         QVERIFY(clock.isTicking());
-        QTRY_VERIFY_WITH_TIMEOUT(m_ticks >= 1, 3000);
-        // The second start replaced the first timer: both would tick together.
+        // The second start replaced the first tick: both would come together.
+        QCOMPARE(std::count_if(timers.begin(), timers.end(), [](HeldTimer* timer) { return timer->isActive(); }), 1);
+        advance(1000);
+        for (HeldTimer* timer : timers)
+            if (timer->isActive())
+                timer->fire();
         QCOMPARE(m_ticks, 1);
         clock.pause();
         QVERIFY(!clock.isTicking());

@@ -245,7 +245,8 @@ private slots:
     void lateResultsAreWaitedForUpToTwoSeconds_data() {
         QTest::addColumn<int>("delay");
         QTest::addColumn<bool>("waited");
-        QTest::newRow("1.3 s after the stop") << 1300 << true;
+        // Well inside the limit: the chunk's hand-over after the stop takes its own time.
+        QTest::newRow("half a second after the stop") << 500 << true;
         QTest::newRow("3 s after the stop") << 3000 << false;
     }
     void lateResultsAreWaitedForUpToTwoSeconds() {
@@ -253,11 +254,13 @@ private slots:
         QFETCH(bool, waited);
         bed->options = {};
         bed->makeSession();
+        // However slowly the machine runs, the meeting stops inside its first chunk.
+        bed->defaults.set(RecordingManager::chunkDurationSecondsKey, 60);
         bed->setAnswerDelay(std::chrono::milliseconds(delay));
         const auto id = bed->session->startNewMeeting();
         QVERIFY(bed->begin());
-        // A second recorded: shorter than a chunk and than the first snapshot.
-        QTRY_COMPARE(bed->session->recordingTimeString(), QStringLiteral("00:01"));
+        // A second or more recorded, as the clock shows it.
+        QTRY_VERIFY(bed->session->recordingTimeString() != QStringLiteral("00:00"));
         QCOMPARE(bed->finish(false), std::optional(true));
         const QString saved = bed->storedNote(*id)->rawTranscript;
         if (waited) {
@@ -296,9 +299,13 @@ private slots:
         QVERIFY(bed->session->currentRecordingURL);
 
         bed->setSentencePrefix("C: ");
+        // The recorded time lies between what passed after the resume was
+        // started and what passed before the finish was asked for.
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(bed->resume(original), std::optional(original.id));
+        QElapsedTimer running;
+        running.start();
         QCOMPARE(bed->postedCount("PreparingToResumeMeeting"), 1);
         QVERIFY(!bed->session->currentRecordingURL); // not the other meeting's folder
         // The restored live transcript is the stored one, in its plain form.
@@ -311,6 +318,7 @@ private slots:
         if (otherAnswersLate)
             QTRY_VERIFY_WITH_TIMEOUT(managerHolds("B: Speaker said 1"), 20000);
         QVERIFY(!bed->session->finalTranscript().contains("B: "));
+        const double ranAtLeast = running.elapsed() / 1000.0;
         QCOMPARE(bed->finish(false), std::optional(true));
         const double recorded = clock.elapsed() / 1000.0;
 
@@ -322,7 +330,7 @@ private slots:
         QVERIFY(saved->recordingPath != original.recordingPath);
         QVERIFY(saved->recordingPath != other->recordingPath);
         QVERIFY(QFileInfo(saved->recordingPath).isDir());
-        QVERIFY(saved->totalMeetingTime > original.totalMeetingTime + recorded - 1.5);
+        QVERIFY(saved->totalMeetingTime > original.totalMeetingTime + ranAtLeast - 0.05);
         QVERIFY(saved->totalMeetingTime < original.totalMeetingTime + recorded + 0.5);
         const QStringList texts = finalOnly(textsOf(saved->structuredTranscript));
         QVERIFY(texts.contains("A: Speaker said 0") && texts.contains("A: I said 0"));

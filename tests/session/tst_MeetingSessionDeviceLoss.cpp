@@ -50,26 +50,34 @@ private slots:
         auto& session = *bed->session;
         const auto id = session.startNewMeeting();
         QVERIFY(id);
+        // The time counted lies between what passed after the start and what
+        // passed from before it, each read around the moment the count ends.
+        QElapsedTimer sinceBegin;
+        sinceBegin.start();
         QVERIFY(bed->begin());
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         session.userNotes = QStringLiteral("Agenda before the headset died");
         QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(session.structuredFinalTranscript()).contains("Speaker said 0"),
                                  20000);
-        qint64 recorded = 0;
+        qint64 atLeast = 0;
+        qint64 atMost = 0;
         if (paused) {
+            atLeast = sinceStart.elapsed();
             session.pauseRecording();
             QTRY_VERIFY(session.isPaused());
-            recorded = clock.elapsed();
+            atMost = sinceBegin.elapsed();
             bed->clock.advance(std::chrono::milliseconds(1500)); // a pause of 1.5 s
         }
 
         // The only microphone unplugged: the server's default input becomes an
         // output's monitor, which is no microphone.
-        QVERIFY(bed->audio.unloadDevice(QStringLiteral("bq_microphone")));
         if (!paused)
-            recorded = clock.elapsed();
+            atLeast = sinceStart.elapsed();
+        QVERIFY(bed->audio.unloadDevice(QStringLiteral("bq_microphone")));
         QTRY_VERIFY_WITH_TIMEOUT(!bed->manager->isRecording(), 10000);
+        if (!paused)
+            atMost = sinceBegin.elapsed();
         QVERIFY(!session.isRecording());
         QVERIFY(!session.isPaused());
         const auto error = bed->manager->error();
@@ -98,10 +106,12 @@ private slots:
                  qPrintable(texts.join(" | ")));
         // The chunk the loss (or the pause) closed was transcribed too.
         QVERIFY2(texts.contains("Speaker said 1"), qPrintable(texts.join(" | ")));
-        QVERIFY2(qAbs(saved->totalMeetingTime - recorded / 1000.0) < 0.6,
-                 qPrintable(QStringLiteral("%1 s saved, %2 s recorded")
+        QVERIFY2(saved->totalMeetingTime >= atLeast / 1000.0 - 0.01 &&
+                     saved->totalMeetingTime <= atMost / 1000.0 + 0.01,
+                 qPrintable(QStringLiteral("%1 s saved, between %2 s and %3 s recorded")
                                 .arg(saved->totalMeetingTime)
-                                .arg(recorded / 1000.0)));
+                                .arg(atLeast / 1000.0)
+                                .arg(atMost / 1000.0)));
         const QFileInfo folder(saved->recordingPath);
         QVERIFY(folder.isDir());
         QVERIFY(QFileInfo::exists(QDir(folder.filePath()).filePath("recording_metadata.json")));
