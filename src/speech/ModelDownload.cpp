@@ -1,20 +1,14 @@
 #include "ModelDownload.h"
 
-#include "platform/Log.h"
-#include "platform/ThreadPool.h"
+#include "ModelFileHash.h"
+#include "ModelHubRequest.h"
 
-#include <QCryptographicHash>
-#include <QDir>
+#include "platform/Log.h"
+
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPromise>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -33,29 +27,6 @@ int seconds(int ms) {
     return (ms + 999) / 1000;
 }
 
-// The SHA-256 an answer names in an entity tag: the hub tags large files with
-// it. Other tags (a weak one, a SHA-1, a store's MD5) are no such hash.
-QByteArray announcedSha256(const QNetworkReply& reply) {
-    static const QRegularExpression sha256(QStringLiteral("^\"?([0-9a-fA-F]{64})\"?$"));
-    for (const char* header : {"X-Linked-Etag", "ETag"}) {
-        const auto match = sha256.match(QString::fromLatin1(reply.rawHeader(header).trimmed()));
-        if (match.hasMatch()) {
-            return match.captured(1).toLower().toLatin1();
-        }
-    }
-    return {};
-}
-
-QByteArray sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
 } // namespace
 
 ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownloadOptions& options,
@@ -63,7 +34,7 @@ ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownload
                              std::function<void(double)> progress,
                              std::function<void(Result<QString>)> completion)
     : m_network(network), m_options(options), m_model(std::move(model)), m_folder(std::move(folder)),
-      m_marker(std::move(marker)), m_progress{std::move(progress)}, m_completions{std::move(completion)},
+      m_marker(std::move(marker)), m_progress(std::move(progress)), m_completions{std::move(completion)},
       m_watch(new QTimer(this)) {
     m_watch->setSingleShot(true);
     connect(m_watch, &QTimer::timeout, this, [this] {
@@ -80,10 +51,7 @@ ModelDownload::~ModelDownload() {
 
 void ModelDownload::join(std::function<void(double)> progress,
                          std::function<void(Result<QString>)> completion) {
-    if (m_reported >= 0) {
-        progress(m_reported);
-    }
-    m_progress.append(std::move(progress));
+    m_progress.add(std::move(progress));
     m_completions.append(std::move(completion));
 }
 
@@ -101,9 +69,9 @@ void ModelDownload::completeAll(const Result<QString>& result) {
 }
 
 void ModelDownload::start() {
-    if (!QDir().mkpath(m_folder)) {
+    if (!m_folder.create()) {
         fail(failure(disk, QStringLiteral("The model could not be saved: the folder %1 could not be created.")
-                               .arg(m_folder)),
+                               .arg(m_folder.path())),
              false);
         return;
     }
@@ -114,44 +82,33 @@ void ModelDownload::start() {
     askSize(0);
 }
 
-QNetworkRequest ModelDownload::requestFor(const ModelFile& file) const {
-    QUrl url = m_options.hub;
-    url.setPath(url.path() + QStringLiteral("/%1/resolve/main/%2").arg(m_model.repository, file.name));
-    QNetworkRequest request(url);
-    // Unpacked bytes only: sizes and ranges must count the bytes of the file itself.
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
-}
-
-QString ModelDownload::pathOf(const ModelFile& file) const {
-    return QDir(m_folder).filePath(file.name);
+QNetworkRequest ModelDownload::requestFor(const ModelFile& file, qint64 offset) const {
+    return ModelHubRequest::forFile(m_options.hub, m_model.repository, file.name, offset);
 }
 
 void ModelDownload::askSize(qsizetype index, bool followRedirects) {
     for (; index < m_model.files.size(); ++index) {
         const auto& file = m_model.files[index];
-        const QFileInfo placed(pathOf(file));
         if (!file.size) {
             // A file in place is measured against what the hub announces, never
             // taken at its own length.
             break;
         }
         m_sizes[index] = *file.size;
-        if (placed.exists() && placed.size() != *file.size) {
-            QFile::remove(placed.filePath());
-        }
-        if (!placed.exists()) {
+        m_folder.removeUnlessOfSize(file.name, *file.size);
+        if (!QFile::exists(m_folder.fileOf(file.name))) {
             // Still to fetch: the hub may name its hash.
             break;
         }
     }
     if (index == m_model.files.size()) {
+        qint64 total = 0;
         for (qsizetype i = 0; i < m_model.files.size(); ++i) {
-            const QString path = pathOf(m_model.files[i]);
-            m_total += m_sizes[i];
-            m_done += QFile::exists(path) ? m_sizes[i] : qMin(QFileInfo(path + ".part").size(), m_sizes[i]);
+            total += m_sizes[i];
+            m_progress.changeBy(m_folder.bytesHeld(m_model.files[i].name, m_sizes[i]));
         }
-        report();
+        m_progress.setTotal(total);
+        m_progress.report();
         fetch(0);
         return;
     }
@@ -185,7 +142,7 @@ void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
         return;
     }
     if (m_hashes[index].isEmpty()) {
-        m_hashes[index] = announcedSha256(*reply);
+        m_hashes[index] = ModelFileHash::announced(reply->rawHeader("X-Linked-Etag"), reply->rawHeader("ETag"));
     }
     const bool redirected = status >= 300 && status < 400 && !followRedirects;
     if (!redirected && (status < 200 || status >= 300)) {
@@ -213,10 +170,7 @@ void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
             return;
         }
         m_sizes[index] = announced;
-        const QFileInfo placed(pathOf(file));
-        if (placed.exists() && placed.size() != announced) {
-            QFile::remove(placed.filePath());
-        }
+        m_folder.removeUnlessOfSize(file.name, announced);
     }
     m_attempt = 0;
     askSize(index + 1);
@@ -229,14 +183,14 @@ void ModelDownload::fetch(qsizetype index) {
         return;
     }
     const auto& file = m_model.files[index];
-    if (QFile::exists(pathOf(file))) {
+    if (QFile::exists(m_folder.fileOf(file.name))) {
         nextFile();
         return;
     }
-    m_part.setFileName(pathOf(file) + ".part");
+    m_part.setFileName(m_folder.partOf(file.name));
     m_offset = QFileInfo(m_part.fileName()).size();
     if (m_offset > m_sizes[index]) {
-        m_done -= m_sizes[index];
+        m_progress.changeBy(-m_sizes[index]);
         QFile::remove(m_part.fileName());
         m_offset = 0;
     }
@@ -250,10 +204,7 @@ void ModelDownload::fetch(qsizetype index) {
              false);
         return;
     }
-    QNetworkRequest request = requestFor(file);
-    if (m_offset > 0) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
-    }
+    const QNetworkRequest request = requestFor(file, m_offset);
     m_answered = false;
     m_announced = -1;
     m_stop = Stop::none;
@@ -267,10 +218,7 @@ bool ModelDownload::acceptAnswer() {
     m_answered = true;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 206) {
-        static const QRegularExpression range(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
-        const auto match = range.match(QString::fromLatin1(m_reply->rawHeader("Content-Range")));
-        if (match.hasMatch() && match.captured(1).toLongLong() == m_offset &&
-            match.captured(3).toLongLong() == m_sizes[m_index]) {
+        if (ModelHubRequest::isRestOfFile(m_reply->rawHeader("Content-Range"), m_offset, m_sizes[m_index])) {
             m_announced = m_sizes[m_index];
             return true;
         }
@@ -282,14 +230,14 @@ bool ModelDownload::acceptAnswer() {
         m_reply->deleteLater();
         m_part.close();
         QFile::remove(m_part.fileName());
-        m_done -= m_offset;
+        m_progress.changeBy(-m_offset);
         fetch(m_index);
         return false;
     }
     if (status == 200) {
         if (m_offset > 0) {
             m_part.resize(0);
-            m_done -= m_offset;
+            m_progress.changeBy(-m_offset);
             m_offset = 0;
             m_resumed = false;
         }
@@ -315,8 +263,8 @@ void ModelDownload::receive() {
              false);
         return;
     }
-    m_done += data.size();
-    report();
+    m_progress.changeBy(data.size());
+    m_progress.report();
 }
 
 void ModelDownload::fetched() {
@@ -374,21 +322,12 @@ void ModelDownload::finishFile() {
                               .arg(m_sizes[m_index])));
         return;
     }
-    if (!m_hashes[m_index].isEmpty()) {
-        verifyHash(m_hashes[m_index]);
+    if (m_hashes[m_index].isEmpty()) {
+        placeFile();
         return;
     }
-    placeFile();
-}
-
-void ModelDownload::verifyHash(const QByteArray& expected) {
-    // Hashing a large model takes seconds; the engine thread stays free meanwhile.
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, expected] {
-        const QByteArray actual = watcher->result();
-        watcher->deleteLater();
-        if (actual != expected) {
+    ModelFileHash::check(m_part.fileName(), m_hashes[m_index], this, [this](bool matches) {
+        if (!matches) {
             checkFailed(
                 failure(checksum, QStringLiteral("The model download failed: %1 does not match its checksum.")
                                       .arg(m_model.files[m_index].name)));
@@ -396,18 +335,11 @@ void ModelDownload::verifyHash(const QByteArray& expected) {
         }
         placeFile();
     });
-    watcher->setFuture(promise->future());
-    promise->start();
-    ThreadPool::runUtility([promise, path = m_part.fileName()] {
-        promise->addResult(sha256Of(path));
-        promise->finish();
-    });
 }
 
 void ModelDownload::placeFile() {
     const auto& file = m_model.files[m_index];
-    QFile::remove(pathOf(file));
-    if (!QFile::rename(m_part.fileName(), pathOf(file))) {
+    if (!m_folder.place(file.name)) {
         fail(failure(disk, QStringLiteral("The model could not be saved: %1 could not be moved into place.")
                                .arg(file.name)),
              false);
@@ -423,7 +355,7 @@ void ModelDownload::checkFailed(const Error& error) {
     }
     // The bytes kept from an earlier answer may be what is wrong.
     log().info("%s; fetching it again from the start", qUtf8Printable(error.description));
-    m_done -= qMin(QFileInfo(m_part.fileName()).size(), m_sizes[m_index]);
+    m_progress.changeBy(-qMin(QFileInfo(m_part.fileName()).size(), m_sizes[m_index]));
     QFile::remove(m_part.fileName());
     m_restarted = true;
     m_attempt = 0;
@@ -438,24 +370,15 @@ void ModelDownload::nextFile() {
 
 void ModelDownload::finishModel() {
     if (!m_marker.isEmpty()) {
-        QSaveFile marker(QDir(m_folder).filePath(m_marker));
-        QByteArray contents = m_model.repository.toUtf8() + '\n';
-        for (const auto& file : m_model.files) {
-            contents += file.name.toUtf8() + '\n';
-        }
-        if (!marker.open(QIODevice::WriteOnly) || marker.write(contents) != contents.size() ||
-            !marker.commit()) {
-            fail(failure(disk, QStringLiteral("The model could not be saved: %1.").arg(marker.errorString())),
-                 true);
+        if (const auto error = m_folder.writeMarker(m_marker, m_model)) {
+            fail(failure(disk, QStringLiteral("The model could not be saved: %1.").arg(*error)), true);
             return;
         }
     }
     m_watch->stop();
-    for (const auto& progress : m_progress) {
-        progress(1.0);
-    }
+    m_progress.complete();
     finish();
-    completeAll(m_folder);
+    completeAll(m_folder.path());
 }
 
 Error ModelDownload::unreachableFailure() const {
@@ -489,15 +412,4 @@ void ModelDownload::fail(const Error& error, bool keepPart) {
     log().error("%s", qUtf8Printable(error.description));
     finish();
     completeAll(error);
-}
-
-void ModelDownload::report() {
-    // 1.0 is kept for the end, when every file is checked and in place.
-    const double fraction = m_total > 0 ? qMin(0.999, double(m_done) / double(m_total)) : 0.0;
-    if (fraction >= m_reported + 0.001 || (m_reported < 0 && fraction >= 0)) {
-        m_reported = fraction;
-        for (const auto& progress : m_progress) {
-            progress(fraction);
-        }
-    }
 }

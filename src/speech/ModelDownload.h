@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ModelCatalogue.h"
+#include "ModelDownloadProgress.h"
 #include "ModelDownloader.h"
+#include "ModelFolder.h"
 
 #include <QFile>
 #include <QObject>
@@ -12,7 +14,8 @@ class QNetworkRequest;
 class QNetworkReply;
 class QTimer;
 
-// One run of ModelDownloader::download; deletes itself when it has completed.
+// One run of ModelDownloader::download: the transfer of each file, resumed and
+// tried again as the downloader's options say; deletes itself when it has completed.
 class ModelDownload : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +27,7 @@ public:
     ~ModelDownload() override;
 
     void start();
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_folder.path(); }
     // A second request for the same folder shares this run: its progress starts
     // at the fraction reached so far and it completes with the run.
     void join(std::function<void(double)> progress, std::function<void(Result<QString>)> completion);
@@ -32,8 +35,7 @@ public:
 private:
     enum class Stop { none, connect, stall };
 
-    QNetworkRequest requestFor(const ModelFile& file) const;
-    QString pathOf(const ModelFile& file) const;
+    QNetworkRequest requestFor(const ModelFile& file, qint64 offset = 0) const;
     // Asks the hub for what it announces of the files from `index` on: size and
     // content hash. The hub's own answer comes first; its redirect is followed
     // (`followRedirects`) only when that answer names no size.
@@ -44,8 +46,6 @@ private:
     void receive();
     void fetched();
     void finishFile();
-    // Checks the finished part's hash off this thread, then places it.
-    void verifyHash(const QByteArray& expected);
     void placeFile();
     // A resumed file that fails its check is fetched once more from the start.
     void checkFailed(const Error& error);
@@ -55,23 +55,19 @@ private:
     // Another attempt with `again` while attempts are left, else the failure.
     void retryOrFail(const Error& error, const std::function<void()>& again);
     void fail(const Error& error, bool keepPart);
-    void report();
     void finish();
     void completeAll(const Result<QString>& result);
 
     QNetworkAccessManager* m_network;
     ModelDownloadOptions m_options;
     CatalogueModel m_model;
-    QString m_folder;
+    ModelFolder m_folder;
     QString m_marker;
-    QList<std::function<void(double)>> m_progress;
+    ModelDownloadProgress m_progress;
     QList<std::function<void(Result<QString>)>> m_completions; // emptied once completed
 
     QList<qint64> m_sizes;      // per file, as the catalogue or else the hub announces it
     QList<QByteArray> m_hashes; // per file, SHA-256 in lower-case hex; empty when none is known
-    qint64 m_total = 0;         // bytes of the whole model
-    qint64 m_done = 0;          // bytes of it on disk
-    double m_reported = -1;     // last fraction reported
     qsizetype m_index = 0;      // the file being fetched
     int m_attempt = 0;          // of the request being made
     qint64 m_offset = 0;        // where the current answer starts in the file

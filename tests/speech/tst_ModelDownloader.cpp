@@ -312,6 +312,30 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
     }
 
+    void leftoverOfTheWrongSizeIsCheckedLikeAnyDownload() {
+        // The catalogue gives the size but no hash; the hub names the hash, and
+        // its store holds other bytes of that size.
+        FakeModelHub hub;
+        hub.serve(path("big.onnx"), m_big, FakeModelHub::Storage::largeFile, damaged(m_big));
+        hub.serve(path("small.txt"), m_small);
+        auto catalogue = model();
+        catalogue.files[0].size = m_big.size();
+        const QString folder = m_home->filePath("wrong-size-leftover");
+        QDir().mkpath(folder);
+        QFile placed(QDir(folder).filePath("big.onnx"));
+        QVERIFY(placed.open(QIODevice::WriteOnly));
+        QCOMPARE(placed.write(m_big.left(1000)), 1000);
+        placed.close();
+        Progress progress;
+        auto result = download(hub, catalogue, folder, progress);
+        QVERIFY(result);
+        QVERIFY(!result->ok());
+        QVERIFY2(result->error().description.contains("big.onnx does not match its checksum."),
+                 errorText(result).constData());
+        QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
+        QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
+    }
+
     void sizeRequestIsTriedAgain_data() {
         QTest::addColumn<FakeModelHub::Fault>("fault");
         QTest::addColumn<int>("times");
