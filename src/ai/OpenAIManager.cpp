@@ -3,44 +3,15 @@
 #include "AppleIntelligenceService.h"
 #include "Debouncer.h"
 #include "KeychainManager.h"
+#include "LMStudioAppFinder.h"
+#include "ProviderEndpoint.h"
 
 #include "platform/MainThread.h"
 #include "platform/OnDeviceLanguageModel.h"
-#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
-
-#include <algorithm>
-
-namespace {
-
-const QString openAIBaseURL = QStringLiteral("https://api.openai.com/v1");
-const QString openRouterBaseURL = QStringLiteral("https://openrouter.ai/api/v1");
-
-bool isLocalServer(APIProvider provider) {
-    return provider == APIProvider::lmStudio || provider == APIProvider::ollama;
-}
-
-bool isServerAddress(const QUrl& url) {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
-// "lm-studio" (the program in the AppImage and in an unpacked install), an
-// install folder such as "LM-Studio" or "LM Studio", and the AppImage itself,
-// named like "LM-Studio-0.3.5-x64.AppImage".
-bool isLMStudioName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^lm[-_ ]?studio([-_ .].*)?(?<=studio|\.appimage)$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch();
-}
-
-} // namespace
 
 OpenAIManager& OpenAIManager::shared() {
     return SharedInstance<OpenAIManager>::get("OpenAIManager");
@@ -132,34 +103,26 @@ void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvide
     auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
         savingDelay, this, [this, provider, latest] { credentialSettled(provider, *latest); }));
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
-        if (m_constructed || m_loadedCredentialProviders.count(provider)) {
+        if (m_constructed || m_credentials.isLoaded(provider)) {
             std::lock_guard lock(m_publishedKeysMutex);
             m_publishedKeys.insert(provider, value);
         }
         // The value held when construction ends is never written: it is either
         // what was just read from the store or the empty default.
         if (!m_constructed) {
-            if (m_pendingLoadedCredentialValues.value(provider) == value)
-                m_pendingLoadedCredentialValues.remove(provider);
+            m_credentials.forgetDeliveryOf(provider, value);
             return;
         }
         // Typed or cleared while the keychain was being read: the edit wins.
-        m_awaitedCredentials.erase(provider);
+        m_credentials.edited(provider);
         *latest = value;
         debouncer.schedule();
     }));
 }
 
 void OpenAIManager::credentialSettled(APIProvider provider, const QString& value) {
-    // Every delivery consumes the provider's pending entry, so a later edit back
-    // to the loaded value is still written.
-    const auto pending = m_pendingLoadedCredentialValues.find(provider);
-    if (pending != m_pendingLoadedCredentialValues.end()) {
-        const bool cameFromStore = *pending == value;
-        m_pendingLoadedCredentialValues.erase(pending);
-        if (cameFromStore)
-            return;
-    }
+    if (m_credentials.settlesDelivery(provider, value))
+        return;
     const QString account = *KeychainManager::account(provider);
     if (value.trimmed().isEmpty())
         KeychainManager::removeInBackground(account);
@@ -170,27 +133,14 @@ void OpenAIManager::credentialSettled(APIProvider provider, const QString& value
 void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
     loadAddressUserInfoIfNeeded(provider);
     auto* property = credentialProperty(provider);
-    if (!property || m_loadedCredentialProviders.count(provider))
+    if (!property)
         return;
-    m_loadedCredentialProviders.insert(provider);
-    readSecret(*KeychainManager::account(provider), provider, m_awaitedCredentials,
-               &OpenAIManager::applyLoadedCredential);
-}
-
-void OpenAIManager::readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
-                               void (OpenAIManager::*apply)(APIProvider, const QString&)) {
-    if (const auto cached = KeychainManager::cached(account))
-        return (this->*apply)(provider, cached->value_or(QString()));
-    awaited.insert(provider);
-    KeychainManager::readInBackground(account, this,
-                                      [this, provider, &awaited, apply](std::optional<QString> stored) {
-                                          if (awaited.erase(provider))
-                                              (this->*apply)(provider, stored.value_or(QString()));
-                                      });
+    m_credentials.loadOnce(provider, *KeychainManager::account(provider),
+                           [this, provider](const QString& stored) { applyLoadedCredential(provider, stored); });
 }
 
 void OpenAIManager::applyLoadedCredential(APIProvider provider, const QString& stored) {
-    m_pendingLoadedCredentialValues.insert(provider, stored);
+    m_credentials.delivered(provider, stored);
     credentialProperty(provider)->set(stored);
     emit credentialLoaded(provider);
 }
@@ -225,19 +175,8 @@ std::optional<QString> OpenAIManager::apiKeyOffMainThread(APIProvider provider) 
 }
 
 QString OpenAIManager::baseURLString(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return openAIBaseURL;
-    case APIProvider::openRouter:
-        return openRouterBaseURL;
-    case APIProvider::lmStudio:
-        return normalizeLocalBaseURL(lmStudioBaseURL(), provider);
-    case APIProvider::ollama:
-        return normalizeLocalBaseURL(ollamaBaseURL(), provider);
-    case APIProvider::appleIntelligence:
-        break;
-    }
-    return {};
+    const auto* address = addressProperty(provider);
+    return address ? normalizeLocalBaseURL(address->value(), provider) : ProviderEndpoint::cloudBaseURL(provider);
 }
 
 QString OpenAIManager::modelName(APIProvider provider) const {
@@ -263,8 +202,7 @@ std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(
     // First, so that the address has its user information back when the keychain's cache has it.
     loadCredentialIfNeeded(p);
     const QUrl url(baseURLString(p).trimmed(), QUrl::StrictMode);
-    // A relative or host-less address would only fail later with an obscure text.
-    if (!isServerAddress(url))
+    if (!ProviderEndpoint::isServerAddress(url))
         return std::nullopt;
     return SummaryProviderConfiguration{p, url, std::nullopt, apiKey(p), {}};
 }
@@ -292,7 +230,7 @@ void OpenAIManager::clearCredential(APIProvider provider) {
     if (!property)
         return;
     property->set(QString());
-    m_loadedCredentialProviders.insert(provider);
+    m_credentials.markLoaded(provider);
     KeychainManager::removeInBackground(*KeychainManager::account(provider));
 }
 
@@ -304,44 +242,14 @@ bool OpenAIManager::hasValidAPIKey(APIProvider provider) {
 }
 
 QString OpenAIManager::normalizeLocalBaseURL(const QString& text, APIProvider provider) {
-    const QString trimmed = text.trimmed();
-    if (!isLocalServer(provider))
-        return trimmed;
-    // An empty text is a valid empty reference; QUrl calls it invalid.
-    QUrl url(trimmed, QUrl::StrictMode);
-    if (!trimmed.isEmpty() && !url.isValid())
-        return trimmed;
-    QString path = url.path();
-    while (path.startsWith(QLatin1Char('/')))
-        path.remove(0, 1);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    if (path.isEmpty())
-        url.setPath(QStringLiteral("/v1"));
-    else if (path == QLatin1String("v1") || path.startsWith(QLatin1String("v1/")))
-        url.setPath(QLatin1Char('/') + path);
-    const QString rebuilt = url.toString();
-    return rebuilt.isEmpty() ? trimmed : rebuilt;
+    return ProviderEndpoint::normalizeLocalBaseURL(text, provider);
 }
 
 std::optional<QString> OpenAIManager::findLMStudioApp(const QList<RunningApplication>& runningApplications,
                                                       const QStringList& applicationFolders) {
-    const auto running = std::find_if(runningApplications.begin(), runningApplications.end(), [](const auto& app) {
-        return isLMStudioName(QFileInfo(app.executablePath).fileName()) || isLMStudioName(app.localizedName);
-    });
-    if (running != runningApplications.end() && !running->executablePath.isEmpty())
-        return running->executablePath;
-    for (const auto& folder : applicationFolders) {
-        const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-        const auto installed = std::find_if(entries.begin(), entries.end(),
-                                            [](const QFileInfo& entry) { return isLMStudioName(entry.fileName()); });
-        if (installed != entries.end())
-            return installed->absoluteFilePath();
-    }
-    return std::nullopt;
+    return LMStudioAppFinder::find(runningApplications, applicationFolders);
 }
 
 std::optional<QString> OpenAIManager::findLMStudioApp() {
-    return findLMStudioApp(RunningApplication::all(),
-                           {QStringLiteral("/opt"), Paths::homeDirectory() + QStringLiteral("/Applications")});
+    return LMStudioAppFinder::find();
 }

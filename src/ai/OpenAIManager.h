@@ -2,6 +2,7 @@
 
 #include "APIProvider.h"
 #include "OpenAIModel.h"
+#include "ProviderSecretLoads.h"
 #include "SummaryProviderConfiguration.h"
 
 #include "platform/ObservableObject.h"
@@ -76,7 +77,7 @@ public:
     bool didPrepareLMStudioAtLaunch = false;
 
     // Providers whose credential was read from the store, or cleared, in this run.
-    const std::set<APIProvider>& loadedCredentialProviders() const { return m_loadedCredentialProviders; }
+    const std::set<APIProvider>& loadedCredentialProviders() const { return m_credentials.loaded(); }
 
     // Once per run, reads the provider's credential into its key property and,
     // for a local server, its address's user information into the address: at
@@ -99,12 +100,9 @@ public:
     static bool hasValidAPIKey(APIProvider provider);
     static QString normalizeLocalBaseURL(const QString& text, APIProvider provider);
 
-    // The program of the first running LM Studio (its program "lm-studio", or the
-    // LM Studio AppImage that runs it, by file or process name), else an LM Studio
-    // AppImage or install folder (such as "LM-Studio") in one of the folders.
+    // LMStudioAppFinder::find.
     static std::optional<QString> findLMStudioApp(const QList<RunningApplication>& runningApplications,
                                                   const QStringList& applicationFolders);
-    // The same on this system: its processes, /opt and ~/Applications.
     static std::optional<QString> findLMStudioApp();
 
 signals:
@@ -120,11 +118,6 @@ private:
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
     void applyLoadedCredential(APIProvider provider, const QString& stored);
-    // Applies the account's text (empty when there is none) at once when the
-    // keychain's cache knows it, else when the keychain answers, unless the
-    // provider has left `awaited` by then (an edit won).
-    void readSecret(const QString& account, APIProvider provider, std::set<APIProvider>& awaited,
-                    void (OpenAIManager::*apply)(APIProvider, const QString&));
     Published<QString>* addressProperty(APIProvider provider);
     void subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider);
     void addressSettled(APIProvider provider, const QString& key, const QString& value);
@@ -134,16 +127,9 @@ private:
 
     UserDefaults& m_defaults;
     bool m_constructed = false;
-    std::set<APIProvider> m_loadedCredentialProviders;
-    // Per provider, the value last read from the store that has not yet come back
-    // through the provider's delayed credential delivery.
-    QMap<APIProvider, QString> m_pendingLoadedCredentialValues;
-    // Providers whose credential is being read from the keychain.
-    std::set<APIProvider> m_awaitedCredentials;
-    // The same bookkeeping for the user information of the local servers' addresses.
-    std::set<APIProvider> m_loadedAddressProviders;
-    std::set<APIProvider> m_awaitedAddresses;
-    QMap<APIProvider, QString> m_pendingLoadedAddresses;
+    ProviderSecretLoads m_credentials{this};
+    // The user information of the local servers' addresses.
+    ProviderSecretLoads m_addresses{this};
     // The addresses as construction found them, before any user information was put back.
     QMap<APIProvider, QString> m_storedAddresses;
     // The key properties' values for other threads, per provider the main thread

@@ -30,7 +30,7 @@ void OpenAIManager::subscribeAddress(Published<QString>& property, const QString
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
         // Typed while the keychain was being read: the edit wins.
         if (m_constructed)
-            m_awaitedAddresses.erase(provider);
+            m_addresses.edited(provider);
         *latest = value;
         debouncer.schedule();
     }));
@@ -39,16 +39,10 @@ void OpenAIManager::subscribeAddress(Published<QString>& property, const QString
 void OpenAIManager::addressSettled(APIProvider provider, const QString& key, const QString& value) {
     const auto parts = ServerAddress::split(value);
     m_defaults.set(key, parts.withoutUserInfo);
-    const auto pending = m_pendingLoadedAddresses.find(provider);
-    if (pending != m_pendingLoadedAddresses.end()) {
-        const bool cameFromStore = *pending == value;
-        m_pendingLoadedAddresses.erase(pending);
-        if (cameFromStore)
-            return;
-    }
+    if (m_addresses.settlesDelivery(provider, value))
+        return;
     const QString account = *KeychainManager::addressAccount(provider);
-    const bool userInfoKnown =
-        m_loadedAddressProviders.count(provider) && !m_awaitedAddresses.count(provider);
+    const bool userInfoKnown = m_addresses.isKnown(provider);
     if (!parts.userInfo.isEmpty())
         KeychainManager::saveInBackground(parts.userInfo, account);
     // The address as stored, before its user information was read back, keeps it.
@@ -58,10 +52,10 @@ void OpenAIManager::addressSettled(APIProvider provider, const QString& key, con
 
 void OpenAIManager::loadAddressUserInfoIfNeeded(APIProvider provider) {
     const auto account = KeychainManager::addressAccount(provider);
-    if (!account || m_loadedAddressProviders.count(provider))
+    if (!account)
         return;
-    m_loadedAddressProviders.insert(provider);
-    readSecret(*account, provider, m_awaitedAddresses, &OpenAIManager::applyLoadedAddressUserInfo);
+    m_addresses.loadOnce(provider, *account,
+                         [this, provider](const QString& userInfo) { applyLoadedAddressUserInfo(provider, userInfo); });
 }
 
 void OpenAIManager::applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo) {
@@ -69,6 +63,6 @@ void OpenAIManager::applyLoadedAddressUserInfo(APIProvider provider, const QStri
     const QString address = ServerAddress::withUserInfo(property(), userInfo);
     if (address == property())
         return;
-    m_pendingLoadedAddresses.insert(provider, address);
+    m_addresses.delivered(provider, address);
     property.set(address);
 }
