@@ -5,6 +5,7 @@
 #include "ProcessTapRecorder.h"
 #include "RecordingError.h"
 #include "RecordingFolder.h"
+#include "RecordingMetadata.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneCapture.h"
@@ -14,9 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -52,11 +50,12 @@ bool writeSystemAudio(std::optional<QByteArray> data, const QString& path) {
 } // namespace
 
 RecordingService::RecordingService(AudioSourceManager& audioManager, QObject* parent)
-    : QObject(parent), m_audioManager(audioManager) {
+    : QObject(parent), m_audioManager(audioManager), m_files(QString()) {
     const auto folder =
         RecordingFolder::create(Paths::homeDocumentsDirectory(), QDateTime::currentDateTime());
     m_sessionTimestamp = folder.sessionTimestamp;
     m_recordingFolderURL = QUrl::fromLocalFile(folder.path);
+    m_files = RecordingChunkFiles(folder.path);
 }
 
 RecordingService::~RecordingService() {
@@ -70,10 +69,6 @@ RecordingService::~RecordingService() {
         writeRecordingMetadata();
     }
     releaseSystemAudioTap();
-}
-
-QString RecordingService::folderFile(const QString& name) const {
-    return QDir(m_recordingFolderURL.toLocalFile()).filePath(name);
 }
 
 Result<void> RecordingService::setupMicrophone() {
@@ -116,7 +111,7 @@ Result<void> RecordingService::startRecording() {
             m_micWriter->finish();
             // The folder, empty again, goes once the writer has let go of the file.
             m_micWriter->afterQueuedWork(
-                [file = micAudioURL(0).toLocalFile(), folder = m_recordingFolderURL.toLocalFile()] {
+                [file = m_files.micAudio(0).toLocalFile(), folder = m_files.folder()] {
                     QFile::remove(file);
                     QDir().rmdir(folder);
                 });
@@ -139,20 +134,12 @@ void RecordingService::abandonStart() {
     QDir().rmdir(m_recordingFolderURL.toLocalFile());
 }
 
-QUrl RecordingService::systemAudioURL(qint64 index) const {
-    return QUrl::fromLocalFile(folderFile(QStringLiteral("system_audio_%1.wav").arg(index)));
-}
-
-QUrl RecordingService::micAudioURL(qint64 index) const {
-    return QUrl::fromLocalFile(folderFile(QStringLiteral("mic_audio_%1.wav").arg(index)));
-}
-
 Result<void> RecordingService::openChunkFiles() {
     if (m_micSampleRate <= 0)
         return Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}});
     if (m_micWriter) {
         // Files after the first are made on the writer queue; a failure comes back here.
-        m_micWriter->startNext(micAudioURL(m_currentChunkIndex).toLocalFile());
+        m_micWriter->startNext(m_files.micAudio(m_currentChunkIndex).toLocalFile());
     } else {
         // The writer's work may outlive this service.
         auto writer = std::make_shared<MicrophoneChunkWriter>(
@@ -162,11 +149,11 @@ Result<void> RecordingService::openChunkFiles() {
                         self->microphoneFileFailed(error);
                 });
             });
-        if (auto opened = writer->openFirst(micAudioURL(m_currentChunkIndex).toLocalFile()); !opened)
+        if (auto opened = writer->openFirst(m_files.micAudio(m_currentChunkIndex).toLocalFile()); !opened)
             return opened;
         m_micWriter = std::move(writer);
     }
-    m_currentSystemAudioFileURL = systemAudioURL(m_currentChunkIndex);
+    m_currentSystemAudioFileURL = m_files.systemAudio(m_currentChunkIndex);
     return {};
 }
 
@@ -243,7 +230,7 @@ void RecordingService::closeChunk(bool isFinal) {
         return;
     ++m_closedChunkCount;
     const AudioChunk chunk{*m_currentSystemAudioFileURL,
-                           micAudioURL(m_currentChunkIndex),
+                           m_files.micAudio(m_currentChunkIndex),
                            *m_currentChunkStartTime,
                            QDateTime::currentDateTime(),
                            isFinal,
@@ -255,8 +242,8 @@ void RecordingService::closeChunk(bool isFinal) {
         m_currentSystemAudioFileURL.reset();
     } else {
         ++m_currentChunkIndex;
-        m_micWriter->startNext(micAudioURL(m_currentChunkIndex).toLocalFile());
-        m_currentSystemAudioFileURL = systemAudioURL(m_currentChunkIndex);
+        m_micWriter->startNext(m_files.micAudio(m_currentChunkIndex).toLocalFile());
+        m_currentSystemAudioFileURL = m_files.systemAudio(m_currentChunkIndex);
     }
     const auto handOver = handOverAfterMicrophone();
     if (!m_systemAudioTap)
@@ -273,10 +260,9 @@ void RecordingService::emitEagerChunk() {
     if (!m_currentChunkStartTime || !m_systemAudioTap)
         return;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const QDir temporary(Paths::temporaryDirectory());
-    AudioChunk chunk{QUrl::fromLocalFile(temporary.filePath(
-                         QStringLiteral("eager_system_%1_%2.wav").arg(m_currentChunkIndex).arg(ms))),
-                     QUrl::fromLocalFile(temporary.filePath(QStringLiteral("eager_mic_placeholder.wav"))),
+    const QString temporary = Paths::temporaryDirectory();
+    AudioChunk chunk{RecordingChunkFiles::eagerSystemAudio(temporary, m_currentChunkIndex, ms),
+                     RecordingChunkFiles::eagerMicPlaceholder(temporary),
                      *m_currentChunkStartTime,
                      {},
                      false,
@@ -356,55 +342,16 @@ void RecordingService::endWithError(const Error& error) {
 }
 
 QMap<QString, QString> RecordingService::audioSourceDescription() {
-    return describeAudioSource(m_audioManager.selections().selectedProcess, m_browserFinder);
-}
-
-QMap<QString, QString> RecordingService::describeAudioSource(const std::optional<AudioSource>& selected,
-                                                             const DefaultBrowserFinder& browserFinder) {
-    if (!selected) {
-        auto browser = browserFinder.findDefaultBrowserAudioProcess();
-        const QString name = browser ? browser.value().name : QStringLiteral("Default Browser");
-        return {{QStringLiteral("type"), QStringLiteral("default_browser")},
-                {QStringLiteral("id"), QStringLiteral("default_browser")},
-                {QStringLiteral("name"), name},
-                {QStringLiteral("bundleID"), QStringLiteral("N/A")}};
-    }
-    return {{QStringLiteral("type"), QStringLiteral("process")},
-            {QStringLiteral("id"), selected->id},
-            {QStringLiteral("name"), selected->name},
-            {QStringLiteral("bundleID"), selected->bundleIdentifier.value_or(QStringLiteral("N/A"))}};
+    return RecordingMetadata::describeAudioSource(m_audioManager.selections().selectedProcess, m_browserFinder);
 }
 
 void RecordingService::writeRecordingMetadata() {
     // What only the main thread may read is taken now; the browser lookup (a process
     // scan and a sound-server query) and the disk write run on the hand-over queue.
-    const qint64 lastIndex = m_currentChunkIndex;
-    QJsonObject metadata{
-        {QStringLiteral("sessionTimestamp"), m_sessionTimestamp},
-        {QStringLiteral("totalChunks"), lastIndex + 1},
-        {QStringLiteral("recordingPath"), m_recordingFolderURL.toLocalFile()},
-        {QStringLiteral("isDirectory"), true},
-        {QStringLiteral("recordingDate"), double(QDateTime::currentMSecsSinceEpoch()) / 1000.0},
-        {QStringLiteral("chunkDurationSeconds"), chunkDuration},
-    };
-    handOverQueue().async([metadata, lastIndex, selected = m_audioManager.selections().selectedProcess,
-                           finder = m_browserFinder,
-                           path = folderFile(QStringLiteral("recording_metadata.json"))]() mutable {
-        QJsonArray chunks;
-        for (qint64 i = 0; i <= lastIndex; ++i)
-            chunks.append(
-                QJsonObject{{QStringLiteral("index"), i},
-                            {QStringLiteral("systemAudio"), QStringLiteral("system_audio_%1.wav").arg(i)},
-                            {QStringLiteral("micAudio"), QStringLiteral("mic_audio_%1.wav").arg(i)}});
-        metadata.insert(QStringLiteral("chunks"), chunks);
-        QJsonObject source;
-        const auto description = describeAudioSource(selected, finder);
-        for (auto it = description.begin(); it != description.end(); ++it)
-            source.insert(it.key(), it.value());
-        metadata.insert(QStringLiteral("audioSource"), source);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(QJsonDocument(metadata).toJson(QJsonDocument::Indented)) < 0)
-            logger.error("Could not write the recording metadata");
-    });
+    const RecordingMetadata metadata{m_sessionTimestamp, m_files.folder(), m_currentChunkIndex, chunkDuration,
+                                     QDateTime::currentMSecsSinceEpoch()};
+    handOverQueue().async(
+        [metadata, selected = m_audioManager.selections().selectedProcess, finder = m_browserFinder] {
+            metadata.write(RecordingMetadata::describeAudioSource(selected, finder));
+        });
 }

@@ -3,6 +3,7 @@
 #include "AudioChunk.h"
 #include "AudioSource.h"
 #include "DefaultBrowserFinder.h"
+#include "RecordingChunkFiles.h"
 #include "platform/Error.h"
 
 #include <QMap>
@@ -75,16 +76,12 @@ private:
     void stopTimers();
     void rotateChunk();
     Result<void> openChunkFiles();
-    QUrl systemAudioURL(qint64 index) const;
-    QUrl micAudioURL(qint64 index) const;
     void closeChunk(bool isFinal);
     void emitEagerChunk();
     Result<void> startMicrophoneEngine();
     void handleMicrophoneBuffer(const float* samples, size_t frames);
     // Queues the write of "recording_metadata.json" as the recording stands now.
     void writeRecordingMetadata();
-    static QMap<QString, QString> describeAudioSource(const std::optional<AudioSource>& selected,
-                                                      const DefaultBrowserFinder& browserFinder);
     // The hand-over of a chunk whose system audio is written (or was not there):
     // it follows every microphone file step asked for before it.
     std::function<void(const AudioChunk&)> handOverAfterMicrophone() const;
@@ -93,7 +90,6 @@ private:
     void endRecording();
     void endWithError(const Error& error);
     void abandonStart();
-    QString folderFile(const QString& name) const;
 
     AudioSourceManager& m_audioManager;
     DefaultBrowserFinder m_browserFinder;
@@ -103,6 +99,7 @@ private:
     double m_micSampleRate = 0;
     QString m_sessionTimestamp;
     QUrl m_recordingFolderURL;
+    RecordingChunkFiles m_files;
     std::optional<QUrl> m_currentSystemAudioFileURL;
     qint64 m_currentChunkIndex = 0;
     qint64 m_closedChunkCount = 0;

@@ -1,0 +1,99 @@
+#include "audio/DefaultBrowserFinder.h"
+#include "audio/RecordingChunkFiles.h"
+#include "audio/RecordingMetadata.h"
+
+#include "platform/PulseAudioContext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A recording's file names and the metadata file that lists them.
+class tst_RecordingMetadata : public QObject {
+    Q_OBJECT
+private:
+    static QJsonObject read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+private slots:
+    void chunkFilesAreNumberedInTheFolder() {
+        const RecordingChunkFiles files("/home/me/Documents/Recording_1");
+        QCOMPARE(files.systemAudio(0), QUrl::fromLocalFile("/home/me/Documents/Recording_1/system_audio_0.wav"));
+        QCOMPARE(files.micAudio(12), QUrl::fromLocalFile("/home/me/Documents/Recording_1/mic_audio_12.wav"));
+        QCOMPARE(RecordingChunkFiles::eagerSystemAudio("/tmp/bq", 3, 1765600000123),
+                 QUrl::fromLocalFile("/tmp/bq/eager_system_3_1765600000123.wav"));
+        QCOMPARE(RecordingChunkFiles::eagerMicPlaceholder("/tmp/bq"),
+                 QUrl::fromLocalFile("/tmp/bq/eager_mic_placeholder.wav"));
+    }
+
+    void selectedApplicationIsDescribedWithoutALookup_data() {
+        QTest::addColumn<std::optional<QString>>("bundle");
+        QTest::addColumn<QString>("bundleID");
+        QTest::newRow("with a bundle") << std::optional<QString>("org.example.Meet") << "org.example.Meet";
+        QTest::newRow("without") << std::optional<QString>() << "N/A";
+    }
+    void selectedApplicationIsDescribedWithoutALookup() {
+        QFETCH(std::optional<QString>, bundle);
+        QFETCH(QString, bundleID);
+        AudioSource source;
+        source.id = "4242";
+        source.name = "Meet";
+        source.bundleIdentifier = bundle;
+        // No server: a lookup would fail, and the description must not need one.
+        PulseAudioContext unreachable(QStringLiteral("tst_RecordingMetadata"), std::chrono::milliseconds(1));
+        const auto description = RecordingMetadata::describeAudioSource(source, DefaultBrowserFinder(unreachable));
+        QCOMPARE(description, (QMap<QString, QString>{
+                                  {"type", "process"}, {"id", "4242"}, {"name", "Meet"}, {"bundleID", bundleID}}));
+    }
+
+    void metadataListsEveryChunkAndTheSource() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const RecordingMetadata metadata{"Dec 13, 2026 at 7-01-02 AM", folder.path(), 2, 10.0, 1765609262500};
+        const QMap<QString, QString> source{
+            {"type", "default_browser"}, {"id", "default_browser"}, {"name", "Firefox"}, {"bundleID", "N/A"}};
+        QVERIFY(metadata.write(source));
+        const QJsonObject written = read(QDir(folder.path()).filePath("recording_metadata.json"));
+        QCOMPARE(written.value("sessionTimestamp").toString(), metadata.sessionTimestamp);
+        QCOMPARE(written.value("totalChunks").toInt(), 3);
+        QCOMPARE(written.value("recordingPath").toString(), folder.path());
+        QCOMPARE(written.value("isDirectory").toBool(), true);
+        QCOMPARE(written.value("recordingDate").toDouble(), 1765609262.5);
+        QCOMPARE(written.value("chunkDurationSeconds").toDouble(), 10.0);
+        const QJsonArray chunks = written.value("chunks").toArray();
+        QCOMPARE(chunks.size(), 3);
+        for (int i = 0; i < chunks.size(); ++i)
+            QCOMPARE(chunks[i].toObject(), (QJsonObject{{"index", i},
+                                                        {"systemAudio", QStringLiteral("system_audio_%1.wav").arg(i)},
+                                                        {"micAudio", QStringLiteral("mic_audio_%1.wav").arg(i)}}));
+        QCOMPARE(written.value("audioSource").toObject(),
+                 (QJsonObject{{"type", "default_browser"}, {"id", "default_browser"}, {"name", "Firefox"},
+                              {"bundleID", "N/A"}}));
+    }
+
+    void metadataRewrittenAtALaterStopKeepsNoOldText() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        RecordingMetadata metadata{"stamp", folder.path(), 40, 10.0, 0};
+        QVERIFY(metadata.write({{"name", "A much longer application name than the next one"}}));
+        metadata.lastChunkIndex = 0;
+        QVERIFY(metadata.write({{"name", "B"}}));
+        const QJsonObject written = read(QDir(folder.path()).filePath("recording_metadata.json"));
+        QCOMPARE(written.value("totalChunks").toInt(), 1);
+        QCOMPARE(written.value("audioSource").toObject().value("name").toString(), QStringLiteral("B"));
+    }
+
+    void unwritableFolderIsReported() {
+        const RecordingMetadata metadata{"stamp", "/nonexistent/recording", 0, 10.0, 0};
+        QVERIFY(!metadata.write({}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RecordingMetadata)
+#include "tst_RecordingMetadata.moc"
