@@ -1,5 +1,7 @@
 #include "PulseAudioContext.h"
 
+#include "PulseAudioWait.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <atomic>
@@ -156,60 +158,15 @@ Result<pa_context*> PulseAudioContext::connection() {
 
 Result<void> PulseAudioContext::waitUntil(pa_context* context, const std::function<bool()>& done,
                                           const QString& what) {
-    if (done())
-        return {};
-    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
-    // The timer only wakes this wait; the clock below decides.
-    pa_time_event* timer = pa_context_rttime_new(
-        context, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(m_timeout).count()),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
-            signalLoop(static_cast<pa_threaded_mainloop*>(loop));
-        },
-        m_mainloop);
-    Result<void> outcome;
-    while (!done()) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-            outcome = errorOf(context, what);
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            outcome = Error{domain, PA_ERR_TIMEOUT,
-                            QStringLiteral("%1: the sound server did not answer within %2 s")
-                                .arg(what)
-                                .arg(double(m_timeout.count()) / 1000.0)};
-            break;
-        }
-        pa_threaded_mainloop_wait(m_mainloop);
-    }
-    if (timer)
-        pa_threaded_mainloop_get_api(m_mainloop)->time_free(timer);
-    return outcome;
+    return PulseAudioWait(m_mainloop, m_timeout).until(context, done, what);
 }
 
 Result<void> PulseAudioContext::waitForOperation(pa_context* context, pa_operation* operation) {
-    if (!operation)
-        return errorOf(context, QStringLiteral("The sound server refused the request"));
-    pa_operation_set_state_callback(
-        operation, [](pa_operation*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
-        m_mainloop);
-    auto done = waitUntil(
-        context, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
-        QStringLiteral("The sound server did not answer"));
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_operation_cancel(operation);
-    const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
-    if (!done)
-        return done.error();
-    if (!completed)
-        return errorOf(context, QStringLiteral("The sound server did not answer"));
-    return {};
+    return PulseAudioWait(m_mainloop, m_timeout).forOperation(context, operation);
 }
 
 Error PulseAudioContext::errorOf(pa_context* context, const QString& what) {
-    const int code = pa_context_errno(context);
-    return Error{domain, code, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code))};
+    return PulseAudioWait::errorOf(context, what);
 }
 
 template <class Answer, class Ask>
