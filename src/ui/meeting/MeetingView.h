@@ -1,35 +1,36 @@
 #pragma once
 
 #include "MeetingScreenServices.h"
+#include "MeetingTabs.h"
 #include "NotesTab.h"
+#include "StoredTranscript.h"
 #include "TranscriptEntries.h"
 
 #include "platform/Subscription.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class AIGenerationStatusView;
 class EditorThemeController;
 class ExternalAIPromptButton;
 class KeyboardMonitor;
+class MeetingHeader;
 class MeetingNoteModel;
+class MeetingTabPages;
 class MeetingTitleField;
 class MeetingsViewModel;
 class NavigationState;
 class NotesEditor;
 class NotesTabSwitch;
 class QAbstractButton;
-class QLabel;
 class QHBoxLayout;
-class QStackedWidget;
 class QVBoxLayout;
+class ScreenPresence;
 class TranscriptBox;
 struct Note;
 struct TranscriptionResult;
@@ -45,7 +46,8 @@ struct TranscriptionResult;
 // for the editor's font size. Left (hidden, destroyed, its window closed or
 // the application quitting), it saves unsaved edits before returning.
 //
-// Main thread only.
+// Main thread only. It composes the screen from MeetingHeader, MeetingTabPages,
+// MeetingTabs, MeetingNoteModel and ScreenPresence, and follows the session.
 class MeetingView : public QWidget {
     Q_OBJECT
 public:
@@ -55,7 +57,7 @@ public:
                 QWidget* parent = nullptr, MeetingScreenServices services = MeetingScreenServices::shared());
     ~MeetingView() override;
 
-    NotesTab selectedNotesTab() const { return m_selectedNotesTab; }
+    NotesTab selectedNotesTab() const { return m_tabs.selected(); }
     void setSelectedNotesTab(NotesTab tab);
     QList<NotesTab> availableTabs() const;
     bool showsFloatingBar() const;
@@ -73,26 +75,24 @@ public:
 
     MeetingNoteModel& noteModel() const { return *m_model; }
     EditorThemeController& editorTheme() const { return *m_theme; }
-    MeetingTitleField& titleField() const { return *m_titleField; }
-    NotesTabSwitch& tabSwitch() const { return *m_tabSwitch; }
-    NotesEditor& myNotesEditor() const { return *m_myNotes; }
-    NotesEditor& aiSummaryEditor() const { return *m_aiSummary; }
-    TranscriptBox& transcriptBox() const { return *m_transcript; }
-    ExternalAIPromptButton& askAIButton() const { return *m_askAI; }
-    QAbstractButton& resumeButton() const { return *m_resume; }
+    MeetingTitleField& titleField() const;
+    NotesTabSwitch& tabSwitch() const;
+    NotesEditor& myNotesEditor() const;
+    NotesEditor& aiSummaryEditor() const;
+    TranscriptBox& transcriptBox() const;
+    ExternalAIPromptButton& askAIButton() const;
+    QAbstractButton& resumeButton() const;
     // The status card while one is shown.
     AIGenerationStatusView* generationStatus() const { return m_status; }
     // The running meeting's control bar while one is shown.
     QWidget* floatingBar() const { return m_floatingBar; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
+    MeetingPhase phase() const;
     void scheduleRefresh();
     void refresh();
     void render();
@@ -100,7 +100,6 @@ private:
     void renderStatusLine();
     void renderFloatingBar();
     void restyle();
-    void selectAISummaryIfReady();
     void focusMyNotes();
     void showRecordingError();
     void appear();
@@ -109,10 +108,7 @@ private:
     void takeTypedNotes();
     // Saves what is unsaved, as when the screen goes away.
     void leave();
-    void installKeyboardMonitor();
-    void removeKeyboardMonitor();
     void applyDebounceSetting();
-    QList<TranscriptionResult> storedResults(const Note& note) const;
 
     MeetingScreenServices m_services;
     MeetingsViewModel& m_viewModel;
@@ -120,32 +116,21 @@ private:
     MeetingNoteModel* m_model;
     EditorThemeController* m_theme;
 
-    NotesTab m_selectedNotesTab = NotesTab::aiSummary;
     QUuid m_notesEditorFocusRequest = QUuid::createUuid();
     bool m_appeared = false;
     bool m_refreshScheduled = false;
-    bool m_wasActive;
-    bool m_wasRecording;
-    bool m_wasGenerating;
+    MeetingTabs m_tabs;
     QDateTime m_lastUpdatedAt;
     std::unique_ptr<KeyboardMonitor> m_keyboardMonitor;
-    QPointer<QWidget> m_watchedWindow;
-    // The stored results last decoded, by the text they came from.
-    mutable QString m_decodedSource;
-    mutable QList<TranscriptionResult> m_decodedResults;
+    // Goes before the screen's own teardown, which may hide it.
+    std::unique_ptr<ScreenPresence> m_presence;
+    mutable StoredTranscript m_storedTranscript;
     std::vector<Subscription> m_subscriptions;
 
     QVBoxLayout* m_padded = nullptr;
-    QLabel* m_date = nullptr;
-    MeetingTitleField* m_titleField = nullptr;
-    NotesTabSwitch* m_tabSwitch = nullptr;
-    ExternalAIPromptButton* m_askAI = nullptr;
-    QAbstractButton* m_resume = nullptr;
+    MeetingHeader* m_header = nullptr;
     AIGenerationStatusView* m_status = nullptr;
-    QStackedWidget* m_content = nullptr;
-    TranscriptBox* m_transcript = nullptr;
-    NotesEditor* m_myNotes = nullptr;
-    NotesEditor* m_aiSummary = nullptr;
+    MeetingTabPages* m_pages = nullptr;
     QHBoxLayout* m_barRow = nullptr;
     QWidget* m_floatingBar = nullptr;
 };

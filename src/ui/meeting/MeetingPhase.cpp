@@ -1,0 +1,9 @@
+#include "MeetingPhase.h"
+
+std::optional<MeetingPhase::StatusTexts> MeetingPhase::statusTexts(const QString& generationProgress) const {
+    if (active && generating)
+        return StatusTexts{QStringLiteral("AI is thinking"), generationProgress};
+    if (active && waitingForTranscription)
+        return StatusTexts{QStringLiteral("Finalizing transcript"), QStringLiteral("Preparing notes...")};
+    return std::nullopt;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The session's state as the meeting screen reads it for its meeting.
+struct MeetingPhase {
+    // The session carries the screen's meeting.
+    bool active = false;
+    // The session's flags, whichever meeting it carries.
+    bool recording = false;
+    bool waitingForTranscription = false;
+    bool generating = false;
+    // The session's AI summary is not blank.
+    bool hasSummary = false;
+
+    // The status card's headline and progress line: while the session
+    // generates this meeting's notes, or waits for its transcript's last
+    // results; none otherwise.
+    struct StatusTexts {
+        QString title;
+        QString progress;
+    };
+    std::optional<StatusTexts> statusTexts(const QString& generationProgress) const;
+};
