@@ -2,14 +2,12 @@
 
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
-#include "MeetingsEmptyState.h"
 #include "MeetingsListDialogs.h"
 #include "MeetingsListEditor.h"
 #include "MeetingsListKeyboard.h"
 #include "MeetingsListModel.h"
 #include "MeetingsListSearch.h"
 #include "MeetingsListToolbar.h"
-#include "MeetingsNoResultsState.h"
 #include "MeetingsSearchCommandOverride.h"
 #include "MultiSelectionBar.h"
 #include "platform/CommandNames.h"
@@ -20,18 +18,14 @@
 #include "store/MeetingsViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/RequestStartNewRecording.h"
-#include "ui/components/ActivitySpinner.h"
 #include "ui/components/Appearance.h"
-#include "ui/components/Color.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
-#include <QGridLayout>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,7 +60,11 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->setSpacing(0);
     buildToolbar();
     layout->addWidget(m_toolbar);
-    buildContent();
+    m_model = new MeetingsListModel(this);
+    m_pages = new MeetingsListPages(*m_model, [this] { startNewMeeting(); }, this);
+    m_rows = &m_pages->rows();
+    connect(m_rows, &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
+    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
     layout->addWidget(m_pages, 1);
     m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{
         *this, *m_rows, *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
@@ -98,41 +96,6 @@ void MeetingsListView::buildToolbar() {
     connect(m_searchField, &QLineEdit::textChanged, m_search, &MeetingsListSearch::setSearchText);
     connect(m_searchField, &ToolbarSearchField::submitted, m_search, &MeetingsListSearch::submitSearch);
     connect(m_toolbar, &MeetingsListToolbar::quickNoteClicked, this, &MeetingsListView::startNewMeeting);
-}
-
-void MeetingsListView::buildContent() {
-    m_pages = new QStackedWidget(this);
-
-    m_loadingPage = new QWidget(m_pages);
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(new ActivitySpinner(32, m_loadingPage), 0, Qt::AlignCenter);
-
-    m_emptyPage = new MeetingsEmptyState([this] { startNewMeeting(); }, m_pages);
-    m_noResultsPage = new MeetingsNoResultsState(m_pages);
-    m_blankPage = new QWidget(m_pages);
-
-    m_listPage = new QWidget(m_pages);
-    auto* listLayout = new QGridLayout(m_listPage);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    m_model = new MeetingsListModel(this);
-    m_rows = new MeetingRowsView(*m_model, m_listPage);
-    m_rows->setObjectName(QStringLiteral("meetingsList"));
-    listLayout->addWidget(m_rows, 0, 0);
-    m_loadingOverlay = new QWidget(m_listPage);
-    m_loadingOverlay->setObjectName(QStringLiteral("loadingOverlay"));
-    m_loadingOverlay->setFixedSize(50, 50);
-    m_loadingOverlay->setAttribute(Qt::WA_StyledBackground);
-    auto* overlayLayout = new QVBoxLayout(m_loadingOverlay);
-    overlayLayout->setContentsMargins(0, 0, 0, 0);
-    overlayLayout->addWidget(new ActivitySpinner(24, m_loadingOverlay), 0, Qt::AlignCenter);
-    listLayout->addWidget(m_loadingOverlay, 0, 0, Qt::AlignCenter);
-    m_loadingOverlay->hide();
-
-    connect(m_rows, &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
-    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
-
-    for (QWidget* page : std::initializer_list<QWidget*>{m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage})
-        m_pages->addWidget(page);
 }
 
 void MeetingsListView::observe() {
@@ -180,6 +143,7 @@ void MeetingsListView::observe() {
         }));
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
         updateQuickNote();
+        m_pages->restyle();
         update();
     });
 }
@@ -194,15 +158,8 @@ QWidget* MeetingsListView::makeDestination(const QUuid& meetingId, QWidget* pare
 MeetingsListView::Content MeetingsListView::chooseContent(bool isLoading, bool hasLoadedInitialData,
                                                           bool hasMeetings, bool hasVisibleNotes,
                                                           bool isSearchActive) {
-    if (isLoading && !hasLoadedInitialData)
-        return Content::loading;
-    if (!hasMeetings && hasLoadedInitialData)
-        return Content::empty;
-    if (hasVisibleNotes)
-        return Content::list;
-    if (isSearchActive)
-        return Content::noResults;
-    return Content::blank;
+    return MeetingsListPages::chooseContent(isLoading, hasLoadedInitialData, hasMeetings, hasVisibleNotes,
+                                            isSearchActive);
 }
 
 int MeetingsListView::searchFieldWidth(int screenWidth) {
@@ -334,13 +291,10 @@ void MeetingsListView::refresh() {
                               m_model->rowCount() > 0, isSearchActive());
     // A store whose meetings could not be read says so, never "No Meetings Yet".
     const bool unreadable = !loaded && !m_viewModel.isLoading.value() && m_viewModel.errorMessage.value();
-    m_emptyPage->setStoreUnreadable(unreadable);
     if (unreadable && m_content == Content::blank)
         m_content = Content::empty;
-    QWidget* pages[] = {m_loadingPage, m_emptyPage, m_listPage, m_noResultsPage, m_blankPage};
-    m_pages->setCurrentWidget(pages[int(m_content)]);
-    m_loadingOverlay->setVisible((m_viewModel.isLoading.value() && loaded) || m_viewModel.isSearching.value());
-    m_loadingOverlay->raise();
+    m_pages->showContent(m_content, unreadable,
+                         (m_viewModel.isLoading.value() && loaded) || m_viewModel.isSearching.value());
     m_selectionBar->setSelectionCount(int(m_viewModel.selectedMeetingIDs.value().size()));
     updateQuickNote();
     if (const auto id = std::exchange(m_scrollRequestMeetingID, std::nullopt))
@@ -355,6 +309,4 @@ void MeetingsListView::updateActiveRecording() {
 
 void MeetingsListView::updateQuickNote() {
     m_toolbar->setQuickNoteBusy(m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value());
-    m_loadingOverlay->setStyleSheet(QStringLiteral("#loadingOverlay { background: %1; border-radius: 8px; }")
-                                        .arg(Color::css(Color::withOpacity(Color::secondaryText(), 0.1))));
 }

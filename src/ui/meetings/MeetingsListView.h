@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeetingsListPages.h"
+
 #include "platform/SingleShotTimer.h"
 #include "platform/Subscription.h"
 
@@ -14,7 +16,6 @@
 class DatabaseManager;
 class DatabaseNotifier;
 class MeetingRowsView;
-class MeetingsEmptyState;
 class MeetingsListDialogs;
 class MeetingsListEditor;
 class MeetingsListKeyboard;
@@ -27,7 +28,6 @@ class MeetingsViewModel;
 class MultiSelectionBar;
 class NavigationState;
 class NotificationCenter;
-class QStackedWidget;
 class RecordingManager;
 class RecordingViewModel;
 class Toast;
@@ -62,7 +62,7 @@ class MeetingsListView : public QWidget {
 public:
     using Services = MeetingsListServices;
 
-    enum class Content { loading, empty, list, noResults, blank };
+    using Content = MeetingsListPages::Content;
     enum class FocusTarget { meetingsList };
 
     MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel, RecordingManager& recordingManager,
@@ -74,8 +74,7 @@ public:
     // isMeetingDetailPresented while it is on screen.
     QWidget* makeDestination(const QUuid& meetingId, QWidget* parent);
 
-    // The first rule that holds: first load running, nothing stored, something
-    // listed, a search shown, otherwise nothing.
+    // See MeetingsListPages::chooseContent.
     static Content chooseContent(bool isLoading, bool hasLoadedInitialData, bool hasMeetings, bool hasVisibleNotes,
                                  bool isSearchActive);
     static int searchFieldWidth(int screenWidth);
@@ -101,7 +100,7 @@ public:
     QWidget* renameSheet() const;
 
     MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
-    MeetingRowsView& rowsView() const { return *m_rows; }
+    MeetingRowsView& rowsView() const { return m_pages->rows(); }
     ToolbarSearchField& searchField() const { return *m_searchField; }
 
 protected:
@@ -110,7 +109,6 @@ protected:
 
 private:
     void buildToolbar();
-    void buildContent();
     void observe();
     void handleAppear();
     void handleDisappear();
@@ -147,15 +145,9 @@ private:
 
     MeetingsListToolbar* m_toolbar = nullptr;
     ToolbarSearchField* m_searchField = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_loadingPage = nullptr;
-    MeetingsEmptyState* m_emptyPage = nullptr;
-    QWidget* m_listPage = nullptr;
-    QWidget* m_noResultsPage = nullptr;
-    QWidget* m_blankPage = nullptr;
     MeetingsListModel* m_model = nullptr;
+    MeetingsListPages* m_pages = nullptr;
     MeetingRowsView* m_rows = nullptr;
-    QWidget* m_loadingOverlay = nullptr;
     MultiSelectionBar* m_selectionBar = nullptr;
     Toast* m_toast = nullptr;
     std::vector<Subscription> m_subscriptions;

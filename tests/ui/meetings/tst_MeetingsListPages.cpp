@@ -1,0 +1,80 @@
+#include "ui/meetings/MeetingRowsView.h"
+#include "ui/meetings/MeetingsListModel.h"
+#include "ui/meetings/MeetingsListPages.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+Q_DECLARE_METATYPE(MeetingsListPages::Content)
+
+using Content = MeetingsListPages::Content;
+
+// The meetings list's contents: which page is shown, the spinner over the
+// rows and the empty state of a store that can't be read.
+class tst_MeetingsListPages : public QObject {
+    Q_OBJECT
+    MeetingsListModel model;
+
+    static QString emptyTitle(const MeetingsListPages& pages) {
+        return pages.findChild<QLabel*>(QStringLiteral("emptyStateTitle"))->text();
+    }
+
+private slots:
+    void showContent_data() {
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<bool>("rowsShown");
+        QTest::addColumn<bool>("emptyShown");
+        QTest::newRow("loading") << Content::loading << false << false;
+        QTest::newRow("empty") << Content::empty << false << true;
+        QTest::newRow("list") << Content::list << true << false;
+        QTest::newRow("no results") << Content::noResults << false << false;
+        QTest::newRow("blank") << Content::blank << false << false;
+    }
+    void showContent() {
+        QFETCH(Content, content);
+        QFETCH(bool, rowsShown);
+        QFETCH(bool, emptyShown);
+        MeetingsListPages pages(model, [] {});
+        pages.resize(600, 400);
+        pages.show();
+        pages.showContent(content, false, false);
+        QCOMPARE(pages.currentIndex(), int(content));
+        QCOMPARE(pages.rows().isVisible(), rowsShown);
+        QCOMPARE(pages.findChild<QWidget*>(QStringLiteral("emptyState"))->isVisible(), emptyShown);
+    }
+
+    void spinnerOverTheRowsWhileBusy() {
+        MeetingsListPages pages(model, [] {});
+        pages.resize(600, 400);
+        pages.show();
+        auto* overlay = pages.findChild<QWidget*>(QStringLiteral("loadingOverlay"));
+        QVERIFY(!overlay->isVisible());
+        pages.showContent(Content::list, false, true);
+        QVERIFY(overlay->isVisible());
+        pages.showContent(Content::list, false, false);
+        QVERIFY(!overlay->isVisible());
+    }
+
+    void emptyStateSaysWhenTheStoreCannotBeRead() {
+        MeetingsListPages pages(model, [] {});
+        pages.showContent(Content::empty, true, false);
+        QCOMPARE(emptyTitle(pages), QStringLiteral("Meetings Can't Be Read"));
+        pages.showContent(Content::empty, false, false);
+        QCOMPARE(emptyTitle(pages), QStringLiteral("No Meetings Yet"));
+    }
+
+    void startNewMeetingButtonRunsTheGivenAction() {
+        int started = 0;
+        MeetingsListPages pages(model, [&started] { ++started; });
+        pages.show();
+        pages.showContent(Content::empty, false, false);
+        auto* button = pages.findChild<QAbstractButton*>(QStringLiteral("startNewMeetingButton"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(started, 1);
+    }
+};
+
+QTEST_MAIN(tst_MeetingsListPages)
+#include "tst_MeetingsListPages.moc"
