@@ -20,6 +20,7 @@
 #include "store/SQLiteManager.h"
 #include "store/SearchResult.h"
 #include "transcription/CombinedTranscriptionService.h"
+#include "transcription/OpenAIKeySource.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -119,9 +120,13 @@ int main(int argc, char** argv) {
     NoSpeechEngine speech;
     RecordingManager recordingManager(
         defaults, AudioSourceManager::shared(), speech, MicrophoneAuthorization::shared(), [] { return false; },
-        [](RecordingManager::TranscriptionServiceSetup setup) {
+        [&speech](RecordingManager::TranscriptionServiceSetup setup) {
+            // No cloud key and no speech engine: the list never records.
+            CombinedTranscriptionService::Collaborators collaborators;
+            collaborators.recognizers = &speech;
+            collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback, setup.method,
-                                                        setup.whisperKitModelSize);
+                                                        setup.whisperKitModelSize, std::nullopt, collaborators);
         });
     RecordingViewModel session(RecordingViewModel::Services{&recordingManager, &notifier, &manager, nullptr,
                                                             nullptr, nullptr, &center, &defaults,

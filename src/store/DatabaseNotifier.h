@@ -50,7 +50,8 @@ class DatabaseManager;
 // they come into view.
 class DatabaseNotifier {
 public:
-    static constexpr qsizetype snippetRowsAtOnce = 20;
+    // About a screenful of hits at the window's default size.
+    static constexpr qsizetype snippetRowsAtOnce = 12;
 
     static DatabaseNotifier& shared();
 

@@ -25,6 +25,7 @@ MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(noti
             return;
         searchResults = results;
         QList<Note> listed;
+        listed.reserve(results.size());
         for (const auto& result : results)
             listed.append(result.note);
         filteredMeetings = std::move(listed);

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -54,12 +56,14 @@ Note readNote(const SQLiteStatement& row) {
 }
 
 // What the meetings list shows of notes `n`, in the order readListedNote reads
-// them: the texts and the recording path stay in the file, and of the AI notes
-// only the heading kept beside them comes along (Note::displayTitle). The list
-// order index holds the other columns, so the rows themselves are not read.
+// them, then the row's rowid: the texts and the recording path stay in the
+// file, and of the AI notes only the heading kept beside them comes along
+// (Note::displayTitle). The list order index holds the other columns, so the
+// rows themselves are not read.
 const QString listingSelect =
-    QStringLiteral("SELECT n.id, n.title, n.created_at, n.updated_at, n.total_meeting_time, h.heading\n"
+    QStringLiteral("SELECT n.id, n.title, n.created_at, n.updated_at, n.total_meeting_time, h.heading, n.rowid\n"
                    "FROM notes n LEFT JOIN notes_headings h ON h.note_rowid = n.rowid");
+constexpr int listingRowidColumn = 6;
 
 Note readListedNote(const SQLiteStatement& row) {
     Note note;
@@ -165,13 +169,8 @@ Match matchFor(const QString& query, const std::optional<QList<SearchResult::Sea
     return matchExpression(searchable, terms, transcript);
 }
 
-// The hits with the columns the list shows, newest first. The hits' rowids
-// are gathered first and the list order index is read for those alone (the
-// unary + keeps SQLite from looking each hit's row up instead), so no hit's
-// own row is read.
-const QString hitsStatement =
-    listingSelect + QStringLiteral("\nWHERE +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)") +
-    newestFirst + QLatin1Char(';');
+// The rowids of the hits, ascending, as FTS5 gives them.
+const QString hitRowidsStatement = QStringLiteral("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?;");
 
 // One note's excerpts under the expression of its search, so the same texts as
 // a statement over every hit gives; NULL for the fields the search does not
@@ -605,20 +604,37 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
 }
 
 Result<QList<SearchResult>> SQLiteManager::findHits(const QString& expression) {
-    auto statement = db->prepare(hitsStatement);
-    if (!statement.isValid())
+    // The hits' rowids first, then the list order index walked once with only
+    // the hits' columns read: one statement joining the two spent most of its
+    // time matching each listed row against the hits, and a hit's own row is
+    // never read (its columns after the transcript lie in overflow pages).
+    auto matches = db->prepare(hitRowidsStatement);
+    if (!matches.isValid())
         return makeError(QStringLiteral("preparing search statement"));
-    statement.bind(1, expression);
-    QList<SearchResult> results;
+    matches.bind(1, expression);
+    std::vector<qint64> rowids;
     int step;
-    while ((step = statement.step()) == SQLITE_ROW) {
-        SearchResult hit;
-        hit.note = readListedNote(statement);
-        hit.id = hit.note.id;
-        results.append(std::move(hit));
-    }
+    while ((step = matches.step()) == SQLITE_ROW)
+        rowids.push_back(matches.integer(0));
     // A query FTS5 rejects must not look like a search that found nothing.
     if (step != SQLITE_DONE)
+        return makeError(QStringLiteral("searching notes"));
+    QList<SearchResult> results;
+    if (rowids.empty())
+        return results;
+    std::sort(rowids.begin(), rowids.end());
+    auto listing = db->prepare(listingSelect + newestFirst + QLatin1Char(';'));
+    if (!listing.isValid())
+        return makeError(QStringLiteral("preparing search statement"));
+    results.reserve(qsizetype(rowids.size()));
+    while (qsizetype(rowids.size()) > results.size() && (step = listing.step()) == SQLITE_ROW) {
+        if (!std::binary_search(rowids.begin(), rowids.end(), listing.integer(listingRowidColumn)))
+            continue;
+        auto note = readListedNote(listing);
+        const auto id = note.id;
+        results.append(SearchResult{id, std::move(note), {}, false});
+    }
+    if (step != SQLITE_DONE && step != SQLITE_ROW)
         return makeError(QStringLiteral("searching notes"));
     return results;
 }
