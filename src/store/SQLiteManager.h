@@ -14,10 +14,11 @@
 
 class CancelFlag;
 class SQLiteConnection;
-class SQLiteStatement;
 class SerialQueue;
 
 // The one connection to the notes database and every statement run on it.
+// Opening and the schema are its own; reading, writing and searching notes
+// are handed to NoteReader, NoteRowWriter and NotesSearch over the connection.
 //
 // Not thread-safe: construction opens, creates or migrates the file on the
 // calling thread; afterwards the owner confines it to one queue (see
@@ -79,26 +80,6 @@ public:
              const std::shared_ptr<const CancelFlag>& cancel = {});
 
 private:
-    Error makeError(const QString& operation) const;
-    // Every row of `select` (a statement without its order), newest first, each read by `read`.
-    Result<QList<Note>> readNotes(const QString& select, Note (*read)(const SQLiteStatement&));
-    // The hits of `expression` with their notes, newest first.
-    Result<QList<SearchResult>> findHits(const QString& expression);
-    Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>> makeSnippets(const QString& statementText,
-                                                                        const QString& expression,
-                                                                        const QList<QUuid>& ids,
-                                                                        const CancelFlag* cancel);
-    // None when the file cannot be read at all (not a database, say).
-    std::optional<int> getSchemaVersion();
-    void setSchemaVersion(int version);
-    // False, with nothing changed, when the file is locked by another writer.
-    bool beginSchemaChange();
-    // Rolls back what cannot be committed.
-    void commitSchemaChange();
-    void createSchema();
-    void migrateSchema(int from, int to);
-    void runIgnoringFailure(const QString& sql);
-
     // True when the file and its folder can take writes.
     bool isWritable() const;
 

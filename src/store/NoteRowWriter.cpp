@@ -1,0 +1,144 @@
+#include "NoteRowWriter.h"
+
+#include "IsoDate.h"
+#include "Note.h"
+#include "NoteRows.h"
+#include "SQLiteConnection.h"
+#include "StoreError.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Binds title, transcript, AI notes, user notes, structured transcript and
+// recording path, in that order, from parameter `first` on; both writes list
+// these columns together.
+void bindContent(SQLiteStatement& statement, int first, const Note& note) {
+    for (const auto* text : {&note.title, &note.rawTranscript, &note.formattedNotes, &note.userNotes,
+                             &note.structuredTranscript, &note.recordingPath})
+        statement.bind(first++, *text);
+}
+
+} // namespace
+
+Error NoteRowWriter::textsNotLoadedError() {
+    return Error{QStringLiteral("SQLiteManager"), SQLITE_MISUSE,
+                 QStringLiteral("The meeting's transcript and notes were not read, so it was not saved. Open the "
+                                "meeting and try again.")};
+}
+
+Result<void> NoteRowWriter::saveNote(const Note& note) {
+    // Its texts are in a row already, or lost; either way empty ones must not be stored as the note's.
+    if (!note.textsLoaded)
+        return textsNotLoadedError();
+    auto statement = m_db.prepare(QStringLiteral(
+        "    INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, "
+        "recording_path, created_at, updated_at, total_meeting_time, ai_conversation)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
+    if (!statement.isValid())
+        return StoreError::during(m_db, QStringLiteral("preparing save statement"));
+    statement.bind(1, NoteRows::idText(note.id));
+    bindContent(statement, 2, note);
+    statement.bind(8, IsoDate::format(note.createdAt));
+    statement.bind(9, IsoDate::format(note.updatedAt));
+    statement.bind(10, note.totalMeetingTime);
+    statement.bind(11, note.aiConversation);
+    if (statement.step() != SQLITE_DONE)
+        return StoreError::during(m_db, QStringLiteral("saving note"));
+    return {};
+}
+
+Result<void> NoteRowWriter::updateNote(const Note& note) {
+    if (!m_db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
+        return StoreError::during(m_db, QStringLiteral("starting transaction"));
+    std::optional<Error> failure;
+    {
+        // The update trigger keeps the search index in step within this statement.
+        // A listed note carries no texts: only what the list changes (the
+        // title) is written.
+        auto statement = m_db.prepare(
+            note.textsLoaded
+                ? QStringLiteral("    UPDATE notes\n"
+                                 "    SET title = ?, raw_transcript = ?, formatted_notes = ?, user_notes = ?, "
+                                 "structured_transcript = ?, recording_path = ?, updated_at = ?, "
+                                 "total_meeting_time = ?, ai_conversation = ?\n"
+                                 "    WHERE id = ?;")
+                : QStringLiteral("UPDATE notes SET title = ?, updated_at = ? WHERE id = ?;"));
+        if (!statement.isValid()) {
+            failure = StoreError::during(m_db, QStringLiteral("preparing main update statement"));
+        } else {
+            if (note.textsLoaded) {
+                bindContent(statement, 1, note);
+                statement.bind(7, IsoDate::format(note.updatedAt));
+                statement.bind(8, note.totalMeetingTime);
+                statement.bind(9, note.aiConversation);
+                statement.bind(10, NoteRows::idText(note.id));
+            } else {
+                statement.bind(1, note.title);
+                statement.bind(2, IsoDate::format(note.updatedAt));
+                statement.bind(3, NoteRows::idText(note.id));
+            }
+            if (statement.step() != SQLITE_DONE)
+                failure = StoreError::during(m_db, QStringLiteral("updating note (main table)"));
+        }
+    }
+    if (!failure && !m_db.execute(QStringLiteral("COMMIT")))
+        failure = StoreError::during(m_db, QStringLiteral("committing transaction"));
+    if (failure) {
+        m_db.execute(QStringLiteral("ROLLBACK"));
+        return *failure;
+    }
+    return {};
+}
+
+Result<void> NoteRowWriter::deleteNote(const QUuid& id) {
+    auto statement = m_db.prepare(QStringLiteral("DELETE FROM notes WHERE id = ?;"));
+    if (!statement.isValid())
+        return StoreError::during(m_db, QStringLiteral("preparing delete statement"));
+    statement.bind(1, NoteRows::idText(id));
+    if (statement.step() != SQLITE_DONE)
+        return StoreError::during(m_db, QStringLiteral("deleting note"));
+    if (m_db.changes() == 0)
+        return StoreError::during(m_db, QStringLiteral("note not found"));
+    return {};
+}
+
+void NoteRowWriter::repairShiftedColumns() {
+    auto rows = m_db.prepare(QStringLiteral("SELECT id, user_notes, recording_path FROM notes;"));
+    if (!rows.isValid())
+        return;
+    while (rows.step() == SQLITE_ROW) {
+        const auto id = rows.text(0);
+        const auto userNotes = rows.isNull(1) ? QString() : rows.text(1);
+        const auto recordingPath = rows.isNull(2) ? QString() : rows.text(2);
+        const bool userNotesHoldContainerPath =
+            userNotes.contains(QLatin1String("/Users")) && userNotes.contains(QLatin1String("Containers"));
+        const bool recordingPathHoldsTime = recordingPath.contains(QLatin1Char('T')) &&
+                                            recordingPath.contains(QLatin1Char('Z')) && recordingPath.size() < 30;
+        SQLiteStatement update;
+        if (recordingPathHoldsTime && userNotesHoldContainerPath) {
+            update = m_db.prepare(QStringLiteral("  UPDATE notes \n  SET user_notes = '', \n      recording_path = ?, \n"
+                                                "      updated_at = ? \n  WHERE id = ?"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, userNotes);
+            update.bind(2, IsoDate::format(IsoDate::now()));
+            update.bind(3, id);
+        } else if (userNotes == recordingPath && userNotes.contains(QLatin1Char('/'))) {
+            update = m_db.prepare(QStringLiteral("UPDATE notes SET user_notes = '' WHERE id = ?;"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, id);
+        } else if (recordingPathHoldsTime && userNotes.isEmpty()) {
+            // A time is no recording folder, and no folder on this machine is
+            // known for the row: leave the path empty.
+            update = m_db.prepare(QStringLiteral("UPDATE notes SET recording_path = '' WHERE id = ?;"));
+            if (!update.isValid())
+                continue;
+            update.bind(1, id);
+        } else {
+            continue;
+        }
+        update.step();
+    }
+}
