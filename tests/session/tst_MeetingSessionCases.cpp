@@ -53,6 +53,9 @@ public:
 private:
     StoreFault(const QString& path, const char* apply, const char* undo) : m_undo(undo) {
         sqlite3_open(path.toUtf8().constData(), &m_db);
+        // The store's own queue may be reading the file at this moment: wait
+        // for it, or the fault would silently not be in place.
+        sqlite3_busy_timeout(m_db, 10000);
         m_active = sqlite3_exec(m_db, apply, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
@@ -217,6 +220,7 @@ private slots:
         std::optional<QUuid> id;
         {
             auto lock = StoreFault::lock(bed->store.path());
+            QVERIFY(lock.isActive());
             if (!insertFails)
                 lock.release();
             id = session().startNewMeeting();
@@ -257,6 +261,7 @@ private slots:
         session().userNotes = notes;
         session().meetingTitle = QString();
         auto lock = StoreFault::lock(bed->store.path());
+        QVERIFY(lock.isActive());
         if (!locked)
             lock.release();
         QCOMPARE(bed->finish(false), std::optional(saved));

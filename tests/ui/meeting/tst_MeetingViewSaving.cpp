@@ -37,6 +37,8 @@ class WriteLock {
 public:
     explicit WriteLock(const QString& path) {
         sqlite3_open(path.toUtf8().constData(), &m_db);
+        // Wait out a read of the store's own queue, or the lock would not be taken.
+        sqlite3_busy_timeout(m_db, 10000);
         m_locked = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~WriteLock() {
