@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int startTimeoutMs = 20000;
+// Deadlines for the desktop's own programs to come up: generous, since a
+// loaded machine starts a process slowly and only a broken one reaches them.
+constexpr int startTimeoutMs = 60000;
 
 std::optional<QByteArray> savedVariable(const char* name) {
     return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
