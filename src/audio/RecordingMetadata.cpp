@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,8 +49,10 @@ QByteArray RecordingMetadata::json(const QMap<QString, QString>& audioSource) co
 }
 
 bool RecordingMetadata::write(const QMap<QString, QString>& audioSource) const {
-    QFile file(RecordingChunkFiles(folder).filePath(QStringLiteral("recording_metadata.json")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json(audioSource)) < 0) {
+    // Written beside the temporary file and renamed over, so a crash or a full
+    // disk never leaves a cut-off description of the recording.
+    QSaveFile file(RecordingChunkFiles(folder).filePath(QStringLiteral("recording_metadata.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(json(audioSource)) < 0 || !file.commit()) {
         static const Log logger(QStringLiteral("RecordingService"));
         logger.error("Could not write the recording metadata");
         return false;

@@ -9,8 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
 
 // A recording's file names and the metadata file that lists them.
 class tst_RecordingMetadata : public QObject {
@@ -87,6 +90,26 @@ private slots:
         const QJsonObject written = read(QDir(folder.path()).filePath("recording_metadata.json"));
         QCOMPARE(written.value("totalChunks").toInt(), 1);
         QCOMPARE(written.value("audioSource").toObject().value("name").toString(), QStringLiteral("B"));
+    }
+
+    // A filesystem of its own, filled once the first stop's file is in it.
+    void aWriteOnAFullDiskKeepsTheEarlierFileWhole() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (::mount("tmpfs", folder.path().toUtf8().constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("A full filesystem needs mounting rights (root).");
+        const auto unmount = qScopeGuard([&] { ::umount(folder.path().toUtf8().constData()); });
+        RecordingMetadata metadata{"stamp", folder.path(), 1, 10.0, 0};
+        QVERIFY(metadata.write({{"name", "Meet"}}));
+        QFile filler(QDir(folder.path()).filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        metadata.lastChunkIndex = 200;
+        QVERIFY(!metadata.write({{"name", "Meet"}}));
+        QCOMPARE(read(QDir(folder.path()).filePath("recording_metadata.json")).value("totalChunks").toInt(), 2);
     }
 
     void unwritableFolderIsReported() {
