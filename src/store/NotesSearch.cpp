@@ -17,6 +17,12 @@ namespace {
 // The rowids of the hits, ascending, as FTS5 gives them.
 const QString hitRowidsStatement = QStringLiteral("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?;");
 
+// Below this many hits the listing keeps only the hits itself (the unary +
+// keeps SQLite from looking each hit's row up instead of reading the index).
+constexpr size_t fewHits = 500;
+const QString fewHitsFilter =
+    QStringLiteral("\nWHERE +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+
 // One note's excerpts under the expression of its search, so the same texts as
 // a statement over every hit gives; NULL for the fields the search does not
 // look in. The id is looked up as written and in lower case, the two forms a
@@ -115,9 +121,15 @@ Result<QList<SearchResult>> NotesSearch::findHits(const QString& expression) {
     if (rowids.empty())
         return results;
     std::sort(rowids.begin(), rowids.end());
-    auto listing = m_db.prepare(NoteRows::listingSelect + NoteRows::newestFirst + QLatin1Char(';'));
+    // A few hits are picked from the index inside SQLite, which is cheaper
+    // than handing every listed row out to be checked here.
+    const bool few = rowids.size() < fewHits;
+    auto listing = m_db.prepare(NoteRows::listingSelect + (few ? fewHitsFilter : QString()) + NoteRows::newestFirst +
+                                QLatin1Char(';'));
     if (!listing.isValid())
         return StoreError::during(m_db, QStringLiteral("preparing search statement"));
+    if (few)
+        listing.bind(1, expression);
     results.reserve(qsizetype(rowids.size()));
     while (qsizetype(rowids.size()) > results.size() && (step = listing.step()) == SQLITE_ROW) {
         if (!std::binary_search(rowids.begin(), rowids.end(), listing.integer(NoteRows::listingRowidColumn)))

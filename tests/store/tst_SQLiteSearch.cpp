@@ -4,6 +4,7 @@
 #include "StoreFixtures.h"
 #include "support/TemporaryHome.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,6 +246,39 @@ private slots:
                 result.matchingSnippets = later.value().value(result.id);
         }
         QCOMPARE(describe(firstRow.value()), expected);
+    }
+
+    void manyHitsComeInTheOrderOfTheList_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("a word in most notes") << "common" << 891;
+        QTest::newRow("a word in a few") << "rare" << 9;
+    }
+    void manyHitsComeInTheOrderOfTheList() {
+        QFETCH(QString, query);
+        QFETCH(int, hits);
+        const auto path = m_dir.filePath("many.sqlite");
+        QFile::remove(path);
+        SQLiteManager many(path);
+        // 900 notes with times out of their written order, many equal: 891 say "common", 9 "rare".
+        execute(path, {"WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 900) "
+                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, created_at, "
+                       "updated_at) SELECT printf('00000000-0000-0000-0000-%012d', n), 'Note ' || n, '', "
+                       "CASE WHEN n % 100 = 0 THEN '' ELSE 'common words' END || CASE WHEN n % 100 = 1 THEN "
+                       "' rare' ELSE '' END, '', printf('2024-01-%02dT10:00:00Z', 1 + (n * 7) % 28), "
+                       "'2024-02-01T10:00:00Z' FROM i;"});
+        const auto found = many.searchNotes(query, std::nullopt, false);
+        QVERIFY(found.ok());
+        QStringList ids;
+        for (const auto& result : found.value()) {
+            QVERIFY(!result.note.textsLoaded);
+            ids.append(result.id.toString(QUuid::WithoutBraces).toUpper());
+        }
+        const auto expected = column(path, QStringLiteral("SELECT id FROM notes WHERE formatted_notes LIKE '%%1%' "
+                                                          "ORDER BY created_at DESC, rowid;")
+                                               .arg(query));
+        QCOMPARE(expected.size(), hits);
+        QCOMPARE(ids, expected);
     }
 
     void searchGivenUpReadsNothing() {
