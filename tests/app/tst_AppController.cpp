@@ -5,14 +5,23 @@
 #include "platform/Log.h"
 #include "session/RecordingViewModel.h"
 #include "transcription/RequestStartNewRecording.h"
+#include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/meeting/MeetingView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/DetailColumn.h"
 #include "ui/shell/MeetingsView.h"
+#include "ui/shell/SidebarTabList.h"
 #include "ui/shell/SidebarView.h"
+#include "ui/shell/TemplatesView.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -23,13 +32,17 @@ Q_DECLARE_METATYPE(NavigationState::PendingMeetingAction::Kind)
 Q_DECLARE_METATYPE(Sidebar::NavigationItem)
 
 // Start-up: onboarding or the main view, the launch steps, and how the command
-// bus reaches the navigation state while the main view is shown.
+// bus reaches the navigation state while the main view is shown. Each case
+// reads what the user sees: the screen in the window, the sidebar's chosen row
+// and the menu items.
 class tst_AppController : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<AppTestbed> m_bed;
     std::unique_ptr<AppController> m_app;
     QList<NavigationState::PendingMeetingAction> m_queued;
+    // The tab on show as each action was stored.
+    QStringList m_shownWhenQueued;
     Subscription m_queuedWatch;
 
     UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -38,19 +51,74 @@ private:
         defaults().set(QStringLiteral("onboardingComplete"), onboarded);
         m_app = std::make_unique<AppController>(m_bed->services());
         m_queued.clear();
+        m_shownWhenQueued.clear();
         m_queuedWatch = m_app->navigationState().pendingMeetingAction.subscribe(
             [this](const std::optional<NavigationState::PendingMeetingAction>& action) {
-                if (action)
-                    m_queued << *action;
+                if (!action)
+                    return;
+                m_queued << *action;
+                m_shownWhenQueued << shownTab();
             });
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
-        QTRY_VERIFY(m_app->isSceneBuilt());
+        // The menus come with the window's content.
+        QTRY_VERIFY(menuItem(QStringLiteral("Quick Note")));
     }
 
     QWidget* content() const { return m_app->window()->centralWidget(); }
-    Tab tab() { return m_app->navigationState().selectedSidebarItem(); }
     QString folder(const QString& name) const { return m_bed->meeting.home.filePath(name); }
+
+    // The item of the window's menus with this text, or null.
+    QAction* menuItem(const QString& text) const {
+        for (QAction* menu : m_app->window()->menuBar()->actions())
+            if (menu->menu())
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == text)
+                        return item;
+        return nullptr;
+    }
+    // Quick Note is offered only while no meeting starts or records.
+    bool offersQuickNote() const { return menuItem(QStringLiteral("Quick Note"))->isEnabled(); }
+    // The open meeting's screen has its running meeting's bar, saying so.
+    bool showsRecording() const {
+        auto* screen = m_app->window()->findChild<MeetingView*>();
+        auto* bar = screen ? qobject_cast<ActiveMeetingFloatingBar*>(screen->floatingBar()) : nullptr;
+        return bar && bar->isVisible() && bar->statusLabel().text() == QStringLiteral("Recording");
+    }
+    // The meeting whose screen is open on the Meetings tab.
+    std::optional<QUuid> openMeeting() const {
+        auto* meetings = qobject_cast<MeetingsView*>(content()->findChild<DetailColumn*>()->currentScreen());
+        if (!meetings || !meetings->destination() || !meetings->destination()->isVisible())
+            return std::nullopt;
+        return meetings->currentMeetingID();
+    }
+
+    // The tab as the user sees it: the sidebar's chosen row (Templates has none)
+    // and the screen beside it.
+    QString shownTab() const {
+        auto* sidebar = content() ? content()->findChild<SidebarView*>() : nullptr;
+        if (!sidebar)
+            return QStringLiteral("no sidebar");
+        const auto rows = sidebar->tabList()->selectedItems();
+        const QString row = rows.isEmpty() ? QStringLiteral("no") : rows.first()->text();
+        QWidget* screen = content()->findChild<DetailColumn*>()->currentScreen();
+        const QString shown = qobject_cast<MeetingsView*>(screen)    ? QStringLiteral("Meetings")
+                              : qobject_cast<SettingsView*>(screen)  ? QStringLiteral("Settings")
+                              : qobject_cast<TemplatesView*>(screen) ? QStringLiteral("Templates")
+                                                                     : QStringLiteral("no");
+        return row + QStringLiteral(" row, ") + shown + QStringLiteral(" screen");
+    }
+    static QString shown(Tab tab) {
+        switch (tab) {
+        case Tab::meetings:
+            return QStringLiteral("Meetings row, Meetings screen");
+        case Tab::settings:
+            return QStringLiteral("Settings row, Settings screen");
+        case Tab::templates:
+            return QStringLiteral("no row, Templates screen");
+        }
+        return {};
+    }
 
 private slots:
     void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
@@ -69,14 +137,14 @@ private slots:
         m_app = std::make_unique<AppController>(m_bed->services());
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
-        QTRY_VERIFY(m_app->isSceneBuilt());
+        QTRY_VERIFY(menuItem(QStringLiteral("Quick Note")));
         MainWindow* window = m_app->window();
         QCOMPARE(window->objectName(), QStringLiteral("BrindleQuorumMainWindow"));
         QCOMPARE(window->windowTitle(), QStringLiteral("BrindleQuorum"));
         QVERIFY(qobject_cast<OnboardingView*>(content()));
         QTRY_COMPARE(content()->size(), QSize(980, 780));
         QCOMPARE(content()->minimumSize(), QSize(920, 760));
-        QVERIFY(!m_app->isShowingMainContent());
+        QVERIFY(!window->findChild<SidebarView*>());
         QVERIFY(!QDir(folder(QStringLiteral("Notes/First"))).exists());
     }
 
@@ -94,7 +162,7 @@ private slots:
         QCOMPARE(sidebar->width(), 220);
         QCOMPARE(detail->minimumWidth(), 550);
         QVERIFY(!split->childrenCollapsible());
-        QVERIFY(qobject_cast<MeetingsView*>(detail->currentScreen()));
+        QCOMPARE(shownTab(), shown(Tab::meetings));
     }
 
     void finishingTheOnboardingSwitchesToTheSplitViewAndRunsTheLaunchSteps() {
@@ -126,7 +194,8 @@ private slots:
         m_app->selectSidebarItem(Tab::settings);
         NotificationCenter::defaultCenter().post(name);
         // The tab is selected before the action is stored, and the Meetings tab takes it.
-        QCOMPARE(tab(), Tab::meetings);
+        QCOMPARE(m_shownWhenQueued, QStringList{shown(Tab::meetings)});
+        QCOMPARE(shownTab(), shown(Tab::meetings));
         QCOMPARE(m_queued.size(), 1);
         QCOMPARE(m_queued.first().kind, kind);
         QVERIFY(!m_queued.first().id.isNull());
@@ -151,9 +220,12 @@ private slots:
         m_app->selectSidebarItem(Tab::templates);
         NotificationCenter::defaultCenter().post(name);
         QTest::qWait(50);
-        QCOMPARE(tab(), Tab::templates);
+        QVERIFY(qobject_cast<OnboardingView*>(content()));
         QVERIFY(m_queued.isEmpty());
-        QVERIFY(!m_bed->session().isStartingMeeting());
+        QVERIFY(offersQuickNote());
+        // The tab chosen before is the one the finished onboarding shows.
+        defaults().set(QStringLiteral("onboardingComplete"), true);
+        QTRY_COMPARE(shownTab(), shown(Tab::templates));
     }
 
     void aSettingsPaneRequestSelectsTheSettingsTab_data() {
@@ -166,10 +238,8 @@ private slots:
         QFETCH(QVariantMap, userInfo);
         startApp(true);
         NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, userInfo);
-        QCOMPARE(tab(), Tab::settings);
-        auto* detail = content()->findChild<DetailColumn*>();
-        QVERIFY(qobject_cast<SettingsView*>(detail->currentScreen()));
-        QCOMPARE(detail->currentScreen()->minimumSize(), QSize(720, 680));
+        QCOMPARE(shownTab(), shown(Tab::settings));
+        QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 680));
     }
 
     void theSettingsScreenIsMadeOnEntryAndDiscardedOnLeaving() {
@@ -186,8 +256,8 @@ private slots:
         startApp(true);
         m_app->selectSidebarItem(Tab::settings);
         NotificationCenter::defaultCenter().post(CommandNames::SelectMeetingsTab);
-        QCOMPARE(tab(), Tab::settings);
-        QTRY_COMPARE(tab(), Tab::meetings);
+        QCOMPARE(shownTab(), shown(Tab::settings));
+        QTRY_COMPARE(shownTab(), shown(Tab::meetings));
     }
 
     void aStoredPaneRequestOpensTheSettingsTabAtAppearance_data() {
@@ -201,7 +271,7 @@ private slots:
         QFETCH(Tab, expected);
         defaults().set(QStringLiteral("requestedSettingsPane"), stored);
         startApp(true);
-        QCOMPARE(tab(), expected);
+        QCOMPARE(shownTab(), shown(expected));
         // The key is the settings screen's to clear.
         QCOMPARE(defaults().string(QStringLiteral("requestedSettingsPane")), std::optional(stored));
     }
@@ -270,18 +340,17 @@ private slots:
         startApp(true);
         m_app->selectSidebarItem(Tab::settings);
         requestStartNewRecording({});
-        QTRY_VERIFY_WITH_TIMEOUT(m_bed->session().isRecording(), 20000);
-        QCOMPARE(tab(), Tab::meetings);
-        const auto id = m_bed->session().activeMeetingNoteId();
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 20000);
+        QVERIFY(!offersQuickNote());
+        QCOMPARE(shownTab(), shown(Tab::meetings));
+        // The new meeting's screen is on show, and the meeting is in the notes file.
+        const auto id = openMeeting();
         QVERIFY(id);
-        QCOMPARE(m_app->navigationState().presentedMeetingID(), id);
-        auto* meetings = qobject_cast<MeetingsView*>(content()->findChild<DetailColumn*>()->currentScreen());
-        QVERIFY(meetings && meetings->destination() && meetings->destination()->isVisible());
-        QCOMPARE(meetings->currentMeetingID(), id);
         QVERIFY(m_bed->meeting.storedNote(*id));
 
         NotificationCenter::defaultCenter().post(CommandNames::StopRecordingCommand);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_bed->session().isRecording() && !m_app->navigationState().pendingMeetingAction(),
+        QTRY_VERIFY_WITH_TIMEOUT(!showsRecording() && offersQuickNote() &&
+                                     !m_app->navigationState().pendingMeetingAction(),
                                  20000);
         QVERIFY(m_bed->meeting.storedNote(*id)->totalMeetingTime > 0);
     }
@@ -289,12 +358,14 @@ private slots:
     void closingTheWindowWhileRecordingSavesTheMeetingFirst() {
         startApp(true);
         NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
-        QTRY_VERIFY_WITH_TIMEOUT(m_bed->session().isRecording(), 20000);
-        const auto id = *m_bed->session().activeMeetingNoteId();
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 20000);
+        const auto open = openMeeting();
+        QVERIFY(open);
+        const QUuid id = *open;
         m_app->window()->close();
         QVERIFY(m_app->window()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->window()->isVisible(), 20000);
-        QVERIFY(!m_bed->session().isRecording());
+        QVERIFY(offersQuickNote());
         QVERIFY(m_bed->meeting.storedNote(id)->totalMeetingTime > 0);
     }
 };
