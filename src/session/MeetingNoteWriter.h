@@ -58,6 +58,8 @@ public:
     std::optional<QString> refusalWarning() const;
     // Why the final save failed, for the user.
     QString saveFailureText() const;
+    // What the session holds now.
+    Contents contents() const { return m_contents(); }
 
 private:
     void update(const QUuid& id, std::function<void(Saved)> done);

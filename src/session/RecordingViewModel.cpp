@@ -7,13 +7,15 @@
 #include "MeetingClock.h"
 #include "MeetingNoteWriter.h"
 #include "MeetingNotesGenerator.h"
+#include "MeetingStartRules.h"
 #include "SavedNoteReader.h"
+#include "SessionAnnouncements.h"
+#include "SessionNote.h"
+#include "SessionRecorder.h"
 #include "SessionTranscript.h"
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
-#include "audio/RecordingService.h"
-#include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
@@ -26,8 +28,9 @@
 
 namespace {
 
-QString pathOf(const QUrl& url) {
-    return url.toLocalFile();
+MeetingStartRules::Session startState(const RecordingViewModel& session) {
+    return {session.isRecording(), session.isStartingMeeting(), session.activeMeetingNoteId(),
+            session.currentSessionNoteId()};
 }
 
 } // namespace
@@ -45,7 +48,22 @@ RecordingViewModel& RecordingViewModel::shared() {
 }
 
 RecordingViewModel::RecordingViewModel(Services services)
-    : m_services(std::move(services)), m_context(std::make_unique<QObject>()),
+    : m_writer(std::make_unique<MeetingNoteWriter>(
+          MeetingNoteWriter::Services{services.notifier, services.databaseManager},
+          [this] {
+              return MeetingNoteWriter::Contents{
+                  meetingTitle(), finalTranscript(),   structuredFinalTranscript(),
+                  aiSummary(),    userNotes(),         meetingDuration(),
+                  currentRecordingURL ? std::optional(currentRecordingURL->toLocalFile()) : std::nullopt};
+          })),
+      m_announcements(std::make_unique<SessionAnnouncements>(*services.notificationCenter)),
+      m_note(std::make_unique<SessionNote>(
+          *m_writer, [this](const QUuid& id) { m_announcements->noteCreated(id); },
+          [this](const QString& warning) { userFeedbackMessage = warning; })),
+      hasCreatedNoteForCurrentSession(m_note->hasCreatedNoteForCurrentSession),
+      resumedNoteId(m_note->resumedNoteId), currentSessionNoteId(m_note->currentSessionNoteId),
+      activeMeetingNoteId(m_note->activeMeetingNoteId), m_services(std::move(services)),
+      m_context(std::make_unique<QObject>()),
       m_clock(std::make_unique<MeetingClock>(m_services.now, [this] { updateRecordingTime(); })),
       m_transcript(std::make_unique<SessionTranscript>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
@@ -53,20 +71,15 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_generator(std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
           m_services.openAIManager, m_services.summaryService, m_services.onDeviceModel, m_services.defaults,
           m_services.hasValidAPIKey})),
-      m_writer(std::make_unique<MeetingNoteWriter>(
-          MeetingNoteWriter::Services{m_services.notifier, m_services.databaseManager}, [this] {
-              return MeetingNoteWriter::Contents{
-                  meetingTitle(), finalTranscript(),   structuredFinalTranscript(),
-                  aiSummary(),    userNotes(),         meetingDuration(),
-                  currentRecordingURL ? std::optional(pathOf(*currentRecordingURL)) : std::nullopt};
-          })),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
+      m_recorder(std::make_unique<SessionRecorder>(
+          *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
           [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
           m_services.checkpointDelay)) {
     recordingStartTime = m_clock->startTime();
-    auto& manager = *m_services.recordingManager;
-    cancellables.push_back(manager.isRecording.subscribe([this](bool recording) {
+    cancellables.push_back(m_note->subscribeWillChange([this] { sendObjectWillChange(); }));
+    cancellables.push_back(m_recorder->watchRecording([this](bool recording) {
         // This session clears its own flag before it stops the manager: a stop it
         // did not ask for, while it holds a meeting, is a recording whose last
         // sound device went away.
@@ -77,29 +90,16 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (lost)
             endMeetingAfterLoss();
     }));
-    cancellables.push_back(manager.transcriptions.subscribe(
+    cancellables.push_back(m_recorder->watchResults(
         [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
-    // The manager calls it on the main thread, before the stop's completion.
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
-    manager.recordingFinished =
-        guarded(std::function<void(std::optional<QUrl>)>([this](std::optional<QUrl> folder) {
-            if (folder)
-                currentRecordingURL = folder;
-        }));
 }
 
-RecordingViewModel::~RecordingViewModel() {
-    m_services.recordingManager->recordingFinished = nullptr;
-}
+RecordingViewModel::~RecordingViewModel() = default;
 
 void RecordingViewModel::later(std::function<void()> work) {
     MainThread::post(m_context.get(), std::move(work));
-}
-
-void RecordingViewModel::postMeetingStatus(bool active) {
-    m_services.notificationCenter->post(CommandNames::MeetingStatusChanged,
-                                        {{QStringLiteral("isActive"), active}});
 }
 
 void RecordingViewModel::resetSession() {
@@ -127,28 +127,12 @@ void RecordingViewModel::resetSession() {
     transcriptionMessages = QList<TranscriptionResult>();
 }
 
-QUuid RecordingViewModel::ensureSessionNote() {
-    if (currentSessionNoteId())
-        return *currentSessionNoteId();
-    const QUuid id = QUuid::createUuid();
-    // A refused insert is published by the store; the later save writes the note
-    // again.
-    if (!m_writer->insertStarting(id))
-        if (const auto warning = m_writer->refusalWarning())
-            userFeedbackMessage = *warning;
-    hasCreatedNoteForCurrentSession = true;
-    currentSessionNoteId = id;
-    return id;
-}
-
 std::optional<QUuid> RecordingViewModel::startNewMeeting() {
-    // A meeting that is finishing or whose save failed is still active: starting
-    // another would reset the session and lose its unsaved notes.
-    if (isRecording() || isStartingMeeting() || activeMeetingNoteId())
-        return activeMeetingNoteId() ? activeMeetingNoteId() : currentSessionNoteId();
+    if (MeetingStartRules::isHeld(startState(*this)))
+        return MeetingStartRules::heldMeeting(startState(*this));
     resetSession();
     isStartingMeeting = true;
-    const QUuid id = ensureSessionNote();
+    const QUuid id = m_note->ensure();
     activeMeetingNoteId = id;
     return id;
 }
@@ -172,59 +156,47 @@ void RecordingViewModel::beginRecording(Completion<bool> completion) {
 }
 
 void RecordingViewModel::discardEmptySession() {
-    const auto hasText = [](const QString& text) { return !text.trimmed().isEmpty(); };
-    if (!hasCreatedNoteForCurrentSession() || !transcriptionMessages().isEmpty() ||
-        hasText(finalTranscript()) || hasText(aiSummary()) || hasText(userNotes())) {
-        resetSession();
-        return;
-    }
-    const auto folder = currentRecordingURL;
+    const bool empty =
+        MeetingStartRules::isEmpty({hasCreatedNoteForCurrentSession(), !transcriptionMessages().isEmpty(),
+                                    currentRecordingURL.has_value(), finalTranscript(), aiSummary(), userNotes()});
     const auto id = currentSessionNoteId();
     resetSession();
-    if (!folder && id)
+    if (empty && id)
         m_services.notifier->deleteNote(*id);
 }
 
 void RecordingViewModel::startRecording(Completion<bool> completion) {
-    auto& manager = *m_services.recordingManager;
-    if (const auto notice = manager.ensureUsableTranscriptionMethod())
+    if (const auto notice = m_recorder->ensureUsableMethod())
         userFeedbackMessage = *notice;
     const bool resuming = isResumingMeeting();
     if (resuming)
         rememberEarlierResults();
     m_clock->startAt(0);
     recordingStartTime = m_clock->startTime();
-    manager.startRecording(
-        resuming,
-        guarded(std::function<void(Result<void>)>([this, resuming, completion](Result<void> started) {
-            auto& manager = *m_services.recordingManager;
-            if (!started) {
-                userFeedbackMessage = started.error().description;
-                return completion(false);
-            }
-            if (auto* service = manager.recordingService())
-                service->setMicrophoneMuted(isMicMuted());
-            // The resumed note's saved transcript becomes the live one.
-            if (resuming)
-                later([this] { applyTranscriptions(m_services.recordingManager->transcriptions()); });
-            m_clock->startAt(resuming ? meetingDuration() : 0);
-            recordingStartTime = m_clock->startTime();
-            startTimer();
-            // The first checkpoint stores the recording folder, which exists now.
-            m_checkpoint->start();
-            m_checkpoint->request();
-            postMeetingStatus(true);
-            completion(true);
-        })));
+    m_recorder->start(resuming, [this, resuming, completion](Result<void> started) {
+        if (!started) {
+            userFeedbackMessage = started.error().description;
+            return completion(false);
+        }
+        m_recorder->setMuted(isMicMuted());
+        // The resumed note's saved transcript becomes the live one.
+        if (resuming)
+            later([this] { applyTranscriptions(m_recorder->results()); });
+        m_clock->startAt(resuming ? meetingDuration() : 0);
+        recordingStartTime = m_clock->startTime();
+        startTimer();
+        // The first checkpoint stores the recording folder, which exists now.
+        m_checkpoint->start();
+        m_checkpoint->request();
+        m_announcements->meetingStatus(true);
+        completion(true);
+    });
 }
 
 void RecordingViewModel::pauseRecording() {
     if (!isRecording() || isPaused())
         return;
-    auto& manager = *m_services.recordingManager;
-    manager.pauseRecording();
-    if (auto* service = manager.recordingService())
-        service->finalizeChunk(true);
+    m_recorder->pause();
     later([this] {
         isPaused = true;
         m_clock->pause();
@@ -235,10 +207,7 @@ void RecordingViewModel::resumeRecording() {
     if (!isRecording() || !isPaused())
         return;
     isPaused = false;
-    auto& manager = *m_services.recordingManager;
-    manager.resumeRecording();
-    if (auto* service = manager.recordingService())
-        service->setMicrophoneMuted(isMicMuted());
+    m_recorder->resume(isMicMuted());
     later([this] {
         if (m_clock->isPaused()) {
             m_clock->resume();
@@ -250,8 +219,7 @@ void RecordingViewModel::resumeRecording() {
 
 void RecordingViewModel::toggleMicrophone() {
     isMicMuted = !isMicMuted();
-    if (auto* service = m_services.recordingManager->recordingService())
-        service->setMicrophoneMuted(isMicMuted());
+    m_recorder->setMuted(isMicMuted());
 }
 
 void RecordingViewModel::stopRecording(std::function<void()> completion) {
@@ -261,13 +229,13 @@ void RecordingViewModel::stopRecording(std::function<void()> completion) {
         meetingDuration = m_clock->elapsedSeconds();
         isRecording = false;
         isPaused = false;
-        postMeetingStatus(false);
+        m_announcements->meetingStatus(false);
     }
-    m_services.recordingManager->stopRecording(guarded(std::function<void()>([this, completion] {
+    m_recorder->stop([this, completion] {
         stopTimer();
         if (completion)
             completion();
-    })));
+    });
 }
 
 void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> completion) {
@@ -285,8 +253,7 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     stopTimer();
     isWaitingForTranscription = true;
     stopRecording([this, generateNotes, wasResuming, done] {
-        if (auto* service = m_services.recordingManager->recordingService())
-            service->finalizeChunk(true);
+        m_recorder->closeChunk();
         completeMeeting(generateNotes, wasResuming, done);
     });
 }
@@ -294,10 +261,10 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
 void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion) {
     m_lateResults->start([this, generateNotes, wasResuming, completion](bool arrived) {
         if (arrived) {
-            const auto [plain, structured] = m_transcript->rebuilt(m_services.recordingManager->transcriptions());
+            const auto [plain, structured] = m_transcript->rebuilt(m_recorder->results());
             finalTranscript = plain;
             structuredFinalTranscript = structured;
-            postTranscriptUpdated();
+            m_announcements->transcriptUpdated();
         }
         isWaitingForTranscription = false;
         const auto save = [this, wasResuming, completion] {
@@ -315,13 +282,13 @@ void RecordingViewModel::endMeetingAfterLoss() {
     // Counted to the loss; the recording manager keeps the error for the window.
     meetingDuration = m_clock->elapsedSeconds();
     isPaused = false;
-    postMeetingStatus(false);
+    m_announcements->meetingStatus(false);
     stopTimer();
     isWaitingForTranscription = true;
     const bool wasResuming = isResumingMeeting();
     later([this, wasResuming] {
         // The manager sets its error just after it stops recording.
-        recordingStoppedMessage = DeviceLossNotice::text(m_services.recordingManager->error());
+        recordingStoppedMessage = DeviceLossNotice::text(m_recorder->stopCause());
         completeMeeting(false, wasResuming, {});
     });
 }
@@ -351,13 +318,8 @@ void RecordingViewModel::updateRecordingTime() {
 }
 
 void RecordingViewModel::rememberEarlierResults() {
-    const auto& manager = *m_services.recordingManager;
     // A resumed recording goes on numbering the manager's chunks from here.
-    m_transcript->markEarlier(manager.transcriptions(), manager.currentChunkIndex());
-}
-
-void RecordingViewModel::postTranscriptUpdated() {
-    later([this] { m_services.notificationCenter->post(CommandNames::TranscriptUpdated); });
+    m_transcript->markEarlier(m_recorder->results(), m_recorder->nextChunkIndex());
 }
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
@@ -365,7 +327,7 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
     transcriptionMessages = std::move(texts.displayed);
     finalTranscript = std::move(texts.plain);
     structuredFinalTranscript = std::move(texts.structured);
-    postTranscriptUpdated();
+    m_announcements->transcriptUpdated();
     m_checkpoint->request();
 }
 
@@ -404,46 +366,21 @@ void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
     // are the session's own copies: while the note is the active meeting the
     // meeting screen puts every edit here and leaves the row to the session,
     // so these are never older than what was typed.
-    const auto* service = m_services.recordingManager->recordingService();
-    m_writer->checkpoint(*id, service ? pathOf(service->recordingFolderURL()) : QString(),
-                         m_clock->elapsedSeconds(), std::move(written));
+    m_writer->checkpoint(*id, m_recorder->folder(), m_clock->elapsedSeconds(), std::move(written));
 }
 
 void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completion) {
-    auto save = [this, isResuming, completion] {
-        const auto target = isResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
-        if (target) {
-            return m_writer->save(*target, [this, id = *target, completion](MeetingNoteWriter::Saved saved) {
-                if (saved == MeetingNoteWriter::Saved::writtenAgain) {
-                    hasCreatedNoteForCurrentSession = true;
-                    postNoteCreated(id);
-                }
-                completion(saved != MeetingNoteWriter::Saved::failed);
-            });
-        }
-        const auto id = m_writer->create();
-        if (!id)
-            return completion(false);
-        hasCreatedNoteForCurrentSession = true;
-        currentSessionNoteId = id;
-        postNoteCreated(*id);
-        completion(!finalTranscript().isEmpty() || !aiSummary().isEmpty() || !userNotes().isEmpty());
-    };
+    auto save = [this, isResuming, completion] { m_note->save(isResuming, completion); };
     if (isRecording())
         stopRecording(save);
     else
         save();
 }
 
-void RecordingViewModel::postNoteCreated(const QUuid& id) {
-    m_services.notificationCenter->post(CommandNames::NoteCreated, {{QStringLiteral("noteId"), id}});
-}
-
 void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
     if (ok) {
         isResumingMeeting = false;
-        resumedNoteId = std::nullopt;
-        activeMeetingNoteId = std::nullopt;
+        m_note->closeMeeting();
     } else {
         userFeedbackMessage = m_writer->saveFailureText();
     }
@@ -466,11 +403,13 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
         if (completion)
             completion(id);
     };
-    if (isRecording() || isStartingMeeting() || activeMeetingNoteId()) {
-        if (activeMeetingNoteId() == note.id)
-            return done(note.id);
-        userFeedbackMessage = QStringLiteral("Another meeting is already active. Open it before "
-                                             "resuming a different meeting.");
+    switch (MeetingStartRules::resume(startState(*this), note.id)) {
+    case MeetingStartRules::Resume::allowed:
+        break;
+    case MeetingStartRules::Resume::alreadyActive:
+        return done(note.id);
+    case MeetingStartRules::Resume::refused:
+        userFeedbackMessage = MeetingStartRules::anotherMeetingText();
         return done(std::nullopt);
     }
     // A listed note has no texts: resumed without them, the meeting's next
@@ -512,6 +451,5 @@ void RecordingViewModel::prepareResume(const Note& note) {
     // The folder reported by an earlier meeting's recording is not this note's.
     currentRecordingURL.reset();
     hasCreatedNoteForCurrentSession = true;
-    m_services.notificationCenter->post(CommandNames::PreparingToResumeMeeting,
-                                        {{QStringLiteral("noteId"), note.id}});
+    m_announcements->preparingToResume(note.id);
 }

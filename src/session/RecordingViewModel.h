@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -33,6 +32,9 @@ class OnDeviceLanguageModel;
 class OpenAIManager;
 class RecordingManager;
 class SavedNoteReader;
+class SessionAnnouncements;
+class SessionNote;
+class SessionRecorder;
 class SessionTranscript;
 class UserDefaults;
 enum class APIProvider;
@@ -49,12 +51,19 @@ struct Note;
 // loop. Completions and posted work are dropped once the session is gone.
 //
 // The session drives the meeting's lifecycle and publishes its state; the
-// work is its parts': the clock (MeetingClock), the transcript
+// work is its parts': the recording (SessionRecorder), the rules of a start
+// (MeetingStartRules), the note it writes to (SessionNote) and the note's
+// writes (MeetingNoteWriter), the clock (MeetingClock), the transcript
 // (SessionTranscript), the wait for late results (LateResultsWait), the AI
 // notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint), the
-// note's writes (MeetingNoteWriter) and the reading of a note to resume
-// (SavedNoteReader).
+// reading of a note to resume (SavedNoteReader) and what it tells the rest of
+// the application (SessionAnnouncements).
 class RecordingViewModel : public ObservableObject {
+    // Made first: the note's properties below are references into it.
+    std::unique_ptr<MeetingNoteWriter> m_writer;
+    std::unique_ptr<SessionAnnouncements> m_announcements;
+    std::unique_ptr<SessionNote> m_note;
+
 public:
     using TranscriptData = ::TranscriptData;
     template <class T> using Completion = std::function<void(T)>;
@@ -93,7 +102,7 @@ public:
     Published<QDateTime> recordingStartTime{*this, QDateTime::currentDateTimeUtc()};
     Published<QString> structuredFinalTranscript{*this, QStringLiteral("[]")};
     Published<bool> isNavigatingAway{*this, false};
-    Published<bool> hasCreatedNoteForCurrentSession{*this, false};
+    Published<bool>& hasCreatedNoteForCurrentSession;
     Published<double> meetingDuration{*this, 0.0};
     Published<QString> meetingTitle{*this, QStringLiteral("Untitled Meeting")};
     Published<QString> userNotes{*this};
@@ -111,9 +120,9 @@ public:
     Published<bool> isMicMuted{*this, false};
     Published<bool> isStartingMeeting{*this, false};
     Published<bool> isResumingMeeting{*this, false};
-    Published<std::optional<QUuid>> resumedNoteId{*this};
-    Published<std::optional<QUuid>> currentSessionNoteId{*this};
-    Published<std::optional<QUuid>> activeMeetingNoteId{*this};
+    Published<std::optional<QUuid>>& resumedNoteId;
+    Published<std::optional<QUuid>>& currentSessionNoteId;
+    Published<std::optional<QUuid>>& activeMeetingNoteId;
     Published<std::optional<QString>> meetingPromptOverride{*this};
 
     std::optional<QUrl> currentRecordingURL;
@@ -144,21 +153,11 @@ public:
 private:
     // Runs `work` on the main thread's next turn unless the session is gone by then.
     void later(std::function<void()> work);
-    // Wraps a completion so it does nothing once the session is gone.
-    template <class... Args> std::function<void(Args...)> guarded(std::function<void(Args...)> work) {
-        return [context = QPointer<QObject>(m_context.get()), work = std::move(work)](Args... args) {
-            if (context && work)
-                work(args...);
-        };
-    }
-    QUuid ensureSessionNote();
     void discardEmptySession();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
     void stopTimer();
-    void postMeetingStatus(bool active);
     void applyTranscriptions(const QList<TranscriptionResult>& results);
-    void postTranscriptUpdated();
     // Marks what the recording manager holds now, and every chunk it numbered
     // so far, as earlier recordings' results.
     void rememberEarlierResults();
@@ -171,7 +170,6 @@ private:
     void generateMeetingNotes(std::function<void()> completion);
     void saveMeeting(bool isResuming, Completion<bool> completion);
     void finishSave(bool ok, Completion<bool> completion);
-    void postNoteCreated(const QUuid& id);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
     void writeCheckpoint(std::function<void()> written);
 
@@ -181,8 +179,8 @@ private:
     std::unique_ptr<SessionTranscript> m_transcript;
     std::unique_ptr<LateResultsWait> m_lateResults;
     std::unique_ptr<MeetingNotesGenerator> m_generator;
-    std::unique_ptr<MeetingNoteWriter> m_writer;
     std::unique_ptr<SavedNoteReader> m_noteReader;
+    std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.
     std::unique_ptr<MeetingCheckpoint> m_checkpoint;
     std::vector<Subscription> cancellables;

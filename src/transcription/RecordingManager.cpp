@@ -6,21 +6,14 @@
 #include "TranscriptMerge.h"
 #include "TranscriptionError.h"
 
-#include "audio/AudioSourceManager.h"
-#include "audio/RecordingError.h"
-#include "platform/PulseAudioContext.h"
 #include "audio/RecordingService.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/MicrophoneAuthorization.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
-
 
 namespace {
 
@@ -43,13 +36,18 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
                                    std::function<bool()> hasValidOpenAIKey,
                                    TranscriptionServiceFactory makeTranscriptionService, QObject* parent)
     : QObject(parent), m_modelLibrary(defaults, recognizers),
+      m_transcription(std::move(makeTranscriptionService),
+                      {[this](const TranscriptionResult& result) { handleTranscriptionResult(result); },
+                       [this](const TranscriptionError& failure) { error = failure.toError(); },
+                       [this] { return isLocalMethod(); }}),
+      isTranscriptionModelLoading(m_transcription.isTranscriptionModelLoading),
+      transcriptionModelLoaded(m_transcription.transcriptionModelLoaded),
       downloadedModels(m_modelLibrary.downloadedModels),
       modelDownloadProgress(m_modelLibrary.modelDownloadProgress),
       currentlyDownloadingModels(m_modelLibrary.currentlyDownloadingModels),
+      whisperKitModelState(m_transcription.whisperKitModelState),
       downloadWatchdogTiming(m_modelLibrary.watchdogTiming), m_defaults(defaults),
-      m_audioManager(audioManager), m_recognizers(recognizers), m_microphone(microphone),
-      m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)),
-      m_makeTranscriptionService(std::move(makeTranscriptionService)),
+      m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)), m_start(audioManager, microphone),
       m_chunkRouter(std::make_shared<ChunkRouter>()) {
     const auto stored = TranscriptionMethods::parse(m_defaults.string(methodKey).value_or(QString()));
     if (stored)
@@ -59,6 +57,7 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
     if (const auto model = m_defaults.string(modelKey))
         whisperKitModelSize = *model;
     cancellables.push_back(m_modelLibrary.subscribeWillChange([this] { sendObjectWillChange(); }));
+    cancellables.push_back(m_transcription.subscribeWillChange([this] { sendObjectWillChange(); }));
     connect(&m_modelLibrary, &LocalModelLibrary::downloadFinished, this, &RecordingManager::downloadFinished);
     connect(&m_modelLibrary, &LocalModelLibrary::downloadFailed, this, &RecordingManager::downloadFailed);
     loadDownloadedModels();
@@ -97,8 +96,8 @@ void RecordingManager::whisperKitModelSizeChanged(const QString& model) {
     if (m_isInitializing || model == whisperKitModelSize())
         return;
     m_defaults.set(modelKey, model);
-    if (m_transcriptionService)
-        m_transcriptionService->setWhisperKitModelSize(model);
+    if (auto* service = m_transcription.get())
+        service->setWhisperKitModelSize(model);
 }
 
 void RecordingManager::configureTranscriptionServices() {
@@ -106,43 +105,12 @@ void RecordingManager::configureTranscriptionServices() {
 }
 
 void RecordingManager::configureTranscriptionServices(TranscriptionMethod method) {
-    isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
-    transcriptionModelLoaded = false;
-    // A replaced service may still answer; only the current generation reaches the manager.
-    const quint64 generation = ++m_serviceGeneration;
-    // The service calls back on the main thread, possibly after the manager is
-    // gone. Each result and error is still handled in a main-queue turn of its
-    // own, after the work queued before it (a stop, a change of method): the
-    // turn costs microseconds, and the transcript is rebuilt once either way.
-    const QPointer<RecordingManager> self(this);
-    auto onResult = [self, generation](const TranscriptionResult& result) {
-        if (self)
-            MainThread::post(self, [self, generation, result] {
-                if (generation == self->m_serviceGeneration)
-                    self->handleTranscriptionResult(result);
-            });
-    };
-    auto onError = [self, generation](const TranscriptionError& error) {
-        if (self)
-            MainThread::post(self, [self, generation, error] {
-                if (generation == self->m_serviceGeneration)
-                    self->handleTranscriptionError(error);
-            });
-    };
-    m_transcriptionService =
-        m_makeTranscriptionService({std::move(onResult), std::move(onError), method, whisperKitModelSize()});
-    m_modelStateSubscription =
-        m_transcriptionService->modelState.subscribe([this, generation](const RecognizerModelState& state) {
-            MainThread::post(this, [this, generation, state] {
-                if (generation == m_serviceGeneration)
-                    handleModelStateChange(state);
-            });
-        });
+    m_transcription.replace(method, whisperKitModelSize());
     routeChunksToTranscriptionService();
 }
 
 void RecordingManager::routeChunksToTranscriptionService() {
-    m_chunkRouter->setSink([service = m_transcriptionService](const AudioChunk& chunk, qint64 index) {
+    m_chunkRouter->setSink([service = m_transcription.shared()](const AudioChunk& chunk, qint64 index) {
         service->transcribeChunk(chunk, index);
     });
 }
@@ -151,8 +119,8 @@ void RecordingManager::setTranscriptionMethod(TranscriptionMethod method) {
     if (method == transcriptionMethod())
         return;
     transcriptionMethod = method;
-    if (m_transcriptionService)
-        m_transcriptionService->setTranscriptionMethod(method);
+    if (auto* service = m_transcription.get())
+        service->setTranscriptionMethod(method);
     else
         configureTranscriptionServices();
     isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
@@ -191,74 +159,48 @@ void RecordingManager::startRecording(bool isResuming, std::function<void(Result
         routeChunksToTranscriptionService();
         transcriptions = QList<TranscriptionResult>();
         latestSummary = QString();
-        m_transcriptionService->resetPreviousTranscripts();
+        m_transcription.get()->resetPreviousTranscripts();
     }
     if (isLocalMethod() && !transcriptionModelLoaded() && !isTranscriptionModelLoading())
         configureTranscriptionServices();
-    const auto fail = [this, completion](const Error& error) {
+    m_start.requestMicrophone([this, isResuming, completion](Result<void> allowed) {
+        if (allowed)
+            return continueStart(isResuming, completion);
         m_isStartingRecording = false;
         if (completion)
-            completion(error);
-    };
-    switch (m_microphone.authorizationStatus()) {
-    case MicrophoneAuthorization::Status::authorized:
-        break;
-    case MicrophoneAuthorization::Status::notDetermined:
-        m_microphone.requestAccess([this, isResuming, completion, fail](bool granted) {
-            MainThread::post(this, [this, isResuming, completion, fail, granted] {
-                if (granted)
-                    continueStart(isResuming, completion);
-                else
-                    fail(RecordingError{RecordingError::Case::noMicrophonePermission, {}});
-            });
-        });
-        return;
-    case MicrophoneAuthorization::Status::denied:
-    case MicrophoneAuthorization::Status::restricted:
-        MainThread::post(this, [fail] {
-            fail(RecordingError{RecordingError::Case::noMicrophonePermission, {}});
-        });
-        return;
-    }
-    MainThread::post(this, [this, isResuming, completion] { continueStart(isResuming, completion); });
+            completion(allowed);
+    });
 }
 
 void RecordingManager::continueStart(bool isResuming, const std::function<void(Result<void>)>& completion) {
-    auto service = std::make_unique<RecordingService>(m_audioManager);
-    service->chunkDuration =
-        chunkDurationSeconds(m_defaults.contains(chunkDurationSecondsKey)
-                                 ? std::optional<qint64>(m_defaults.integerValue(chunkDurationSecondsKey))
-                                 : std::nullopt,
-                             transcriptionMethod());
-    service->chunkCompletedCallback =
-        [router = std::weak_ptr<ChunkRouter>(m_chunkRouter)](const AudioChunk& chunk) {
-            if (auto current = router.lock())
-                current->handleCompletedChunk(chunk);
-            else
-                SnapshotFiles::discard(chunk);
-        };
-    // The service reports only a recording it had to end (its last device gone):
-    // the recording stops here as if asked to, and the error stays for the window.
-    service->errorCallback = [this](const Error& failure) {
-        if (!isRecording())
-            return;
-        if (const auto seconds = m_clock.seconds())
-            recordingDuration = *seconds;
-        endRecording(m_recordingService->recordingFolderURL(), failure);
-    };
+    auto made = m_start.makeService(chunkDurationSeconds(
+        m_defaults.contains(chunkDurationSecondsKey)
+            ? std::optional<qint64>(m_defaults.integerValue(chunkDurationSecondsKey))
+            : std::nullopt,
+        transcriptionMethod()));
     Result<void> outcome;
-    const QString folder = service->recordingFolderURL().toLocalFile();
-    if (!QDir().mkpath(folder))
-        outcome = Error(RecordingError{RecordingError::Case::failedToCreateRecordingDirectory, folder});
-    if (outcome)
-        outcome = service->setupMicrophone();
-    // The microphone cannot open without a sound server: name that, not the engine.
-    if (!outcome && outcome.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&
-        !PulseAudioContext::shared().defaults())
-        outcome = Error(RecordingError{RecordingError::Case::soundServerUnreachable, {}});
-    if (outcome) {
-        m_recordingService = std::move(service);
+    if (made) {
+        auto& service = *made.value();
+        service.chunkCompletedCallback =
+            [router = std::weak_ptr<ChunkRouter>(m_chunkRouter)](const AudioChunk& chunk) {
+                if (auto current = router.lock())
+                    current->handleCompletedChunk(chunk);
+                else
+                    SnapshotFiles::discard(chunk);
+            };
+        // The service reports only a recording it had to end (its last device gone):
+        // the recording stops here as if asked to, and the error stays for the window.
+        service.errorCallback = [this](const Error& failure) {
+            if (!isRecording())
+                return;
+            if (const auto seconds = m_clock.seconds())
+                recordingDuration = *seconds;
+            endRecording(m_recordingService->recordingFolderURL(), failure);
+        };
+        m_recordingService = std::move(made).value();
         outcome = m_recordingService->startRecording();
+    } else {
+        outcome = made.error();
     }
     m_isStartingRecording = false;
     if (!outcome)
@@ -311,10 +253,6 @@ void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std
 }
 
 void RecordingManager::handleTranscriptionResult(const TranscriptionResult& result) {
-    if (isLocalMethod()) {
-        transcriptionModelLoaded = true;
-        isTranscriptionModelLoading = false;
-    }
     auto kept = TranscriptMerge::withoutReplaced(transcriptions(), result);
     if (!kept)
         return;
@@ -330,12 +268,4 @@ void RecordingManager::handleTranscriptionResult(const TranscriptionResult& resu
 
 void RecordingManager::updateLatestSummary() {
     MainThread::post(this, [this] { latestSummary = TranscriptMerge::summary(transcriptions()); });
-}
-
-void RecordingManager::handleTranscriptionError(const TranscriptionError& failure) {
-    if (isLocalMethod() && failure.kind() == TranscriptionError::Kind::modelNotLoaded) {
-        isTranscriptionModelLoading = true;
-        transcriptionModelLoaded = false;
-    }
-    error = failure.toError();
 }

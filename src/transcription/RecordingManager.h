@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CurrentTranscriptionService.h"
 #include "LocalModelLibrary.h"
 #include "RecordingClock.h"
 #include "RecordingResult.h"
+#include "RecordingStart.h"
 #include "TranscriptionMethod.h"
 #include "TranscriptionResult.h"
 
@@ -36,8 +38,10 @@ class UserDefaults;
 // machinery: starts, pauses, resumes and stops recordings, hands every chunk to
 // the current transcription service with its index, merges the results into
 // `transcriptions`, and owns the choice of transcription method and Whisper
-// model. The local Whisper models and their downloads are LocalModelLibrary's;
-// the manager publishes its properties.
+// model. The local Whisper models and their downloads are LocalModelLibrary's,
+// the current transcription service with its answers and model readiness is
+// CurrentTranscriptionService's, and what a start needs is RecordingStart's;
+// the manager publishes their properties.
 //
 // Threads: every member is used on the main thread. Chunks arrive on the
 // recording service's hand-over thread and go straight to the transcription
@@ -46,31 +50,14 @@ class UserDefaults;
 // a QObject context and are dropped once it is gone.
 class RecordingManager : public QObject, public ObservableObject {
     Q_OBJECT
-    // Made first: the library's properties below are references into it.
+    // Made first: their properties below are references into them.
     LocalModelLibrary m_modelLibrary;
+    CurrentTranscriptionService m_transcription;
 
 public:
-    enum class ModelState {
-        unloaded,
-        loading,
-        loaded,
-        unloading,
-        prewarming,
-        prewarmed,
-        downloading,
-        downloaded
-    };
-
-    // Builds the transcription service for one configuration. The service calls
-    // the callbacks on the main thread, as CombinedTranscriptionService does.
-    struct TranscriptionServiceSetup {
-        std::function<void(const TranscriptionResult&)> resultCallback;
-        std::function<void(const TranscriptionError&)> errorCallback;
-        TranscriptionMethod method;
-        QString whisperKitModelSize;
-    };
-    using TranscriptionServiceFactory =
-        std::function<std::shared_ptr<CombinedTranscriptionService>(TranscriptionServiceSetup)>;
+    using ModelState = CurrentTranscriptionService::ModelState;
+    using TranscriptionServiceSetup = CurrentTranscriptionService::Setup;
+    using TranscriptionServiceFactory = CurrentTranscriptionService::Factory;
 
     using DownloadWatchdogTiming = LocalModelLibrary::WatchdogTiming;
 
@@ -88,8 +75,8 @@ public:
     Published<std::optional<Error>> error{*this};
     Published<QList<TranscriptionResult>> transcriptions{*this};
     Published<QString> latestSummary{*this};
-    Published<bool> isTranscriptionModelLoading{*this, false};
-    Published<bool> transcriptionModelLoaded{*this, false};
+    Published<bool>& isTranscriptionModelLoading;
+    Published<bool>& transcriptionModelLoaded;
     // Assigning either of these two runs its change handler (stored, service updated).
     Published<TranscriptionMethod> transcriptionMethod{*this, TranscriptionMethod::openAI};
     Published<QString> whisperKitModelSize{*this,
@@ -97,7 +84,7 @@ public:
     Published<QSet<QString>>& downloadedModels;
     Published<QMap<QString, float>>& modelDownloadProgress;
     Published<QSet<QString>>& currentlyDownloadingModels;
-    Published<ModelState> whisperKitModelState{*this, ModelState::unloaded};
+    Published<ModelState>& whisperKitModelState;
 
     // Installed by the meeting session; called once at the end of every stop with
     // the recording folder, or nothing when there is none. A recording whose last
@@ -107,7 +94,7 @@ public:
 
     // The service of the current or last recording; a start replaces it, a stop keeps it.
     RecordingService* recordingService() const { return m_recordingService.get(); }
-    CombinedTranscriptionService* transcriptionService() const { return m_transcriptionService.get(); }
+    CombinedTranscriptionService* transcriptionService() const { return m_transcription.get(); }
     // The index the next final chunk will take: the number of final chunks handed
     // to transcription in this meeting.
     qint64 currentChunkIndex() const;
@@ -141,7 +128,6 @@ public:
     void downloadWhisperKitModel(std::optional<QString> model = std::nullopt);
     void loadDownloadedModels();
     void saveDownloadedModels();
-    static ModelState modelState(RecognizerModelState state);
     DownloadWatchdogTiming& downloadWatchdogTiming;
 
 private:
@@ -151,11 +137,8 @@ private:
     void configureTranscriptionServices(TranscriptionMethod method);
     void routeChunksToTranscriptionService();
     void continueStart(bool isResuming, const std::function<void(Result<void>)>& completion);
-    void finishStart(const Result<void>& outcome, const std::function<void(Result<void>)>& completion);
     void endRecording(const std::optional<QUrl>& folder, const std::optional<Error>& failure);
     void handleTranscriptionResult(const TranscriptionResult& result);
-    void handleTranscriptionError(const TranscriptionError& error);
-    void handleModelStateChange(RecognizerModelState state);
     void updateLatestSummary();
     bool isLocalMethod() const;
     bool selectedModelReady() const;
@@ -164,17 +147,10 @@ private:
     void downloadFailed(const QString& id, const Error& error);
 
     UserDefaults& m_defaults;
-    AudioSourceManager& m_audioManager;
-    SpeechRecognizers& m_recognizers;
-    const MicrophoneAuthorization& m_microphone;
     std::function<bool()> m_hasValidOpenAIKey;
-    TranscriptionServiceFactory m_makeTranscriptionService;
+    RecordingStart m_start;
 
     std::unique_ptr<RecordingService> m_recordingService;
-    std::shared_ptr<CombinedTranscriptionService> m_transcriptionService;
-    // Results and errors of a replaced service carry an older generation and are dropped.
-    quint64 m_serviceGeneration = 0;
-    Subscription m_modelStateSubscription;
     std::vector<Subscription> cancellables;
     // One router per meeting, so chunks of an earlier meeting still on their way go nowhere.
     std::shared_ptr<ChunkRouter> m_chunkRouter;

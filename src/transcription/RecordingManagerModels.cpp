@@ -1,5 +1,5 @@
-// The local-model side of RecordingManager: the model state the transcription
-// service reports, and the library's set and downloads as the selection sees them.
+// The local-model side of RecordingManager: whether the selected model is ready,
+// and the library's set and downloads as the selection sees them.
 
 #include "RecordingManager.h"
 
@@ -9,66 +9,19 @@
 
 #include <QTimer>
 
-RecordingManager::ModelState RecordingManager::modelState(RecognizerModelState state) {
-    switch (state) {
-    case RecognizerModelState::unloading:
-        return ModelState::unloading;
-    case RecognizerModelState::unloaded:
-        return ModelState::unloaded;
-    case RecognizerModelState::loading:
-        return ModelState::loading;
-    case RecognizerModelState::loaded:
-        return ModelState::loaded;
-    case RecognizerModelState::prewarming:
-        return ModelState::prewarming;
-    case RecognizerModelState::prewarmed:
-        return ModelState::prewarmed;
-    case RecognizerModelState::downloading:
-        return ModelState::downloading;
-    case RecognizerModelState::downloaded:
-        return ModelState::downloaded;
-    }
-    return ModelState::unloaded;
-}
-
-void RecordingManager::handleModelStateChange(RecognizerModelState state) {
-    const ModelState mapped = modelState(state);
-    whisperKitModelState = mapped;
-    switch (mapped) {
-    case ModelState::unloaded:
-    case ModelState::unloading:
-        transcriptionModelLoaded = false;
-        isTranscriptionModelLoading = false;
-        break;
-    // A downloaded model still counts as loading until it is loaded.
-    case ModelState::loading:
-    case ModelState::prewarming:
-    case ModelState::downloading:
-    case ModelState::downloaded:
-        isTranscriptionModelLoading = true;
-        transcriptionModelLoaded = false;
-        break;
-    case ModelState::loaded:
-    case ModelState::prewarmed:
-        transcriptionModelLoaded = true;
-        isTranscriptionModelLoading = false;
-        break;
-    }
-}
-
 bool RecordingManager::selectedModelReady() const {
-    const auto& service = *m_transcriptionService;
+    const auto& service = *m_transcription.get();
     return service.whisperKitModelSize() == whisperKitModelSize() && service.modelLoaded() &&
            !service.isLoadingModel();
 }
 
 void RecordingManager::refreshModelStatus() {
-    if (!m_transcriptionService || !isLocalMethod())
+    auto* service = m_transcription.get();
+    if (!service || !isLocalMethod())
         return;
     const bool whisper = transcriptionMethod() == TranscriptionMethod::whisperKit;
     const bool ready = whisper ? selectedModelReady()
-                               : m_transcriptionService->fluidModelLoaded() &&
-                                     !m_transcriptionService->isLoadingFluidModel();
+                               : service->fluidModelLoaded() && !service->isLoadingFluidModel();
     MainThread::post(this, [this, ready, whisper] { modelStatusAnswer(ready, whisper); });
 }
 
@@ -94,7 +47,7 @@ void RecordingManager::saveDownloadedModels() {
 
 void RecordingManager::refreshDownloadedModels() {
     m_modelLibrary.refresh(
-        m_transcriptionService && selectedModelReady() ? std::optional(whisperKitModelSize()) : std::nullopt);
+        m_transcription.get() && selectedModelReady() ? std::optional(whisperKitModelSize()) : std::nullopt);
 }
 
 void RecordingManager::downloadWhisperKitModel(std::optional<QString> model) {

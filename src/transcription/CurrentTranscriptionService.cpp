@@ -1,0 +1,106 @@
+#include "CurrentTranscriptionService.h"
+
+#include "CombinedTranscriptionService.h"
+#include "TranscriptionError.h"
+
+#include "platform/MainThread.h"
+
+#include <QPointer>
+
+CurrentTranscriptionService::CurrentTranscriptionService(Factory make, Handlers handlers)
+    : m_make(std::move(make)), m_handlers(std::move(handlers)) {}
+
+CurrentTranscriptionService::~CurrentTranscriptionService() = default;
+
+void CurrentTranscriptionService::replace(TranscriptionMethod method, const QString& model) {
+    isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
+    transcriptionModelLoaded = false;
+    const quint64 generation = ++m_generation;
+    const QPointer<QObject> context(&m_context);
+    // Both are called back on the main thread, possibly after this object is gone.
+    auto onResult = [this, context, generation](const TranscriptionResult& result) {
+        if (context)
+            MainThread::post(context, [this, generation, result] {
+                if (generation == m_generation)
+                    handleResult(result);
+            });
+    };
+    auto onError = [this, context, generation](const TranscriptionError& error) {
+        if (context)
+            MainThread::post(context, [this, generation, error] {
+                if (generation == m_generation)
+                    handleError(error);
+            });
+    };
+    m_service = m_make({std::move(onResult), std::move(onError), method, model});
+    m_modelStateSubscription =
+        m_service->modelState.subscribe([this, generation](const RecognizerModelState& state) {
+            MainThread::post(&m_context, [this, generation, state] {
+                if (generation == m_generation)
+                    handleModelState(state);
+            });
+        });
+}
+
+void CurrentTranscriptionService::handleResult(const TranscriptionResult& result) {
+    if (m_handlers.isLocalMethod()) {
+        transcriptionModelLoaded = true;
+        isTranscriptionModelLoading = false;
+    }
+    m_handlers.result(result);
+}
+
+void CurrentTranscriptionService::handleError(const TranscriptionError& error) {
+    if (m_handlers.isLocalMethod() && error.kind() == TranscriptionError::Kind::modelNotLoaded) {
+        isTranscriptionModelLoading = true;
+        transcriptionModelLoaded = false;
+    }
+    m_handlers.error(error);
+}
+
+CurrentTranscriptionService::ModelState CurrentTranscriptionService::modelState(RecognizerModelState state) {
+    switch (state) {
+    case RecognizerModelState::unloading:
+        return ModelState::unloading;
+    case RecognizerModelState::unloaded:
+        return ModelState::unloaded;
+    case RecognizerModelState::loading:
+        return ModelState::loading;
+    case RecognizerModelState::loaded:
+        return ModelState::loaded;
+    case RecognizerModelState::prewarming:
+        return ModelState::prewarming;
+    case RecognizerModelState::prewarmed:
+        return ModelState::prewarmed;
+    case RecognizerModelState::downloading:
+        return ModelState::downloading;
+    case RecognizerModelState::downloaded:
+        return ModelState::downloaded;
+    }
+    return ModelState::unloaded;
+}
+
+void CurrentTranscriptionService::handleModelState(RecognizerModelState state) {
+    const ModelState mapped = modelState(state);
+    whisperKitModelState = mapped;
+    switch (mapped) {
+    case ModelState::unloaded:
+    case ModelState::unloading:
+        transcriptionModelLoaded = false;
+        isTranscriptionModelLoading = false;
+        break;
+    // A downloaded model still counts as loading until it is loaded.
+    case ModelState::loading:
+    case ModelState::prewarming:
+    case ModelState::downloading:
+    case ModelState::downloaded:
+        isTranscriptionModelLoading = true;
+        transcriptionModelLoaded = false;
+        break;
+    case ModelState::loaded:
+    case ModelState::prewarmed:
+        transcriptionModelLoaded = true;
+        isTranscriptionModelLoading = false;
+        break;
+    }
+}

@@ -1,0 +1,202 @@
+#include "store/StoreFixtures.h"
+#include "store/TestStore.h"
+
+#include "session/MeetingNoteWriter.h"
+#include "session/SessionNote.h"
+
+#include "store/DatabaseManager.h"
+#include "store/DatabaseNotifier.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+// Another connection holding the notes file's write lock: every write of the
+// store fails until it is let go.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        // The store's own connection may be busy (its checks after opening) a while.
+        sqlite3_busy_timeout(m_db, 30000);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() { release(); }
+    bool isHeld() const { return m_held; }
+    void release() {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+} // namespace
+
+// Which note the session writes to, over a real notes file.
+class tst_SessionNote : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestStore> store;
+    MeetingNoteWriter::Contents session;
+    std::unique_ptr<MeetingNoteWriter> writer;
+    QList<QUuid> created;
+    QStringList warnings;
+    std::unique_ptr<SessionNote> note;
+
+    QList<Note> rows() {
+        store->notifier().waitForPendingWrites();
+        return store->manager().loadNotes().value();
+    }
+    std::optional<Note> row(const QUuid& id) {
+        for (const auto& stored : rows())
+            if (stored.id == id)
+                return stored;
+        return std::nullopt;
+    }
+    std::optional<bool> save(bool resuming) {
+        std::optional<bool> saved;
+        note->save(resuming, [&saved](bool ok) { saved = ok; });
+        [[maybe_unused]] const bool ended = QTest::qWaitFor([&saved] { return saved.has_value(); }, 10000);
+        return saved;
+    }
+    QUuid storedNote(const QString& title) {
+        Note stored = StoreFixtures::makeNote(title, QStringLiteral("Earlier words"));
+        [[maybe_unused]] const bool saved = bool(store->notifier().saveNoteAndWait(stored, true));
+        return stored.id;
+    }
+
+private slots:
+    void init() {
+        store = std::make_unique<TestStore>();
+        store->openWithNotifier();
+        session = {QStringLiteral("Budget"),
+                   QStringLiteral("Said"),
+                   QStringLiteral("[]"),
+                   QString(),
+                   QStringLiteral("Typed"),
+                   12.5,
+                   std::nullopt};
+        writer = std::make_unique<MeetingNoteWriter>(
+            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
+        created.clear();
+        warnings.clear();
+        note = std::make_unique<SessionNote>(
+            *writer, [this](const QUuid& id) { created.append(id); },
+            [this](const QString& warning) { warnings.append(warning); });
+    }
+    void cleanup() {
+        note.reset();
+        writer.reset();
+        store.reset();
+    }
+
+    void theStartingRowIsMadeOnce() {
+        session.title = QString();
+        const QUuid id = note->ensure();
+        QCOMPARE(note->currentSessionNoteId(), std::optional(id));
+        QVERIFY(note->hasCreatedNoteForCurrentSession());
+        QCOMPARE(note->ensure(), id);
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(row(id)->title, QStringLiteral("Untitled Meeting"));
+        // The start is no note the user has to be told of.
+        QVERIFY(created.isEmpty());
+        QVERIFY(warnings.isEmpty());
+    }
+
+    // The store refused the starting row for a passing cause (its file was
+    // busy): the session keeps the id and the save writes the note.
+    void aRefusedStartingRowIsWrittenAtTheSave() {
+        WriteLock lock(store->path());
+        QVERIFY(lock.isHeld());
+        const QUuid id = note->ensure();
+        lock.release();
+        QVERIFY(!row(id));
+        QVERIFY(warnings.isEmpty());
+        QCOMPARE(save(false), std::optional(true));
+        QCOMPARE(row(id)->userNotes, QStringLiteral("Typed"));
+        QCOMPARE(created, QList<QUuid>({id}));
+    }
+
+    void theSaveGoesToTheRightNote_data() {
+        QTest::addColumn<bool>("resuming");
+        QTest::addColumn<bool>("resumedNote");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("resuming: the resumed note") << true << true << "resumed";
+        QTest::newRow("resuming without a resumed note: the session's") << true << false << "session";
+        QTest::newRow("a new meeting: the session's") << false << true << "session";
+    }
+    void theSaveGoesToTheRightNote() {
+        QFETCH(bool, resuming);
+        QFETCH(bool, resumedNote);
+        QFETCH(QString, target);
+        session.rawTranscript = QStringLiteral("Said at the start");
+        const QUuid sessionId = note->ensure();
+        const QUuid resumedId = storedNote(QStringLiteral("Resumed"));
+        session.rawTranscript = QStringLiteral("Said");
+        if (resumedNote)
+            note->resumedNoteId = resumedId;
+        QCOMPARE(save(resuming), std::optional(true));
+        const QUuid written = target == QLatin1String("resumed") ? resumedId : sessionId;
+        const QUuid untouched = target == QLatin1String("resumed") ? sessionId : resumedId;
+        QCOMPARE(row(written)->rawTranscript, QStringLiteral("Said"));
+        QVERIFY(row(untouched)->rawTranscript != QStringLiteral("Said"));
+        QCOMPARE(rows().size(), 2);
+        QVERIFY(created.isEmpty());
+        QCOMPARE(note->currentSessionNoteId(), std::optional(sessionId));
+    }
+
+    void aSessionWithoutANoteGetsANewOne_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("with notes") << "Typed" << true;
+        QTest::newRow("holding nothing") << "" << false;
+    }
+    // A new note holding nothing is still kept, but the save says there was
+    // nothing to save.
+    void aSessionWithoutANoteGetsANewOne() {
+        QFETCH(QString, notes);
+        QFETCH(bool, saved);
+        session.userNotes = notes;
+        session.rawTranscript = QString();
+        QCOMPARE(save(false), std::optional(saved));
+        QCOMPARE(rows().size(), 1);
+        const QUuid id = rows().first().id;
+        QCOMPARE(note->currentSessionNoteId(), std::optional(id));
+        QVERIFY(note->hasCreatedNoteForCurrentSession());
+        QCOMPARE(created, QList<QUuid>({id}));
+    }
+
+    void aRefusedNewNoteIsAFailedSave() {
+        WriteLock lock(store->path());
+        QVERIFY(lock.isHeld());
+        QCOMPARE(save(false), std::optional(false));
+        lock.release();
+        QVERIFY(rows().isEmpty());
+        QVERIFY(!note->currentSessionNoteId());
+        QVERIFY(created.isEmpty());
+    }
+
+    void closingForgetsTheMeetingButNotTheSessionsNote() {
+        const QUuid id = note->ensure();
+        note->activeMeetingNoteId = id;
+        note->resumedNoteId = QUuid::createUuid();
+        note->closeMeeting();
+        QVERIFY(!note->activeMeetingNoteId());
+        QVERIFY(!note->resumedNoteId());
+        QCOMPARE(note->currentSessionNoteId(), std::optional(id));
+        QVERIFY(note->hasCreatedNoteForCurrentSession());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SessionNote)
+#include "tst_SessionNote.moc"
