@@ -14,6 +14,7 @@
 #include <QDBusArgument>
 #include <QDBusInterface>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QTest>
 
 using Status = UserNotificationCenter::AuthorizationStatus;
@@ -77,8 +78,10 @@ private:
                         QStringLiteral("MEETING_DETECTED")},
                        0.0});
         [&] { QTRY_COMPARE(notifyCalls().size(), before + 1); }();
-        // The server's reply with the id is handled before any later signal of
-        // the server, which comes over the same connection.
+        // The centre learns the id from the server's reply; a signal of the
+        // server that overtook that reply would name an id it does not know yet.
+        // The reply's watcher is let go once the reply is handled.
+        [&] { QTRY_VERIFY(m_center->findChildren<QDBusPendingCallWatcher*>().isEmpty()); }();
         return m_nextId++;
     }
 

@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,7 +50,8 @@ QHBoxLayout* row(QVBoxLayout* column, const QMargins& margins, int spacing) {
 
 const QString TranscriptOverlayView::noTranscriptText = QStringLiteral("No transcript available");
 
-TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent)
+TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent,
+                                             const SingleShotTimer::Factory& timers)
     : QWidget(parent), m_pasteboard(pasteboard),
       m_title(ScreenText::label(QStringLiteral("Transcript"), 15, QFont::DemiBold, this)),
       m_liveDot(new StatusIndicator(6, this)),
@@ -111,9 +111,10 @@ TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* pa
     m_plainText->document()->setDocumentMargin(12);
     m_plainText->setFont(ScreenText::font(m_plainText->font(), 13));
     connect(m_list, &TranscriptOverlayList::positionChanged, this, &TranscriptOverlayView::listScrolled);
-    connect(m_list, &TranscriptOverlayList::shown, this, [this] {
-        QTimer::singleShot(firstScrollDelayMs, m_list, [list = m_list] { list->scrollToBottom(false); });
-    });
+    m_firstScroll = timers(this);
+    connect(m_firstScroll, &SingleShotTimer::timeout, m_list, [list = m_list] { list->scrollToBottom(false); });
+    connect(m_list, &TranscriptOverlayList::shown, this,
+            [this] { m_firstScroll->start(std::chrono::milliseconds(firstScrollDelayMs)); });
 
     QHBoxLayout* footer = row(column, QMargins(16, 12, 16, 12), 10);
     footer->addWidget(m_latest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QList>
@@ -46,7 +47,8 @@ public:
         QList<TranscriptionResult> allResults;
     };
 
-    explicit TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent = nullptr);
+    explicit TranscriptOverlayView(Pasteboard& pasteboard, QWidget* parent = nullptr,
+                                   const SingleShotTimer::Factory& timers = SingleShotTimer::system());
 
     void setContent(const Content& content);
 
@@ -107,4 +109,6 @@ private:
     QPlainTextEdit* m_plainText;
     QToolButton* m_latest;
     AppButton* m_done;
+    // Brings the list to its end once it is first shown and laid out.
+    SingleShotTimer* m_firstScroll;
 };

@@ -1,4 +1,5 @@
 #include "platform/Pasteboard.h"
+#include "support/ManualClock.h"
 #include "support/TemporaryHome.h"
 #include "transcription/TranscriptionResult.h"
 #include "ui/components/AppButton.h"
@@ -53,16 +54,21 @@ class tst_TranscriptOverlayView : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TemporaryHome> m_home;
+    ManualClock clock;
     std::unique_ptr<TranscriptOverlayView> overlay;
 
     QScrollBar& scrollBar() const { return *overlay->list().verticalScrollBar(); }
 
     // Opens the overlay with `shown` and waits for its first scroll to the end.
     void open(const QList<TranscriptionResult>& shown) {
-        overlay = std::make_unique<TranscriptOverlayView>(Pasteboard::general());
+        overlay = std::make_unique<TranscriptOverlayView>(Pasteboard::general(), nullptr, clock.timers());
         overlay->setContent(content(shown));
         overlay->show();
         QVERIFY(QTest::qWaitForWindowExposed(overlay.get()));
+        // The scroll to the end after the first showing is behind the test, so
+        // it cannot move the list while a test scrolls it.
+        QTRY_COMPARE(clock.pendingCount(), 1);
+        clock.advance(std::chrono::milliseconds(200));
         QTRY_VERIFY(overlay->list().isAtEnd());
         QTRY_VERIFY(!overlay->list().isScrollAnimating());
     }
