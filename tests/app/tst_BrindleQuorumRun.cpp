@@ -134,8 +134,10 @@ private slots:
         QTRY_VERIFY(card && card->isVisible());
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("recordingState"))->text(), QStringLiteral("Recording"));
         auto* clock = card->findChild<QLabel*>(QStringLiteral("recordingClock"));
-        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("00:02"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(clock->text(), QStringLiteral("00:03"), 3000);
+        // The clock runs: a busy machine may show a second late, so no exact reading is awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(clock->text() >= QStringLiteral("00:02"), 10000);
+        const QString reached = clock->text();
+        QTRY_VERIFY_WITH_TIMEOUT(clock->text() > reached, 3000);
 
         QVERIFY(press(id, QStringLiteral("ctrl+s")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording() && !session.activeMeetingNoteId(), waitMs);

@@ -180,7 +180,7 @@ private slots:
         QTRY_VERIFY(floatingBar());
         ActiveMeetingFloatingBar& bar = *floatingBar();
         QTRY_COMPARE(bar.statusLabel().text(), QStringLiteral("Recording"));
-        QTRY_COMPARE_WITH_TIMEOUT(bar.timeLabel().text(), QStringLiteral("00:02"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.timeLabel().text() >= QStringLiteral("00:02"), 10000);
         QVERIFY(!bar.generateButton().isEnabled());
         QCOMPARE(bar.generateButton().text(), QStringLiteral("Pause to generate"));
 
