@@ -5,12 +5,12 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
 
+#include "support/StoreFault.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(APIProvider)
 Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
@@ -23,46 +23,6 @@ const QString saveFailure = QStringLiteral(
     "Failed to save the meeting. Your notes are still loaded; try again after resolving the database issue.");
 const QString keySetup = QStringLiteral(
     "AI setup required: add an OpenAI or OpenRouter API key, or select a local model in Settings.");
-
-// Another connection to the notes file that breaks the store until it is let go.
-class StoreFault {
-public:
-    // Holds the file's write lock: every write of the store fails.
-    static StoreFault lock(const QString& path) { return StoreFault(path, "BEGIN EXCLUSIVE", "ROLLBACK"); }
-    // Hides a column that reading a note needs and updating one does not, so
-    // notes cannot be read while updates still succeed.
-    static StoreFault unreadableNotes(const QString& path) {
-        return StoreFault(path, "ALTER TABLE notes RENAME COLUMN created_at TO hidden_created_at",
-                          "ALTER TABLE notes RENAME COLUMN hidden_created_at TO created_at");
-    }
-
-    ~StoreFault() { release(); }
-    StoreFault(const StoreFault&) = delete;
-    StoreFault& operator=(const StoreFault&) = delete;
-
-    bool isActive() const { return m_active; }
-    void release() {
-        if (m_db) {
-            if (m_active)
-                sqlite3_exec(m_db, m_undo, nullptr, nullptr, nullptr);
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
-    }
-
-private:
-    StoreFault(const QString& path, const char* apply, const char* undo) : m_undo(undo) {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        // The store's own queue may be reading the file at this moment: wait
-        // for it, or the fault would silently not be in place.
-        sqlite3_busy_timeout(m_db, 10000);
-        m_active = sqlite3_exec(m_db, apply, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-    sqlite3* m_db = nullptr;
-    const char* m_undo;
-    bool m_active = false;
-};
 
 } // namespace
 

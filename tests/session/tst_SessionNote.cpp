@@ -7,38 +7,13 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 
-#include <QTest>
+#include "support/StoreFault.h"
 
-#include <sqlite3.h>
+#include <QTest>
 
 #include <memory>
 
 namespace {
-
-// Another connection holding the notes file's write lock: every write of the
-// store fails until it is let go.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& path) {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        // The store's own connection may be busy (its checks after opening) a while.
-        sqlite3_busy_timeout(m_db, 30000);
-        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock() { release(); }
-    bool isHeld() const { return m_held; }
-    void release() {
-        if (!m_db)
-            return;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -116,8 +91,8 @@ private slots:
     // The store refused the starting row for a passing cause (its file was
     // busy): the session keeps the id and the save writes the note.
     void aRefusedStartingRowIsWrittenAtTheSave() {
-        WriteLock lock(store->path());
-        QVERIFY(lock.isHeld());
+        auto lock = StoreFault::lock(store->path());
+        QVERIFY(lock.isActive());
         const QUuid id = note->ensure();
         lock.release();
         QVERIFY(!row(id));
@@ -177,8 +152,8 @@ private slots:
     }
 
     void aRefusedNewNoteIsAFailedSave() {
-        WriteLock lock(store->path());
-        QVERIFY(lock.isHeld());
+        auto lock = StoreFault::lock(store->path());
+        QVERIFY(lock.isActive());
         QCOMPARE(save(false), std::optional(false));
         lock.release();
         QVERIFY(rows().isEmpty());

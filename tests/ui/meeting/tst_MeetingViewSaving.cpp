@@ -7,14 +7,14 @@
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/NotesEditor.h"
 
+#include "support/StoreFault.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 #include <cstdlib>
 
@@ -30,27 +30,6 @@ void typeTitle(MeetingView& view, const QString& text) {
     view.titleField().field().selectAll();
     QTest::keyClicks(&view.titleField().field(), text);
 }
-
-// Another connection holding the notes file's write lock: every write fails
-// until it is let go.
-class WriteLock {
-public:
-    explicit WriteLock(const QString& path) {
-        sqlite3_open(path.toUtf8().constData(), &m_db);
-        // Wait out a read of the store's own queue, or the lock would not be taken.
-        sqlite3_busy_timeout(m_db, 10000);
-        m_locked = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock() {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    bool isLocked() const { return m_locked; }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_locked = false;
-};
 
 // Run as a separate process: opens the note of the given notes file, types
 // into its notes and ends the application a moment later, well within the
@@ -302,8 +281,8 @@ private slots:
         auto view = fixture->open(note);
         show(*view);
         {
-            WriteLock lock(fixture->bed.store.path());
-            QVERIFY(lock.isLocked());
+            auto lock = StoreFault::lock(fixture->bed.store.path());
+            QVERIFY(lock.isActive());
             typeNotes(*view, QStringLiteral("lost? "));
             if (leave)
                 view.reset();
