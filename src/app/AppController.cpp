@@ -7,6 +7,7 @@
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "audio/PermissionsManager.h"
 #include "platform/CommandNames.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -149,7 +150,11 @@ void AppController::showOnboarding() {
     m_mainContentObservers.clear();
     const bool before = m_services.defaults->boolean(OnboardingSettings::hasCompletedOnboardingBeforeKey)
                             .value_or(OnboardingSettings::hasCompletedOnboardingBeforeDefault);
-    m_window->setContent(new OnboardingView(before), MainWindow::Content::onboarding);
+    auto* permissions = new PermissionsManager(*m_services.defaults);
+    auto* onboarding = new OnboardingView(before, nullptr, m_services.onboarding(*permissions));
+    // Its checks run while the onboarding shows, and end with it.
+    permissions->setParent(onboarding);
+    m_window->setContent(onboarding, MainWindow::Content::onboarding);
 }
 
 void AppController::showMainSplitView() {

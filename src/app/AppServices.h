@@ -7,6 +7,8 @@
 class DatabaseNotifier;
 class NotificationCenter;
 class OpenAIManager;
+class PermissionsManager;
+struct OnboardingServices;
 class RecordingManager;
 class RecordingViewModel;
 class UserDefaults;
@@ -30,6 +32,8 @@ struct AppServices {
     std::function<void()> startMeetingDetection;
     // Why the notes store can't keep meetings, said for the user; empty when it can.
     std::function<QString()> storeProblem;
+    // What the onboarding works with, around the permissions manager of its showing.
+    std::function<OnboardingServices(PermissionsManager&)> onboarding;
 
     static AppServices shared();
 };

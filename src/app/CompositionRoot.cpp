@@ -21,6 +21,7 @@
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/OpenAIKeySource.h"
 #include "transcription/RecordingManager.h"
+#include "ui/onboarding/OnboardingServices.h"
 #include "ui/shell/MeetingDetectionAlertDialog.h"
 #include "updates/UpdateManager.h"
 
@@ -95,7 +96,8 @@ AppServices CompositionRoot::services() {
             [this] {
                 const auto& problem = sqliteManager().openProblem();
                 return problem ? problem->description : QString();
-            }};
+            },
+            [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
 }
 
 OpenAIManager& CompositionRoot::openAIManager() {

@@ -8,6 +8,7 @@
 #include "session/DetectionFakes.h"
 #include "session/MeetingDetectionService.h"
 #include "session/NotificationDelegate.h"
+#include "ui/onboarding/OnboardingServices.h"
 #include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 
@@ -40,6 +41,7 @@ struct AppTestbed : ShellTestbed {
                 &notifications,
                 &notificationDelegate,
                 {},
-                {}};
+                {},
+                [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
     }
 };

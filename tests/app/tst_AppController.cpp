@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/MainWindow.h"
+#include "audio/PermissionsManager.h"
 #include "platform/Log.h"
 #include "session/RecordingViewModel.h"
 #include "transcription/RequestStartNewRecording.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QTest>
 
@@ -168,12 +170,16 @@ private slots:
     void finishingTheOnboardingSwitchesToTheSplitViewAndRunsTheLaunchSteps() {
         startApp(false);
         QVERIFY(qobject_cast<OnboardingView*>(content()));
+        // The permission checks the onboarding was handed run while it shows.
+        const QPointer<PermissionsManager> permissions = content()->findChild<PermissionsManager*>();
+        QVERIFY(permissions);
         // The folder the onboarding stores before it completes.
         defaults().set(QStringLiteral("dataStoragePath"), folder(QStringLiteral("Notes/Chosen")));
         defaults().set(QStringLiteral("onboardingComplete"), true);
         QTRY_COMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
         QTRY_COMPARE(content()->size(), QSize(1320, 860));
         QVERIFY(QDir(folder(QStringLiteral("Notes/Chosen"))).exists());
+        QTRY_VERIFY(!permissions);
         // A reset sends the window back to the onboarding.
         defaults().set(QStringLiteral("onboardingComplete"), false);
         QTRY_VERIFY(qobject_cast<OnboardingView*>(content()));

@@ -17,12 +17,12 @@
 #include <QDir>
 
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)),
-      m_permissionsManager(std::make_unique<PermissionsManager>(*m_services.defaults)) {
+    : QObject(parent), m_services(std::move(services)) {
+    Q_ASSERT(m_services.permissionsManager);
     loadSelectedProviderKey();
     setupSubscriptions();
     setupDefaultStoragePath();
-    m_permissionsManager->refreshPermissions();
+    permissionsManager().refreshPermissions();
     refreshProviderState();
 }
 
@@ -33,7 +33,7 @@ OnboardingCoordinator::~OnboardingCoordinator() {
 void OnboardingCoordinator::setupSubscriptions() {
     // Views watching only the coordinator redraw when a permission changes.
     cancellables.push_back(
-        m_permissionsManager->subscribeWillChange([this] { MainThread::post(this, [this] { sendObjectWillChange(); }); }));
+        permissionsManager().subscribeWillChange([this] { MainThread::post(this, [this] { sendObjectWillChange(); }); }));
     cancellables.push_back(openAIManager().selectedProvider.subscribe(
         [this](APIProvider) { MainThread::post(this, [this] { refreshProviderState(); }); }));
 }
@@ -51,9 +51,9 @@ void OnboardingCoordinator::loadSelectedProviderKey() {
 
 bool OnboardingCoordinator::permissionsGranted() const {
     const bool microphone =
-        m_permissionsManager->microphonePermissionGranted() ||
+        permissionsManager().microphonePermissionGranted() ||
         m_services.microphoneAuthorization->authorizationStatus() == MicrophoneAuthorization::Status::authorized;
-    return microphone && m_permissionsManager->systemAudioPermissionGranted();
+    return microphone && permissionsManager().systemAudioPermissionGranted();
 }
 
 std::optional<OnboardingStep> OnboardingCoordinator::nextAvailableStep(OnboardingStep step, int delta) const {

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,8 +40,8 @@ public:
     // A key's format check reports after this long.
     static constexpr std::chrono::milliseconds keyCheckDelay{1000};
 
-    explicit OnboardingCoordinator(OnboardingServices services = OnboardingServices::shared(),
-                                   QObject* parent = nullptr);
+    // `services.permissionsManager` outlives the coordinator.
+    explicit OnboardingCoordinator(OnboardingServices services, QObject* parent = nullptr);
     ~OnboardingCoordinator() override;
 
     Published<OnboardingStep> currentStep{*this, OnboardingStep::welcome};
@@ -60,8 +59,8 @@ public:
     Published<QList<SummaryModelOption>> lmStudioAvailableModels{*this};
     Published<bool> isOnboardingComplete{*this, false};
 
-    // The coordinator's own permissions, not shared with the rest of the program.
-    PermissionsManager& permissionsManager() const { return *m_permissionsManager; }
+    // The permissions the onboarding asks for, handed in with the services.
+    PermissionsManager& permissionsManager() const { return *m_services.permissionsManager; }
     OpenAIManager& openAIManager() const { return *m_services.openAIManager; }
     const OnboardingServices& services() const { return m_services; }
 
@@ -111,6 +110,5 @@ private:
     void refreshLMStudioInstalled();
 
     OnboardingServices m_services;
-    std::unique_ptr<PermissionsManager> m_permissionsManager;
     std::vector<Subscription> cancellables;
 };

@@ -12,8 +12,9 @@
 #include <QDir>
 #include <QUrl>
 
-OnboardingServices OnboardingServices::shared() {
+OnboardingServices OnboardingServices::shared(PermissionsManager& permissions) {
     OnboardingServices services;
+    services.permissionsManager = &permissions;
     services.openAIManager = &OpenAIManager::shared();
     services.summaryService = &MeetingSummaryService::shared();
     services.defaults = &UserDefaults::standard();

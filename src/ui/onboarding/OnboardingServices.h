@@ -12,12 +12,16 @@ class MeetingSummaryService;
 class MicrophoneAuthorization;
 class OnDeviceLanguageModel;
 class OpenAIManager;
+class PermissionsManager;
 class QUrl;
 class UserDefaults;
 
-// What the onboarding works with. The application uses the shared instances;
-// a test or the gallery brings its own.
+// What the onboarding works with. The application uses the shared instances
+// and a permissions manager that lives as long as the onboarding's screen; a
+// test or the gallery brings its own.
 struct OnboardingServices {
+    // Outlives the coordinator; its checks run while the onboarding shows.
+    PermissionsManager* permissionsManager = nullptr;
     OpenAIManager* openAIManager = nullptr;
     MeetingSummaryService* summaryService = nullptr;
     UserDefaults* defaults = nullptr;
@@ -33,5 +37,6 @@ struct OnboardingServices {
     // The delays of the steps (the key check's, the toast's, the advance after a passed check).
     SingleShotTimer::Factory timers = SingleShotTimer::system();
 
-    static OnboardingServices shared();
+    // The registered services, with `permissions` as the permissions manager.
+    static OnboardingServices shared(PermissionsManager& permissions);
 };

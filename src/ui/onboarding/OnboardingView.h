@@ -28,8 +28,7 @@ class QVBoxLayout;
 class OnboardingView : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent = nullptr,
-                            OnboardingServices services = OnboardingServices::shared());
+    OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services);
     ~OnboardingView() override;
 
     OnboardingCoordinator& coordinator() const { return *m_coordinator; }

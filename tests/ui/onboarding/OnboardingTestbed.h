@@ -3,6 +3,7 @@
 #include "ai/KeychainManager.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "audio/PermissionsManager.h"
 #include "platform/DesktopSettingsPanel.h"
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MainThread.h"
@@ -115,6 +116,7 @@ public:
 
     OnboardingServices services() {
         OnboardingServices result;
+        result.permissionsManager = &permissions;
         result.openAIManager = openAI.get();
         result.summaryService = &summary;
         result.defaults = &defaults;
@@ -173,6 +175,7 @@ public:
     MicrophoneAuthorization microphoneAuthorization{microphone};
     DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound({programs()});
     MeetingSummaryService summary{onDevice, 0.05};
+    PermissionsManager permissions{defaults};
     bool lmStudioInstalled = false;
     std::optional<QString> documents;
     QList<QUrl> openedURLs;
