@@ -2,7 +2,6 @@
 
 #include "ApplicationIcon.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/SymbolIcon.h"
 
 #include <QApplication>
@@ -14,7 +13,6 @@ void prepare() {
     QApplication::setApplicationDisplayName(QStringLiteral("BrindleQuorum"));
     QApplication::setDesktopFileName(ApplicationIcon::name);
     SymbolIcon::installFallbackTheme();
-    Appearance::shared().follow();
 }
 
 } // namespace ApplicationSetup

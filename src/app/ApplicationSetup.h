@@ -1,7 +1,7 @@
 #pragma once
 
-// What the program sets up once before its services and window: its names,
-// the symbol theme, and light or dark as the desktop says.
+// What the program sets up once before its services and window: its names
+// (the sound-server connection is named after it) and the symbol theme.
 // Call after the QApplication exists, before the CompositionRoot.
 namespace ApplicationSetup {
 void prepare();

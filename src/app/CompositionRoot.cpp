@@ -21,6 +21,7 @@
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/OpenAIKeySource.h"
 #include "transcription/RecordingManager.h"
+#include "ui/components/Appearance.h"
 #include "ui/onboarding/OnboardingServices.h"
 #include "ui/shell/MeetingDetectionAlertDialog.h"
 #include "updates/UpdateManager.h"
@@ -38,7 +39,9 @@ SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
 } // namespace
 
 CompositionRoot::CompositionRoot()
-    : m_speechRecognizers(connectSoundServerAndStartSpeechEngine()),
+    : m_appearance([] { return std::make_unique<Appearance>(); }),
+      m_speechRecognizers(connectSoundServerAndStartSpeechEngine()),
+      m_audioSources([] { return std::make_unique<AudioSourceManager>(); }),
       m_openAIManager([] {
           return std::make_unique<OpenAIManager>(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
                                                  [] { return OpenAIManager::findLMStudioApp(); });
@@ -71,7 +74,11 @@ CompositionRoot::CompositionRoot()
               MeetingDetectionAlertDialog::present);
       }),
       m_updateManager([] { return UpdateManager::makeForThisBuild(UserDefaults::standard()); }),
-      m_registration(*this) {}
+      m_registration(*this) {
+    // The palette is in place before any window is made. Once registered: the
+    // palette's colours ask for it.
+    m_appearance.get().follow();
+}
 
 CompositionRoot::~CompositionRoot() = default;
 

@@ -2,8 +2,11 @@
 
 #include "AppServices.h"
 
+#include "platform/PlatformServices.h"
 #include "platform/SharedInstance.h"
 
+class Appearance;
+class AudioSourceManager;
 class DatabaseManager;
 class DatabaseNotifier;
 class MeetingDetectionService;
@@ -21,19 +24,25 @@ class UpdateManager;
 // references to the screens through services(). Made by AppMain after the
 // application object and its setup; the real-program tests make one the same way.
 //
-// In order: the sound-server connection and the speech engine at once; the
-// provider settings (OpenAIManager), the notes generator
-// (MeetingSummaryService), the recording manager and the notification delegate
-// when services() is first called, as the window's controller is made; the
-// notes store (SQLiteManager, DatabaseManager, DatabaseNotifier), the session
-// on it (RecordingViewModel), meeting detection and the update manager when
-// first asked for: opening the store reads the notes, which waits for the
-// window to be painted, detection polls from its making on, and the updater
-// starts its checks. Each is built after what it uses.
+// In order: the platform's services (PlatformServices: the settings file's
+// writer, the user's settings, the command bus, the desktop's notifications and
+// applications, the default input device and the microphone's access, each when first asked
+// for); the desktop's light or dark (Appearance), at once, so that the palette
+// is in place before any window; the sound-server connection and the speech
+// engine at once; the audio sources (AudioSourceManager), the provider
+// settings (OpenAIManager), the notes generator (MeetingSummaryService), the
+// recording manager and the notification delegate when services() is first
+// called, as the window's controller is made; the notes store (SQLiteManager,
+// DatabaseManager, DatabaseNotifier), the session on it (RecordingViewModel),
+// meeting detection and the update manager when first asked for: opening the
+// store reads the notes, which waits for the window to be painted, detection
+// polls from its making on, and the updater starts its checks. Each is built
+// after what it uses.
 //
 // It dies in the reverse order, before the application object: each service
 // outlives those that hold it, the store's queued writes reach the file as the
-// notifier goes, and the settings flush after it all, at exit. The sound-server
+// notifier goes, and the settings are written last: the user's settings
+// flush, then the writer writes whatever else is pending. The sound-server
 // connection and the speech engine stay for the rest of the process: streams,
 // recognizers and downloads may still hold them.
 //
@@ -62,7 +71,10 @@ public:
     UpdateManager& updateManager();
 
 private:
+    PlatformServices m_platform;
+    SharedInstance<Appearance>::Owner m_appearance;
     SharedInstance<SpeechRecognizers>::Registration m_speechRecognizers;
+    SharedInstance<AudioSourceManager>::Owner m_audioSources;
     SharedInstance<OpenAIManager>::Owner m_openAIManager;
     SharedInstance<MeetingSummaryService>::Owner m_summaryService;
     SharedInstance<RecordingManager>::Owner m_recordingManager;

@@ -1,10 +1,10 @@
 #include "AudioSourceManager.h"
 
 #include "platform/PulseAudioContext.h"
+#include "platform/SharedInstance.h"
 
 AudioSourceManager& AudioSourceManager::shared() {
-    static AudioSourceManager manager;
-    return manager;
+    return SharedInstance<AudioSourceManager>::get("AudioSourceManager");
 }
 
 void AudioSourceManager::setAvailableProcesses(const QList<AudioSource>& sources) {

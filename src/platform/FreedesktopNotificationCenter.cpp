@@ -1,6 +1,7 @@
 #include "FreedesktopNotificationCenter.h"
 
 #include "Log.h"
+#include "SharedInstance.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,8 +35,7 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
 }
 
 UserNotificationCenter& UserNotificationCenter::current() {
-    static auto* center = new FreedesktopNotificationCenter; // lives as long as the process
-    return *center;
+    return SharedInstance<UserNotificationCenter>::get("UserNotificationCenter");
 }
 
 void FreedesktopNotificationCenter::getNotificationSettings(

@@ -34,11 +34,6 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, unsigned 
 
 } // namespace
 
-Workspace& Workspace::shared() {
-    static LinuxWorkspace workspace;
-    return workspace;
-}
-
 LinuxWorkspace::LinuxWorkspace() = default;
 
 LinuxWorkspace::~LinuxWorkspace() {

@@ -1,13 +1,13 @@
 #include "MicrophoneAuthorization.h"
 
 #include "InputDeviceMonitor.h"
+#include "SharedInstance.h"
 
 MicrophoneAuthorization::MicrophoneAuthorization(const InputDeviceMonitor& inputDevice)
     : m_inputDevice(inputDevice) {}
 
 MicrophoneAuthorization& MicrophoneAuthorization::shared() {
-    static MicrophoneAuthorization authorization(InputDeviceMonitor::shared());
-    return authorization;
+    return SharedInstance<MicrophoneAuthorization>::get("MicrophoneAuthorization");
 }
 
 MicrophoneAuthorization::Status MicrophoneAuthorization::authorizationStatus() const {

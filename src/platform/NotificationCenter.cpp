@@ -1,12 +1,12 @@
 #include "NotificationCenter.h"
 
 #include "MainThread.h"
+#include "SharedInstance.h"
 
 #include <vector>
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    return SharedInstance<NotificationCenter>::get("NotificationCenter");
 }
 
 Subscription NotificationCenter::addObserver(const QString& name, std::function<void(const Notification&)> observer) {

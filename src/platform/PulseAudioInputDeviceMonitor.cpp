@@ -2,11 +2,6 @@
 
 #include <pulse/pulseaudio.h>
 
-InputDeviceMonitor& InputDeviceMonitor::shared() {
-    static auto* monitor = new PulseAudioInputDeviceMonitor; // lives as long as the process
-    return *monitor;
-}
-
 PulseAudioInputDeviceMonitor::PulseAudioInputDeviceMonitor(PulseAudioContext& context) : m_context(context) {
     // Events arrive on the server loop's thread; the refresh runs on our queue.
     m_subscription = m_context.subscribe(

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "SerialQueue.h"
+#include "SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,8 +44,7 @@ QString replaceFile(const QString& filePath, const QJsonObject& document) {
 } // namespace
 
 SettingsFileWriter& SettingsFileWriter::shared() {
-    static SettingsFileWriter writer;
-    return writer;
+    return SharedInstance<SettingsFileWriter>::get("SettingsFileWriter");
 }
 
 SettingsFileWriter::SettingsFileWriter() : m_queue(std::make_unique<SerialQueue>("settings-writer")) {

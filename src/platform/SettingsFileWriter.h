@@ -19,7 +19,8 @@ class SerialQueue;
 // document, pending() returns it, so that a new reader sees what the file is
 // about to hold. A failed write keeps the document, is logged once, and is
 // tried again with the next change or flush. Thread-safe; one per process,
-// which writes whatever is still pending when it is destroyed at exit.
+// which writes whatever is still pending when it is destroyed, after every
+// UserDefaults that writes through it.
 class SettingsFileWriter {
 public:
     static SettingsFileWriter& shared();

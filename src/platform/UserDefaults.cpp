@@ -1,11 +1,10 @@
 #include "UserDefaults.h"
 
 #include "Log.h"
-#include "Paths.h"
 #include "SettingsFileWriter.h"
+#include "SharedInstance.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,8 +27,7 @@ const Log& log() {
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(QDir(Paths::configDirectory()).filePath(QStringLiteral("defaults.json")));
-    return defaults;
+    return SharedInstance<UserDefaults>::get("UserDefaults");
 }
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {

@@ -1,7 +1,10 @@
 #include "app/CompositionRoot.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "session/NotificationDelegate.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -12,13 +15,18 @@
 #include "transcription/RecordingManager.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>
 
 // The root hands out what it built and registered, opens the notes store only
-// when asked, and at its end lets the store's queued writes reach the file.
+// when asked, and at its end lets the store's queued writes and the settings'
+// pending change reach their files.
 class tst_CompositionRoot : public QObject {
     Q_OBJECT
 private slots:
@@ -39,6 +47,35 @@ private slots:
         QCOMPARE(&services.notifier(), &DatabaseNotifier::shared());
         QCOMPARE(&root.databaseManager(), &DatabaseManager::shared());
         QCOMPARE(services.storeProblem(), QString());
+    }
+
+    void thePlatformServicesAreTheRootsWhileItLives() {
+        // The test program's own, as a test registers them.
+        UserDefaults* programDefaults = &UserDefaults::standard();
+        NotificationCenter* programCommandBus = &NotificationCenter::defaultCenter();
+        {
+            CompositionRoot root;
+            const AppServices services = root.services();
+            QVERIFY(&UserDefaults::standard() != programDefaults);
+            QVERIFY(&NotificationCenter::defaultCenter() != programCommandBus);
+            QCOMPARE(services.defaults, &UserDefaults::standard());
+            QCOMPARE(services.commandBus, &NotificationCenter::defaultCenter());
+            QCOMPARE(services.userNotifications, &UserNotificationCenter::current());
+        }
+        QCOMPARE(&UserDefaults::standard(), programDefaults);
+        QCOMPARE(&NotificationCenter::defaultCenter(), programCommandBus);
+    }
+
+    void aSettingsChangeMadeAsTheRootEndsReachesTheFile() {
+        const QString file = QDir(Paths::configDirectory()).filePath(QStringLiteral("defaults.json"));
+        {
+            CompositionRoot root;
+            root.services().defaults->set(QStringLiteral("keptAtQuit"), QStringLiteral("yes"));
+        }
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(written.readAll()).object().value(QStringLiteral("keptAtQuit")).toString(),
+                 QStringLiteral("yes"));
     }
 
     void aWriteQueuedAsTheRootEndsReachesTheFile() {

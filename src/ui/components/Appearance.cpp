@@ -2,6 +2,8 @@
 
 #include "Color.h"
 
+#include "platform/SharedInstance.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,8 +37,7 @@ std::optional<Appearance::Scheme> schemeFromPortalValue(const QVariant& value) {
 } // namespace
 
 Appearance& Appearance::shared() {
-    static auto* instance = new Appearance(qApp);
-    return *instance;
+    return SharedInstance<Appearance>::get("Appearance");
 }
 
 Appearance::Appearance(QObject* parent)

@@ -14,7 +14,11 @@ class Appearance : public QObject {
 public:
     enum class Scheme { light, dark };
 
+    // The one the application registered (SharedInstance).
     static Appearance& shared();
+
+    // Light until it follows the desktop or is given a scheme.
+    explicit Appearance(QObject* parent = nullptr);
 
     Scheme scheme() const { return m_scheme; }
     bool isDark() const { return m_scheme == Scheme::dark; }
@@ -27,7 +31,6 @@ signals:
     void changed();
 
 private:
-    explicit Appearance(QObject* parent = nullptr);
     void apply(Scheme scheme);
     Scheme desktopScheme() const;
     Q_SLOT void portalSettingChanged(const QString& group, const QString& key, const class QDBusVariant& value);

@@ -1,0 +1,7 @@
+#include "Workspace.h"
+
+#include "SharedInstance.h"
+
+Workspace& Workspace::shared() {
+    return SharedInstance<Workspace>::get("Workspace");
+}

@@ -1,0 +1,31 @@
+// The services of every test program, registered as the composition root
+// registers them in the application: each made at its first ask (so the
+// settings open in the test's home as it is then) and ended with the
+// application object. A testbed registers its own over them for as long as it
+// lives.
+#include "audio/AudioSourceManager.h"
+#include "platform/PlatformServices.h"
+#include "platform/SharedInstance.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+struct TestServices {
+    PlatformServices platform;
+    SharedInstance<AudioSourceManager>::Owner audioSources{[] { return std::make_unique<AudioSourceManager>(); }};
+};
+
+TestServices* services = nullptr;
+
+void registerServices() {
+    services = new TestServices;
+    qAddPostRoutine([] { delete std::exchange(services, nullptr); });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerServices)
