@@ -31,7 +31,7 @@ UserDefaults& UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
-    // First, so that the writer outlives a UserDefaults kept until exit.
+    // Changes of this file that the writer has not put on disk yet are the newest.
     auto& writer = SettingsFileWriter::shared();
     if (const auto pending = writer.pending(m_filePath))
         m_values = *pending;

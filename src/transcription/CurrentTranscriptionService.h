@@ -79,11 +79,12 @@ private:
     void handleError(const TranscriptionError& error);
     void handleModelState(RecognizerModelState state);
 
+    // First, so it outlives the service whose answers are posted to it.
+    QObject m_context;
     Factory m_make;
     Handlers m_handlers;
     std::shared_ptr<CombinedTranscriptionService> m_service;
     // Answers of a replaced service carry an older generation and are dropped.
     quint64 m_generation = 0;
     Subscription m_modelStateSubscription;
-    QObject m_context;
 };
