@@ -71,24 +71,33 @@ QString theNotice(MainWindow* window) {
     return shown.size() == 1 ? shown.first() : QString();
 }
 
-// Has the session tell the user something in passing, as a toast on the
-// window, and waits until the toast has hidden itself; false when no toast
-// came or it stayed.
-bool aToastCameAndWent(MainWindow* window, RecordingViewModel& session) {
-    const QString passing = QStringLiteral("A message in passing");
-    session.userFeedbackMessage = passing;
+// The presented toast on the window that says `message`, once it is there; null when none came.
+Toast* toastSaying(MainWindow* window, const QString& message) {
     Toast* shown = nullptr;
-    const bool came = QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const auto toasts = window->findChildren<Toast*>();
             const auto found = std::find_if(toasts.begin(), toasts.end(), [&](Toast* toast) {
-                return toast->isPresented() && toast->isVisible() && toast->message() == passing;
+                return toast->isPresented() && toast->isVisible() && toast->message() == message;
             });
             shown = found == toasts.end() ? nullptr : *found;
             return shown != nullptr;
         },
         waitMs);
-    return came && QTest::qWaitFor([&] { return !shown->isPresented(); }, waitMs);
+    return shown;
+}
+
+// Has the session tell the user something, as a toast on the window, and
+// dismisses it with its close button; false when no toast came or it stayed.
+bool aToastCameAndWasDismissed(MainWindow* window, RecordingViewModel& session) {
+    const QString passing = QStringLiteral("A message in passing");
+    session.userFeedbackMessage = passing;
+    Toast* shown = toastSaying(window, passing);
+    auto* close = shown ? shown->findChild<QToolButton*>(QStringLiteral("toastDismiss")) : nullptr;
+    if (!close)
+        return false;
+    close->click();
+    return QTest::qWaitFor([&] { return !shown->isPresented() && !shown->isVisible(); }, waitMs);
 }
 
 QString emptyListTitle(MainWindow* window) {
@@ -169,7 +178,7 @@ private slots:
         QVERIFY2(notice.contains(QStringLiteral("damaged")) && notice.contains(storePath()), qPrintable(notice));
         QTRY_COMPARE(emptyListTitle(window), QStringLiteral("Meetings Can't Be Read"));
         // A toast comes and goes: the message is still there, and the file untouched.
-        QVERIFY(aToastCameAndWent(window, RecordingViewModel::shared()));
+        QVERIFY(aToastCameAndWasDismissed(window, RecordingViewModel::shared()));
         QCOMPARE(notices(window), QStringList{notice});
         QCOMPARE(readFile(storePath()), damaged);
         QCOMPARE(QDir(storeFolder()).entryList(QDir::Files), QStringList{QStringLiteral("notes.sqlite")});
@@ -258,7 +267,7 @@ private slots:
                  qPrintable(notice));
         QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
         // A toast comes and goes: the message stays until it is dismissed.
-        QVERIFY(aToastCameAndWent(window, session));
+        QVERIFY(aToastCameAndWasDismissed(window, session));
         QCOMPARE(notices(window), QStringList{notice});
     }
 
@@ -277,6 +286,14 @@ private slots:
         QVERIFY2(messages.last().contains(QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
                  qPrintable(messages.join(" | ")));
         QVERIFY(!session.isRecording());
+        // Told on the window until the user has seen it: dismissed from the keyboard.
+        Toast* toast = toastSaying(window, messages.last());
+        QVERIFY(toast);
+        auto* close = toast->findChild<QToolButton*>(QStringLiteral("toastDismiss"));
+        QVERIFY(close);
+        close->setFocus();
+        QTest::keyClick(close, Qt::Key_Escape);
+        QTRY_VERIFY(!toast->isPresented());
     }
 
     void unreadableSettingsAreToldWithWhereTheyWereKept() {

@@ -6,14 +6,18 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QToolButton>
 
-std::chrono::milliseconds Toast::displayDuration(Style style) {
-    return style == Style::success ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(3000);
+std::optional<std::chrono::milliseconds> Toast::displayDuration(Style style) {
+    if (style == Style::success)
+        return std::chrono::milliseconds(2000);
+    return std::nullopt;
 }
 
 Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleShotTimer::Factory& timers)
@@ -32,6 +36,20 @@ Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleSh
     layout->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 1, Qt::AlignVCenter);
+    if (!displayDuration(m_style)) {
+        m_close = new QToolButton(this);
+        m_close->setObjectName(QStringLiteral("toastDismiss"));
+        m_close->setToolTip(QStringLiteral("Dismiss"));
+        m_close->setAccessibleName(QStringLiteral("Dismiss"));
+        m_close->setFocusPolicy(Qt::StrongFocus);
+        m_close->setAutoRaise(true);
+        m_close->setFixedSize(20, 20);
+        m_close->setIconSize(QSize(14, 14));
+        m_close->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        connect(m_close, &QToolButton::clicked, this, &Toast::dismiss);
+        layout->addWidget(m_close, 0, Qt::AlignVCenter);
+        setFocusProxy(m_close);
+    }
 
     connect(m_hideTimer, &SingleShotTimer::timeout, this, &Toast::dismiss);
     m_slide->setDuration(250);
@@ -50,6 +68,8 @@ void Toast::restyle() {
     const QString symbol = m_style == Style::success ? QStringLiteral("checkmark.circle.fill")
                                                      : QStringLiteral("exclamationmark.circle.fill");
     m_icon->setPixmap(SymbolIcon::named(symbol, Qt::white).pixmap(m_icon->size(), devicePixelRatioF()));
+    if (m_close)
+        m_close->setIcon(SymbolIcon::named(QStringLiteral("xmark.circle.fill"), Qt::white));
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_text->setPalette(palette);
@@ -77,7 +97,8 @@ void Toast::present(const QString& message) {
     } else {
         raise();
     }
-    m_hideTimer->start(displayDuration(m_style));
+    if (const auto shown = displayDuration(m_style))
+        m_hideTimer->start(*shown);
 }
 
 void Toast::dismiss() {
@@ -97,8 +118,9 @@ void Toast::place() {
     const int available = host->width() - m_outerMargins.left() - m_outerMargins.right();
     // Wide enough for the text on one line when it fits, never wider than the host.
     const QMargins padding = layout()->contentsMargins();
+    const int closeWidth = m_close ? layout()->spacing() + m_close->width() : 0;
     const int natural = padding.left() + m_icon->width() + layout()->spacing() +
-                        m_text->fontMetrics().horizontalAdvance(m_text->text()) + padding.right() + 1;
+                        m_text->fontMetrics().horizontalAdvance(m_text->text()) + closeWidth + padding.right() + 1;
     const int width = std::max(0, std::min(natural, available));
     resize(width, layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height());
     if (!m_presented)
@@ -124,6 +146,15 @@ bool Toast::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && m_presented)
         place();
     return QWidget::eventFilter(watched, event);
+}
+
+void Toast::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_presented) {
+        dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Toast::paintEvent(QPaintEvent*) {

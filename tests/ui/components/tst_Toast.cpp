@@ -3,14 +3,17 @@
 #include "ui/components/Toast.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(Toast::Style)
 
-// The toast comes up over its parent's bottom edge, says its message as plain
-// text, and goes away by itself after its time (an error's three seconds, good
-// news' two) or when clicked or dragged. Its time runs on the test's clock.
+// The toast comes up over its parent's bottom edge and says its message as
+// plain text. Good news goes away by itself after two seconds; a failure stays
+// until its close button or Escape dismisses it; either goes when clicked or
+// dragged. Its time runs on the test's clock.
 class tst_Toast : public QObject {
     Q_OBJECT
 private:
@@ -50,25 +53,63 @@ private slots:
         QVERIFY(host.toast->width() <= 800 - 16);
     }
 
-    void itHidesItselfAfterItsTime_data() {
-        QTest::addColumn<Toast::Style>("style");
-        QTest::addColumn<int>("shownMs");
-        QTest::newRow("error") << Toast::Style::error << 3000;
-        QTest::newRow("success") << Toast::Style::success << 2000;
-    }
-    void itHidesItselfAfterItsTime() {
-        QFETCH(Toast::Style, style);
-        QFETCH(int, shownMs);
-        Host host(style);
+    void goodNewsHidesItselfAfterItsTime() {
+        Host host(Toast::Style::success);
         QSignalSpy presented(host.toast, &Toast::presentedChanged);
-        host.toast->present(QStringLiteral("Recording failed"));
-        host.clock.advance(std::chrono::milliseconds(shownMs - 1));
+        host.toast->present(QStringLiteral("OpenAI key validated."));
+        host.clock.advance(std::chrono::milliseconds(1999));
         QVERIFY(host.toast->isPresented());
         QVERIFY(host.toast->isVisible());
         host.clock.advance(std::chrono::milliseconds(1));
         QVERIFY(!host.toast->isPresented());
         QTRY_VERIFY(!host.toast->isVisible());
         QCOMPARE(presented.size(), 2);
+        QVERIFY(!host.toast->findChild<QToolButton*>());
+    }
+
+    // A failure stays however long the user is away, until it is dismissed.
+    void aFailureStaysUntilDismissed() {
+        Host host;
+        QSignalSpy presented(host.toast, &Toast::presentedChanged);
+        host.toast->present(QStringLiteral("The sound server (PulseAudio or PipeWire) can't be reached."));
+        host.clock.advance(std::chrono::hours(1));
+        QVERIFY(host.toast->isPresented());
+        QVERIFY(host.toast->isVisible());
+        QCOMPARE(presented.size(), 1);
+    }
+
+    void aFailureIsDismissedByItsButtonOrEscape_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("button") << false;
+        QTest::newRow("escape") << true;
+    }
+    void aFailureIsDismissedByItsButtonOrEscape() {
+        QFETCH(bool, escape);
+        Host host;
+        auto* before = new QLineEdit(&host.parent);
+        host.parent.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.parent));
+        before->setFocus();
+        host.toast->present(QStringLiteral("Recording failed"));
+        auto* close = host.toast->findChild<QToolButton*>(QStringLiteral("toastDismiss"));
+        QVERIFY(close && close->isVisible());
+        QCOMPARE(close->accessibleName(), QStringLiteral("Dismiss"));
+        // Reached from the keyboard like any other control.
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), close);
+        if (escape)
+            QTest::keyClick(close, Qt::Key_Escape);
+        else
+            QTest::keyClick(close, Qt::Key_Space);
+        QVERIFY(!host.toast->isPresented());
+        QTRY_VERIFY(!host.toast->isVisible());
+    }
+
+    void theCloseButtonKeepsTheTextOnOneLineWhenItFits() {
+        Host host;
+        host.toast->present(QStringLiteral("Recording failed"));
+        const auto* text = host.toast->findChild<QLabel*>();
+        QTRY_VERIFY(text->height() <= text->fontMetrics().height() + 2);
     }
 
     void aClickOrADragDismissesIt_data() {
@@ -97,16 +138,16 @@ private slots:
     }
 
     void presentingAgainShowsTheNewTextAndRestartsTheClock() {
-        Host host;
+        Host host(Toast::Style::success);
         host.toast->present(QStringLiteral("First"));
-        host.clock.advance(std::chrono::milliseconds(2000));
+        host.clock.advance(std::chrono::milliseconds(1500));
         host.toast->present(QStringLiteral("First"));
-        host.clock.advance(std::chrono::milliseconds(2000));
+        host.clock.advance(std::chrono::milliseconds(1500));
         QVERIFY(host.toast->isPresented());
         QCOMPARE(host.toast->message(), QStringLiteral("First"));
         host.toast->present(QStringLiteral("Second"));
         QCOMPARE(host.toast->message(), QStringLiteral("Second"));
-        host.clock.advance(std::chrono::milliseconds(2999));
+        host.clock.advance(std::chrono::milliseconds(1999));
         QVERIFY(host.toast->isPresented());
         host.clock.advance(std::chrono::milliseconds(1));
         QVERIFY(!host.toast->isPresented());
