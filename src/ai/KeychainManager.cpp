@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -38,11 +40,35 @@ const Log& log() {
     return instance;
 }
 
+// What the quit gives up: reads at once, saves and deletes after their time.
+struct Quitting {
+    Keychain::Cancellation reads;
+    Keychain::Cancellation writes;
+    std::atomic<bool> skipReads{false};
+    std::mutex mutex;
+    QStringList givenUp; // guarded by mutex
+};
+
+Quitting& quitting() {
+    static Quitting instance;
+    return instance;
+}
+
+// A write that failed because the quit gave it up is remembered for the user.
+void noteIfGivenUp(const QString& account) {
+    if (!quitting().writes.isCancelled())
+        return;
+    std::lock_guard lock(quitting().mutex);
+    if (!quitting().givenUp.contains(account))
+        quitting().givenUp.append(account);
+}
+
 SerialQueue& keychainQueue() {
     // The queue finishes its work when the process ends, and that work uses the
     // cache and the log: made first, they are destroyed after it.
     cache();
     log();
+    quitting();
     static SerialQueue queue("com.brindlequorum.keychain");
     return queue;
 }
@@ -85,7 +111,7 @@ std::optional<QString> KeychainManager::read(const QString& account) {
         if (cached != cache().entries.constEnd())
             return *cached;
     }
-    const auto result = Keychain::read(QString::fromLatin1(service), account);
+    const auto result = Keychain::read(QString::fromLatin1(service), account, &quitting().reads);
     if (!result) {
         log().error("Reading the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
@@ -113,11 +139,12 @@ bool KeychainManager::save(const QString& value, const QString& account) {
         return false;
     }
     // Replace by service and account only, whatever the old item holds.
-    Keychain::remove(QString::fromLatin1(service), account);
-    const auto result = Keychain::add(QString::fromLatin1(service), account, data);
+    Keychain::remove(QString::fromLatin1(service), account, &quitting().writes);
+    const auto result = Keychain::add(QString::fromLatin1(service), account, data, &quitting().writes);
     if (!result) {
         log().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
+        noteIfGivenUp(account);
         return false;
     }
     store(account, value);
@@ -125,10 +152,11 @@ bool KeychainManager::save(const QString& value, const QString& account) {
 }
 
 bool KeychainManager::remove(const QString& account) {
-    const auto result = Keychain::remove(QString::fromLatin1(service), account);
+    const auto result = Keychain::remove(QString::fromLatin1(service), account, &quitting().writes);
     if (!result) {
         log().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
+        noteIfGivenUp(account);
         return false;
     }
     store(account, std::nullopt);
@@ -146,7 +174,7 @@ std::optional<std::optional<QString>> KeychainManager::cached(const QString& acc
 void KeychainManager::readInBackground(const QString& account, QObject* context,
                                        std::function<void(std::optional<QString>)> done) {
     keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
-        auto value = read(account);
+        auto value = quitting().skipReads ? std::nullopt : read(account);
         // The queue drains at exit, when there is no main loop left to answer on.
         if (!QCoreApplication::instance())
             return;
@@ -163,4 +191,36 @@ void KeychainManager::saveInBackground(const QString& value, const QString& acco
 
 void KeychainManager::removeInBackground(const QString& account) {
     keychainQueue().async([account] { remove(account); });
+}
+
+QStringList KeychainManager::finishBeforeQuit(std::chrono::milliseconds writeLimit) {
+    Quitting& state = quitting();
+    state.skipReads = true;
+    state.reads.cancel();
+    auto reached = std::make_shared<std::promise<void>>();
+    auto drained = reached->get_future();
+    keychainQueue().async([reached] { reached->set_value(); });
+    if (drained.wait_for(writeLimit) != std::future_status::ready) {
+        log().error("The Secret Service did not answer within %lld ms; the keychain's pending work is given up",
+                    static_cast<long long>(writeLimit.count()));
+        state.writes.cancel();
+        // Every call now ends at once.
+        drained.wait();
+    }
+    state.reads.renew();
+    state.writes.renew();
+    state.skipReads = false;
+    std::lock_guard lock(state.mutex);
+    return std::exchange(state.givenUp, {});
+}
+
+QString KeychainManager::secretName(const QString& account) {
+    for (const auto provider : APIProviders::allCases) {
+        if (KeychainManager::account(provider) == account)
+            return provider == APIProvider::lmStudio ? QStringLiteral("LM Studio API token")
+                                                     : APIProviders::rawValue(provider) + QStringLiteral(" API key");
+        if (addressAccount(provider) == account)
+            return QStringLiteral("user name and password of the %1 address").arg(APIProviders::rawValue(provider));
+    }
+    return account;
 }

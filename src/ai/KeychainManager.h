@@ -3,7 +3,9 @@
 #include "APIProvider.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -49,4 +51,15 @@ public:
                                  std::function<void(std::optional<QString>)> done);
     static void saveInBackground(const QString& value, const QString& account);
     static void removeInBackground(const QString& account);
+
+    // Ends the background work before the program quits, so that quitting never
+    // waits long for a Secret Service that does not answer: reads, queued or
+    // running, are given up at once (their callers get nothing); saves and
+    // deletes get `writeLimit` to finish and are then given up too. Returns the
+    // accounts whose save or delete was given up, each logged without its value.
+    // Afterwards the queue works as before. Main thread.
+    static QStringList finishBeforeQuit(std::chrono::milliseconds writeLimit);
+
+    // What the user calls the secret of `account` ("OpenAI API key").
+    static QString secretName(const QString& account);
 };

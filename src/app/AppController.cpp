@@ -4,6 +4,7 @@
 #include "ApplicationQuit.h"
 #include "LMStudioLaunchPreparation.h"
 #include "MainWindow.h"
+#include "UnsavedSecrets.h"
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
@@ -135,6 +136,7 @@ void AppController::buildScene() {
         presentNotice(QStringLiteral("Your settings could not be read and were reset to the defaults. "
                                      "The old settings file was kept at %1.")
                           .arg(QDir::toNativeSeparators(kept)));
+    presentNotice(UnsavedSecrets::takeNotice(*m_services.defaults));
     showContent();
 }
 

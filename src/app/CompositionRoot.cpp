@@ -1,5 +1,8 @@
 #include "CompositionRoot.h"
 
+#include "UnsavedSecrets.h"
+
+#include "ai/KeychainManager.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/AudioSourceManager.h"
@@ -29,6 +32,11 @@
 #include <QApplication>
 
 namespace {
+
+// How long a quit waits for keys still being saved in the keyring; a keyring
+// behind its unlock prompt may take a moment, one that never answers would
+// hold the quit for D-Bus's 25 s.
+constexpr std::chrono::seconds keychainWriteLimit{5};
 
 // The one sound-server connection, before any service asks for it.
 SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
@@ -80,7 +88,10 @@ CompositionRoot::CompositionRoot()
     m_appearance.get().follow();
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot() {
+    // Before the settings are written, so that a key given up is told at the next start.
+    UnsavedSecrets::record(UserDefaults::standard(), KeychainManager::finishBeforeQuit(keychainWriteLimit));
+}
 
 CompositionRoot& CompositionRoot::shared() {
     return SharedInstance<CompositionRoot>::get("CompositionRoot");

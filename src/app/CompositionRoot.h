@@ -39,7 +39,9 @@ class UpdateManager;
 // polls from its making on, and the updater starts its checks. Each is built
 // after what it uses.
 //
-// It dies in the reverse order, before the application object: each service
+// It dies in the reverse order, before the application object, once the
+// keychain's pending work has ended (reads at once, saves within a few
+// seconds; a save given up is recorded for the next start): each service
 // outlives those that hold it, the store's queued writes reach the file as the
 // notifier goes, and the settings are written last: the user's settings
 // flush, then the writer writes whatever else is pending. The sound-server

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace {
 
 constexpr auto domain = "Keychain";
@@ -47,11 +49,72 @@ Error failure(GError* error) {
 
 namespace Keychain {
 
-Result<std::optional<QByteArray>> read(const QString& service, const QString& account) {
+struct Cancellation::Private {
+    mutable std::mutex mutex;
+    GCancellable* cancellable = g_cancellable_new(); // guarded by mutex; replaced by renew()
+
+    ~Private() { g_object_unref(cancellable); }
+};
+
+Cancellation::Cancellation() : d(std::make_unique<Private>()) {}
+
+Cancellation::~Cancellation() = default;
+
+void Cancellation::cancel() {
+    std::lock_guard lock(d->mutex);
+    g_cancellable_cancel(d->cancellable);
+}
+
+bool Cancellation::isCancelled() const {
+    std::lock_guard lock(d->mutex);
+    return g_cancellable_is_cancelled(d->cancellable);
+}
+
+void Cancellation::renew() {
+    std::lock_guard lock(d->mutex);
+    if (!g_cancellable_is_cancelled(d->cancellable))
+        return;
+    g_object_unref(d->cancellable);
+    d->cancellable = g_cancellable_new();
+}
+
+} // namespace Keychain
+
+namespace {
+
+// The cancellable a call runs with, held for the call's length; none without a Cancellation.
+class CallCancellable {
+public:
+    explicit CallCancellable(const Keychain::Cancellation* cancellation) {
+        if (!cancellation)
+            return;
+        std::lock_guard lock(cancellation->d->mutex);
+        m_cancellable = G_CANCELLABLE(g_object_ref(cancellation->d->cancellable));
+    }
+    ~CallCancellable() {
+        if (m_cancellable)
+            g_object_unref(m_cancellable);
+    }
+    CallCancellable(const CallCancellable&) = delete;
+    CallCancellable& operator=(const CallCancellable&) = delete;
+
+    GCancellable* get() const { return m_cancellable; }
+
+private:
+    GCancellable* m_cancellable = nullptr;
+};
+
+} // namespace
+
+namespace Keychain {
+
+Result<std::optional<QByteArray>> read(const QString& service, const QString& account,
+                                       const Cancellation* cancellation) {
     if (auto error = missingSessionBus())
         return *error;
+    const CallCancellable cancellable(cancellation);
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(genericPasswordSchema(), nullptr, &error, "service",
+    SecretValue* value = secret_password_lookup_binary_sync(genericPasswordSchema(), cancellable.get(), &error, "service",
                                                             service.toUtf8().constData(), "account",
                                                             account.toUtf8().constData(), nullptr);
     if (error)
@@ -65,14 +128,16 @@ Result<std::optional<QByteArray>> read(const QString& service, const QString& ac
     return std::optional<QByteArray>(std::move(data));
 }
 
-Result<void> add(const QString& service, const QString& account, const QByteArray& value) {
+Result<void> add(const QString& service, const QString& account, const QByteArray& value,
+                 const Cancellation* cancellation) {
     if (auto error = missingSessionBus())
         return *error;
+    const CallCancellable cancellable(cancellation);
     SecretValue* secret = secret_value_new(value.constData(), value.size(), "text/plain");
     GError* error = nullptr;
     const QByteArray label = (service + QStringLiteral(" ") + account).toUtf8();
     secret_password_store_binary_sync(genericPasswordSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret,
-                                      nullptr, &error, "service", service.toUtf8().constData(), "account",
+                                      cancellable.get(), &error, "service", service.toUtf8().constData(), "account",
                                       account.toUtf8().constData(), nullptr);
     secret_value_unref(secret);
     if (error)
@@ -80,11 +145,12 @@ Result<void> add(const QString& service, const QString& account, const QByteArra
     return Result<void>::success();
 }
 
-Result<void> remove(const QString& service, const QString& account) {
+Result<void> remove(const QString& service, const QString& account, const Cancellation* cancellation) {
     if (auto error = missingSessionBus())
         return *error;
+    const CallCancellable cancellable(cancellation);
     GError* error = nullptr;
-    secret_password_clear_sync(genericPasswordSchema(), nullptr, &error, "service", service.toUtf8().constData(),
+    secret_password_clear_sync(genericPasswordSchema(), cancellable.get(), &error, "service", service.toUtf8().constData(),
                                "account", account.toUtf8().constData(), nullptr);
     if (error)
         return failure(error);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -294,6 +295,23 @@ private slots:
         close->setFocus();
         QTest::keyClick(close, Qt::Key_Escape);
         QTRY_VERIFY(!toast->isPresented());
+    }
+
+    // The last quit gave up saving a key to a keyring that never answered.
+    void aKeyTheKeyringNeverSavedIsToldAtTheNextStart() {
+        writeFile(settingsPath(), QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
+                                                             {QStringLiteral("unsavedKeychainAccounts"),
+                                                              QJsonArray{QStringLiteral("OpenAIAPIKey")}}})
+                                      .toJson());
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.contains(QStringLiteral("OpenAI API key could not be saved in the keyring")) &&
+                     notice.contains(QStringLiteral("Enter it again in Settings")),
+                 qPrintable(notice));
+        // Told once.
+        QVERIFY(!UserDefaults::standard().contains(QStringLiteral("unsavedKeychainAccounts")));
     }
 
     void unreadableSettingsAreToldWithWhereTheyWereKept() {
