@@ -27,6 +27,19 @@ int seconds(int ms) {
     return (ms + 999) / 1000;
 }
 
+const QString checkConnection = QStringLiteral(" Check the internet connection, then try again.");
+
+Error networkFailure(const QString& reason) {
+    return failure(network, QStringLiteral("The model download failed: network error (%1).").arg(reason) +
+                                checkConnection);
+}
+
+Error statusFailure(int status) {
+    return failure(httpStatus,
+                   QStringLiteral("The model download failed: the server answered HTTP %1. Try again later.")
+                       .arg(status));
+}
+
 } // namespace
 
 ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownloadOptions& options,
@@ -136,9 +149,7 @@ void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
         return;
     }
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
-                                         .arg(reply->errorString())),
-                    again);
+        retryOrFail(networkFailure(reply->errorString()), again);
         return;
     }
     if (m_hashes[index].isEmpty()) {
@@ -146,9 +157,7 @@ void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
     }
     const bool redirected = status >= 300 && status < 400 && !followRedirects;
     if (!redirected && (status < 200 || status >= 300)) {
-        fail(failure(httpStatus,
-                     QStringLiteral("The model download failed: the server answered HTTP %1.").arg(status)),
-             true);
+        fail(statusFailure(status), true);
         return;
     }
     // The hub's redirect to its file store names the size of a large file.
@@ -246,9 +255,7 @@ bool ModelDownload::acceptAnswer() {
         m_announced = known ? length : -1;
         return true;
     }
-    fail(failure(httpStatus,
-                 QStringLiteral("The model download failed: the server answered HTTP %1.").arg(status)),
-         false);
+    fail(statusFailure(status), false);
     return false;
 }
 
@@ -284,9 +291,7 @@ void ModelDownload::fetched() {
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        retryOrFail(failure(network, QStringLiteral("The model download failed: network error (%1).")
-                                         .arg(m_reply->errorString())),
-                    again);
+        retryOrFail(networkFailure(m_reply->errorString()), again);
         return;
     }
     receive();
@@ -385,7 +390,8 @@ Error ModelDownload::unreachableFailure() const {
     return failure(unreachable,
                    QStringLiteral("The model download failed: the server could not be reached within %1 "
                                   "seconds.")
-                       .arg(seconds(m_options.connectTimeoutMs)));
+                           .arg(seconds(m_options.connectTimeoutMs)) +
+                       checkConnection);
 }
 
 void ModelDownload::retryOrFail(const Error& error, const std::function<void()>& again) {

@@ -68,11 +68,12 @@ CombinedTranscriptionService::CombinedTranscriptionService(ResultCallback result
 CombinedTranscriptionService::~CombinedTranscriptionService() = default;
 
 void CombinedTranscriptionService::start() {
+    // Made or switched by the user: the model is wanted now, whatever failed before.
     switch (transcriptionMethod()) {
     case TranscriptionMethod::whisperKit:
-        return m_engines->load(Engine::whisper);
+        return m_engines->loadNow(Engine::whisper);
     case TranscriptionMethod::fluidAudio:
-        return m_engines->load(Engine::parakeet);
+        return m_engines->loadNow(Engine::parakeet);
     case TranscriptionMethod::openAI:
         return;
     }

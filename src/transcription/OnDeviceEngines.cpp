@@ -22,16 +22,23 @@ std::shared_ptr<OnDeviceEngines> OnDeviceEngines::create(SpeechRecognizers& reco
                                                          const QString& whisperModel,
                                                          std::optional<QString> modelFolder,
                                                          std::chrono::milliseconds recognizerTimeout,
-                                                         Events events) {
-    return std::shared_ptr<OnDeviceEngines>(new OnDeviceEngines(
-        recognizers, whisperModel, std::move(modelFolder), recognizerTimeout, std::move(events)));
+                                                         Events events, Clock now) {
+    return std::shared_ptr<OnDeviceEngines>(new OnDeviceEngines(recognizers, whisperModel, std::move(modelFolder),
+                                                                recognizerTimeout, std::move(events),
+                                                                std::move(now)));
 }
 
 OnDeviceEngines::OnDeviceEngines(SpeechRecognizers& recognizers, const QString& whisperModel,
                                  std::optional<QString> modelFolder,
-                                 std::chrono::milliseconds recognizerTimeout, Events events)
+                                 std::chrono::milliseconds recognizerTimeout, Events events, Clock now)
     : m_recognizers(recognizers), m_modelFolder(std::move(modelFolder)),
-      m_recognizerTimeout(recognizerTimeout), m_events(std::move(events)), m_whisperModel(whisperModel) {}
+      m_recognizerTimeout(recognizerTimeout), m_events(std::move(events)), m_now(std::move(now)),
+      m_whisperModel(whisperModel) {}
+
+void OnDeviceEngines::Backoff::failed(std::chrono::steady_clock::time_point now) {
+    delay = delay.count() == 0 ? firstRetryDelay : std::min(delay * 2, longestRetryDelay);
+    retryAt = now + delay;
+}
 
 bool OnDeviceEngines::ready(Engine engine) const {
     std::lock_guard lock(m_mutex);
@@ -45,6 +52,14 @@ void OnDeviceEngines::load(Engine engine) {
         loadParakeet();
 }
 
+void OnDeviceEngines::loadNow(Engine engine) {
+    {
+        std::lock_guard lock(m_mutex);
+        (engine == Engine::whisper ? m_whisperBackoff : m_parakeetBackoff).reset();
+    }
+    load(engine);
+}
+
 bool OnDeviceEngines::selectWhisperModel(const QString& id) {
     std::lock_guard lock(m_mutex);
     if (id == m_whisperModel)
@@ -52,6 +67,7 @@ bool OnDeviceEngines::selectWhisperModel(const QString& id) {
     m_whisperModel = id;
     m_whisperLoaded = false;
     m_isLoadingWhisper = false;
+    m_whisperBackoff.reset();
     whisperPipeline.reset();
     return true;
 }
@@ -60,7 +76,7 @@ void OnDeviceEngines::loadWhisper() {
     QString id;
     {
         std::lock_guard lock(m_mutex);
-        if (m_whisperLoaded || m_isLoadingWhisper)
+        if (m_whisperLoaded || m_isLoadingWhisper || m_whisperBackoff.waits(m_now()))
             return;
         m_isLoadingWhisper = true;
         id = m_whisperModel;
@@ -100,6 +116,9 @@ void OnDeviceEngines::installWhisper(const QString& id,
         if (result) {
             whisperPipeline = result.value();
             m_whisperLoaded = true;
+            m_whisperBackoff.reset();
+        } else {
+            m_whisperBackoff.failed(m_now());
         }
     }
     if (!result) {
@@ -114,7 +133,7 @@ void OnDeviceEngines::installWhisper(const QString& id,
 void OnDeviceEngines::loadParakeet() {
     {
         std::lock_guard lock(m_mutex);
-        if (m_parakeetLoaded || m_isLoadingParakeet)
+        if (m_parakeetLoaded || m_isLoadingParakeet || m_parakeetBackoff.waits(m_now()))
             return;
         m_isLoadingParakeet = true;
     }
@@ -157,6 +176,7 @@ void OnDeviceEngines::installParakeet(const ParakeetModels& models,
         fluidAsrManager = result.value();
         m_parakeetLoaded = true;
         m_isLoadingParakeet = false;
+        m_parakeetBackoff.reset();
     }
     m_events.stateChanged(RecognizerModelState::loaded);
 }
@@ -165,6 +185,7 @@ void OnDeviceEngines::failParakeet(const Error& error) {
     {
         std::lock_guard lock(m_mutex);
         m_isLoadingParakeet = false;
+        m_parakeetBackoff.failed(m_now());
     }
     m_events.stateChanged(RecognizerModelState::unloaded);
     m_events.loadFailed(

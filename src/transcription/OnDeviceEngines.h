@@ -18,12 +18,21 @@ class QUrl;
 // Whisper model and the Parakeet models, knows which of them are ready, and
 // starts one file on one of them.
 //
+// After a failed load (a model that can't be downloaded while offline), the
+// loads that chunks ask for wait: 2 s after the first failure, twice as long
+// after each further one, up to a minute; a success, another Whisper model or
+// a load the user asked for (loadNow) starts again without waiting.
+//
 // Threads: the readers and transcribeFile() may be called on any thread; loads
 // are started and answered on the main thread, where the events are reported.
 // Recognizer answers hold the engines weakly: once dropped they report nothing.
 class OnDeviceEngines : public std::enable_shared_from_this<OnDeviceEngines> {
 public:
     enum class Engine { whisper, parakeet };
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds firstRetryDelay{2000};
+    static constexpr std::chrono::milliseconds longestRetryDelay{60000};
 
     // Reported on the main thread: each change of the loading model's state,
     // and a load that failed (once the state is reset).
@@ -33,13 +42,17 @@ public:
     };
 
     // `modelFolder`, when given, is where the Whisper model is loaded from.
+    // `now` tells the time the waits after a failure are measured on.
     static std::shared_ptr<OnDeviceEngines>
     create(SpeechRecognizers& recognizers, const QString& whisperModel, std::optional<QString> modelFolder,
-           std::chrono::milliseconds recognizerTimeout, Events events);
+           std::chrono::milliseconds recognizerTimeout, Events events, Clock now = std::chrono::steady_clock::now);
 
     bool ready(Engine engine) const;
-    // Starts loading the engine's model unless it is loaded or loading.
+    // Starts loading the engine's model unless it is loaded, loading, or
+    // waiting after a failed load.
     void load(Engine engine);
+    // As load(), without waiting after a failure: the user asked for the model.
+    void loadNow(Engine engine);
     // Forgets a loaded Whisper model of another id; false when `id` is already
     // the selected one. A load of an earlier id that ends later is dropped.
     bool selectWhisperModel(const QString& id);
@@ -54,9 +67,19 @@ public:
     bool isLoadingParakeet() const;
 
 private:
+    // When a failed engine may load again.
+    struct Backoff {
+        std::chrono::milliseconds delay{0};
+        std::optional<std::chrono::steady_clock::time_point> retryAt;
+
+        bool waits(std::chrono::steady_clock::time_point now) const { return retryAt && now < *retryAt; }
+        void failed(std::chrono::steady_clock::time_point now);
+        void reset() { *this = {}; }
+    };
+
     OnDeviceEngines(SpeechRecognizers& recognizers, const QString& whisperModel,
                     std::optional<QString> modelFolder, std::chrono::milliseconds recognizerTimeout,
-                    Events events);
+                    Events events, Clock now);
 
     void loadWhisper();
     void loadParakeet();
@@ -71,6 +94,7 @@ private:
     const std::optional<QString> m_modelFolder;
     const std::chrono::milliseconds m_recognizerTimeout;
     const Events m_events;
+    const Clock m_now;
 
     mutable std::mutex m_mutex;
     QString m_whisperModel;                              // guarded by m_mutex
@@ -81,4 +105,6 @@ private:
     std::optional<ParakeetModels> fluidModels;           // guarded by m_mutex
     bool m_parakeetLoaded = false;                       // guarded by m_mutex
     bool m_isLoadingParakeet = false;                    // guarded by m_mutex
+    Backoff m_whisperBackoff;                            // guarded by m_mutex
+    Backoff m_parakeetBackoff;                           // guarded by m_mutex
 };

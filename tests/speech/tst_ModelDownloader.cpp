@@ -424,11 +424,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("resumable");
         QTest::newRow("server error") << "status"
-                                      << "the server answered HTTP 503." << false;
+                                      << "the server answered HTTP 503. Try again later." << false;
         QTest::newRow("stall") << "stall"
                                << "Download stalled. Please try again." << true;
         QTest::newRow("no answer") << "silent"
-                                   << "could not be reached within 2 seconds." << true;
+                                   << "could not be reached within 2 seconds. Check the internet connection, "
+                                      "then try again."
+                                   << true;
         QTest::newRow("no answer to the size request") << "silent size"
                                                        << "could not be reached within 2 seconds." << false;
         QTest::newRow("size mismatch") << "size"

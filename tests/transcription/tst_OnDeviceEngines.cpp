@@ -22,8 +22,10 @@ private:
                                         [this](const TranscriptionError& error) {
                                             m_failures.append(error.description());
                                             m_statesAtFailure = m_states;
-                                        }});
+                                        }},
+                                       [this] { return m_now; });
     }
+
     bool loading(OnDeviceEngines& engines, Engine engine) {
         return engine == Engine::whisper ? engines.isLoadingWhisper() : engines.isLoadingParakeet();
     }
@@ -36,6 +38,7 @@ private:
     QList<RecognizerModelState> m_states;
     QList<RecognizerModelState> m_statesAtFailure;
     QStringList m_failures;
+    std::chrono::steady_clock::time_point m_now{std::chrono::hours(1)};
 
 private slots:
     void init() {
@@ -105,10 +108,61 @@ private slots:
                                         {RecognizerModelState::loading, RecognizerModelState::unloaded}));
         QVERIFY(!loading(*engines, engine));
         QVERIFY(!engines->ready(engine));
-        // A later load tries again.
-        engines->load(engine);
+        // A load the user asks for tries again at once.
+        engines->loadNow(engine);
         QVERIFY(loading(*engines, engine));
         QTRY_COMPARE(m_failures.size(), 2);
+    }
+
+    // Offline, every chunk asks for the model: the loads wait longer after
+    // each failure, up to a minute, and a success ends the waiting.
+    void failedLoadsWaitLongerEachTime_data() { engine_data(); }
+    void failedLoadsWaitLongerEachTime() {
+        QFETCH(Engine, engine);
+        m_recognizers->whisperCreations.setFallback(FakeAnswer::failed("no network"));
+        m_recognizers->parakeetCreations.setFallback(FakeAnswer::failed("no network"));
+        auto engines = make();
+        engines->load(engine);
+        QTRY_COMPARE(m_failures.size(), 1);
+        int failed = 1;
+        for (const auto wait : {2s, 4s, 8s, 16s, 32s, 60s, 60s}) {
+            m_now += wait - 1ms;
+            engines->load(engine);
+            QVERIFY(!loading(*engines, engine));
+            m_now += 1ms;
+            engines->load(engine);
+            QVERIFY(loading(*engines, engine));
+            ++failed;
+            QTRY_COMPARE(m_failures.size(), failed);
+            QVERIFY(!loading(*engines, engine));
+        }
+        QCOMPARE(m_failures.size(), 8);
+
+        m_recognizers->whisperCreations.setFallback(FakeAnswer::success());
+        m_recognizers->parakeetCreations.setFallback(FakeAnswer::success());
+        m_now += 60s;
+        engines->load(engine);
+        QTRY_VERIFY(engines->ready(engine));
+        QCOMPARE(m_failures.size(), 8);
+    }
+
+    // Another model is the user's new choice: it loads without waiting, and
+    // its own failure waits from the start again.
+    void anotherWhisperModelLoadsWithoutWaiting() {
+        m_recognizers->whisperCreations.setFallback(FakeAnswer::failed("no network"));
+        auto engines = make();
+        for (int failed = 1; failed <= 3; ++failed) {
+            engines->load(Engine::whisper);
+            QTRY_COMPARE(m_failures.size(), failed);
+            m_now += 2s * (1 << (failed - 1));
+        }
+        QVERIFY(engines->selectWhisperModel(QStringLiteral("whisper-base")));
+        engines->load(Engine::whisper);
+        QTRY_COMPARE(m_failures.size(), 4);
+        m_now += 2s;
+        engines->load(Engine::whisper);
+        QVERIFY(engines->isLoadingWhisper());
+        QTRY_COMPARE(m_failures.size(), 5);
     }
 
     void laterModelChoiceWins_data() {
