@@ -1,10 +1,11 @@
 // Fills a temporary notes file (default 10,000 notes with transcripts of about
-// 6,000 words; `list_bench [notes] [words]`) and prints, for the meetings list
-// shown offscreen: the time from start to the list's first paint, the time
-// from a search's debounce firing to its rows painted (plain word, prefixed
-// word, transcript word; p50 and p95), the time to paint one screenful
-// while scrolling (p95), and the time from later hits scrolled on screen to
-// their excerpts painted.
+// 6,000 words; `list_bench [notes] [words] [searches]`) and prints, for the
+// meetings list shown offscreen: the time from start to the list's first
+// paint, the time from a search's debounce firing to its rows painted (plain
+// word, prefixed word, transcript word, each searched 40 times by default so
+// that p95 is not just the slowest one; p50 and p95), the time to paint one
+// screenful while scrolling (p95), and the time from later hits scrolled on
+// screen to their excerpts painted.
 
 #include "BenchNotes.h"
 #include "NoSpeechEngine.h"
@@ -34,6 +35,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int notes = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int words = argc > 2 ? std::atoi(argv[2]) : 6000;
+    const int searches = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40;
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.sqlite");
     QElapsedTimer timer;
@@ -177,7 +180,7 @@ int main(int argc, char** argv) {
     for (const auto& [label, query] : kinds) {
         std::vector<double> times;
         std::vector<double> listShare;
-        for (int run = 0; run < 15; ++run) {
+        for (int run = 0; run < searches; ++run) {
             const QString text = query();
             list.searchField().setText(text);
             waitFor([&] {
