@@ -12,6 +12,15 @@ class UserDefaults;
 // One meeting. A plain value; equality and hashing look at `id` alone, so an
 // edited note is still the same element of a list or set.
 struct Note {
+    // What a note read from a row starts as before the reader fills it: no id,
+    // no times and no texts, so reading thousands of rows neither draws a
+    // random id nor reads the clock for each.
+    struct Unread {};
+
+    // A new note: a fresh id, created and updated now.
+    Note() = default;
+    explicit Note(Unread) : id(), structuredTranscript(), aiConversation(), createdAt(), updatedAt() {}
+
     QUuid id = QUuid::createUuid();
     QString title;
     QString rawTranscript;

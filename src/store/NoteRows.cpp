@@ -23,7 +23,7 @@ const QString selectColumns = QStringLiteral(
     "created_at, updated_at, total_meeting_time, ai_conversation FROM notes n");
 
 Note readNote(const SQLiteStatement& row) {
-    Note note;
+    Note note(Note::Unread{});
     note.id = readId(row);
     note.title = row.text(1);
     note.rawTranscript = row.text(2);
@@ -43,15 +43,13 @@ const QString listingSelect =
                    "FROM notes n LEFT JOIN notes_headings h ON h.note_rowid = n.rowid");
 
 Note readListedNote(const SQLiteStatement& row) {
-    Note note;
+    Note note(Note::Unread{});
     note.id = readId(row);
     note.title = row.text(1);
     note.createdAt = IsoDate::parseOrNow(row.text(2));
     note.updatedAt = IsoDate::parseOrNow(row.text(3));
     note.totalMeetingTime = row.isNull(4) ? 0.0 : row.real(4);
     note.listedHeading = row.isNull(5) ? QString() : row.text(5);
-    note.structuredTranscript.clear();
-    note.aiConversation.clear();
     note.textsLoaded = false;
     return note;
 }

@@ -1,6 +1,7 @@
 #include "NotesSearch.h"
 
 #include "CancelFlag.h"
+#include "ListedNotes.h"
 #include "NoteRows.h"
 #include "SQLiteConnection.h"
 #include "SearchMatch.h"
@@ -17,11 +18,18 @@ namespace {
 // The rowids of the hits, ascending, as FTS5 gives them.
 const QString hitRowidsStatement = QStringLiteral("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?;");
 
-// Below this many hits the listing keeps only the hits itself (the unary +
-// keeps SQLite from looking each hit's row up instead of reading the index).
+// Below this many hits, while the listed notes are not read, the listing keeps
+// only the hits itself, their rowids bound as parameters so the full-text
+// match is not run a second time (the unary + keeps SQLite from looking each
+// hit's row up instead of reading the index).
 constexpr size_t fewHits = 500;
-const QString fewHitsFilter =
-    QStringLiteral("\nWHERE +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+QString fewHitsFilter(size_t hits) {
+    QString filter = QStringLiteral("\nWHERE +n.rowid IN (?");
+    filter.reserve(filter.size() + qsizetype(hits) * 2 + 1);
+    for (size_t hit = 1; hit < hits; ++hit)
+        filter += QLatin1String(",?");
+    return filter + QLatin1Char(')');
+}
 
 // One note's excerpts under the expression of its search, so the same texts as
 // a statement over every hit gives; NULL for the fields the search does not
@@ -68,6 +76,11 @@ private:
     SQLiteConnection& m_db;
 };
 
+void appendHit(QList<SearchResult>& results, Note&& note) {
+    const auto id = note.id;
+    results.append(SearchResult{id, std::move(note), {}, false});
+}
+
 bool isCancelled(const CancelFlag* cancel) { return cancel && cancel->isCancelled(); }
 
 } // namespace
@@ -96,16 +109,17 @@ Result<QList<SearchResult>> NotesSearch::search(const QString& query,
     for (qsizetype i = 0; i < results.size(); ++i) {
         auto& result = results[i];
         result.snippetsPending = i >= shown;
-        result.matchingSnippets = snippets.value().value(result.id);
+        if (!result.snippetsPending)
+            result.matchingSnippets = snippets.value().value(result.id);
     }
     return found;
 }
 
 Result<QList<SearchResult>> NotesSearch::findHits(const QString& expression) {
-    // The hits' rowids first, then the list order index walked once with only
-    // the hits' columns read: one statement joining the two spent most of its
-    // time matching each listed row against the hits, and a hit's own row is
-    // never read (its columns after the transcript lie in overflow pages).
+    // The hits' rowids first, then their listed columns from the list order
+    // index: one statement joining the two spent most of its time matching
+    // each listed row against the hits, and a hit's own row is never read
+    // (its columns after the transcript lie in overflow pages).
     auto matches = m_db.prepare(hitRowidsStatement);
     if (!matches.isValid())
         return StoreError::during(m_db, QStringLiteral("preparing search statement"));
@@ -114,31 +128,36 @@ Result<QList<SearchResult>> NotesSearch::findHits(const QString& expression) {
     int step;
     while ((step = matches.step()) == SQLITE_ROW)
         rowids.push_back(matches.integer(0));
-    // A query FTS5 rejects must not look like a search that found nothing.
+    // An index that cannot be read must not look like a search that found nothing.
     if (step != SQLITE_DONE)
         return StoreError::during(m_db, QStringLiteral("searching notes"));
     QList<SearchResult> results;
     if (rowids.empty())
         return results;
     std::sort(rowids.begin(), rowids.end());
+    if (rowids.size() >= fewHits || m_listed.isCurrent(m_db)) {
+        // Many hits are picked from the listed notes, read once for every
+        // search until the file changes.
+        auto picked = m_listed.pick(m_db, rowids);
+        if (!picked)
+            return picked.error();
+        results.reserve(picked.value().size());
+        for (auto& note : picked.value())
+            appendHit(results, std::move(note));
+        return results;
+    }
     // A few hits are picked from the index inside SQLite, which is cheaper
     // than handing every listed row out to be checked here.
-    const bool few = rowids.size() < fewHits;
-    auto listing = m_db.prepare(NoteRows::listingSelect + (few ? fewHitsFilter : QString()) + NoteRows::newestFirst +
+    auto listing = m_db.prepare(NoteRows::listingSelect + fewHitsFilter(rowids.size()) + NoteRows::newestFirst +
                                 QLatin1Char(';'));
     if (!listing.isValid())
         return StoreError::during(m_db, QStringLiteral("preparing search statement"));
-    if (few)
-        listing.bind(1, expression);
+    for (size_t hit = 0; hit < rowids.size(); ++hit)
+        listing.bind(int(hit) + 1, rowids[hit]);
     results.reserve(qsizetype(rowids.size()));
-    while (qsizetype(rowids.size()) > results.size() && (step = listing.step()) == SQLITE_ROW) {
-        if (!std::binary_search(rowids.begin(), rowids.end(), listing.integer(NoteRows::listingRowidColumn)))
-            continue;
-        auto note = NoteRows::readListedNote(listing);
-        const auto id = note.id;
-        results.append(SearchResult{id, std::move(note), {}, false});
-    }
-    if (step != SQLITE_DONE && step != SQLITE_ROW)
+    while ((step = listing.step()) == SQLITE_ROW)
+        appendHit(results, NoteRows::readListedNote(listing));
+    if (step != SQLITE_DONE)
         return StoreError::during(m_db, QStringLiteral("searching notes"));
     return results;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class CancelFlag;
+class ListedNotes;
 class QString;
 class SQLiteConnection;
 struct SearchMatch;
@@ -21,7 +22,8 @@ struct SearchScope;
 // with SQLITE_INTERRUPT.
 class NotesSearch {
 public:
-    explicit NotesSearch(SQLiteConnection& db) : m_db(db) {}
+    // `listed` keeps the listed notes from one search to the next.
+    NotesSearch(SQLiteConnection& db, ListedNotes& listed) : m_db(db), m_listed(listed) {}
 
     // The hits of a non-empty query (see SQLiteManager::searchNotes).
     Result<QList<SearchResult>> search(const QString& query,
@@ -42,4 +44,5 @@ private:
                                                                         const CancelFlag* cancel);
 
     SQLiteConnection& m_db;
+    ListedNotes& m_listed;
 };

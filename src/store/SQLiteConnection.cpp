@@ -79,3 +79,13 @@ QString SQLiteConnection::errorMessage() const {
 }
 
 int SQLiteConnection::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+std::optional<std::pair<qint64, qint64>> SQLiteConnection::changeStamp() {
+    if (!m_db)
+        return std::nullopt;
+    // data_version moves with commits by other connections, the total with this one's rows.
+    auto version = prepare(QStringLiteral("PRAGMA data_version;"));
+    if (!version.isValid() || version.step() != SQLITE_ROW)
+        return std::nullopt;
+    return std::make_pair(qint64(sqlite3_total_changes64(m_db)), version.integer(0));
+}

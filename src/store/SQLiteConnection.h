@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 struct sqlite3;
 class CancelFlag;
 class SerialQueue;
@@ -50,6 +53,10 @@ public:
     QString errorMessage() const;
     // Rows changed by the most recent statement.
     int changes() const;
+    // What has been written to the file so far, by this connection and by
+    // others: two equal stamps mean nothing was written between them. None
+    // while the file is closed or the count cannot be read.
+    std::optional<std::pair<qint64, qint64>> changeStamp();
 
 private:
     sqlite3* m_db = nullptr;

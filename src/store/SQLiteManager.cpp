@@ -1,5 +1,6 @@
 #include "SQLiteManager.h"
 
+#include "ListedNotes.h"
 #include "NoteReader.h"
 #include "NoteRowWriter.h"
 #include "NotesSearch.h"
@@ -30,7 +31,9 @@ QString SQLiteManager::defaultDatabasePath() {
     return QDir(folder).filePath(QStringLiteral("notes.sqlite"));
 }
 
-SQLiteManager::SQLiteManager(QString dbPath) : db(std::make_unique<SQLiteConnection>(dbPath)), m_dbPath(std::move(dbPath)) {
+SQLiteManager::SQLiteManager(QString dbPath)
+    : db(std::make_unique<SQLiteConnection>(dbPath)), m_listedNotes(std::make_unique<ListedNotes>()),
+      m_dbPath(std::move(dbPath)) {
     const QString path = QDir::toNativeSeparators(m_dbPath);
     if (!db->isOpen()) {
         Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
@@ -104,7 +107,7 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
                                                        std::optional<bool> includeTranscript,
                                                        const SearchScope& scope) {
     if (!query.isEmpty())
-        return NotesSearch(*db).search(query, parsedTerms, includeTranscript, scope);
+        return NotesSearch(*db, *m_listedNotes).search(query, parsedTerms, includeTranscript, scope);
     auto notes = loadNoteListing();
     if (!notes)
         return notes.error();
@@ -118,5 +121,5 @@ Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
 SQLiteManager::snippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                         std::optional<bool> includeTranscript, const QList<QUuid>& ids,
                         const std::shared_ptr<const CancelFlag>& cancel) {
-    return NotesSearch(*db).snippets(query, parsedTerms, includeTranscript, ids, cancel);
+    return NotesSearch(*db, *m_listedNotes).snippets(query, parsedTerms, includeTranscript, ids, cancel);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class CancelFlag;
+class ListedNotes;
 class SQLiteConnection;
 class SerialQueue;
 
@@ -84,6 +85,8 @@ private:
     bool isWritable() const;
 
     std::unique_ptr<SQLiteConnection> db;
+    // What searches pick their hits from, kept between them.
+    std::unique_ptr<ListedNotes> m_listedNotes;
     QString m_dbPath;
     std::optional<Error> m_openProblem;
 };

@@ -63,10 +63,13 @@ SearchMatch matchExpression(const QString& query, const QList<SearchResult::Sear
         match.expression = clauses.join(QLatin1String(" AND "));
         return match;
     }
-    const auto whole = query.toLower();
+    // Only field prefixes with no word after them yet, as while a user is still
+    // typing: the text as typed is one phrase, as with the transcript left out,
+    // since a bare column filter is no expression FTS5 accepts.
+    const auto whole = phrase(query.toLower());
     if (includeTranscript)
         return {whole, allFields};
-    return {notesColumns + phrase(whole), notesFields};
+    return {notesColumns + whole, notesFields};
 }
 
 } // namespace

@@ -25,8 +25,8 @@ struct SearchMatch {
     // differs. Plain words look in the title and both notes, and in the
     // transcript too when `includeTranscript` says so or, left unsaid, when a
     // term is prefixed "transcript:". Every term is an FTS5 phrase, so no typed
-    // text becomes query syntax; only a query whose terms are all empty goes
-    // to FTS5 as typed when the transcript is included.
+    // text becomes query syntax; a query whose terms are all empty (prefixes
+    // alone) searches its whole text as one phrase.
     static SearchMatch of(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                           std::optional<bool> includeTranscript);
 };

@@ -40,6 +40,16 @@ QStringList describe(const QList<SearchResult>& results) {
     return hits;
 }
 
+// Notes n = 1 to `count` written past the store, titled "Note <n>" with an id
+// ending in n, with AI notes and created_at given as SQL over n.
+void insertNumberedNotes(const QString& path, int count, const QString& aiNotes, const QString& createdAt) {
+    execute(path, {"WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < " +
+                   QString::number(count) +
+                   ") INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, created_at, "
+                   "updated_at) SELECT printf('00000000-0000-0000-0000-%012d', n), 'Note ' || n, '', " +
+                   aiNotes + ", '', " + createdAt + ", '2024-02-01T10:00:00Z' FROM i;"});
+}
+
 } // namespace
 
 class tst_SQLiteSearch : public QObject {
@@ -261,12 +271,10 @@ private slots:
         QFile::remove(path);
         SQLiteManager many(path);
         // 900 notes with times out of their written order, many equal: 891 say "common", 9 "rare".
-        execute(path, {"WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 900) "
-                       "INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, created_at, "
-                       "updated_at) SELECT printf('00000000-0000-0000-0000-%012d', n), 'Note ' || n, '', "
-                       "CASE WHEN n % 100 = 0 THEN '' ELSE 'common words' END || CASE WHEN n % 100 = 1 THEN "
-                       "' rare' ELSE '' END, '', printf('2024-01-%02dT10:00:00Z', 1 + (n * 7) % 28), "
-                       "'2024-02-01T10:00:00Z' FROM i;"});
+        insertNumberedNotes(path, 900,
+                            "CASE WHEN n % 100 = 0 THEN '' ELSE 'common words' END || CASE WHEN n % 100 = 1 THEN "
+                            "' rare' ELSE '' END",
+                            "printf('2024-01-%02dT10:00:00Z', 1 + (n * 7) % 28)");
         const auto found = many.searchNotes(query, std::nullopt, false);
         QVERIFY(found.ok());
         QStringList ids;
@@ -281,6 +289,48 @@ private slots:
         QCOMPARE(ids, expected);
     }
 
+    // Hits are picked from the listed notes kept between searches: a change
+    // by the store or by another program is seen by the next search.
+    void hitsFollowChangesToTheListedNotes() {
+        const auto path = m_dir.filePath("changing.sqlite");
+        QFile::remove(path);
+        SQLiteManager store(path);
+        insertNumberedNotes(path, 600, "'common words' || CASE WHEN n = 7 THEN ' rare' ELSE '' END",
+                            "printf('2024-01-01T10:%02d:%02dZ', n / 60, n % 60)");
+        const auto titlesOf = [&store](const QString& query) {
+            const auto results = store.searchNotes(query, std::nullopt, false);
+            QStringList found;
+            for (const auto& result : results.value())
+                found.append(result.note.title);
+            return found;
+        };
+        QCOMPARE(titlesOf("common").size(), 600);
+        QCOMPARE(titlesOf("rare"), QStringList{"Note 7"});
+
+        auto renamed = store.getNote(QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-000000000007")))
+                           .value()
+                           .value();
+        renamed.title = QStringLiteral("Renamed here");
+        QVERIFY(store.updateNote(renamed).ok());
+        // Many hits first, which read the listed notes again; then a few from them.
+        QCOMPARE(titlesOf("common").count("Renamed here"), 1);
+        QCOMPARE(titlesOf("rare"), QStringList{"Renamed here"});
+
+        execute(path, {"UPDATE notes SET title = 'Renamed elsewhere' WHERE title = 'Renamed here';",
+                       "DELETE FROM notes WHERE title = 'Note 1';"});
+        const auto common = titlesOf("common");
+        QCOMPARE(common.size(), 599);
+        QVERIFY(!common.contains("Note 1"));
+        QCOMPARE(common.first(), QStringLiteral("Note 600"));
+        QCOMPARE(common.count("Renamed elsewhere"), 1);
+        QCOMPARE(titlesOf("rare"), QStringList{"Renamed elsewhere"});
+
+        const auto added = makeNote("Added rare note", {}, "common rare", {}, QDateTime::currentDateTimeUtc());
+        QVERIFY(store.saveNote(added).ok());
+        QCOMPARE(titlesOf("common").first(), QStringLiteral("Added rare note"));
+        QCOMPARE(titlesOf("rare"), QStringList({"Added rare note", "Renamed elsewhere"}));
+    }
+
     void searchGivenUpReadsNothing() {
         auto cancel = std::make_shared<CancelFlag>();
         cancel->cancel();
@@ -293,10 +343,41 @@ private slots:
         QCOMPARE(snippets.error(), interrupted);
     }
 
-    void rejectedExpressionIsAnError() {
-        // With every term empty and transcripts included, the query goes to
-        // FTS5 as typed; when FTS5 rejects it the caller must learn so.
-        const auto results = m_manager->searchNotes("title:", std::nullopt, true);
+    // A prefix with no word after it yet, as while typing, is no error: its
+    // text is searched as typed, with the transcript or without.
+    void prefixAloneSearchesItsText_data() {
+        QTest::addColumn<QString>("query");
+        // 1 with the transcript, 0 without, -1 left unsaid.
+        QTest::addColumn<int>("includeTranscript");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("title with the transcript") << "title:" << 1
+                                                   << QStringList{"Plan review"};
+        QTest::newRow("title without") << "title:" << 0 << QStringList{"Plan review"};
+        QTest::newRow("transcript, which includes it") << "transcript:" << -1 << QStringList{};
+        QTest::newRow("two prefixes") << "title:  mynotes:" << 1 << QStringList{};
+    }
+    void prefixAloneSearchesItsText() {
+        QFETCH(QString, query);
+        QFETCH(int, includeTranscript);
+        QFETCH(QStringList, expected);
+        const auto results = m_long->searchNotes(
+            query, std::nullopt, includeTranscript < 0 ? std::nullopt : std::optional<bool>(includeTranscript == 1));
+        QVERIFY2(results.ok(), qPrintable(results.ok() ? QString() : results.error().description));
+        QStringList found;
+        for (const auto& result : results.value())
+            found.append(result.note.title);
+        QCOMPARE(found, expected);
+    }
+
+    void damagedIndexIsAnError() {
+        // A full-text index that cannot be read must not look like a search
+        // that found nothing.
+        QTemporaryDir dir;
+        const auto path = dir.filePath("damaged.sqlite");
+        SQLiteManager manager(path);
+        QVERIFY(manager.saveNote(makeNote("Budget planning", {}, {}, {}, QDateTime::currentDateTimeUtc())).ok());
+        execute(path, {"DELETE FROM notes_fts_data WHERE id > 10;"});
+        const auto results = manager.searchNotes("budget", std::nullopt, false);
         QVERIFY(!results.ok());
         QCOMPARE(results.error().domain, QStringLiteral("SQLiteManager"));
         QVERIFY(results.error().description.startsWith("SQLite error during searching notes: "));

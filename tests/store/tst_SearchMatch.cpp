@@ -27,8 +27,8 @@ private slots:
                                                   << "{title formatted_notes user_notes}:\"a or b not c*\"" << "T-AU";
         QTest::newRow("an empty prefix searches the text as typed")
             << "title:" << false << "{title formatted_notes user_notes}:\"title:\"" << "T-AU";
-        QTest::newRow("an empty prefix with the transcript goes as typed") << "title:" << true << "title:"
-                                                                          << "TFAU";
+        QTest::newRow("an empty prefix with the transcript searches the text as typed")
+            << "title:" << true << "\"title:\"" << "TFAU";
         QTest::newRow("nothing searchable") << QString(3, QChar(0)) << false << "" << "----";
     }
     void expressionOfTypedQuery() {
