@@ -49,8 +49,8 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     m_search = new MeetingsListSearch(
         m_viewModel,
         [this] {
-            return m_rows->isVisible() ? m_rows->rowsOnScreen(MeetingsListModel::SnippetsPendingRole)
-                                       : QList<QUuid>{};
+            return rowsView().isVisible() ? rowsView().rowsOnScreen(MeetingsListModel::SnippetsPendingRole)
+                                          : QList<QUuid>{};
         },
         services.timers, this);
     m_editor = new MeetingsListEditor(m_viewModel, m_session, m_notifier, [this] { return listedMeetingIDs(); }, this);
@@ -62,12 +62,11 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_toolbar);
     m_model = new MeetingsListModel(this);
     m_pages = new MeetingsListPages(*m_model, [this] { startNewMeeting(); }, this);
-    m_rows = &m_pages->rows();
-    connect(m_rows, &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
-    connect(m_rows, &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
+    connect(&rowsView(), &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
+    connect(&rowsView(), &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
     layout->addWidget(m_pages, 1);
     m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{
-        *this, *m_rows, *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
+        *this, rowsView(), *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
         *m_editor, *m_dialogs, [this] { return listedMeetingIDs(); }});
     connect(m_keyboard.get(), &MeetingsListKeyboard::scrollRequested, this, [this](const std::optional<QUuid>& id) {
         m_scrollRequestMeetingID = id;
@@ -113,8 +112,8 @@ void MeetingsListView::observe() {
         scheduleRefresh(false);
     }));
     m_subscriptions.push_back(m_viewModel.primarySelectedMeetingID.subscribe(
-        [this](const std::optional<QUuid>& id) { m_rows->setFocusedRow(id); }));
-    m_rows->setFocusedRow(m_viewModel.primarySelectedMeetingID.value());
+        [this](const std::optional<QUuid>& id) { rowsView().setFocusedRow(id); }));
+    rowsView().setFocusedRow(m_viewModel.primarySelectedMeetingID.value());
     m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
         if (message && !message->isEmpty())
             m_toast->present(*message);
@@ -153,13 +152,6 @@ QWidget* MeetingsListView::makeDestination(const QUuid& meetingId, QWidget* pare
     m_navigation.isMeetingDetailPresented = true;
     QObject::connect(page, &QObject::destroyed, this, [this] { m_navigation.isMeetingDetailPresented = false; });
     return page;
-}
-
-MeetingsListView::Content MeetingsListView::chooseContent(bool isLoading, bool hasLoadedInitialData,
-                                                          bool hasMeetings, bool hasVisibleNotes,
-                                                          bool isSearchActive) {
-    return MeetingsListPages::chooseContent(isLoading, hasLoadedInitialData, hasMeetings, hasVisibleNotes,
-                                            isSearchActive);
 }
 
 int MeetingsListView::searchFieldWidth(int screenWidth) {
@@ -275,20 +267,21 @@ void MeetingsListView::refresh() {
         // The same kind of rows keeps its place; hits of a new search or the day
         // list coming back start at the top.
         const bool searching = isSearchActive();
-        const int scrolled = searching == m_rowsShowSearch ? m_rows->verticalScrollBar()->value() : 0;
+        const int scrolled = searching == m_rowsShowSearch ? rowsView().verticalScrollBar()->value() : 0;
         m_rowsShowSearch = searching;
         if (searching)
             m_model->showSearchResults(m_viewModel.searchResults.value());
         else
             m_model->showDayGroups(m_viewModel.filteredMeetings.value());
         m_model->setSelectedIds(m_viewModel.selectedMeetingIDs.value());
-        m_rows->layOutRows();
-        m_rows->verticalScrollBar()->setValue(scrolled);
+        rowsView().layOutRows();
+        rowsView().verticalScrollBar()->setValue(scrolled);
     }
     updateActiveRecording();
     const bool loaded = m_viewModel.hasLoadedInitialData.value();
-    m_content = chooseContent(m_viewModel.isLoading.value(), loaded, !m_viewModel.meetings.value().isEmpty(),
-                              m_model->rowCount() > 0, isSearchActive());
+    m_content = MeetingsListPages::chooseContent(m_viewModel.isLoading.value(), loaded,
+                                                 !m_viewModel.meetings.value().isEmpty(), m_model->rowCount() > 0,
+                                                 isSearchActive());
     // A store whose meetings could not be read says so, never "No Meetings Yet".
     const bool unreadable = !loaded && !m_viewModel.isLoading.value() && m_viewModel.errorMessage.value();
     if (unreadable && m_content == Content::blank)
@@ -298,7 +291,7 @@ void MeetingsListView::refresh() {
     m_selectionBar->setSelectionCount(int(m_viewModel.selectedMeetingIDs.value().size()));
     updateQuickNote();
     if (const auto id = std::exchange(m_scrollRequestMeetingID, std::nullopt))
-        m_rows->scrollRowIntoView(*id);
+        rowsView().scrollRowIntoView(*id);
     m_search->loadShownSnippets();
 }
 

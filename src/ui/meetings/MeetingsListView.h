@@ -74,9 +74,6 @@ public:
     // isMeetingDetailPresented while it is on screen.
     QWidget* makeDestination(const QUuid& meetingId, QWidget* parent);
 
-    // See MeetingsListPages::chooseContent.
-    static Content chooseContent(bool isLoading, bool hasLoadedInitialData, bool hasMeetings, bool hasVisibleNotes,
-                                 bool isSearchActive);
     static int searchFieldWidth(int screenWidth);
 
     Content content() const { return m_content; }
@@ -147,7 +144,6 @@ private:
     ToolbarSearchField* m_searchField = nullptr;
     MeetingsListModel* m_model = nullptr;
     MeetingsListPages* m_pages = nullptr;
-    MeetingRowsView* m_rows = nullptr;
     MultiSelectionBar* m_selectionBar = nullptr;
     Toast* m_toast = nullptr;
     std::vector<Subscription> m_subscriptions;

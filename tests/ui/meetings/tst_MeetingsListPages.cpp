@@ -21,6 +21,34 @@ class tst_MeetingsListPages : public QObject {
     }
 
 private slots:
+    void contentChoice_data() {
+        QTest::addColumn<bool>("isLoading");
+        QTest::addColumn<bool>("hasLoaded");
+        QTest::addColumn<bool>("hasMeetings");
+        QTest::addColumn<bool>("hasVisibleNotes");
+        QTest::addColumn<bool>("isSearchActive");
+        QTest::addColumn<Content>("content");
+        QTest::newRow("first load") << true << false << false << false << false << Content::loading;
+        QTest::newRow("reload over a list") << true << true << true << true << false << Content::list;
+        QTest::newRow("nothing stored") << false << true << false << false << false << Content::empty;
+        QTest::newRow("nothing stored while searching") << false << true << false << false << true << Content::empty;
+        QTest::newRow("listed") << false << true << true << true << false << Content::list;
+        QTest::newRow("search without hits") << false << true << true << false << true << Content::noResults;
+        QTest::newRow("before the first load") << false << false << false << false << false << Content::blank;
+        QTest::newRow("after a failed first load") << false << false << false << false << true << Content::noResults;
+    }
+    void contentChoice() {
+        QFETCH(bool, isLoading);
+        QFETCH(bool, hasLoaded);
+        QFETCH(bool, hasMeetings);
+        QFETCH(bool, hasVisibleNotes);
+        QFETCH(bool, isSearchActive);
+        QFETCH(Content, content);
+        QCOMPARE(MeetingsListPages::chooseContent(isLoading, hasLoaded, hasMeetings, hasVisibleNotes,
+                                                  isSearchActive),
+                 content);
+    }
+
     void showContent_data() {
         QTest::addColumn<Content>("content");
         QTest::addColumn<bool>("rowsShown");
