@@ -3,9 +3,14 @@
 // of notes each), several times, each in a new process, and prints from
 // process start: the main window's first paint, the first paint of the
 // meetings list with rows in it, the longest time the main thread did not
-// answer during start-up (a probe thread posts to it every 2 ms), the peak
-// memory and the memory a second after the rows were painted. Sizes can be
-// given as arguments ("startup_bench 1000 10000").
+// answer during start-up (a probe thread posts to it every 2 ms) and after the
+// window's first paint, the peak memory and the memory a second after the
+// rows were painted. It also times the list's own share of the rows' arrival
+// directly, once the rows are shown: rows made again from the listed notes,
+// laid out and painted, as wall time and as the main thread's CPU time (on a
+// loaded machine the longest stall is mostly waiting for a CPU, which the CPU
+// time leaves out). Sizes can be given as arguments ("startup_bench 1000
+// 10000").
 //
 // Each run is this program started again with "--run": that process runs the
 // application's own start-up (AppMain::run, as BrindleQuorum's main does) and
@@ -19,6 +24,8 @@
 #include "store/Note.h"
 #include "store/SQLiteManager.h"
 #include "support/TemporaryHome.h"
+#include "ui/meetings/MeetingRowsView.h"
+#include "ui/meetings/MeetingsListModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,9 +43,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -119,19 +129,37 @@ long residentKilobytes() {
     return 0;
 }
 
+qint64 monotonicUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The calling thread's CPU time in microseconds.
+qint64 threadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // A thread that posts to the main thread every 2 ms and keeps the longest
-// time a post waited there.
+// time a post waited there: over the whole start-up, which holds the
+// window's making and first paint, and among the posts made after the
+// window's first paint, when the window is to answer input.
 class StallProbe {
 public:
     StallProbe() {
         m_thread = std::thread([this] {
             while (!m_stop) {
                 const auto posted = monotonicUs();
-                QMetaObject::invokeMethod(qApp, [this, posted] {
-                    const auto waited = monotonicUs() - posted;
-                    if (waited > m_longestUs)
-                        m_longestUs = waited;
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [this, posted] {
+                        const auto waited = monotonicUs() - posted;
+                        m_longestUs = std::max(m_longestUs, waited);
+                        if (posted >= m_shownUs)
+                            m_longestShownUs = std::max(m_longestShownUs, waited);
+                    },
+                    Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
@@ -142,17 +170,17 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // Read on the main thread, where it is written.
+    // From now on the window is shown and answers input.
+    void markShown() { m_shownUs = monotonicUs(); }
+    // Read on the main thread, where they are written.
     qint64 longestMs() const { return m_longestUs / 1000; }
+    qint64 longestShownMs() const { return m_longestShownUs / 1000; }
 
 private:
-    static qint64 monotonicUs() {
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
     std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_shownUs{std::numeric_limits<qint64>::max()};
     qint64 m_longestUs = 0;
+    qint64 m_longestShownUs = 0;
     std::thread m_thread;
 };
 
@@ -171,6 +199,8 @@ public:
         const auto now = monotonicMs();
         if (m_windowPainted < 0 && widget->window()->objectName() == QStringLiteral("BrindleQuorumMainWindow")) {
             m_windowPainted = now;
+            // Once that first paint has ended.
+            QMetaObject::invokeMethod(qApp, [this] { m_probe.markShown(); }, Qt::QueuedConnection);
             if (!m_expectRows)
                 QTimer::singleShot(1000, qApp, [this] { report(); });
         }
@@ -186,14 +216,38 @@ public:
 private:
     void report() {
         m_probe.stop();
-        std::printf("%lld %lld %lld %ld %ld %lld\n", m_windowPainted, m_rowsPainted, m_probe.longestMs(),
-                    ProcessUsage::peakKilobytes(), residentKilobytes(),
-                    qlonglong(DatabaseNotifier::shared().notes().size()));
+        const bool arrived = m_rowsPainted >= 0 && timeArrival();
+        std::printf("%lld %lld %lld %ld %ld %lld %.1f %.1f %lld\n", m_windowPainted, m_rowsPainted,
+                    m_probe.longestMs(), ProcessUsage::peakKilobytes(), residentKilobytes(),
+                    qlonglong(DatabaseNotifier::shared().notes().size()), arrived ? m_arrivalWallUs / 1000.0 : -1.0,
+                    arrived ? m_arrivalCpuUs / 1000.0 : -1.0, m_probe.longestShownMs());
         std::fflush(stdout);
         QApplication::exit(0);
     }
 
+    // The rows' arrival as the list handles it: rows made from the listed
+    // notes, laid out and painted.
+    bool timeArrival() {
+        MeetingRowsView* rows = nullptr;
+        for (auto* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<MeetingRowsView*>(widget))
+                rows = found;
+        }
+        if (!rows)
+            return false;
+        const auto wall = monotonicUs();
+        const auto cpu = threadCpuUs();
+        rows->rows().showDayGroups(DatabaseNotifier::shared().notes());
+        rows->layOutRows();
+        rows->viewport()->repaint();
+        m_arrivalWallUs = monotonicUs() - wall;
+        m_arrivalCpuUs = threadCpuUs() - cpu;
+        return true;
+    }
+
     const bool m_expectRows;
+    qint64 m_arrivalWallUs = 0;
+    qint64 m_arrivalCpuUs = 0;
     qint64 m_windowPainted = -1;
     qint64 m_rowsPainted = -1;
     StallProbe m_probe;
@@ -206,6 +260,9 @@ struct Run {
     double peakMegabytes;
     double idleMegabytes;
     qlonglong notes;
+    double arrivalMs;
+    double arrivalCpuMs;
+    double shownStallMs;
 };
 
 std::optional<Run> runOnce(const QString& program, const QString& home, int notes) {
@@ -220,13 +277,22 @@ std::optional<Run> runOnce(const QString& program, const QString& home, int note
     if (!process.waitForFinished(300000))
         return std::nullopt;
     const auto fields = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() != 6)
+    if (fields.size() != 9)
         return std::nullopt;
     const auto since = [&](const QString& field) {
         return field.toLongLong() < 0 ? -1.0 : double(field.toLongLong() - started);
     };
     return Run{since(fields[0]),           since(fields[1]),           fields[2].toDouble(),
-               fields[3].toDouble() / 1024.0, fields[4].toDouble() / 1024.0, fields[5].toLongLong()};
+               fields[3].toDouble() / 1024.0, fields[4].toDouble() / 1024.0, fields[5].toLongLong(),
+               fields[6].toDouble(),          fields[7].toDouble(),          fields[8].toDouble()};
+}
+
+// The machine's load over the last 1, 5 and 15 minutes.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double median(std::vector<double> values) {
@@ -239,31 +305,38 @@ void measure(const QString& program, int notes) {
     QElapsedTimer timer;
     timer.start();
     prepareHome(home.path(), notes);
-    std::printf("%d notes: store (%d-word transcripts) made in %.1f s\n", notes, transcriptWords,
-                timer.elapsed() / 1000.0);
+    std::printf("%d notes: store (%d-word transcripts) made in %.1f s; load average %s\n", notes,
+                transcriptWords, timer.elapsed() / 1000.0, qPrintable(loadAverage()));
     std::fflush(stdout);
-    std::vector<double> window, rows, stall, peak, idle;
+    std::vector<double> window, rows, stall, shownStall, peak, idle, arrival, arrivalCpu;
     for (int i = 0; i < runs; ++i) {
         const auto run = runOnce(program, home.path(), notes);
         if (!run) {
             std::printf("  run %d: no figures\n", i + 1);
             continue;
         }
-        std::printf("  run %d: first paint %6.0f ms, rows painted %6.0f ms, longest main-thread stall %5.0f ms, "
-                    "peak memory %6.1f MB, idle memory %6.1f MB, %lld notes listed\n",
-                    i + 1, run->windowMs, run->rowsMs, run->stallMs, run->peakMegabytes, run->idleMegabytes,
-                    run->notes);
+        std::printf("  run %d: first paint %6.0f ms, rows painted %6.0f ms, longest main-thread stall %5.0f ms "
+                    "(%4.0f ms after the first paint), "
+                    "peak memory %6.1f MB, idle memory %6.1f MB, %lld notes listed; rows' arrival %5.1f ms "
+                    "(main-thread CPU %5.1f ms)\n",
+                    i + 1, run->windowMs, run->rowsMs, run->stallMs, run->shownStallMs, run->peakMegabytes,
+                    run->idleMegabytes, run->notes, run->arrivalMs, run->arrivalCpuMs);
         std::fflush(stdout);
         window.push_back(run->windowMs);
         rows.push_back(run->rowsMs);
         stall.push_back(run->stallMs);
+        shownStall.push_back(run->shownStallMs);
         peak.push_back(run->peakMegabytes);
         idle.push_back(run->idleMegabytes);
+        arrival.push_back(run->arrivalMs);
+        arrivalCpu.push_back(run->arrivalCpuMs);
     }
     if (!window.empty())
-        std::printf("  median at %d notes: first paint %.0f ms, rows painted %.0f ms, longest stall %.0f ms, "
-                    "peak memory %.1f MB, idle memory %.1f MB\n",
-                    notes, median(window), median(rows), median(stall), median(peak), median(idle));
+        std::printf("  median at %d notes: first paint %.0f ms, rows painted %.0f ms, longest stall %.0f ms "
+                    "(%.0f ms after the first paint), "
+                    "peak memory %.1f MB, idle memory %.1f MB, rows' arrival %.1f ms (main-thread CPU %.1f ms)\n",
+                    notes, median(window), median(rows), median(stall), median(shownStall), median(peak), median(idle),
+                    median(arrival), median(arrivalCpu));
     std::fflush(stdout);
 }
 

@@ -5,7 +5,21 @@
 
 #include <map>
 
+#include <time.h>
+
 namespace {
+// The local day of an instant from the C library, as QDateTime::toLocalTime
+// finds it, without the look-up of the system's time zone that Qt makes at
+// every conversion: the costly step at tens of thousands of notes. The caller
+// reads the time zone once with tzset().
+QDate localDate(const QDateTime& at) {
+    const time_t seconds = time_t(at.toSecsSinceEpoch());
+    tm local{};
+    if (!at.isValid() || !localtime_r(&seconds, &local))
+        return at.toLocalTime().date();
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
 // The locale's short time of day without seconds, which some locales' short
 // format carries.
 QString timeOfDay(const QTime& time) {
@@ -24,9 +38,10 @@ QString timeOfDay(const QTime& time) {
 MeetingsListModel::MeetingsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 QList<MeetingsListModel::DayGroup> MeetingsListModel::groupNotesByDay(const QList<Note>& notes) {
+    tzset();
     std::map<QDate, QList<Note>> days;
     for (const auto& note : notes)
-        days[note.createdAt.toLocalTime().date()].append(note);
+        days[localDate(note.createdAt)].append(note);
     QList<DayGroup> groups;
     groups.reserve(qsizetype(days.size()));
     for (auto day = days.rbegin(); day != days.rend(); ++day)
@@ -40,25 +55,17 @@ QString MeetingsListModel::dayHeaderTitle(const QDateTime& dayStart) {
 }
 
 std::optional<std::vector<MeetingsListModel::DayRun>> MeetingsListModel::dayRuns(const QList<Note>& notes) {
+    tzset();
     std::vector<DayRun> runs;
-    // The current run's day as UTC milliseconds [from, to): a note within it
-    // needs no conversion to local time of its own, the costly step at tens of
-    // thousands of notes.
-    qint64 from = 0;
-    qint64 to = 0;
     for (qsizetype i = 0; i < notes.size(); ++i) {
-        const qint64 at = notes.at(i).createdAt.toMSecsSinceEpoch();
-        if (!runs.empty() && at >= from && at < to) {
+        const QDate day = localDate(notes.at(i).createdAt);
+        if (!runs.empty() && day == runs.back().day) {
             ++runs.back().count;
             continue;
         }
-        const QDate day = notes.at(i).createdAt.toLocalTime().date();
-        if (!runs.empty() && day >= runs.back().dayStart.date())
+        if (!runs.empty() && day > runs.back().day)
             return std::nullopt;
-        const QDateTime dayStart = day.startOfDay();
-        from = dayStart.toMSecsSinceEpoch();
-        to = day.addDays(1).startOfDay().toMSecsSinceEpoch();
-        runs.push_back(DayRun{dayStart, i, 1});
+        runs.push_back(DayRun{day, i, 1});
     }
     return runs;
 }
@@ -74,15 +81,15 @@ void MeetingsListModel::showDayGroups(const QList<Note>& notes) {
     }
     beginResetModel();
     m_rows.clear();
-    m_dayStarts.clear();
+    m_days.clear();
     m_notes = std::move(listed);
     m_results.clear();
     m_rowOfId.reset();
     m_rows.reserve(size_t(m_notes.size() + qsizetype(runs->size())));
-    m_dayStarts.reserve(qsizetype(runs->size()));
+    m_days.reserve(qsizetype(runs->size()));
     for (const auto& run : *runs) {
-        m_rows.push_back(Row{RowKind::header, int(m_dayStarts.size())});
-        m_dayStarts.append(run.dayStart);
+        m_rows.push_back(Row{RowKind::header, int(m_days.size())});
+        m_days.append(run.day);
         for (auto i = run.first; i < run.first + run.count; ++i)
             m_rows.push_back(Row{RowKind::meeting, int(i)});
     }
@@ -92,7 +99,7 @@ void MeetingsListModel::showDayGroups(const QList<Note>& notes) {
 void MeetingsListModel::showSearchResults(const QList<SearchResult>& results) {
     beginResetModel();
     m_rows.clear();
-    m_dayStarts.clear();
+    m_days.clear();
     m_notes.clear();
     m_results = results;
     m_rowOfId.reset();
@@ -151,7 +158,7 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
     if (role == KindRole)
         return int(row.kind);
     if (row.kind == RowKind::header)
-        return role == Qt::DisplayRole ? QVariant(dayHeaderTitle(m_dayStarts.at(row.source))) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(dayHeaderTitle(m_days.at(row.source).startOfDay())) : QVariant();
     const Note& note = noteAt(row);
     switch (role) {
     case Qt::DisplayRole:

@@ -65,12 +65,12 @@ public:
 private:
     struct Row {
         RowKind kind;
-        // Into m_dayStarts, m_notes or m_results, by kind.
+        // Into m_days, m_notes or m_results, by kind.
         int source;
     };
     // A run of notes of one local day: m_notes[first, first + count).
     struct DayRun {
-        QDateTime dayStart;
+        QDate day;
         qsizetype first;
         qsizetype count;
     };
@@ -82,7 +82,7 @@ private:
 
     std::vector<Row> m_rows;
     // The headers' days; their titles are made when painted.
-    QList<QDateTime> m_dayStarts;
+    QList<QDate> m_days;
     QList<Note> m_notes;
     QList<SearchResult> m_results;
     // Made when first asked for: most row changes never need it.

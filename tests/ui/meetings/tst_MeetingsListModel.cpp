@@ -1,6 +1,8 @@
 #include "ui/meetings/MeetingsListModel.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 
@@ -92,6 +94,42 @@ private slots:
         QCOMPARE(rowTexts(model), rows);
         for (const auto& note : notes)
             QCOMPARE(model.idAt(model.rowOf(note.id)), note.id);
+    }
+
+    // Years of notes a few hours apart, newest first, over the zone's summer
+    // time changes: each meeting sits under the header of the local day Qt
+    // gives its creation time, in the zone in force when the rows are made.
+    void daysFollowTheZoneInForce_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+        QTest::newRow("Lord Howe, a half-hour change") << QByteArray("Australia/Lord_Howe");
+        QTest::newRow("Kolkata, a half-hour offset") << QByteArray("Asia/Kolkata");
+    }
+    void daysFollowTheZoneInForce() {
+        QFETCH(QByteArray, zone);
+        const QByteArray testZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] { qputenv("TZ", testZone); });
+        QList<Note> notes;
+        const QDateTime newest(QDate(2026, 1, 1), QTime(0, 30), Qt::UTC);
+        for (int i = 0; i < 3000; ++i)
+            notes.append(noteAt(QString::number(i), newest.addSecs(-qint64(i) * (5 * 3600 + 17 * 60))));
+        MeetingsListModel model;
+        model.showDayGroups(notes);
+        QString header;
+        QStringList headers;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.kind(row) == MeetingsListModel::RowKind::header) {
+                header = model.index(row).data().toString();
+                headers.append(header);
+                continue;
+            }
+            const Note& note = notes.at(model.index(row).data().toInt());
+            QCOMPARE(header, MeetingsListModel::dayHeaderTitle(note.createdAt.toLocalTime().date().startOfDay()));
+        }
+        QCOMPARE(model.rowCount() - headers.size(), notes.size());
+        QCOMPARE(QSet<QString>(headers.begin(), headers.end()).size(), headers.size());
     }
 
     void rowsAreFoundAfterEveryChange() {
