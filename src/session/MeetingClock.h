@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
 #include "platform/SingleShotTimer.h"
 
 #include <QDateTime>
@@ -9,12 +11,12 @@
 #include <optional>
 
 // The running meeting's clock: when its recorded time began, where a pause
-// froze it, and a tick as each whole second of recorded time is reached while
-// it runs. Time is read from `now` and the ticks wait on `timers`, which tests
-// can move ahead.
+// froze it, a tick as each whole second of recorded time is reached while it
+// runs, and the time the screens show. Time is read from `now` and the ticks
+// wait on `timers`, which tests can move ahead.
 //
 // Main thread only.
-class MeetingClock {
+class MeetingClock : public ObservableObject {
 public:
     using Now = std::function<QDateTime()>;
 
@@ -24,11 +26,18 @@ public:
     MeetingClock(const MeetingClock&) = delete;
     MeetingClock& operator=(const MeetingClock&) = delete;
 
+    // The shown time, as text().
+    Published<QString> recordingTimeString{*this, QStringLiteral("00:00")};
+    // When the recorded time began: moved later by each pause.
+    Published<QDateTime> recordingStartTime;
+
     QDateTime now() const { return m_now(); }
-    const QDateTime& startTime() const { return m_start; }
+    const QDateTime& startTime() const { return recordingStartTime(); }
 
     // Counts from `recordedSeconds` before now, not paused.
     void startAt(double recordedSeconds);
+    // A new meeting's clock: counts from now and shows no time.
+    void reset();
     // Freezes the count at now and stops ticking.
     void pause();
     // Moves the start past the pause, so the pause is not counted.
@@ -41,10 +50,16 @@ public:
     // Seconds since the start, pauses aside: what each tick shows.
     double secondsSinceStart() const;
 
+    // Shows the seconds since the start: what each tick shows.
+    void showRunningTime();
+
     // Starting again replaces the pending tick, so there is never a second one.
     void startTicking();
     void stopTicking();
     bool isTicking() const;
+    // Stops ticking at the end of a recording, shows `recordedSeconds` and
+    // forgets a pause, so the clock counts to now again.
+    void stop(double recordedSeconds);
 
     // "%02d:%02d" of whole minutes (not wrapped at 60) and seconds.
     static QString text(double seconds);
@@ -54,7 +69,6 @@ private:
 
     Now m_now;
     std::function<void()> m_tick;
-    QDateTime m_start;
     std::optional<QDateTime> m_pauseStart;
     std::unique_ptr<SingleShotTimer> m_timer;
     // Milliseconds of the count at which the pending tick is due.

@@ -60,26 +60,31 @@ std::optional<QString> MeetingNotesGenerator::aiSetupMessage() const {
 void MeetingNotesGenerator::generate(const std::optional<QString>& promptOverride,
                                      const NotesPrompt::Fields& fields, Report report,
                                      std::function<void()> done) {
+    isGeneratingAISummary = true;
+    generationProgress = QStringLiteral("Initializing AI...");
+    const auto ended = [this, done = std::move(done)] {
+        isGeneratingAISummary = false;
+        generationProgress = QString();
+        done();
+    };
     const QString templateText =
         promptOverride ? *promptOverride : resolvedSummaryPromptTemplate(*m_services.defaults);
     const QString prompt = NotesPrompt::fill(templateText, fields);
     const auto configuration = m_services.openAIManager->summaryConfiguration();
-    if (!configuration) {
-        report.progress(QString());
-        return done();
-    }
-    report.progress(QStringLiteral("Generating summary with ") + APIProviders::rawValue(configuration->provider) +
-                    QStringLiteral("..."));
+    if (!configuration)
+        return ended();
+    generationProgress = QStringLiteral("Generating summary with ") + APIProviders::rawValue(configuration->provider) +
+                         QStringLiteral("...");
 
-    auto handle = [this, configuration = *configuration, report, done](Result<QString> notes) {
+    auto handle = [this, configuration = *configuration, report, ended](Result<QString> notes) {
         if (!notes) {
             report.notes(QStringLiteral("Error: Could not generate AI summary. ") + notes.error().description);
-            return done();
+            return ended();
         }
         report.notes(notes.value());
         if (!report.wantsTitle())
-            return done();
-        generateTitle(notes.value(), configuration, report, done);
+            return ended();
+        generateTitle(notes.value(), configuration, report, ended);
     };
     if (configuration->provider == APIProvider::appleIntelligence) {
         AppleIntelligenceService::generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt, 0.2,
@@ -94,13 +99,14 @@ void MeetingNotesGenerator::generateTitle(const QString& notes, const SummaryPro
                                           const Report& report, std::function<void()> done) {
     if (notes.isEmpty())
         return done();
-    report.progress(QStringLiteral("Generating title..."));
-    m_services.summaryService->generateTitle(notes, configuration, &m_context, [report, done](Result<QString> title) {
+    generationProgress = QStringLiteral("Generating title...");
+    m_services.summaryService->generateTitle(notes, configuration, &m_context, [this, report,
+                                                                               done](Result<QString> title) {
         if (!title) {
-            report.progress(QStringLiteral("Failed"));
+            generationProgress = QStringLiteral("Failed");
             return done();
         }
-        report.progress(QString());
+        generationProgress = QString();
         if (!title.value().isEmpty())
             report.title(title.value());
         done();

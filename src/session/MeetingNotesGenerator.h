@@ -2,6 +2,9 @@
 
 #include "NotesPrompt.h"
 
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,11 +19,11 @@ enum class APIProvider;
 struct SummaryProviderConfiguration;
 
 // Writes a finished meeting's AI notes with the provider chosen in Settings,
-// and a title when the meeting has none of its own; says what to set up when
-// no provider can write them.
+// and a title when the meeting has none of its own, and shows how far it got;
+// says what to set up when no provider can write them.
 //
 // Main thread only; a generation in progress ends silently with this object.
-class MeetingNotesGenerator {
+class MeetingNotesGenerator : public ObservableObject {
 public:
     struct Services {
         OpenAIManager* openAIManager;
@@ -34,8 +37,6 @@ public:
 
     // What a generation tells its session as it goes.
     struct Report {
-        // The text shown while generating; empty when done.
-        std::function<void(const QString&)> progress;
         // The notes, or the error text that takes their place.
         std::function<void(const QString&)> notes;
         // Asked once the notes are in: whether the meeting still wants a title.
@@ -45,12 +46,18 @@ public:
 
     explicit MeetingNotesGenerator(Services services);
 
+    // From the start of a generation to its end.
+    Published<bool> isGeneratingAISummary{*this, false};
+    // The text shown while generating; empty once a generation ended.
+    Published<QString> generationProgress{*this, QStringLiteral("Initializing AI...")};
+
     bool isAIConfigured() const;
     // What to set up before notes can be written; nothing when ready.
     std::optional<QString> aiSetupMessage() const;
 
     // Fills the prompt (`promptOverride`, else the stored template) with
-    // `fields`, asks the provider and reports; `done` comes last, always.
+    // `fields`, asks the provider and reports; `done` comes last, always, once
+    // the generation shows as ended.
     void generate(const std::optional<QString>& promptOverride, const NotesPrompt::Fields& fields,
                   Report report, std::function<void()> done);
 

@@ -2,7 +2,6 @@
 
 #include "DeviceLossNotice.h"
 #include "LateResultsWait.h"
-#include "LiveTranscript.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
 #include "MeetingNoteWriter.h"
@@ -60,25 +59,32 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_note(std::make_unique<SessionNote>(
           *m_writer, [this](const QUuid& id) { m_announcements->noteCreated(id); },
           [this](const QString& warning) { userFeedbackMessage = warning; })),
-      hasCreatedNoteForCurrentSession(m_note->hasCreatedNoteForCurrentSession),
-      resumedNoteId(m_note->resumedNoteId), currentSessionNoteId(m_note->currentSessionNoteId),
-      activeMeetingNoteId(m_note->activeMeetingNoteId), m_services(std::move(services)),
-      m_context(std::make_unique<QObject>()),
-      m_clock(std::make_unique<MeetingClock>(m_services.now, [this] { updateRecordingTime(); })),
+      m_clock(std::make_unique<MeetingClock>(services.now, [this] { updateRecordingTime(); })),
       m_transcript(std::make_unique<SessionTranscript>()),
+      m_generator(std::make_unique<MeetingNotesGenerator>(
+          MeetingNotesGenerator::Services{services.openAIManager, services.summaryService, services.onDeviceModel,
+                                          services.defaults, services.hasValidAPIKey})),
+      recordingTimeString(m_clock->recordingTimeString), recordingStartTime(m_clock->recordingStartTime),
+      structuredFinalTranscript(m_transcript->structuredFinalTranscript),
+      hasCreatedNoteForCurrentSession(m_note->hasCreatedNoteForCurrentSession),
+      finalTranscript(m_transcript->finalTranscript), transcriptionMessages(m_transcript->transcriptionMessages),
+      isGeneratingAISummary(m_generator->isGeneratingAISummary),
+      generationProgress(m_generator->generationProgress), resumedNoteId(m_note->resumedNoteId),
+      currentSessionNoteId(m_note->currentSessionNoteId), activeMeetingNoteId(m_note->activeMeetingNoteId),
+      m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
-      m_generator(std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
-          m_services.openAIManager, m_services.summaryService, m_services.onDeviceModel, m_services.defaults,
-          m_services.hasValidAPIKey})),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
           [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
           m_services.checkpointDelay)) {
-    recordingStartTime = m_clock->startTime();
-    cancellables.push_back(m_note->subscribeWillChange([this] { sendObjectWillChange(); }));
+    // Each part's change is the session's.
+    const std::initializer_list<ObservableObject*> parts = {m_note.get(), m_clock.get(), m_transcript.get(),
+                                                            m_generator.get()};
+    for (ObservableObject* part : parts)
+        cancellables.push_back(part->subscribeWillChange([this] { sendObjectWillChange(); }));
     cancellables.push_back(m_recorder->watchRecording([this](bool recording) {
         // This session clears its own flag before it stops the manager: a stop it
         // did not ask for, while it holds a meeting, is a recording whose last
@@ -106,25 +112,20 @@ void RecordingViewModel::resetSession() {
     m_checkpoint->stop();
     userNotes = QString();
     aiSummary = QString();
-    finalTranscript = QString();
     meetingTitle = QStringLiteral("Untitled Meeting");
-    recordingTimeString = QStringLiteral("00:00");
-    structuredFinalTranscript = QStringLiteral("[]");
     hasCreatedNoteForCurrentSession = false;
     isResumingMeeting = false;
     isStartingMeeting = false;
     isPaused = false;
     isMicMuted = false;
     meetingDuration = 0.0;
-    m_clock->startAt(0);
-    recordingStartTime = m_clock->startTime();
+    m_clock->reset();
     currentSessionNoteId = std::nullopt;
     resumedNoteId = std::nullopt;
     activeMeetingNoteId = std::nullopt;
     meetingPromptOverride = std::nullopt;
     currentRecordingURL.reset();
     m_transcript->clear();
-    transcriptionMessages = QList<TranscriptionResult>();
 }
 
 std::optional<QUuid> RecordingViewModel::startNewMeeting() {
@@ -172,7 +173,6 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
     if (resuming)
         rememberEarlierResults();
     m_clock->startAt(0);
-    recordingStartTime = m_clock->startTime();
     m_recorder->start(resuming, [this, resuming, completion](Result<void> started) {
         if (!started) {
             userFeedbackMessage = started.error().description;
@@ -183,7 +183,6 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });
         m_clock->startAt(resuming ? meetingDuration() : 0);
-        recordingStartTime = m_clock->startTime();
         startTimer();
         // The first checkpoint stores the recording folder, which exists now.
         m_checkpoint->start();
@@ -209,10 +208,7 @@ void RecordingViewModel::resumeRecording() {
     isPaused = false;
     m_recorder->resume(isMicMuted());
     later([this] {
-        if (m_clock->isPaused()) {
-            m_clock->resume();
-            recordingStartTime = m_clock->startTime();
-        }
+        m_clock->resume();
         startTimer();
     });
 }
@@ -261,9 +257,7 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
 void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion) {
     m_lateResults->start([this, generateNotes, wasResuming, completion](bool arrived) {
         if (arrived) {
-            const auto [plain, structured] = m_transcript->rebuilt(m_recorder->results());
-            finalTranscript = plain;
-            structuredFinalTranscript = structured;
+            m_transcript->rebuild(m_recorder->results());
             m_announcements->transcriptUpdated();
         }
         isWaitingForTranscription = false;
@@ -302,17 +296,13 @@ void RecordingViewModel::startTimer() {
 }
 
 void RecordingViewModel::stopTimer() {
-    later([this] {
-        m_clock->stopTicking();
-        recordingTimeString = clockText(meetingDuration());
-        m_clock->forgetPause();
-    });
+    later([this] { m_clock->stop(meetingDuration()); });
 }
 
 void RecordingViewModel::updateRecordingTime() {
     if (!isRecording() || isPaused())
         return;
-    recordingTimeString = clockText(m_clock->secondsSinceStart());
+    m_clock->showRunningTime();
     // A meeting without speech or typing still keeps its duration.
     m_checkpoint->request();
 }
@@ -323,10 +313,7 @@ void RecordingViewModel::rememberEarlierResults() {
 }
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
-    auto texts = m_transcript->update(results);
-    transcriptionMessages = std::move(texts.displayed);
-    finalTranscript = std::move(texts.plain);
-    structuredFinalTranscript = std::move(texts.structured);
+    m_transcript->update(results);
     m_announcements->transcriptUpdated();
     m_checkpoint->request();
 }
@@ -336,26 +323,17 @@ const QList<TranscriptionResult>& RecordingViewModel::keptTranscriptionMessages(
 }
 
 RecordingViewModel::TranscriptData RecordingViewModel::transcriptData() const {
-    return {LiveTranscript::formatTranscriptForAI(transcriptionMessages()), structuredFinalTranscript(),
-            aiSummary(), userNotes()};
+    return {m_transcript->forAI(), structuredFinalTranscript(), aiSummary(), userNotes()};
 }
 
 void RecordingViewModel::generateMeetingNotes(std::function<void()> completion) {
-    isGeneratingAISummary = true;
-    generationProgress = QStringLiteral("Initializing AI...");
     m_generator->generate(
         meetingPromptOverride(),
-        {LiveTranscript::formatTranscriptForAI(transcriptionMessages()), userNotes(), meetingTitle(),
-         meetingDuration(), recordingStartTime()},
-        {[this](const QString& progress) { generationProgress = progress; },
-         [this](const QString& notes) { aiSummary = notes; },
+        {m_transcript->forAI(), userNotes(), meetingTitle(), meetingDuration(), recordingStartTime()},
+        {[this](const QString& notes) { aiSummary = notes; },
          [this] { return MeetingNotesGenerator::isUntitled(meetingTitle()); },
          [this](const QString& title) { meetingTitle = title; }},
-        [this, completion] {
-            isGeneratingAISummary = false;
-            generationProgress = QString();
-            completion();
-        });
+        std::move(completion));
 }
 
 void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
@@ -443,10 +421,8 @@ void RecordingViewModel::prepareResume(const Note& note) {
     meetingTitle = note.title;
     userNotes = note.userNotes;
     aiSummary = note.formattedNotes;
-    finalTranscript = note.rawTranscript;
-    structuredFinalTranscript = note.structuredTranscript;
     meetingDuration = note.totalMeetingTime;
-    transcriptionMessages = m_transcript->restore(note.structuredTranscript, note.rawTranscript);
+    m_transcript->restore(note.structuredTranscript, note.rawTranscript);
     rememberEarlierResults();
     // The folder reported by an earlier meeting's recording is not this note's.
     currentRecordingURL.reset();

@@ -59,10 +59,14 @@ struct Note;
 // reading of a note to resume (SavedNoteReader) and what it tells the rest of
 // the application (SessionAnnouncements).
 class RecordingViewModel : public ObservableObject {
-    // Made first: the note's properties below are references into it.
+    // Made first: the properties below that each of them publishes are
+    // references into it.
     std::unique_ptr<MeetingNoteWriter> m_writer;
     std::unique_ptr<SessionAnnouncements> m_announcements;
     std::unique_ptr<SessionNote> m_note;
+    std::unique_ptr<MeetingClock> m_clock;
+    std::unique_ptr<SessionTranscript> m_transcript;
+    std::unique_ptr<MeetingNotesGenerator> m_generator;
 
 public:
     using TranscriptData = ::TranscriptData;
@@ -98,20 +102,20 @@ public:
 
     Published<bool> isRecording{*this, false};
     Published<bool> isProcessing{*this, false};
-    Published<QString> recordingTimeString{*this, QStringLiteral("00:00")};
-    Published<QDateTime> recordingStartTime{*this, QDateTime::currentDateTimeUtc()};
-    Published<QString> structuredFinalTranscript{*this, QStringLiteral("[]")};
+    Published<QString>& recordingTimeString;
+    Published<QDateTime>& recordingStartTime;
+    Published<QString>& structuredFinalTranscript;
     Published<bool> isNavigatingAway{*this, false};
     Published<bool>& hasCreatedNoteForCurrentSession;
     Published<double> meetingDuration{*this, 0.0};
     Published<QString> meetingTitle{*this, QStringLiteral("Untitled Meeting")};
     Published<QString> userNotes{*this};
     Published<QString> aiSummary{*this};
-    Published<QString> finalTranscript{*this};
+    Published<QString>& finalTranscript;
     Published<bool> isPaused{*this, false};
-    Published<QList<TranscriptionResult>> transcriptionMessages{*this};
-    Published<bool> isGeneratingAISummary{*this, false};
-    Published<QString> generationProgress{*this, QStringLiteral("Initializing AI...")};
+    Published<QList<TranscriptionResult>>& transcriptionMessages;
+    Published<bool>& isGeneratingAISummary;
+    Published<QString>& generationProgress;
     Published<bool> isWaitingForTranscription{*this, false};
     Published<std::optional<QString>> userFeedbackMessage{*this};
     // Why a recording stopped on its own (its sound server or last device went
@@ -175,10 +179,7 @@ private:
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<MeetingClock> m_clock;
-    std::unique_ptr<SessionTranscript> m_transcript;
     std::unique_ptr<LateResultsWait> m_lateResults;
-    std::unique_ptr<MeetingNotesGenerator> m_generator;
     std::unique_ptr<SavedNoteReader> m_noteReader;
     std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.

@@ -9,15 +9,20 @@ void SessionTranscript::clear() {
     m_kept.clear();
     m_earlierIds.clear();
     m_firstResumedChunk.reset();
+    finalTranscript = QString();
+    structuredFinalTranscript = QStringLiteral("[]");
+    transcriptionMessages = QList<TranscriptionResult>();
 }
 
-QList<TranscriptionResult> SessionTranscript::restore(const QString& structured, const QString& plain) {
+void SessionTranscript::restore(const QString& structured, const QString& plain) {
     auto decoded = TranscriptionResult::decodeArray(structured.toUtf8());
     // An unreadable transcript leaves nothing of an earlier meeting on screen.
     m_restored = decoded ? std::move(decoded).value() : QList<TranscriptionResult>();
     // A note whose results cannot be read still keeps its text.
     m_restoredText = m_restored.isEmpty() ? plain : QString();
-    return m_restored;
+    finalTranscript = plain;
+    structuredFinalTranscript = structured;
+    transcriptionMessages = m_restored;
 }
 
 void SessionTranscript::markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex) {
@@ -42,14 +47,20 @@ SessionTranscript::sessionResults(const QList<TranscriptionResult>& managerResul
     return results;
 }
 
-SessionTranscript::Texts SessionTranscript::update(const QList<TranscriptionResult>& managerResults) {
+void SessionTranscript::update(const QList<TranscriptionResult>& managerResults) {
     m_kept = LiveTranscript::keptInTimeOrder(sessionResults(managerResults));
     m_live.update(m_kept, m_restoredText);
-    return {LiveTranscript::displayed(m_kept), m_live.plain(), m_live.structured()};
+    transcriptionMessages = LiveTranscript::displayed(m_kept);
+    finalTranscript = m_live.plain();
+    structuredFinalTranscript = m_live.structured();
 }
 
-std::pair<QString, QString> SessionTranscript::rebuilt(const QList<TranscriptionResult>& managerResults) const {
+void SessionTranscript::rebuild(const QList<TranscriptionResult>& managerResults) {
     const auto all = LiveTranscript::sortedByTime(sessionResults(managerResults));
-    return {LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText),
-            StructuredTranscriptEncoder::encode(all)};
+    finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText);
+    structuredFinalTranscript = StructuredTranscriptEncoder::encode(all);
+}
+
+QString SessionTranscript::forAI() const {
+    return LiveTranscript::formatTranscriptForAI(transcriptionMessages());
 }

@@ -2,6 +2,8 @@
 
 #include "LiveTranscriptText.h"
 
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QList>
@@ -11,41 +13,45 @@
 #include <optional>
 
 // The transcript of one meeting session, built from the lists the recording
-// manager publishes. The manager keeps every recording's results, so a resumed
-// meeting starts from its note's stored results and takes only what its own
-// recording adds: results held when it resumed, or of chunks numbered before
-// it, are an earlier meeting's.
+// manager publishes, in the three forms the screens and the save read. The
+// manager keeps every recording's results, so a resumed meeting starts from
+// its note's stored results and takes only what its own recording adds:
+// results held when it resumed, or of chunks numbered before it, are an
+// earlier meeting's.
 //
 // Not thread-safe; one per session, used on the main thread.
-class SessionTranscript {
+class SessionTranscript : public ObservableObject {
 public:
-    // What the live screens show after an update.
-    struct Texts {
-        QList<TranscriptionResult> displayed;
-        QString plain;
-        QString structured;
-    };
+    // The newest kept results, as the live list shows them.
+    Published<QList<TranscriptionResult>> transcriptionMessages{*this};
+    // The kept results' texts, one paragraph each; a space-joined rebuild at the end.
+    Published<QString> finalTranscript{*this};
+    // The results as a JSON array, as the note stores them.
+    Published<QString> structuredFinalTranscript{*this, QStringLiteral("[]")};
 
-    // A new meeting: nothing restored, every result of the manager its own.
+    // A new meeting: nothing restored or shown, every result of the manager its own.
     void clear();
-    // A resumed meeting's stored transcript: its structured form and its plain
-    // text. Returns the stored results (none when they cannot be read, and the
-    // plain text is then kept in front of the new results instead).
-    QList<TranscriptionResult> restore(const QString& structured, const QString& plain);
+    // A resumed meeting's stored transcript, its structured form and its plain
+    // text, shown as they are. The stored results are listed (none when they
+    // cannot be read, and the plain text is then kept in front of the new
+    // results instead).
+    void restore(const QString& structured, const QString& plain);
     // Marks `managerResults` and every chunk below `nextChunkIndex` as earlier
     // recordings'.
     void markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex);
 
-    // Takes the manager's newest list. Unchanged lists write nothing, and a
-    // result added at the end only extends the texts.
-    Texts update(const QList<TranscriptionResult>& managerResults);
-    // The plain (space-joined) and structured texts written afresh, for the
+    // Takes the manager's newest list and shows it. An unchanged list rebuilds
+    // nothing, and a result added at the end only extends the texts.
+    void update(const QList<TranscriptionResult>& managerResults);
+    // Writes the plain (space-joined) and structured texts afresh, for the
     // final save after late results.
-    std::pair<QString, QString> rebuilt(const QList<TranscriptionResult>& managerResults) const;
+    void rebuild(const QList<TranscriptionResult>& managerResults);
 
     // Every kept result of the meeting, in time order: the whole of what the
     // live list shows the newest part of.
     const QList<TranscriptionResult>& kept() const { return m_kept; }
+    // The shown results tagged by speaker, as notes generation and the chat read them.
+    QString forAI() const;
 
 private:
     // The results that belong to this meeting: the restored ones, then those

@@ -76,6 +76,51 @@ private slots:
         QCOMPARE(clock.elapsedSeconds(), 2.0);
     }
 
+    // The screens read the start from the published property: each move of
+    // it reaches them, the pause taken out on resume.
+    void theStartTimeIsPublished() {
+        MeetingClock clock(now(), [] {});
+        QList<QDateTime> starts;
+        const auto watched = clock.recordingStartTime.subscribe([&starts](const QDateTime& at) { starts << at; });
+        QCOMPARE(starts, QList<QDateTime>{m_now});
+        clock.startAt(42.5);
+        advance(3000);
+        clock.pause();
+        advance(10000);
+        clock.resume();
+        // Not paused: nothing to take out, and nothing published.
+        clock.resume();
+        QCOMPARE(starts, (QList<QDateTime>{m_now.addMSecs(-13000), m_now.addMSecs(-13000 - 42500),
+                                           m_now.addMSecs(-3000 - 42500)}));
+        QCOMPARE(clock.startTime(), starts.last());
+    }
+
+    void theShownTimeFollowsTheMeeting() {
+        HeldTimer* timer = nullptr;
+        MeetingClock clock(now(), [] {}, [&timer](QObject* parent) { return timer = new HeldTimer(parent); });
+        int changes = 0;
+        const auto announced = clock.subscribeWillChange([&changes] { ++changes; });
+        QCOMPARE(clock.recordingTimeString(), QStringLiteral("00:00"));
+        clock.startAt(59);
+        clock.startTicking();
+        QVERIFY(timer->isActive());
+        advance(62000);
+        clock.showRunningTime();
+        QCOMPARE(clock.recordingTimeString(), QStringLiteral("02:01"));
+        clock.pause();
+        // The end shows what was recorded, and the forgotten pause lets the
+        // clock count to now again.
+        clock.stop(61.9);
+        QVERIFY(!clock.isTicking());
+        QVERIFY(!clock.isPaused());
+        QCOMPARE(clock.recordingTimeString(), QStringLiteral("01:01"));
+        clock.reset();
+        QCOMPARE(clock.recordingTimeString(), QStringLiteral("00:00"));
+        QCOMPARE(clock.startTime(), m_now);
+        QCOMPARE(clock.elapsedSeconds(), 0.0);
+        QCOMPARE(changes, 5);
+    }
+
     // Timers wake early or late; the text still steps through every second,
     // once each, because each tick waits for the next whole second of the count.
     void everySecondIsShownOnce_data() {

@@ -17,10 +17,15 @@ namespace {
 
 // What a generation told, in order.
 struct Told {
+    // Each text the generation showed.
     QStringList progress;
+    // Whether it showed as generating when the notes came.
+    bool generatingAtNotes = false;
     std::optional<QString> notes;
     std::optional<QString> title;
     bool done = false;
+    // Whether it showed as ended (not generating, no text) when it was done.
+    bool shownEnded = false;
 };
 
 QString firstMessage(const FakeOpenAIServer::Request& request) {
@@ -46,11 +51,22 @@ class tst_MeetingNotesGenerator : public QObject {
     // Generates with `fields` and waits for the end.
     Told generate(const NotesPrompt::Fields& fields = {}, const std::optional<QString>& override = {}) {
         Told told;
+        bool subscribed = false;
+        const auto shown = generator->generationProgress.subscribe([&](const QString& text) {
+            if (std::exchange(subscribed, true))
+                told.progress.append(text);
+        });
         generator->generate(override, fields,
-                            {[&told](const QString& text) { told.progress.append(text); },
-                             [&told](const QString& notes) { told.notes = notes; }, [this] { return wantsTitle; },
-                             [&told](const QString& title) { told.title = title; }},
-                            [&told] { told.done = true; });
+                            {[&](const QString& notes) {
+                                 told.notes = notes;
+                                 told.generatingAtNotes = generator->isGeneratingAISummary();
+                             },
+                             [this] { return wantsTitle; }, [&told](const QString& title) { told.title = title; }},
+                            [&] {
+                                told.done = true;
+                                told.shownEnded =
+                                    !generator->isGeneratingAISummary() && generator->generationProgress().isEmpty();
+                            });
         [[maybe_unused]] const bool ended = QTest::qWaitFor([&told] { return told.done; }, 20000);
         return told;
     }
@@ -92,14 +108,18 @@ private slots:
         const Told told = generate({QStringLiteral("<user>Ship it</user>\n\n"), QStringLiteral("My notes"),
                                     QStringLiteral("Untitled Meeting"), 65, QDateTime::currentDateTime()});
         QVERIFY(told.done);
+        QVERIFY(told.shownEnded);
         QCOMPARE(told.notes, std::optional<QString>("## Notes\n- Ship it"));
         QCOMPARE(told.title, wanted ? std::optional<QString>("Ship review") : std::nullopt);
         QCOMPARE(server->requests().size(), wanted ? 2 : 1);
         const QString prompt = firstMessage(server->requests().first());
         QVERIFY(prompt.contains("<user>Ship it</user>"));
         QVERIFY(prompt.contains("My notes"));
-        QCOMPARE(told.progress.first(), QStringLiteral("Generating summary with Ollama..."));
+        QVERIFY(told.generatingAtNotes);
+        const QStringList shown = {"Initializing AI...", "Generating summary with Ollama..."};
+        QCOMPARE(told.progress.mid(0, 2), shown);
         QCOMPARE(told.progress.contains("Generating title..."), wanted);
+        QCOMPARE(told.progress.last(), QString());
     }
 
     void aMeetingsOwnPromptReplacesTheTemplate() {
@@ -130,7 +150,9 @@ private slots:
         const Told told = generate();
         QCOMPARE(told.notes, std::optional<QString>("Notes"));
         QVERIFY(!told.title);
-        QCOMPARE(told.progress.last(), QStringLiteral("Failed"));
+        QVERIFY(told.shownEnded);
+        // Shown until the generation ends.
+        QCOMPARE(told.progress.mid(told.progress.size() - 2), (QStringList{"Failed", QString()}));
     }
 
     void withoutAProviderNothingIsAsked() {
@@ -140,8 +162,9 @@ private slots:
                  std::optional<QString>("AI setup required: choose a local model in Settings."));
         const Told told = generate();
         QVERIFY(told.done);
+        QVERIFY(told.shownEnded);
         QVERIFY(!told.notes);
-        QCOMPARE(told.progress, QStringList{QString()});
+        QCOMPARE(told.progress, (QStringList{"Initializing AI...", QString()}));
         QVERIFY(server->requests().isEmpty());
     }
 

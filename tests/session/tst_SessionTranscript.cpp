@@ -38,15 +38,36 @@ class tst_SessionTranscript : public QObject {
 private slots:
     void aNewMeetingTakesEveryKeptResult() {
         SessionTranscript transcript;
-        const auto texts1 = transcript.update({said("Hello", 1), said("you", 0), said("First", 0, "mic")});
+        transcript.update({said("Hello", 1), said("you", 0), said("First", 0, "mic")});
         // The silence phrase is dropped; the rest is in time order.
-        QCOMPARE(texts(texts1.displayed), (QStringList{"First", "Hello"}));
-        QCOMPARE(texts1.plain, QStringLiteral("First\n\nHello"));
-        QCOMPARE(structuredTexts(texts1.structured), (QStringList{"First", "Hello"}));
+        QCOMPARE(texts(transcript.transcriptionMessages()), (QStringList{"First", "Hello"}));
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("First\n\nHello"));
+        QCOMPARE(structuredTexts(transcript.structuredFinalTranscript()), (QStringList{"First", "Hello"}));
         QCOMPARE(texts(transcript.kept()), (QStringList{"First", "Hello"}));
-        const auto [plain, structured] = transcript.rebuilt({said("Hello", 1), said("First", 0, "mic")});
-        QCOMPARE(plain, QStringLiteral("First Hello"));
-        QCOMPARE(structuredTexts(structured), (QStringList{"First", "Hello"}));
+        QCOMPARE(transcript.forAI(), QStringLiteral("<user>First</user>\n\n<system>Hello</system>\n\n"));
+        transcript.rebuild({said("Hello", 1), said("First", 0, "mic")});
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("First Hello"));
+        QCOMPARE(structuredTexts(transcript.structuredFinalTranscript()), (QStringList{"First", "Hello"}));
+    }
+
+    // Every change of a text reaches the screens, announced before it lands.
+    void eachTextIsPublished() {
+        SessionTranscript transcript;
+        int changes = 0;
+        QStringList shown;
+        const auto announced = transcript.subscribeWillChange([&changes] { ++changes; });
+        const auto watched = transcript.finalTranscript.subscribe([&shown](const QString& text) { shown << text; });
+        transcript.update({said("Hello", 0)});
+        QCOMPARE(changes, 3);
+        transcript.rebuild({said("Hello", 0), said("again", 1)});
+        transcript.restore(QString::fromUtf8(TranscriptionResult::encodeArray(stored)), "Stored text");
+        QCOMPARE(texts(transcript.transcriptionMessages()), (QStringList{"Stored 0", "Stored 0 mic"}));
+        QCOMPARE(transcript.structuredFinalTranscript(), QString::fromUtf8(TranscriptionResult::encodeArray(stored)));
+        transcript.clear();
+        QCOMPARE(shown, (QStringList{"", "Hello", "Hello again", "Stored text", ""}));
+        QVERIFY(transcript.transcriptionMessages().isEmpty());
+        QCOMPARE(transcript.structuredFinalTranscript(), QStringLiteral("[]"));
+        QCOMPARE(changes, 3 + 2 + 3 + 3);
     }
 
     // The manager still holds an earlier meeting's results (chunks 0 to 2) when
@@ -68,15 +89,15 @@ private slots:
         QFETCH(QStringList, expected);
         SessionTranscript transcript;
         transcript.update({said("B0", 0), said("B1", 1)});
-        QCOMPARE(texts(transcript.restore(QString::fromUtf8(TranscriptionResult::encodeArray(stored)),
-                                          "Stored 0\n\nStored 0 mic")),
-                 (QStringList{"Stored 0", "Stored 0 mic"}));
+        transcript.restore(QString::fromUtf8(TranscriptionResult::encodeArray(stored)), "Stored 0\n\nStored 0 mic");
+        QCOMPARE(texts(transcript.transcriptionMessages()), (QStringList{"Stored 0", "Stored 0 mic"}));
         transcript.markEarlier({said("B0", 0), said("B1", 1), said("B2", 2)}, 3);
-        const auto live = transcript.update(managerAfter);
-        QCOMPARE(texts(live.displayed), expected);
-        QCOMPARE(structuredTexts(live.structured), expected);
-        QCOMPARE(live.plain, expected.join("\n\n"));
-        QCOMPARE(transcript.rebuilt(managerAfter).first, expected.join(" "));
+        transcript.update(managerAfter);
+        QCOMPARE(texts(transcript.transcriptionMessages()), expected);
+        QCOMPARE(structuredTexts(transcript.structuredFinalTranscript()), expected);
+        QCOMPARE(transcript.finalTranscript(), expected.join("\n\n"));
+        transcript.rebuild(managerAfter);
+        QCOMPARE(transcript.finalTranscript(), expected.join(" "));
     }
 
     // A stored transcript that cannot be read: its plain text leads, once.
@@ -88,12 +109,15 @@ private slots:
     void anUnreadableStoredTranscriptKeepsItsText() {
         QFETCH(QString, structured);
         SessionTranscript transcript;
-        QVERIFY(transcript.restore(structured, "Old words").isEmpty());
+        transcript.restore(structured, "Old words");
+        QVERIFY(transcript.transcriptionMessages().isEmpty());
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("Old words"));
         transcript.markEarlier({}, 0);
-        const auto live = transcript.update({said("New", 0)});
-        QCOMPARE(live.plain, QStringLiteral("Old words\n\nNew"));
-        QCOMPARE(structuredTexts(live.structured), QStringList{"New"});
-        QCOMPARE(transcript.rebuilt({said("New", 0)}).first, QStringLiteral("Old words New"));
+        transcript.update({said("New", 0)});
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("Old words\n\nNew"));
+        QCOMPARE(structuredTexts(transcript.structuredFinalTranscript()), QStringList{"New"});
+        transcript.rebuild({said("New", 0)});
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("Old words New"));
     }
 
     void clearingStartsANewMeeting() {
@@ -102,9 +126,9 @@ private slots:
         transcript.markEarlier({said("B0", 0)}, 1);
         transcript.update({said("B0", 0), said("C1", 1)});
         transcript.clear();
-        const auto live = transcript.update({said("B0", 0), said("C1", 1)});
-        QCOMPARE(texts(live.displayed), (QStringList{"B0", "C1"}));
-        QCOMPARE(live.plain, QStringLiteral("B0\n\nC1"));
+        transcript.update({said("B0", 0), said("C1", 1)});
+        QCOMPARE(texts(transcript.transcriptionMessages()), (QStringList{"B0", "C1"}));
+        QCOMPARE(transcript.finalTranscript(), QStringLiteral("B0\n\nC1"));
     }
 };
 
