@@ -67,9 +67,9 @@ struct Session {
                   return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                               setup.method, setup.whisperKitModelSize);
               }),
-          session({&manager, &notifier, &databaseManager, &openAI, &summary,
-                   &OnDeviceLanguageModel::systemDefault(), &center, &defaults,
-                   [](APIProvider) { return false; }}) {}
+          session({&manager, &notifier, &databaseManager, &center,
+                   {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,
+                    [](APIProvider) { return false; }}}) {}
 
     UserDefaults defaults;
     SQLiteManager sqlite;

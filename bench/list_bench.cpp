@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback, setup.method,
                                                         setup.whisperKitModelSize, std::nullopt, collaborators);
         });
-    RecordingViewModel session(RecordingViewModel::Services{&recordingManager, &notifier, &manager, nullptr,
-                                                            nullptr, nullptr, &center, &defaults,
-                                                            [](APIProvider) { return false; }});
+    RecordingViewModel session(RecordingViewModel::Services{
+        &recordingManager, &notifier, &manager, &center,
+        {nullptr, nullptr, nullptr, &defaults, [](APIProvider) { return false; }}});
     MeetingsNavigation navigation;
     NavigationState navigationState;
     Published<bool> showRecordingError{false};

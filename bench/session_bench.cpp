@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                         setup.method, setup.whisperKitModelSize);
         });
-    RecordingViewModel session({&manager, &notifier, &databaseManager, &openAI, &summary,
-                                &OnDeviceLanguageModel::systemDefault(), &center, &defaults,
-                                [](APIProvider) { return false; }});
+    RecordingViewModel session({&manager, &notifier, &databaseManager, &center,
+                                {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,
+                                 [](APIProvider) { return false; }}});
     int notified = 0;
     const auto counting = center.addObserver("TranscriptUpdated", [&](const Notification&) { ++notified; });
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 #include "ai/AppleIntelligenceService.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/OnDeviceLanguageModel.h"
+#include "platform/UserDefaults.h"
 #include "store/Note.h"
 
 namespace {
@@ -11,6 +13,12 @@ const QString keySetupMessage = QStringLiteral("AI setup required: add an OpenAI
                                                "select a local model in Settings.");
 
 } // namespace
+
+MeetingNotesGenerator::Services MeetingNotesGenerator::Services::shared() {
+    return Services{&OpenAIManager::shared(), &MeetingSummaryService::shared(),
+                    &OnDeviceLanguageModel::systemDefault(), &UserDefaults::standard(),
+                    &OpenAIManager::hasValidAPIKey};
+}
 
 MeetingNotesGenerator::MeetingNotesGenerator(Services services) : m_services(std::move(services)) {}
 

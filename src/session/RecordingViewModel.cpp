@@ -13,13 +13,9 @@
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
 
-#include "ai/MeetingSummaryService.h"
-#include "ai/OpenAIManager.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
-#include "platform/OnDeviceLanguageModel.h"
 #include "platform/SharedInstance.h"
-#include "platform/UserDefaults.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
@@ -35,11 +31,8 @@ MeetingStartRules::Session startState(const RecordingViewModel& session) {
 } // namespace
 
 RecordingViewModel::Services RecordingViewModel::Services::shared() {
-    return Services{&RecordingManager::shared(),          &DatabaseNotifier::shared(),
-                    &DatabaseManager::shared(),           &OpenAIManager::shared(),
-                    &MeetingSummaryService::shared(),     &OnDeviceLanguageModel::systemDefault(),
-                    &NotificationCenter::defaultCenter(), &UserDefaults::standard(),
-                    &OpenAIManager::hasValidAPIKey};
+    return Services{&RecordingManager::shared(), &DatabaseNotifier::shared(), &DatabaseManager::shared(),
+                    &NotificationCenter::defaultCenter(), MeetingNotesGenerator::Services::shared()};
 }
 
 RecordingViewModel& RecordingViewModel::shared() {
@@ -61,9 +54,7 @@ RecordingViewModel::RecordingViewModel(Services services)
           [this](const QString& warning) { userFeedbackMessage = warning; })),
       m_clock(std::make_unique<MeetingClock>(services.now, [this] { updateRecordingTime(); })),
       m_transcript(std::make_unique<SessionTranscript>()),
-      m_generator(std::make_unique<MeetingNotesGenerator>(
-          MeetingNotesGenerator::Services{services.openAIManager, services.summaryService, services.onDeviceModel,
-                                          services.defaults, services.hasValidAPIKey})),
+      m_generator(std::make_unique<MeetingNotesGenerator>(services.notes)),
       recordingTimeString(m_clock->recordingTimeString), recordingStartTime(m_clock->recordingStartTime),
       structuredFinalTranscript(m_transcript->structuredFinalTranscript),
       hasCreatedNoteForCurrentSession(m_note->hasCreatedNoteForCurrentSession),
@@ -285,10 +276,6 @@ void RecordingViewModel::endMeetingAfterLoss() {
         recordingStoppedMessage = DeviceLossNotice::text(m_recorder->stopCause());
         completeMeeting(false, wasResuming, {});
     });
-}
-
-QString RecordingViewModel::clockText(double seconds) {
-    return MeetingClock::text(seconds);
 }
 
 void RecordingViewModel::startTimer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeetingNotesGenerator.h"
 #include "TranscriptData.h"
 
 #include "platform/ObservableObject.h"
@@ -25,19 +26,13 @@ class LateResultsWait;
 class MeetingCheckpoint;
 class MeetingClock;
 class MeetingNoteWriter;
-class MeetingNotesGenerator;
-class MeetingSummaryService;
 class NotificationCenter;
-class OnDeviceLanguageModel;
-class OpenAIManager;
 class RecordingManager;
 class SavedNoteReader;
 class SessionAnnouncements;
 class SessionNote;
 class SessionRecorder;
 class SessionTranscript;
-class UserDefaults;
-enum class APIProvider;
 struct Note;
 
 // The one meeting session: carries a meeting from the start command to a saved
@@ -76,14 +71,9 @@ public:
         RecordingManager* recordingManager;
         DatabaseNotifier* notifier;
         DatabaseManager* databaseManager;
-        OpenAIManager* openAIManager;
-        MeetingSummaryService* summaryService;
-        OnDeviceLanguageModel* onDeviceModel;
         NotificationCenter* notificationCenter;
-        // Where the user's prompt template is stored.
-        UserDefaults* defaults;
-        // Whether a provider's key looks usable (OpenAIManager::hasValidAPIKey).
-        std::function<bool(APIProvider)> hasValidAPIKey;
+        // What writes the meeting's AI notes.
+        MeetingNotesGenerator::Services notes;
         // The clock the meeting's time is read from; tests move it ahead.
         std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
         // How far the recording meeting's row may lag behind the session.
@@ -142,8 +132,6 @@ public:
     // What each second's tick does: shows the running time, and keeps it in
     // the row for a crash.
     void updateRecordingTime();
-    // "%02d:%02d" of whole minutes (not wrapped at 60) and seconds.
-    static QString clockText(double seconds);
 
     // Every result of the meeting that passed the silence filter, in time
     // order: the whole of what transcriptionMessages shows the newest 1000 of.

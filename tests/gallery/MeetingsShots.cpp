@@ -74,8 +74,8 @@ public:
         m_notifier = std::make_unique<DatabaseNotifier>(*m_manager);
         m_model = std::make_unique<MeetingsViewModel>(*m_notifier);
         m_session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            &RecordingManager::shared(), m_notifier.get(), m_manager.get(), nullptr, nullptr, nullptr, &m_center,
-            &m_defaults, [](APIProvider) { return false; }});
+            &RecordingManager::shared(), m_notifier.get(), m_manager.get(), &m_center,
+            {nullptr, nullptr, nullptr, &m_defaults, [](APIProvider) { return false; }}});
         MeetingsListView::Services services;
         services.session = m_session.get();
         services.notifier = m_notifier.get();

@@ -114,9 +114,9 @@ public:
         registeredSession.reset();
         session.reset();
         session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            manager.get(), &store.notifier(), &store.manager(), openAI.get(), summary.get(), &onDeviceModel,
-            &center, &defaults, [this](APIProvider) { return validProviderKey; }, [this] { return clock.now(); },
-            options.checkpointDelay, options.lateResultsLimit});
+            manager.get(), &store.notifier(), &store.manager(), &center,
+            {openAI.get(), summary.get(), &onDeviceModel, &defaults, [this](APIProvider) { return validProviderKey; }},
+            [this] { return clock.now(); }, options.checkpointDelay, options.lateResultsLimit});
         registeredSession.emplace(*session);
     }
 

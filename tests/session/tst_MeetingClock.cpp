@@ -155,6 +155,21 @@ private slots:
         QVERIFY(!clock->isTicking());
     }
 
+    void shownText_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << 0.0 << "00:00";
+        QTest::newRow("below a minute") << 59.9 << "00:59";
+        QTest::newRow("past an hour") << 3725.0 << "62:05";
+        QTest::newRow("75 minutes 3 seconds") << 4503.0 << "75:03";
+        QTest::newRow("negative") << -3.0 << "00:00";
+    }
+    void shownText() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(MeetingClock::text(seconds), text);
+    }
+
     void onlyOneTimerTicks() {
         QList<HeldTimer*> timers;
         MeetingClock clock(now(), [this] { ++m_ticks; }, [&timers](QObject* parent) {

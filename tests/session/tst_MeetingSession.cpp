@@ -1,6 +1,7 @@
 #include "SessionTestbed.h"
 
 #include "audio/RecordingService.h"
+#include "session/MeetingClock.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QDir>
@@ -180,7 +181,7 @@ private slots:
         const double active = (pausedAt + (finishedAt - resumedAt)) / 1000.0;
         QVERIFY2(saved->totalMeetingTime > active - 0.5 && saved->totalMeetingTime < active + 0.5,
                  qPrintable(QString::number(saved->totalMeetingTime) + " vs " + QString::number(active)));
-        QCOMPARE(session.recordingTimeString(), RecordingViewModel::clockText(saved->totalMeetingTime));
+        QCOMPARE(session.recordingTimeString(), MeetingClock::text(saved->totalMeetingTime));
 
         // The recording folder with its chunks.
         const QFileInfo folder(saved->recordingPath);

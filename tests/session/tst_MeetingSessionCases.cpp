@@ -337,21 +337,6 @@ private slots:
         QVERIFY(bed->manager->recordingService()->isMicrophoneMuted());
     }
 
-    void clockText_data() {
-        QTest::addColumn<double>("seconds");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("start") << 0.0 << "00:00";
-        QTest::newRow("below a minute") << 59.9 << "00:59";
-        QTest::newRow("past an hour") << 3725.0 << "62:05";
-        QTest::newRow("75 minutes 3 seconds") << 4503.0 << "75:03";
-        QTest::newRow("negative") << -3.0 << "00:00";
-    }
-    void clockText() {
-        QFETCH(double, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(RecordingViewModel::clockText(seconds), text);
-    }
-
     void theClockRunsOnceAfterARepeatedStart() {
         session().startNewMeeting();
         QVERIFY(bed->begin());

@@ -1,5 +1,6 @@
 #include "SessionTestbed.h"
 
+#include "session/MeetingClock.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ private slots:
 
         // The clock stopped, and the error stays for the window.
         const QString clockText = session.recordingTimeString();
-        QCOMPARE(clockText, RecordingViewModel::clockText(saved->totalMeetingTime));
+        QCOMPARE(clockText, MeetingClock::text(saved->totalMeetingTime));
         bed->clock.advance(std::chrono::milliseconds(1500));
         session.updateRecordingTime(); // a second's tick
         QCOMPARE(session.recordingTimeString(), clockText);

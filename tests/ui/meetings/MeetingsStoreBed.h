@@ -38,8 +38,8 @@ public:
         store.openWithNotifier();
         manager = bed.makeManager();
         session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            manager.get(), &store.notifier(), &store.manager(), nullptr, nullptr, nullptr, &center, &bed.defaults(),
-            [](APIProvider) { return false; }});
+            manager.get(), &store.notifier(), &store.manager(), &center,
+            {nullptr, nullptr, nullptr, &bed.defaults(), [](APIProvider) { return false; }}});
         model = std::make_unique<MeetingsViewModel>(store.notifier());
         // A meeting screen opened from the list finds these, as the application's.
         registered.emplace(*session, *manager, store.manager(), store.notifier());
