@@ -38,9 +38,12 @@ namespace {
 // hold the quit for D-Bus's 25 s.
 constexpr std::chrono::seconds keychainWriteLimit{5};
 
-// The one sound-server connection, before any service asks for it.
+// The one sound-server connection, registered before any service asks for it
+// and for the rest of the process: a check still queued on the thread pool as
+// the root ends may ask for it. Made once however many roots a process makes.
 SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
-    PulseAudioContext::setShared(new PulseAudioContext(QApplication::applicationName()));
+    [[maybe_unused]] static const auto* registration =
+        new SharedInstance<PulseAudioContext>::Registration(*new PulseAudioContext(QApplication::applicationName()));
     return *new EngineSpeechRecognizers;
 }
 

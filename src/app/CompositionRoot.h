@@ -46,7 +46,8 @@ class UpdateManager;
 // notifier goes, and the settings are written last: the user's settings
 // flush, then the writer writes whatever else is pending. The sound-server
 // connection and the speech engine stay for the rest of the process: streams,
-// recognizers and downloads may still hold them.
+// recognizers and downloads may still hold them, and the connection stays
+// registered, as work on the thread pool may still ask for it.
 //
 // Main thread only. One at a time.
 class CompositionRoot {

@@ -1,16 +1,13 @@
 #include "PulseAudioContext.h"
 
 #include "PulseAudioWait.h"
+#include "SharedInstance.h"
 
 #include <pulse/pulseaudio.h>
-
-#include <atomic>
 
 namespace {
 
 const QString domain = QStringLiteral("PulseAudio");
-
-std::atomic<PulseAudioContext*> registered{nullptr};
 
 void signalLoop(pa_threaded_mainloop* mainloop) {
     pa_threaded_mainloop_signal(mainloop, 0);
@@ -75,14 +72,7 @@ PulseAudioContext::~PulseAudioContext() {
 }
 
 PulseAudioContext& PulseAudioContext::shared() {
-    if (auto* context = registered.load())
-        return *context;
-    static auto* fallback = new PulseAudioContext; // lives as long as the process
-    return *fallback;
-}
-
-void PulseAudioContext::setShared(PulseAudioContext* context) {
-    registered = context;
+    return SharedInstance<PulseAudioContext>::get("PulseAudioContext");
 }
 
 void PulseAudioContext::releaseConnection() {

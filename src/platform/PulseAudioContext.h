@@ -92,12 +92,9 @@ public:
     PulseAudioContext(const PulseAudioContext&) = delete;
     PulseAudioContext& operator=(const PulseAudioContext&) = delete;
 
-    // The registered connection; without one, a connection made on first call
-    // that lives as long as the process. Thread-safe.
+    // The connection the composition root or a test registered (SharedInstance);
+    // asking with none registered ends the program. Thread-safe.
     static PulseAudioContext& shared();
-    // Makes `context` the one shared() returns (nullptr: back to the default).
-    // Call before anything uses shared(), or when nothing holds the previous one.
-    static void setShared(PulseAudioContext* context);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     std::chrono::milliseconds timeout() const { return m_timeout; }

@@ -1,10 +1,12 @@
 // The services of every test program, registered as the composition root
 // registers them in the application: each made at its first ask (so the
 // settings open in the test's home as it is then) and ended with the
-// application object. A testbed registers its own over them for as long as it
-// lives.
+// application object; the sound-server connection at once and for the rest of
+// the process, as the server it reaches is chosen at each connection. A
+// testbed registers its own over them for as long as it lives.
 #include "audio/AudioSourceManager.h"
 #include "platform/PlatformServices.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@ struct TestServices {
 TestServices* services = nullptr;
 
 void registerServices() {
+    new SharedInstance<PulseAudioContext>::Registration(*new PulseAudioContext);
     services = new TestServices;
     qAddPostRoutine([] { delete std::exchange(services, nullptr); });
 }
