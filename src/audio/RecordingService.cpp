@@ -54,7 +54,6 @@ RecordingService::RecordingService(AudioSourceManager& audioManager, QObject* pa
     const auto folder =
         RecordingFolder::create(Paths::homeDocumentsDirectory(), QDateTime::currentDateTime());
     m_sessionTimestamp = folder.sessionTimestamp;
-    m_recordingFolderURL = QUrl::fromLocalFile(folder.path);
     m_files = RecordingChunkFiles(folder.path);
 }
 
@@ -131,7 +130,7 @@ void RecordingService::abandonStart() {
     if (m_audioEngine)
         m_audioEngine->stop();
     // Only an empty folder goes: one that holds anything is not ours to remove.
-    QDir().rmdir(m_recordingFolderURL.toLocalFile());
+    QDir().rmdir(m_files.folder());
 }
 
 Result<void> RecordingService::openChunkFiles() {
@@ -299,9 +298,9 @@ std::optional<QUrl> RecordingService::stopRecording() {
     if (!m_isRecording)
         return std::nullopt;
     endRecording();
-    if (!QFileInfo(m_recordingFolderURL.toLocalFile()).isDir())
+    if (!QFileInfo(m_files.folder()).isDir())
         return std::nullopt;
-    return m_recordingFolderURL;
+    return recordingFolderURL();
 }
 
 void RecordingService::releaseSystemAudioTap() {

@@ -65,7 +65,7 @@ public:
     // recording ends; each reaches the chunk callback a moment later.
     qint64 closedChunkCount() const { return m_closedChunkCount; }
     const QString& sessionTimestamp() const { return m_sessionTimestamp; }
-    const QUrl& recordingFolderURL() const { return m_recordingFolderURL; }
+    QUrl recordingFolderURL() const { return QUrl::fromLocalFile(m_files.folder()); }
 
     // Reads the default browser's playback stream when no application is selected:
     // a process scan and a sound-server query, so not on the main thread.
@@ -98,7 +98,6 @@ private:
     std::shared_ptr<MicrophoneChunkWriter> m_micWriter;
     double m_micSampleRate = 0;
     QString m_sessionTimestamp;
-    QUrl m_recordingFolderURL;
     RecordingChunkFiles m_files;
     std::optional<QUrl> m_currentSystemAudioFileURL;
     qint64 m_currentChunkIndex = 0;

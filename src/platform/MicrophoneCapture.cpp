@@ -2,21 +2,21 @@
 
 #include "PulseAudioContext.h"
 #include "PulseAudioDefaultDeviceStream.h"
+#include "PulseAudioWait.h"
 
 Result<std::unique_ptr<MicrophoneCapture>> MicrophoneCapture::open(PulseAudioContext& context) {
     auto defaults = context.defaults();
     if (!defaults)
         return defaults.error();
     if (defaults.value().sourceName.isEmpty())
-        return Error{QStringLiteral("PulseAudio"), 0,
-                     QStringLiteral("The sound server has no default input")};
+        return Error{PulseAudioWait::errorDomain, 0, QStringLiteral("The sound server has no default input")};
     auto source = context.source(defaults.value().sourceName);
     if (!source)
         return source.error();
     // Without a microphone the server falls back to an output's monitor; recording
     // that would put the system audio into the microphone chunks a second time.
     if (source.value().isMonitor)
-        return Error{QStringLiteral("PulseAudio"), 0,
+        return Error{PulseAudioWait::errorDomain, 0,
                      QStringLiteral("The sound server has no microphone: its default input \"%1\" is the "
                                     "monitor of an output")
                          .arg(source.value().name)};

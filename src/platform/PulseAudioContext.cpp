@@ -7,12 +7,6 @@
 
 namespace {
 
-const QString domain = QStringLiteral("PulseAudio");
-
-void signalLoop(pa_threaded_mainloop* mainloop) {
-    pa_threaded_mainloop_signal(mainloop, 0);
-}
-
 QString property(const pa_proplist* properties, const char* key) {
     const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
     return value ? QString::fromUtf8(value) : QString();
@@ -101,7 +95,7 @@ void PulseAudioContext::stateChanged(pa_context* context, void* data) {
         self->m_wasReady = false;
         self->notifySubscribers();
     }
-    signalLoop(self->m_mainloop);
+    PulseAudioWait::wake(self->m_mainloop);
 }
 
 Result<pa_context*> PulseAudioContext::connection() {
@@ -114,7 +108,7 @@ Result<pa_context*> PulseAudioContext::connection() {
     if (!m_context) {
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), m_clientName.toUtf8().constData());
         if (!m_context)
-            return Error{domain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context")};
+            return Error{PulseAudioWait::errorDomain, PA_ERR_INTERNAL, QStringLiteral("Could not create the sound server context")};
         m_server = server;
         pa_context_set_state_callback(m_context, stateChanged, this);
         pa_context_set_subscribe_callback(
@@ -126,14 +120,14 @@ Result<pa_context*> PulseAudioContext::connection() {
             },
             this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return errorOf(m_context, QStringLiteral("Could not connect to the sound server"));
+            return PulseAudioWait::errorOf(m_context, QStringLiteral("Could not connect to the sound server"));
     }
     pa_context* context = m_context;
     // The lock is free while we wait, and another caller may let this connection
     // go meanwhile (the server moved): our own reference keeps it valid until we
     // have seen how it ended.
     pa_context_ref(context);
-    auto ready = waitUntil(
+    auto ready = wait().until(
         context, [context] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
         QStringLiteral("Could not connect to the sound server"));
     const bool replaced = context != m_context;
@@ -141,22 +135,13 @@ Result<pa_context*> PulseAudioContext::connection() {
     if (!ready)
         return ready.error();
     if (replaced)
-        return Error{domain, PA_ERR_CONNECTIONTERMINATED,
+        return Error{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED,
                      QStringLiteral("Could not connect to the sound server: it moved while connecting")};
     return context;
 }
 
-Result<void> PulseAudioContext::waitUntil(pa_context* context, const std::function<bool()>& done,
-                                          const QString& what) {
-    return PulseAudioWait(m_mainloop, m_timeout).until(context, done, what);
-}
-
-Result<void> PulseAudioContext::waitForOperation(pa_context* context, pa_operation* operation) {
-    return PulseAudioWait(m_mainloop, m_timeout).forOperation(context, operation);
-}
-
-Error PulseAudioContext::errorOf(pa_context* context, const QString& what) {
-    return PulseAudioWait::errorOf(context, what);
+PulseAudioWait PulseAudioContext::wait() const {
+    return PulseAudioWait(m_mainloop, m_timeout);
 }
 
 template <class Answer, class Ask>
@@ -171,7 +156,7 @@ Result<Answer> PulseAudioContext::query(Ask ask) {
         Answer answer{};
         // Kept valid while we wait, should another caller let the connection go.
         pa_context_ref(context.value());
-        auto done = waitForOperation(context.value(), ask(context.value(), &answer));
+        auto done = wait().forOperation(context.value(), ask(context.value(), &answer));
         const bool lost = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context.value()));
         pa_context_unref(context.value());
         if (done)
@@ -203,7 +188,7 @@ Result<PulseAudioContext::Device> PulseAudioContext::sink(const QString& name) {
     if (!device)
         return device.error();
     if (!device.value())
-        return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No sink named \"%1\"").arg(name)};
+        return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("No sink named \"%1\"").arg(name)};
     return *device.value();
 }
 
@@ -215,7 +200,7 @@ Result<PulseAudioContext::Device> PulseAudioContext::sink(uint32_t index) {
     if (!device)
         return device.error();
     if (!device.value())
-        return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No sink #%1").arg(index)};
+        return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("No sink #%1").arg(index)};
     return *device.value();
 }
 
@@ -236,7 +221,7 @@ Result<PulseAudioContext::Device> PulseAudioContext::source(const QString& name)
     if (!device)
         return device.error();
     if (!device.value())
-        return Error{domain, PA_ERR_NOENTITY, QStringLiteral("No source named \"%1\"").arg(name)};
+        return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("No source named \"%1\"").arg(name)};
     return *device.value();
 }
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
+class PulseAudioWait;
 struct pa_threaded_mainloop;
 struct pa_context;
-struct pa_operation;
 
 // The one connection of the process to the sound server: a threaded main loop
 // (one thread, started at construction) and the context on it. Every stream and
@@ -104,12 +104,8 @@ public:
     // server did not accept within timeout().
     Result<pa_context*> connection();
 
-    // With the lock held: waits until `done` is true. Fails when `context` failed
-    // first, or at the deadline (timeout() from now), with `what` in front.
-    Result<void> waitUntil(pa_context* context, const std::function<bool()>& done, const QString& what);
-    // With the lock held: waits for the operation, then unrefs it (cancelled when
-    // it did not end, so its callback never comes).
-    Result<void> waitForOperation(pa_context* context, pa_operation* operation);
+    // The waits on this connection's loop, each ending at timeout() at the latest.
+    PulseAudioWait wait() const;
 
     // The server's current default sink and source names (empty when none).
     Result<Defaults> defaults();
@@ -123,9 +119,6 @@ public:
     // pa_subscription_mask_t), and when the connection is made or lost. Events of
     // a connection come only once it is made, by any use.
     [[nodiscard]] Subscription subscribe(uint32_t mask, std::function<void()> onChange);
-
-    // The context's last error as text, with `what` in front.
-    static Error errorOf(pa_context* context, const QString& what);
 
 private:
     struct Subscriber {

@@ -1,12 +1,11 @@
 #include "PulseAudioDefaultDeviceStream.h"
 
 #include "PulseAudioContext.h"
+#include "PulseAudioWait.h"
 
 #include <pulse/pulseaudio.h>
 
 namespace {
-
-const QString domain = QStringLiteral("PulseAudio");
 
 // A device being removed may be the default for a moment longer; one more look
 // usually finds the one the server falls back to.
@@ -53,21 +52,21 @@ Result<QString> PulseAudioDefaultDeviceStream::resolve() {
         return defaults.error();
     if (m_device == Device::defaultSinkMonitor) {
         if (defaults.value().sinkName.isEmpty())
-            return Error{domain, PA_ERR_NOENTITY, QStringLiteral("no output device remains")};
+            return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("no output device remains")};
         auto sink = m_context.sink(defaults.value().sinkName);
         if (!sink)
             return sink.error();
         return sink.value().monitorSourceName;
     }
     if (defaults.value().sourceName.isEmpty())
-        return Error{domain, PA_ERR_NOENTITY, QStringLiteral("no microphone remains")};
+        return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("no microphone remains")};
     auto source = m_context.source(defaults.value().sourceName);
     if (!source)
         return source.error();
     // Without a microphone the server falls back to an output's monitor; that
     // would put the system audio into the microphone's files.
     if (source.value().isMonitor)
-        return Error{domain, PA_ERR_NOENTITY, QStringLiteral("no microphone remains")};
+        return Error{PulseAudioWait::errorDomain, PA_ERR_NOENTITY, QStringLiteral("no microphone remains")};
     return source.value().name;
 }
 
@@ -94,7 +93,7 @@ Result<void> PulseAudioDefaultDeviceStream::connectTo(const QString& sourceName)
 void PulseAudioDefaultDeviceStream::follow() {
     if (m_stopping || m_lost)
         return;
-    Error reason{domain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("the sound server went away")};
+    Error reason{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("the sound server went away")};
     for (int attempt = 0; attempt < connectAttempts && !m_connectionLost; ++attempt) {
         auto source = resolve();
         // Told by the stream while the lookup waited for the loop.
@@ -116,6 +115,6 @@ void PulseAudioDefaultDeviceStream::follow() {
     m_stream.reset();
     m_lost = true;
     if (m_onLost)
-        m_onLost(Error{domain, reason.code,
+        m_onLost(Error{PulseAudioWait::errorDomain, reason.code,
                        QStringLiteral("Lost \"%1\": %2").arg(m_sourceName, reason.description)});
 }

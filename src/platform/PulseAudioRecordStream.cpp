@@ -1,6 +1,7 @@
 #include "PulseAudioRecordStream.h"
 
 #include "PulseAudioContext.h"
+#include "PulseAudioWait.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -31,7 +32,7 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         new PulseAudioRecordStream(context, options, std::move(onData), std::move(onFailure)));
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(options.sampleRate), uint8_t(options.channels)};
     if (!pa_sample_spec_valid(&spec))
-        return Error{QStringLiteral("PulseAudio"), PA_ERR_INVALID,
+        return Error{PulseAudioWait::errorDomain, PA_ERR_INVALID,
                      QStringLiteral("Unsupported sample format")};
 
     PulseAudioContext::Lock lock(context);
@@ -52,10 +53,10 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
     pa_proplist_free(properties);
     const QString failure = QStringLiteral("Could not record from \"%1\"").arg(options.sourceName);
     if (!self->m_stream)
-        return PulseAudioContext::errorOf(self->m_connection, QStringLiteral("Could not create a record stream"));
+        return PulseAudioWait::errorOf(self->m_connection, QStringLiteral("Could not create a record stream"));
     if (options.monitoredSinkInput &&
         pa_stream_set_monitor_stream(self->m_stream, *options.monitoredSinkInput) < 0)
-        return PulseAudioContext::errorOf(self->m_connection,
+        return PulseAudioWait::errorOf(self->m_connection,
                                           QStringLiteral("Could not monitor the application's stream"));
     pa_stream_set_state_callback(self->m_stream, stateChanged, self.get());
     pa_stream_set_read_callback(self->m_stream, readable, self.get());
@@ -73,14 +74,14 @@ Result<std::unique_ptr<PulseAudioRecordStream>> PulseAudioRecordStream::open(Pul
         flags = pa_stream_flags_t(flags | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(self->m_stream, options.sourceName.toUtf8().constData(), &attributes,
                                  flags) < 0)
-        return PulseAudioContext::errorOf(self->m_connection, failure);
+        return PulseAudioWait::errorOf(self->m_connection, failure);
     auto* stream = self.get();
-    auto started = context.waitUntil(
+    auto started = context.wait().until(
         self->m_connection, [stream] { return stream->m_ready || stream->m_failed; }, failure);
     if (!started)
         return started.error();
     if (self->m_failed)
-        return PulseAudioContext::errorOf(self->m_connection, failure);
+        return PulseAudioWait::errorOf(self->m_connection, failure);
     return self;
 }
 
@@ -98,7 +99,7 @@ PulseAudioRecordStream::~PulseAudioRecordStream() {
         m_ready = false;
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) && pa_stream_disconnect(m_stream) == 0) {
             pa_stream* stream = m_stream;
-            (void)m_context.waitUntil(
+            (void)m_context.wait().until(
                 m_connection, [stream] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); },
                 QStringLiteral("Could not close the record stream"));
         }
@@ -117,7 +118,7 @@ void PulseAudioRecordStream::stateChanged(pa_stream* stream, void* data) {
         const int code = pa_context_errno(pa_stream_get_context(stream));
         self->fail(code, code ? QString::fromUtf8(pa_strerror(code)) : QStringLiteral("stream ended"));
     }
-    pa_threaded_mainloop_signal(self->m_context.mainloop(), 0);
+    PulseAudioWait::wake(self->m_context.mainloop());
 }
 
 void PulseAudioRecordStream::fail(int code, const QString& reason) {
@@ -127,7 +128,7 @@ void PulseAudioRecordStream::fail(int code, const QString& reason) {
     if (!m_ready || !m_onFailure)
         return;
     try {
-        m_onFailure(Error{QStringLiteral("PulseAudio"), code,
+        m_onFailure(Error{PulseAudioWait::errorDomain, code,
                           QStringLiteral("Lost \"%1\": %2").arg(m_options.sourceName, reason)});
     } catch (...) {
     }

@@ -2,16 +2,6 @@
 
 #include <pulse/pulseaudio.h>
 
-namespace {
-
-const QString domain = QStringLiteral("PulseAudio");
-
-void signalLoop(void* mainloop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
-}
-
-} // namespace
-
 PulseAudioWait::PulseAudioWait(pa_threaded_mainloop* mainloop, std::chrono::milliseconds timeout)
     : m_mainloop(mainloop), m_timeout(timeout) {}
 
@@ -23,7 +13,7 @@ Result<void> PulseAudioWait::until(pa_context* context, const std::function<bool
     // The timer only wakes this wait; the clock below decides.
     pa_time_event* timer = pa_context_rttime_new(
         context, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(m_timeout).count()),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { signalLoop(loop); }, m_mainloop);
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { wake(loop); }, m_mainloop);
     Result<void> outcome;
     while (!done()) {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
@@ -31,7 +21,7 @@ Result<void> PulseAudioWait::until(pa_context* context, const std::function<bool
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            outcome = Error{domain, PA_ERR_TIMEOUT,
+            outcome = Error{errorDomain, PA_ERR_TIMEOUT,
                             QStringLiteral("%1: the sound server did not answer within %2 s")
                                 .arg(what)
                                 .arg(double(m_timeout.count()) / 1000.0)};
@@ -48,7 +38,7 @@ Result<void> PulseAudioWait::forOperation(pa_context* context, pa_operation* ope
     if (!operation)
         return errorOf(context, QStringLiteral("The sound server refused the request"));
     pa_operation_set_state_callback(
-        operation, [](pa_operation*, void* loop) { signalLoop(loop); }, m_mainloop);
+        operation, [](pa_operation*, void* loop) { wake(loop); }, m_mainloop);
     auto done = until(
         context, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
         QStringLiteral("The sound server did not answer"));
@@ -66,5 +56,9 @@ Result<void> PulseAudioWait::forOperation(pa_context* context, pa_operation* ope
 
 Error PulseAudioWait::errorOf(pa_context* context, const QString& what) {
     const int code = pa_context_errno(context);
-    return Error{domain, code, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code))};
+    return Error{errorDomain, code, what + QStringLiteral(": ") + QString::fromUtf8(pa_strerror(code))};
+}
+
+void PulseAudioWait::wake(void* mainloop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
 }

@@ -25,6 +25,10 @@ public:
 
     // The context's last error as text, with `what` in front.
     static Error errorOf(pa_context* context, const QString& what);
+    // What the sound server's errors are filed under.
+    static inline const QString errorDomain = QStringLiteral("PulseAudio");
+    // Wakes the waits on `mainloop` (a pa_threaded_mainloop*), from the loop's thread.
+    static void wake(void* mainloop);
 
 private:
     pa_threaded_mainloop* m_mainloop;

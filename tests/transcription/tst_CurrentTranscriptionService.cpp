@@ -10,6 +10,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(TranscriptionMethod)
+Q_DECLARE_METATYPE(RecognizerModelState)
+Q_DECLARE_METATYPE(CurrentTranscriptionService::ModelState)
 
 namespace {
 
@@ -127,6 +129,40 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(link.heard.isEmpty());
+    }
+
+    void modelStates_data() {
+        QTest::addColumn<RecognizerModelState>("state");
+        QTest::addColumn<CurrentTranscriptionService::ModelState>("published");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("loaded");
+        using R = RecognizerModelState;
+        using M = CurrentTranscriptionService::ModelState;
+        QTest::newRow("unloaded") << R::unloaded << M::unloaded << false << false;
+        QTest::newRow("unloading") << R::unloading << M::unloading << false << false;
+        QTest::newRow("loading") << R::loading << M::loading << true << false;
+        QTest::newRow("prewarming") << R::prewarming << M::prewarming << true << false;
+        QTest::newRow("downloading") << R::downloading << M::downloading << true << false;
+        QTest::newRow("downloaded") << R::downloaded << M::downloaded << true << false;
+        QTest::newRow("loaded") << R::loaded << M::loaded << false << true;
+        QTest::newRow("prewarmed") << R::prewarmed << M::prewarmed << false << true;
+    }
+    // The current service's model state, published with the readiness it means.
+    void modelStates() {
+        QFETCH(RecognizerModelState, state);
+        QFETCH(CurrentTranscriptionService::ModelState, published);
+        QFETCH(bool, loading);
+        QFETCH(bool, loaded);
+        Link link;
+        link.current->replace(TranscriptionMethod::openAI, QString());
+        QVERIFY(settlePendingWork());
+        // Start from the opposite flags so every row shows a change.
+        link.current->isTranscriptionModelLoading = !loading;
+        link.current->transcriptionModelLoaded = !loaded;
+        link.current->get()->modelState = state;
+        QTRY_COMPARE(link.current->isTranscriptionModelLoading(), loading);
+        QTRY_COMPARE(link.current->transcriptionModelLoaded(), loaded);
+        QCOMPARE(link.current->whisperKitModelState(), published);
     }
 
     void readiness_data() {

@@ -1,5 +1,4 @@
 #include "ChunkFiles.h"
-#include "PendingWork.h"
 #include "RecordingManagerTestbed.h"
 
 #include "audio/RecordingError.h"
@@ -15,8 +14,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(TranscriptionMethod)
-Q_DECLARE_METATYPE(RecognizerModelState)
-Q_DECLARE_METATYPE(RecordingManager::ModelState)
 
 class tst_RecordingManagerRules : public QObject {
     Q_OBJECT
@@ -96,66 +93,6 @@ private slots:
         QTRY_COMPARE(
             manager->latestSummary(),
             QStringLiteral("Summary of 3 transcriptions: first words third words here last part..."));
-    }
-
-    void modelStateMapping_data() {
-        QTest::addColumn<RecognizerModelState>("state");
-        QTest::addColumn<RecordingManager::ModelState>("mapped");
-        QTest::addColumn<bool>("loading");
-        QTest::addColumn<bool>("loaded");
-        using R = RecognizerModelState;
-        using M = RecordingManager::ModelState;
-        QTest::newRow("unloaded") << R::unloaded << M::unloaded << false << false;
-        QTest::newRow("unloading") << R::unloading << M::unloading << false << false;
-        QTest::newRow("loading") << R::loading << M::loading << true << false;
-        QTest::newRow("prewarming") << R::prewarming << M::prewarming << true << false;
-        QTest::newRow("downloading") << R::downloading << M::downloading << true << false;
-        QTest::newRow("downloaded") << R::downloaded << M::downloaded << true << false;
-        QTest::newRow("loaded") << R::loaded << M::loaded << false << true;
-        QTest::newRow("prewarmed") << R::prewarmed << M::prewarmed << false << true;
-    }
-    void modelStateMapping() {
-        QFETCH(RecognizerModelState, state);
-        QFETCH(RecordingManager::ModelState, mapped);
-        QFETCH(bool, loading);
-        QFETCH(bool, loaded);
-        RecordingManagerTestbed bed;
-        bed.validKey = true;
-        auto manager = bed.makeManager();
-        QCoreApplication::processEvents();
-        // Start from the opposite flags so every row shows a change.
-        manager->isTranscriptionModelLoading = !loading;
-        manager->transcriptionModelLoaded = !loaded;
-        bed.services.last().lock()->modelState = state;
-        QTRY_COMPARE(manager->isTranscriptionModelLoading(), loading);
-        QTRY_COMPARE(manager->transcriptionModelLoaded(), loaded);
-        QCOMPARE(manager->whisperKitModelState(), mapped);
-    }
-
-    // A replaced service may still be working; nothing it says reaches the manager.
-    void replacedServiceIsIgnored() {
-        RecordingManagerTestbed bed;
-        bed.validKey = true;
-        bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
-        auto manager = bed.makeManager();
-        const auto old = bed.setups.last();
-        auto oldService = bed.services.last().lock();
-        manager->setTranscriptionMethod(TranscriptionMethod::openAI);
-        QCOMPARE(bed.setups.size(), 2);
-        QVERIFY(settlePendingWork());
-        manager->error = std::nullopt;
-        const auto stateBefore = manager->whisperKitModelState();
-        oldService->modelState = RecognizerModelState::prewarmed;
-        old.resultCallback(makeResult(0, QStringLiteral("system"), false));
-        old.errorCallback(TranscriptionError::apiKeyMissing());
-        QCoreApplication::sendPostedEvents();
-        QCOMPARE(manager->whisperKitModelState(), stateBefore);
-        QVERIFY(manager->transcriptions().isEmpty());
-        QVERIFY(!manager->error());
-        // The current one is heard.
-        bed.setups.last().errorCallback(TranscriptionError::apiKeyMissing());
-        QTRY_VERIFY(manager->error().has_value());
-        QCOMPARE(manager->error()->description, QStringLiteral("OpenAI API key is missing"));
     }
 
     void modelNotLoadedMarksALocalModelAsLoading() {
