@@ -3,7 +3,6 @@
 #include "audio/ProcessTapRecorder.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioTimeStamp.h"
-#include "platform/DefaultBrowser.h"
 #include "platform/SerialQueue.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
@@ -19,13 +18,6 @@
 #include <memory>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(file.write(content) == content.size());
-}
 
 double pcmRms(const QByteArray& pcm) {
     double sum = 0;
@@ -71,20 +63,6 @@ private:
             QTest::qWait(20);
         }
         return player;
-    }
-
-    void useBrowser(const QByteArray& desktopId, const QByteArray& entry) {
-        writeFile(m_home->filePath(QStringLiteral(".config/mimeapps.list")),
-                  "[Default Applications]\nx-scheme-handler/https=" + desktopId + ";\n");
-        writeFile(
-            m_home->filePath(QStringLiteral(".local/share/applications/") + QString::fromUtf8(desktopId)),
-            entry);
-        // The desktop's lookup sees the change once its file monitor reported it.
-        const auto chosen = [] {
-            const auto browser = DefaultBrowser::find();
-            return browser ? browser->desktopId.toUtf8() : QByteArray();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(chosen(), desktopId, 10000);
     }
 
 private slots:
@@ -225,8 +203,9 @@ private slots:
             m_home->filePath(QStringLiteral("bin/tb%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(QFileInfo(browser).path());
         QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), browser));
-        useBrowser("test-browser.desktop", "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" +
-                                               browser.toUtf8() + " %u\n");
+        QVERIFY(m_home->chooseDefaultBrowser("test-browser.desktop",
+                                             "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" +
+                                                 browser.toUtf8() + " %u\n"));
         QVERIFY(!finder.findDefaultBrowserAudioProcess());
         uint32_t index = 0;
         auto player = startPlaying(&index, browser);
@@ -239,8 +218,9 @@ private slots:
         player->kill();
         player->waitForFinished();
         // An entry counts only while its program exists.
-        useBrowser("google-chrome-beta.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Chrome\nExec=" + browser.toUtf8() + " %U\n");
+        QVERIFY(m_home->chooseDefaultBrowser(
+            "google-chrome-beta.desktop",
+            "[Desktop Entry]\nType=Application\nName=Chrome\nExec=" + browser.toUtf8() + " %U\n"));
         QVERIFY(DefaultBrowserFinder::isDefaultBrowserChrome());
     }
 };

@@ -1,10 +1,19 @@
 #include "TemporaryHome.h"
 
+#include "platform/DefaultBrowser.h"
+
 #include <QDir>
+#include <QFile>
+#include <QTest>
 
 namespace {
 const char* const variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
+} // namespace
 
 TemporaryHome::TemporaryHome() {
     for (const char* name : variables)
@@ -40,4 +49,19 @@ QProcessEnvironment TemporaryHome::environmentFor(const QString& root) {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/.cache"));
     return environment;
+}
+
+bool TemporaryHome::chooseDefaultBrowser(const QByteArray& desktopId, const QByteArray& entry) const {
+    const QString applications = filePath(QStringLiteral(".local/share/applications"));
+    if (!QDir().mkpath(applications) ||
+        !writeFile(filePath(QStringLiteral(".config/mimeapps.list")),
+                   "[Default Applications]\nx-scheme-handler/https=" + desktopId + ";\n") ||
+        !writeFile(QDir(applications).filePath(QString::fromUtf8(desktopId)), entry))
+        return false;
+    return QTest::qWaitFor(
+        [&desktopId] {
+            const auto browser = DefaultBrowser::find();
+            return browser && browser->desktopId.toUtf8() == desktopId;
+        },
+        10000);
 }

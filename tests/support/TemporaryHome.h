@@ -21,6 +21,11 @@ public:
     static QProcessEnvironment environmentFor(const QString& root);
     QString filePath(const QString& relative) const { return m_dir.filePath(relative); }
 
+    // Makes the application `desktopId`, described by the desktop entry
+    // `entry`, the https handler of this home; true once the desktop's lookup
+    // (DefaultBrowser) finds it, which its file monitor may take a moment to tell.
+    bool chooseDefaultBrowser(const QByteArray& desktopId, const QByteArray& entry) const;
+
 private:
     QTemporaryDir m_dir;
     QByteArrayList m_saved;

@@ -1,9 +1,7 @@
 #include "audio/AudioSourceManager.h"
-#include "platform/DefaultBrowser.h"
 #include "ui/components/AudioSourceSelectorView.h"
 #include "support/TemporaryHome.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -12,6 +10,9 @@
 #include <optional>
 
 namespace {
+
+// A desktop entry that makes any name a browser of the test's home.
+const QByteArray anyBrowser = "[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/true\n";
 
 AudioSource application(const QString& id, const QString& name, bool supported = true) {
     return {id, name, AudioSourceType::process, std::nullopt, 0, supported, std::nullopt};
@@ -39,26 +40,6 @@ class tst_AudioSourceSelectorView : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TemporaryHome> m_home;
-
-    void setDefaultBrowser(const QByteArray& desktopId) {
-        QDir().mkpath(m_home->filePath(QStringLiteral(".config")));
-        QDir().mkpath(m_home->filePath(QStringLiteral(".local/share/applications")));
-        {
-            QFile list(m_home->filePath(QStringLiteral(".config/mimeapps.list")));
-            QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            list.write("[Default Applications]\nx-scheme-handler/https=" + desktopId + "\n");
-            QFile entry(m_home->filePath(QStringLiteral(".local/share/applications/") +
-                                         QString::fromUtf8(desktopId)));
-            QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            entry.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=/usr/bin/true\n");
-        }
-        // The desktop's lookup sees the change once its file monitor reported it.
-        const auto chosen = [] {
-            const auto browser = DefaultBrowser::find();
-            return browser ? browser->desktopId.toUtf8() : QByteArray();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(chosen(), desktopId, 10000);
-    }
 
 private slots:
     void initTestCase() {
@@ -96,7 +77,7 @@ private slots:
         QFETCH(QByteArray, browser);
         QFETCH(QList<AudioSource>, applications);
         QFETCH(QStringList, expected);
-        setDefaultBrowser(browser);
+        QVERIFY(m_home->chooseDefaultBrowser(browser, anyBrowser));
         AudioSourceManager manager;
         AudioSourceSelectorView view(manager, {});
         manager.setAvailableProcesses(applications);
@@ -104,7 +85,7 @@ private slots:
     }
 
     void choosingReportsTheSource() {
-        setDefaultBrowser("firefox-esr.desktop");
+        QVERIFY(m_home->chooseDefaultBrowser("firefox-esr.desktop", anyBrowser));
         AudioSourceManager manager;
         manager.setAvailableProcesses({application(QStringLiteral("1"), QStringLiteral("Zoom")),
                                        application(QStringLiteral("2"), QStringLiteral("Old"), false)});
