@@ -43,12 +43,18 @@ CombinedTranscriptionService::create(ResultCallback resultCallback, ErrorCallbac
         OnDeviceEngines::create(service->m_recognizers, whisperKitModelSize, std::move(modelFolder),
                                 service->m_collaborators.recognizerTimeout,
                                 {[weak](RecognizerModelState state) {
-                                     if (auto service = weak.lock())
+                                     if (auto service = weak.lock()) {
+                                         if (state != RecognizerModelState::unloaded &&
+                                             state != RecognizerModelState::unloading)
+                                             service->modelLoadFailure = std::nullopt;
                                          service->modelState = state;
+                                     }
                                  },
                                  [weak](const TranscriptionError& error) {
-                                     if (auto service = weak.lock())
+                                     if (auto service = weak.lock()) {
+                                         service->modelLoadFailure = error.message();
                                          service->reportError(error);
+                                     }
                                  }});
     service->start();
     return service;

@@ -74,6 +74,9 @@ public:
 
     // State of the local model being loaded; both engines report here.
     Published<RecognizerModelState> modelState{*this, RecognizerModelState::unloaded};
+    // Why the local model's last load failed (a download while offline names
+    // the cause and what to do); none once a load starts or succeeds.
+    Published<std::optional<QString>> modelLoadFailure{*this};
 
     TranscriptionMethod transcriptionMethod() const;
     QString whisperKitModelSize() const;

@@ -15,6 +15,7 @@ CurrentTranscriptionService::~CurrentTranscriptionService() = default;
 void CurrentTranscriptionService::replace(TranscriptionMethod method, const QString& model) {
     isTranscriptionModelLoading = TranscriptionMethods::isLocal(method);
     transcriptionModelLoaded = false;
+    modelLoadFailure = std::nullopt;
     const quint64 generation = ++m_generation;
     const QPointer<QObject> context(&m_context);
     // Both are called back on the main thread, possibly after this object is gone.
@@ -38,6 +39,13 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
             MainThread::post(&m_context, [this, generation, state] {
                 if (generation == m_generation)
                     handleModelState(state);
+            });
+        });
+    m_modelLoadFailureSubscription =
+        m_service->modelLoadFailure.subscribe([this, generation](const std::optional<QString>& failure) {
+            MainThread::post(&m_context, [this, generation, failure] {
+                if (generation == m_generation)
+                    modelLoadFailure = failure;
             });
         });
 }

@@ -65,6 +65,8 @@ public:
     Published<bool> isTranscriptionModelLoading{*this, false};
     Published<bool> transcriptionModelLoaded{*this, false};
     Published<ModelState> whisperKitModelState{*this, ModelState::unloaded};
+    // The current service's modelLoadFailure.
+    Published<std::optional<QString>> modelLoadFailure{*this};
 
     // Builds the service for `method` and `model` in place of the one before,
     // whose answers from now on go nowhere. A local method's model counts as loading.
@@ -87,4 +89,5 @@ private:
     // Answers of a replaced service carry an older generation and are dropped.
     quint64 m_generation = 0;
     Subscription m_modelStateSubscription;
+    Subscription m_modelLoadFailureSubscription;
 };

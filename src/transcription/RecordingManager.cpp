@@ -46,6 +46,7 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
       modelDownloadProgress(m_modelLibrary.modelDownloadProgress),
       currentlyDownloadingModels(m_modelLibrary.currentlyDownloadingModels),
       whisperKitModelState(m_transcription.whisperKitModelState),
+      modelLoadFailure(m_transcription.modelLoadFailure),
       downloadWatchdogTiming(m_modelLibrary.watchdogTiming), m_defaults(defaults),
       m_hasValidOpenAIKey(std::move(hasValidOpenAIKey)), m_start(audioManager, microphone),
       m_chunkRouter(std::make_shared<ChunkRouter>()) {

@@ -85,6 +85,9 @@ public:
     Published<QMap<QString, float>>& modelDownloadProgress;
     Published<QSet<QString>>& currentlyDownloadingModels;
     Published<ModelState>& whisperKitModelState;
+    // Why the local model's last load failed, naming the cause and what to do;
+    // none while it loads or once it is loaded.
+    Published<std::optional<QString>>& modelLoadFailure;
 
     // Installed by the meeting session; called once at the end of every stop with
     // the recording folder, or nothing when there is none. A recording whose last

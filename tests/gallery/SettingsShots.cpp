@@ -157,7 +157,7 @@ BedSetUp whisper(bool onDisk, std::optional<bool> loads) {
     };
 }
 
-// Parakeet, whose model download fails, never answers or succeeds.
+// Parakeet, whose model load fails, never answers or succeeds.
 BedSetUp parakeet(std::optional<bool> loads) {
     return [loads](SettingsTestbed& bed) {
         auto& recognizers = bed.recordings.recognizers;
@@ -239,8 +239,14 @@ std::vector<GalleryShot> paneShots() {
                                 whisper(true, true)(bed);
                                 recording(bed);
                             }));
-    list.push_back(paneShot(QStringLiteral("transcription-parakeet-will-download"), SettingsPane::transcription,
-                            parakeet(false)));
+    // Offline: the download failed and says why.
+    list.push_back(paneShot(QStringLiteral("transcription-parakeet-failed"), SettingsPane::transcription,
+                            [](SettingsTestbed& bed) {
+                                bed.recordings.recognizers.parakeetDownloads.setFallback(FakeAnswer::failed(
+                                    QStringLiteral("The model download failed: network error (Host huggingface.co "
+                                                   "not found). Check the internet connection, then try again.")));
+                                bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
+                            }));
     list.push_back(paneShot(QStringLiteral("transcription-parakeet-loading"), SettingsPane::transcription,
                             parakeet(std::nullopt)));
     list.push_back(paneShot(QStringLiteral("transcription-parakeet-ready"), SettingsPane::transcription,

@@ -136,6 +136,10 @@ void TranscriptionPane::buildParakeetSection(QWidget* parent) {
     status->addStretch(1);
     auto* rows = m_parakeetSection->content();
     rows->addLayout(status);
+    m_parakeetFailure = SettingsStyle::plainLabel(QString(), m_parakeetSection);
+    m_parakeetFailure->setObjectName(QStringLiteral("parakeetFailure"));
+    m_parakeetFailure->setTextFormat(Qt::PlainText);
+    rows->addWidget(m_parakeetFailure);
     rows->addWidget(calloutLabel(QStringLiteral("NVIDIA Parakeet downloads automatically the first time you use it."),
                                  m_parakeetSection));
     rows->addWidget(
@@ -217,8 +221,13 @@ void TranscriptionPane::refresh() {
     m_requirementsSection->setVisible(method == TranscriptionMethod::openAI);
     refreshWhisper();
 
-    const auto parakeet =
-        TranscriptionPaneTexts::parakeetStatus(manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded());
+    // A load that failed says why until the next one starts.
+    const auto loadFailure = manager.modelLoadFailure();
+    const auto parakeet = TranscriptionPaneTexts::parakeetStatus(
+        manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded(), loadFailure.has_value());
+    m_parakeetFailure->setVisible(loadFailure.has_value());
+    m_parakeetFailure->setText(loadFailure.value_or(QString()));
+    SettingsStyle::setTextColor(m_parakeetFailure, recording ? Color::secondaryText() : Color::error());
     // Dimmed with the rest of the pane while it is locked.
     const QColor parakeetColor = recording ? Color::secondaryText() : parakeet.color;
     m_parakeetStatus->setText(parakeet.text);

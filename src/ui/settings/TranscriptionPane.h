@@ -79,6 +79,8 @@ private:
     SettingsSection* m_parakeetSection = nullptr;
     QLabel* m_parakeetSymbol = nullptr;
     QLabel* m_parakeetStatus = nullptr;
+    // Why the model's last load failed, and what to do: wrapped, never cut short.
+    QLabel* m_parakeetFailure = nullptr;
     SettingsSection* m_credentialsSection = nullptr;
     QLineEdit* m_keyField = nullptr;
     QPushButton* m_testButton = nullptr;

@@ -23,11 +23,14 @@ QString engineFooter(TranscriptionMethod method) {
     return QStringLiteral("On-device transcription using NVIDIA Parakeet, processed locally on your device.");
 }
 
-ParakeetStatus parakeetStatus(bool isLoading, bool isLoaded) {
+ParakeetStatus parakeetStatus(bool isLoading, bool isLoaded, bool hasFailed) {
     if (isLoading)
         return {QStringLiteral("Downloading or loading"), QStringLiteral("arrow.down.circle"), Color::secondaryText()};
     if (isLoaded)
         return {QStringLiteral("Ready"), QStringLiteral("checkmark.circle.fill"), Color::success()};
+    if (hasFailed)
+        return {QStringLiteral("Download or load failed"), QStringLiteral("exclamationmark.triangle.fill"),
+                Color::error()};
     return {QStringLiteral("Will download on first use"), QStringLiteral("icloud.and.arrow.down"),
             Color::secondaryText()};
 }

@@ -17,7 +17,7 @@ struct ParakeetStatus {
     QColor color;
 };
 // "Downloading or loading" while loading, else "Ready" once loaded, else
-// "Will download on first use".
-ParakeetStatus parakeetStatus(bool isLoading, bool isLoaded);
+// "Download or load failed" after a failed load, else "Will download on first use".
+ParakeetStatus parakeetStatus(bool isLoading, bool isLoaded, bool hasFailed = false);
 
 } // namespace TranscriptionPaneTexts

@@ -25,12 +25,14 @@ std::optional<SidebarModelStatus> modelStatus(const SidebarModelFacts& facts) {
         }
         if (facts.isTranscriptionModelLoading)
             return SidebarModelStatus{QObject::tr("Preparing Whisper model"), std::nullopt};
-        return std::nullopt;
+        break;
     }
     case TranscriptionMethod::fluidAudio:
         if (facts.isTranscriptionModelLoading)
             return SidebarModelStatus{QObject::tr("Preparing Parakeet model"), std::nullopt};
-        return std::nullopt;
+        break;
     }
+    if (facts.modelLoadFailure)
+        return SidebarModelStatus{*facts.modelLoadFailure, std::nullopt};
     return std::nullopt;
 }

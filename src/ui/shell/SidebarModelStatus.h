@@ -26,8 +26,11 @@ struct SidebarModelFacts {
     RecordingManager::ModelState whisperModelState = RecordingManager::ModelState::unloaded;
     QMap<QString, float> modelDownloadProgress;
     bool isTranscriptionModelLoading = false;
+    // Why the model's last load failed; none while it loads or once loaded.
+    std::optional<QString> modelLoadFailure;
 };
 
 // The card's model status line, or nothing when there is nothing to say (the
-// cloud method, or a local model that is ready or idle).
+// cloud method, or a local model that is ready or idle). A failed load says why
+// until the next one starts.
 std::optional<SidebarModelStatus> modelStatus(const SidebarModelFacts& facts);

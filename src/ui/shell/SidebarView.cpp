@@ -38,6 +38,7 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
       m_whisperState(recordingManager.whisperKitModelState, [this] { refresh(); }),
       m_downloadProgress(recordingManager.modelDownloadProgress, [this] { refresh(); }),
       m_isModelLoading(recordingManager.isTranscriptionModelLoading, [this] { refresh(); }),
+      m_modelLoadFailure(recordingManager.modelLoadFailure, [this] { refresh(); }),
       m_provider(openAIManager.selectedProvider, [this] { refresh(); }),
       m_lmStudioIssue(openAIManager.lmStudioStartupIssue, [this] { refresh(); }),
       m_activeMeeting(session.activeMeetingNoteId, [this] { refresh(); }),
@@ -116,7 +117,7 @@ void SidebarView::refresh() {
     m_recordingControls->setVisible(showsCard);
     if (showsCard)
         m_recordingControls->setStatus(modelStatus({m_method(), m_whisperModel(), m_downloading(), m_whisperState(),
-                                                    m_downloadProgress(), m_isModelLoading()}));
+                                                    m_downloadProgress(), m_isModelLoading(), m_modelLoadFailure()}));
     const auto warning = lmStudioWarningMessage();
     m_lmStudioWarning->setVisible(warning.has_value());
     if (warning)

@@ -62,6 +62,7 @@ private:
     Mirrored<RecordingManager::ModelState> m_whisperState;
     Mirrored<QMap<QString, float>> m_downloadProgress;
     Mirrored<bool> m_isModelLoading;
+    Mirrored<std::optional<QString>> m_modelLoadFailure;
     Mirrored<APIProvider> m_provider;
     Mirrored<std::optional<QString>> m_lmStudioIssue;
     Mirrored<std::optional<QUuid>> m_activeMeeting;

@@ -235,7 +235,8 @@ private slots:
     void theParakeetStatusFollowsItsModel_data() {
         QTest::addColumn<QString>("downloads"); // succeed, fail or never
         QTest::addColumn<QString>("status");
-        QTest::newRow("will download") << "fail" << "Will download on first use";
+        // A failed load says so, and why, until the next one starts.
+        QTest::newRow("failed") << "fail" << "Download or load failed";
         QTest::newRow("loading") << "never" << "Downloading or loading";
         QTest::newRow("ready") << "succeed" << "Ready";
     }
@@ -252,6 +253,13 @@ private slots:
             bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
         });
         QTRY_COMPARE(m_screen.child<QLabel>("parakeetStatus")->text(), status);
+        auto* failure = m_screen.child<QLabel>("parakeetFailure");
+        QCOMPARE(failure->isVisible(), downloads == QLatin1String("fail"));
+        if (downloads == QLatin1String("fail")) {
+            QVERIFY2(failure->text().startsWith(QStringLiteral("Failed to load Parakeet model: ")),
+                     qPrintable(failure->text()));
+            QCOMPARE(failure->textFormat(), Qt::PlainText);
+        }
     }
 
     void theKeyIsTheAIPanesKey() {

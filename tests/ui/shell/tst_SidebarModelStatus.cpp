@@ -62,6 +62,22 @@ private slots:
         QTest::newRow("unloading, a load running") << whisper(State::unloading, false, true) << preparingWhisper;
         QTest::newRow("parakeet, idle") << withMethod(TranscriptionMethod::fluidAudio, false) << Status();
         QTest::newRow("parakeet, loading") << withMethod(TranscriptionMethod::fluidAudio, true) << preparingParakeet;
+        const QString failure = QStringLiteral("Failed to load Parakeet model: The model download failed: network "
+                                               "error (Host not found). Check the internet connection, then try "
+                                               "again.");
+        const auto failed = [&](SidebarModelFacts facts) {
+            facts.modelLoadFailure = failure;
+            return facts;
+        };
+        const Status saysWhy = SidebarModelStatus{failure, std::nullopt};
+        QTest::newRow("whisper, its load failed") << failed(whisper(State::unloaded)) << saysWhy;
+        QTest::newRow("whisper, loading again") << failed(whisper(State::loading)) << preparingWhisper;
+        QTest::newRow("parakeet, its load failed") << failed(withMethod(TranscriptionMethod::fluidAudio, false))
+                                                   << saysWhy;
+        QTest::newRow("parakeet, loading again") << failed(withMethod(TranscriptionMethod::fluidAudio, true))
+                                                 << preparingParakeet;
+        QTest::newRow("cloud, a local load failed before") << failed(withMethod(TranscriptionMethod::openAI, false))
+                                                           << Status();
     }
     void theStatusLine() {
         QFETCH(SidebarModelFacts, facts);
