@@ -86,6 +86,17 @@ void MeetingsView::handleAppear() {
             showFeedbackToast(message);
         }));
 
+    // A failure stays until dismissed, or until a meeting that records shows it over:
+    // a message given during that start (a switched engine) still stays.
+    m_onScreen.push_back(m_services.session.isStartingMeeting.subscribe([this](bool starting) {
+        if (starting)
+            m_feedbackShownBeforeStart = m_feedbackShown;
+    }));
+    m_onScreen.push_back(m_services.session.isRecording.subscribe([this](bool recording) {
+        if (recording && std::exchange(m_feedbackShownBeforeStart, std::nullopt) == m_feedbackShown)
+            m_toast->dismiss();
+    }));
+
     handlePendingMeetingActionIfNeeded(m_services.navigationState.pendingMeetingAction());
 }
 
@@ -239,6 +250,7 @@ void MeetingsView::showFeedbackToast(const std::optional<QString>& message) {
     if (!message || message->isEmpty())
         return;
     m_toast->present(*message);
+    ++m_feedbackShown;
     // Reset on the next turn: the session is still delivering this message, and
     // the same text must show again the next time it is set.
     MainThread::post(this, [this] { m_services.session.userFeedbackMessage = std::nullopt; });

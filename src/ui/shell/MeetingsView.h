@@ -100,4 +100,7 @@ private:
     std::vector<Subscription> m_onScreen;
     std::optional<QUuid> m_seenActionID;
     Subscription m_pathSubscription;
+    // Feedback toasts shown so far, and how many had been when the running start began.
+    int m_feedbackShown = 0;
+    std::optional<int> m_feedbackShownBeforeStart;
 };

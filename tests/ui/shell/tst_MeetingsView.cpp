@@ -310,6 +310,23 @@ private slots:
         QTRY_COMPARE(session().userFeedbackMessage(), std::nullopt);
     }
 
+    // The failure of a start stays until a meeting records after all.
+    void aMeetingThatRecordsEndsTheEarlierStartsFailure() {
+        m_bed->meeting.microphoneDevice.present = false;
+        queue(Kind::startRecording);
+        waitForTheAction();
+        m_bed->meeting.microphoneDevice.present = true;
+        QVERIFY(!session().isRecording());
+        QVERIFY(m_view->toast()->isPresented());
+        queue(Kind::startRecording);
+        waitForTheAction();
+        QVERIFY(session().isRecording());
+        QTRY_VERIFY(!m_view->toast()->isPresented());
+        queue(Kind::stopRecording);
+        waitForTheAction();
+        QVERIFY(!session().isRecording());
+    }
+
     void anEmptyMessageShowsNothingAndStays() {
         session().userFeedbackMessage = QString();
         settle();
