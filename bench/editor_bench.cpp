@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     Note small;
     small.title = QStringLiteral("Warm-up");
     small.userNotes = QStringLiteral("# Hello");
-    notifier.saveNoteAndWait(small, true);
+    notifier.saveNote(small, true);
+    notifier.waitForPendingWrites();
     openUntilPainted(
         view, [&] { return new MeetingView(small, viewModel, navigation, nullptr, services); }, NotesTab::myNotes,
         [](MeetingView& screen) { return screen.myNotesEditor().view().viewport(); });
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
                 qint64(meetingSeconds / chunkSeconds * 2), meetingSeconds / 3600, keystrokes);
     for (const int kilobytes : notesKilobytes) {
         const Note note = savedMeeting(random, kilobytes * 1024);
-        notifier.saveNoteAndWait(note, true);
+        notifier.saveNote(note, true);
+        notifier.waitForPendingWrites();
         QApplication::processEvents();
         const auto make = [&] { return new MeetingView(note, viewModel, navigation, nullptr, services); };
         if (kilobytes == notesKilobytes[0]) {

@@ -107,7 +107,10 @@ int main(int argc, char** argv) {
     int notified = 0;
     const auto counting = center.addObserver("TranscriptUpdated", [&](const Notification&) { ++notified; });
     QCoreApplication::processEvents();
-    session.startNewMeeting();
+    bool started = false;
+    session.startNewMeeting([&started](std::optional<QUuid>) { started = true; });
+    while (!started)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     std::mt19937 random(20250105);
     const QDateTime start = QDateTime::currentDateTimeUtc();

@@ -84,16 +84,24 @@ Note MeetingNoteWriter::freshNote(const QUuid& id) const {
                                  : QDir::current().absoluteFilePath(QStringLiteral("OngoingRecording_Error")));
 }
 
-bool MeetingNoteWriter::insertStarting(const QUuid& id) {
-    // The recording folder is not made yet; the first checkpoint stores it.
-    return bool(m_services.notifier->saveNoteAndWait(titledNote(id, QString()), false));
+void MeetingNoteWriter::insert(const Note& note, bool reload, std::function<void(bool)> inserted) {
+    m_services.notifier->saveNote(note, reload,
+                                  [context = QPointer<QObject>(&m_context), inserted](const Result<void>& saved) {
+                                      if (context)
+                                          inserted(saved.ok());
+                                  });
 }
 
-std::optional<QUuid> MeetingNoteWriter::create() {
+void MeetingNoteWriter::insertStarting(const QUuid& id, std::function<void(bool)> inserted) {
+    // The recording folder is not made yet; the first checkpoint stores it.
+    insert(titledNote(id, QString()), false, std::move(inserted));
+}
+
+void MeetingNoteWriter::create(std::function<void(std::optional<QUuid>)> created) {
     const QUuid id = QUuid::createUuid();
-    if (!m_services.notifier->saveNoteAndWait(freshNote(id), true))
-        return std::nullopt;
-    return id;
+    insert(freshNote(id), true, [id, created](bool inserted) {
+        created(inserted ? std::optional(id) : std::nullopt);
+    });
 }
 
 void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
@@ -157,9 +165,10 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
                     return;
                 if (updated)
                     return done(Saved::updated);
-                const bool writtenAgain = isNoteNotFound(updated.error()) &&
-                                          m_services.notifier->saveNoteAndWait(freshNote(id), true);
-                done(writtenAgain ? Saved::writtenAgain : Saved::failed);
+                if (!isNoteNotFound(updated.error()))
+                    return done(Saved::failed);
+                insert(freshNote(id), true,
+                       [done](bool inserted) { done(inserted ? Saved::writtenAgain : Saved::failed); });
             });
     });
 }

@@ -17,7 +17,11 @@ struct Note;
 // a recording folder it does not know) and writes the note again when its row
 // has gone. Failures are told in words naming the cause the user can mend.
 //
-// Main thread only; a save in progress ends silently with this object.
+// Main thread only. Every write is queued on the store's queue and never
+// waited for, so a slow or locked file never holds the window; writes run in
+// the order they were asked for, so a checkpoint or a final save always lands
+// after the row it updates was inserted. A write in progress ends silently
+// with this object.
 class MeetingNoteWriter {
 public:
     struct Services {
@@ -39,11 +43,12 @@ public:
 
     MeetingNoteWriter(Services services, std::function<Contents()> contents);
 
-    // Inserts the row of a meeting that starts; false when the store refused it.
-    bool insertStarting(const QUuid& id);
+    // Inserts the row of a meeting that starts; `inserted(false)` when the
+    // store refused it.
+    void insertStarting(const QUuid& id, std::function<void(bool)> inserted);
     // Inserts the session's row under a new id, for a session without one;
-    // nothing when the store refused it.
-    std::optional<QUuid> create();
+    // `created` learns the id, or none when the store refused it.
+    void create(std::function<void(std::optional<QUuid>)> created);
     // Updates the columns the session owns while it records (title, texts,
     // `recordedSeconds`, update time, and `liveFolder` or the reported folder
     // when there is one); the others keep what the row holds when the write's
@@ -62,6 +67,8 @@ public:
     Contents contents() const { return m_contents(); }
 
 private:
+    // Queues the insert of `note`; `inserted` learns whether the store took it.
+    void insert(const Note& note, bool reload, std::function<void(bool)> inserted);
     void update(const QUuid& id, std::function<void(Saved)> done);
     // The session as a note under `id`, titled "Untitled Meeting" when it has no title.
     Note titledNote(const QUuid& id, const QString& recordingPath) const;

@@ -119,14 +119,15 @@ void RecordingViewModel::resetSession() {
     m_transcript->clear();
 }
 
-std::optional<QUuid> RecordingViewModel::startNewMeeting() {
+void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> completion) {
     if (MeetingStartRules::isHeld(startState(*this)))
-        return MeetingStartRules::heldMeeting(startState(*this));
+        return completion(MeetingStartRules::heldMeeting(startState(*this)));
     resetSession();
     isStartingMeeting = true;
-    const QUuid id = m_note->ensure();
-    activeMeetingNoteId = id;
-    return id;
+    m_note->ensure([this, completion](const QUuid& id) {
+        activeMeetingNoteId = id;
+        completion(id);
+    });
 }
 
 void RecordingViewModel::beginRecording(Completion<bool> completion) {

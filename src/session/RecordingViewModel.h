@@ -121,7 +121,8 @@ public:
 
     std::optional<QUrl> currentRecordingURL;
 
-    std::optional<QUuid> startNewMeeting();
+    // `completion` learns the meeting to show once its row is inserted.
+    void startNewMeeting(Completion<std::optional<QUuid>> completion);
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
     void pauseRecording();

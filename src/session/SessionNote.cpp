@@ -6,18 +6,20 @@ SessionNote::SessionNote(MeetingNoteWriter& writer, std::function<void(const QUu
                          std::function<void(const QString&)> warn)
     : m_writer(writer), m_created(std::move(created)), m_warn(std::move(warn)) {}
 
-QUuid SessionNote::ensure() {
+void SessionNote::ensure(std::function<void(const QUuid&)> ready) {
     if (currentSessionNoteId())
-        return *currentSessionNoteId();
+        return ready(*currentSessionNoteId());
     const QUuid id = QUuid::createUuid();
-    // A refused insert is published by the store; the later save writes the note
-    // again.
-    if (!m_writer.insertStarting(id))
-        if (const auto warning = m_writer.refusalWarning())
-            m_warn(*warning);
-    hasCreatedNoteForCurrentSession = true;
-    currentSessionNoteId = id;
-    return id;
+    m_writer.insertStarting(id, [this, id, ready](bool inserted) {
+        // A refused insert is published by the store; the later save writes the
+        // note again.
+        if (!inserted)
+            if (const auto warning = m_writer.refusalWarning())
+                m_warn(*warning);
+        hasCreatedNoteForCurrentSession = true;
+        currentSessionNoteId = id;
+        ready(id);
+    });
 }
 
 void SessionNote::save(bool resuming, std::function<void(bool)> done) {
@@ -31,15 +33,16 @@ void SessionNote::save(bool resuming, std::function<void(bool)> done) {
             done(saved != MeetingNoteWriter::Saved::failed);
         });
     }
-    const auto id = m_writer.create();
-    if (!id)
-        return done(false);
-    hasCreatedNoteForCurrentSession = true;
-    currentSessionNoteId = id;
-    m_created(*id);
-    const auto written = m_writer.contents();
-    done(!written.rawTranscript.isEmpty() || !written.formattedNotes.isEmpty() ||
-         !written.userNotes.isEmpty());
+    m_writer.create([this, done](std::optional<QUuid> id) {
+        if (!id)
+            return done(false);
+        hasCreatedNoteForCurrentSession = true;
+        currentSessionNoteId = id;
+        m_created(*id);
+        const auto written = m_writer.contents();
+        done(!written.rawTranscript.isEmpty() || !written.formattedNotes.isEmpty() ||
+             !written.userNotes.isEmpty());
+    });
 }
 
 void SessionNote::closeMeeting() {

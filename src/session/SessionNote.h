@@ -15,7 +15,8 @@ class MeetingNoteWriter;
 // in; a session without one gets a new note at the save. Tells every row it
 // makes (`created`), and the store's refusal to make the starting one (`warn`).
 //
-// Main thread only; a save in progress ends silently with the writer.
+// Main thread only; the store's answers come back on it, and a write in
+// progress ends silently with the writer.
 class SessionNote : public ObservableObject {
 public:
     SessionNote(MeetingNoteWriter& writer, std::function<void(const QUuid&)> created,
@@ -26,9 +27,10 @@ public:
     Published<std::optional<QUuid>> currentSessionNoteId{*this};
     Published<std::optional<QUuid>> activeMeetingNoteId{*this};
 
-    // The session's note, its row made first when there is none. A refused
-    // row is warned of; the save writes the note again.
-    QUuid ensure();
+    // Hands `ready` the session's note, its row inserted first when there is
+    // none; the note is the session's only from then on. A refused row is
+    // warned of; the save writes the note again.
+    void ensure(std::function<void(const QUuid&)> ready);
     // Writes the meeting into the resumed note when `resuming` (and there is
     // one), else the session's note, else a new one. `done(false)` when the
     // write failed, or when a new note holds no transcript, AI notes or typed notes.

@@ -162,14 +162,6 @@ void DatabaseNotifier::saveNote(const Note& note, bool reload, WriteCompletion d
     });
 }
 
-Result<void> DatabaseNotifier::saveNoteAndWait(const Note& note, bool reload) {
-    Result<void> outcome =
-        Error{QStringLiteral("DatabaseNotifier"), 1, QStringLiteral("The save did not finish")};
-    saveNote(note, reload, [&outcome](const Result<void>& saved) { outcome = saved; });
-    waitForPendingWrites();
-    return outcome;
-}
-
 void DatabaseNotifier::publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done) {
     if (!saved) {
         error = saved.error();

@@ -85,8 +85,6 @@ public:
     void deleteNote(const QUuid& id, WriteCompletion done = {});
     // Every note is tried; `done` and `error` learn the first failure.
     void deleteNotes(const QList<QUuid>& ids, WriteCompletion done = {});
-    // Queues the save and waits for it, for a caller that must know at once.
-    Result<void> saveNoteAndWait(const Note& note, bool reload);
     // Returns once every write and load queued so far is in the file and
     // published, and its `done` has run (writes those queue are waited for too).
     void waitForPendingWrites();

@@ -33,7 +33,8 @@ private:
     Note storeNote() {
         Note note;
         note.title = QStringLiteral("Planning");
-        m_bed->meeting.store.notifier().saveNoteAndWait(note, true);
+        m_bed->meeting.store.notifier().saveNote(note, true);
+        m_bed->meeting.store.notifier().waitForPendingWrites();
         return note;
     }
 
@@ -196,7 +197,7 @@ private slots:
     // not while the meeting records, only once it is paused.
     void generateNotesFinishesAPausedMeetingWithNotes() {
         QVERIFY(!item(QStringLiteral("Generate Notes"))->isEnabled());
-        const auto id = session().startNewMeeting();
+        const auto id = m_bed->meeting.start();
         QVERIFY(id);
         QVERIFY(m_bed->meeting.begin());
         QTRY_VERIFY(session().isRecording());

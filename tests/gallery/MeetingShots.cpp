@@ -125,7 +125,8 @@ Note storedNote(const QString& title, const QString& notes, const QString& aiNot
         note.rawTranscript = QStringLiteral("Okay, let's get started.");
     }
     note.createdAt = note.updatedAt = QDateTime(QDate(2024, 5, 14), QTime(14, 0), Qt::UTC);
-    DatabaseNotifier::shared().saveNoteAndWait(note, true);
+    DatabaseNotifier::shared().saveNote(note, true);
+    DatabaseNotifier::shared().waitForPendingWrites();
     return note;
 }
 

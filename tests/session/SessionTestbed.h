@@ -130,6 +130,10 @@ public:
         return answer;
     }
 
+    std::optional<QUuid> start() {
+        return await<std::optional<QUuid>>([this](auto done) { session->startNewMeeting(done); })
+            .value_or(std::nullopt);
+    }
     bool begin() {
         return await<bool>([this](auto done) { session->beginRecording(done); }).value_or(false);
     }

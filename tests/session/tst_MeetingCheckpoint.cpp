@@ -42,7 +42,7 @@ class tst_MeetingCheckpoint : public QObject {
     // A meeting of a fresh testbed's session, recording; a null id when it could not start.
     QUuid recordingMeeting() {
         bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{sessionDelay, 250ms});
-        const auto id = bed->session->startNewMeeting();
+        const auto id = bed->start();
         if (!id || !bed->begin())
             return {};
         return *id;

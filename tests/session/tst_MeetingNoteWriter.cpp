@@ -63,7 +63,9 @@ private slots:
     void aStartingMeetingsRowHasNoFolderYet() {
         session.title = QString();
         const QUuid id = QUuid::createUuid();
-        QVERIFY(writer->insertStarting(id));
+        std::optional<bool> inserted;
+        writer->insertStarting(id, [&inserted](bool ok) { inserted = ok; });
+        QTRY_COMPARE(inserted, std::optional(true));
         const auto row = stored(id);
         QVERIFY(row);
         QCOMPARE(row->title, QStringLiteral("Untitled Meeting"));
@@ -82,7 +84,7 @@ private slots:
         QFETCH(QString, expectedFolder);
         Note note = StoreFixtures::makeNote("Stored");
         note.recordingPath = QStringLiteral("/rec/Recording_stored");
-        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note));
         keepConversation(note.id);
         bool written = false;
         writer->checkpoint(note.id, liveFolder, 30.5, [&written] { written = true; });
@@ -108,7 +110,7 @@ private slots:
         QFETCH(QString, expectedFolder);
         Note note = StoreFixtures::makeNote("Stored");
         note.recordingPath = QStringLiteral("/rec/Recording_stored");
-        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note));
         keepConversation(note.id);
         session.recordingFolder = reported;
         session.title = QString(); // the final save keeps the meeting's title as it is
@@ -134,7 +136,7 @@ private slots:
 
     void aNoteThatCannotBeReadIsNotOverwritten() {
         Note note = StoreFixtures::makeNote("Stored", "Old words");
-        QVERIFY(store->notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note));
         keepConversation(note.id);
         StoreFixtures::execute(store->path(),
                                {"ALTER TABLE notes RENAME COLUMN created_at TO hidden_created_at"});
@@ -148,7 +150,10 @@ private slots:
 
     void aSessionWithoutARowGetsANewOne() {
         session.recordingFolder = QStringLiteral("/rec/Recording_x");
-        const auto id = writer->create();
+        std::optional<std::optional<QUuid>> created;
+        writer->create([&created](std::optional<QUuid> id) { created = id; });
+        QTRY_VERIFY(created);
+        const auto id = *created;
         QVERIFY(id);
         const auto row = stored(*id);
         QCOMPARE(row->recordingPath, QStringLiteral("/rec/Recording_x"));

@@ -1,4 +1,5 @@
 #include "SessionTestbed.h"
+#include "store/StoreFixtures.h"
 
 #include "audio/RecordingService.h"
 #include "session/MeetingClock.h"
@@ -72,7 +73,7 @@ private:
     std::optional<Note> recordOneChunk(const QString& prefix,
                                        std::chrono::milliseconds lastChunkDelay = {}) {
         bed->setSentencePrefix(prefix);
-        const auto id = bed->session->startNewMeeting();
+        const auto id = bed->start();
         if (!id || !bed->begin() || !waitFor(firstChunk(prefix)))
             return std::nullopt;
         bed->setAnswerDelay(lastChunkDelay);
@@ -109,7 +110,7 @@ private slots:
         });
         auto& session = *bed->session;
 
-        const auto id = session.startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(id);
         const auto fresh = bed->storedNote(*id);
         QVERIFY(fresh);
@@ -223,7 +224,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, expected);
         bed->server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("Generated"));
-        const auto id = bed->session->startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(bed->begin());
         bed->session->meetingTitle = title;
         QCOMPARE(bed->finish(true), std::optional(true));
@@ -234,7 +235,7 @@ private slots:
     void aProviderErrorIsSavedAsTheAINotes() {
         bed->server.script("/v1/chat/completions",
                            FakeOpenAIServer::json(R"({"error":{"message":"model not loaded"}})", 500));
-        const auto id = bed->session->startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(bed->begin());
         QCOMPARE(bed->finish(true), std::optional(true));
         const auto saved = bed->storedNote(*id);
@@ -258,7 +259,7 @@ private slots:
         // However slowly the machine runs, the meeting stops inside its first chunk.
         bed->defaults.set(RecordingManager::chunkDurationSecondsKey, 60);
         bed->setAnswerDelay(std::chrono::milliseconds(delay));
-        const auto id = bed->session->startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(bed->begin());
         // A second or more recorded, as the clock shows it.
         QTRY_VERIFY(bed->session->recordingTimeString() != QStringLiteral("00:00"));
@@ -359,7 +360,7 @@ private slots:
         note.structuredTranscript = QStringLiteral("{}"); // as migrated rows hold it
         note.recordingPath = QStringLiteral("/recordings/Recording_old");
         note.totalMeetingTime = 42;
-        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(bed->store.notifier(), note));
         bed->session->currentRecordingURL = QUrl::fromLocalFile("/recordings/Recording_of_another_meeting");
 
         bed->session->prepareResume(note);

@@ -56,12 +56,12 @@ private slots:
     }
     void startWhileAMeetingIsActiveReturnsIt() {
         QFETCH(bool, recording);
-        const auto id = session().startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(id);
         if (recording)
             QVERIFY(bed->begin());
         session().userNotes = QStringLiteral("Kept");
-        QCOMPARE(session().startNewMeeting(), id);
+        QCOMPARE(bed->start(), id);
         QCOMPARE(bed->storedNotes().size(), 1);
         QCOMPARE(session().userNotes(), QStringLiteral("Kept"));
         QCOMPARE(session().isRecording(), recording);
@@ -69,7 +69,7 @@ private slots:
 
     void aFailedStartDiscardsTheEmptyNote() {
         bed->microphoneDevice.present = false;
-        const auto id = session().startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(id);
         QCOMPARE(bed->storedNotes().size(), 1);
         QVERIFY(!bed->begin());
@@ -118,7 +118,7 @@ private slots:
         bed->onDeviceModel.currentAvailability = onDevice;
         if (provider == APIProvider::appleIntelligence)
             message = *AppleIntelligenceService::unavailableMessage(bed->onDeviceModel);
-        session().startNewMeeting();
+        bed->start();
         QVERIFY(bed->begin());
         QCOMPARE(bed->finish(true), std::optional(false));
         QCOMPARE(session().userFeedbackMessage(), std::optional(message));
@@ -134,7 +134,7 @@ private slots:
     }
     void aFailedSaveKeepsTheMeetingActive() {
         QFETCH(bool, unreadable);
-        const auto id = session().startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(bed->begin());
         const QString chat = QStringLiteral(R"([{"id":"x","text":"Hi","isFromUser":true,)"
                                             R"("timestamp":"2025-01-05T14:03:00Z"}])");
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!session().isRecording());
 
         // Neither a new meeting nor another meeting's resume may replace it.
-        QCOMPARE(session().startNewMeeting(), id);
+        QCOMPARE(bed->start(), id);
         QCOMPARE(session().userNotes(), QStringLiteral("Do not lose this"));
         Note other;
         other.id = QUuid::createUuid();
@@ -183,7 +183,7 @@ private slots:
             QVERIFY(lock.isActive());
             if (!insertFails)
                 lock.release();
-            id = session().startNewMeeting();
+            id = bed->start();
         }
         QVERIFY(id);
         QVERIFY(bed->begin());
@@ -201,6 +201,53 @@ private slots:
         QCOMPARE(saved->title, QStringLiteral("Untitled Meeting"));
         QVERIFY(QFileInfo(saved->recordingPath).isDir());
         QCOMPARE(bed->postedCount("NoteCreated"), createdBefore + 1);
+        QVERIFY(!session().activeMeetingNoteId());
+    }
+
+    void aStartHeldByTheFileLosesNothing_data() {
+        QTest::addColumn<bool>("heldUntilAnswered");
+        QTest::newRow("file let go while the row waits") << false;
+        QTest::newRow("file held until the row's write gives up") << true;
+    }
+    // Another program holds the notes file while a meeting starts: the start
+    // returns at once and the window's loop goes on; the meeting is the
+    // session's only once its row's write has answered, a second start
+    // meanwhile starts nothing, and a meeting stopped right after its start is
+    // stored either way.
+    void aStartHeldByTheFileLosesNothing() {
+        QFETCH(bool, heldUntilAnswered);
+        auto lock = StoreFault::lock(bed->store.path());
+        QVERIFY(lock.isActive());
+        QStringList order;
+        std::optional<std::optional<QUuid>> started;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&order] { order << QStringLiteral("loop"); }, Qt::QueuedConnection);
+        session().startNewMeeting([&](std::optional<QUuid> id) {
+            order << QStringLiteral("started");
+            started = id;
+        });
+        QVERIFY(!started);
+        QVERIFY(session().isStartingMeeting());
+        QCOMPARE(bed->start(), std::nullopt);
+        QTRY_VERIFY(!order.isEmpty());
+        if (!heldUntilAnswered)
+            lock.release();
+        QTRY_VERIFY_WITH_TIMEOUT(started, 20000);
+        lock.release();
+        QCOMPARE(order, QStringList({QStringLiteral("loop"), QStringLiteral("started")}));
+        const auto id = *started;
+        QVERIFY(id);
+        QCOMPARE(session().activeMeetingNoteId(), id);
+        QCOMPARE(session().currentSessionNoteId(), id);
+
+        QVERIFY(bed->begin());
+        session().userNotes = QStringLiteral("Typed while the file was held");
+        QCOMPARE(bed->finish(false), std::optional(true));
+        const auto saved = bed->storedNote(*id);
+        QVERIFY(saved);
+        QCOMPARE(saved->userNotes, QStringLiteral("Typed while the file was held"));
+        QVERIFY(QFileInfo(saved->recordingPath).isDir());
+        QCOMPARE(bed->storedNotes().size(), 1);
         QVERIFY(!session().activeMeetingNoteId());
     }
 
@@ -246,8 +293,8 @@ private slots:
         QFETCH(bool, sameNote);
         Note other;
         other.title = QStringLiteral("Other");
-        QVERIFY(bed->store.notifier().saveNoteAndWait(other, true));
-        const auto id = session().startNewMeeting();
+        QVERIFY(StoreFixtures::saveAndWait(bed->store.notifier(), other));
+        const auto id = bed->start();
         QVERIFY(bed->begin());
         session().userNotes = QStringLiteral("Running");
         auto* service = bed->manager->recordingService();
@@ -279,7 +326,7 @@ private slots:
         note.userNotes = QStringLiteral("Listed notes");
         note.formattedNotes = QStringLiteral("# Listed summary");
         note.rawTranscript = QStringLiteral("Said before");
-        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(bed->store.notifier(), note));
         const auto listed = StoreFixtures::listedAfresh(bed->store.notifier(), note.id);
         QVERIFY(listed);
         QVERIFY(!listed->textsLoaded);
@@ -300,7 +347,7 @@ private slots:
         note.title = QStringLiteral("Saved");
         note.userNotes = QStringLiteral("Saved notes");
         note.totalMeetingTime = 30;
-        QVERIFY(bed->store.notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(bed->store.notifier(), note));
         const auto before = *bed->storedNote(note.id);
         bed->microphoneDevice.present = false;
         QCOMPARE(bed->resume(note), std::nullopt);
@@ -318,14 +365,14 @@ private slots:
 
     void saveIfIdleNeedsAnIdleActiveMeeting() {
         QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(false));
-        session().startNewMeeting();
+        bed->start();
         QVERIFY(bed->begin());
         QCOMPARE(bed->await<bool>([&](auto done) { session().saveIfIdle(done); }), std::optional(false));
         QVERIFY(session().isRecording());
     }
 
     void aMutedMicrophoneStaysMutedAfterAPause() {
-        session().startNewMeeting();
+        bed->start();
         QVERIFY(bed->begin());
         session().toggleMicrophone();
         QVERIFY(session().isMicMuted());
@@ -338,7 +385,7 @@ private slots:
     }
 
     void theClockRunsOnceAfterARepeatedStart() {
-        session().startNewMeeting();
+        bed->start();
         QVERIFY(bed->begin());
         session().startTimer();
         session().startTimer();

@@ -49,7 +49,7 @@ private slots:
     void losingTheOnlyMicrophoneEndsAndSavesTheMeeting() {
         QFETCH(bool, paused);
         auto& session = *bed->session;
-        const auto id = session.startNewMeeting();
+        const auto id = bed->start();
         QVERIFY(id);
         // The time counted lies between what passed after the start and what
         // passed from before it, each read around the moment the count ends.

@@ -28,7 +28,7 @@ private slots:
         store.openWithNotifier();
         const Note note = StoreFixtures::makeNote(QStringLiteral("Budget"), QStringLiteral("Said before"),
                                                   QStringLiteral("# Summary"), QStringLiteral("Typed"));
-        QVERIFY(store.notifier().saveNoteAndWait(note, true));
+        QVERIFY(StoreFixtures::saveAndWait(store.notifier(), note));
         const auto listed = StoreFixtures::listedAfresh(store.notifier(), note.id);
         QVERIFY(listed && !listed->textsLoaded);
 

@@ -13,10 +13,6 @@
 
 #include <memory>
 
-namespace {
-
-} // namespace
-
 // Which note the session writes to, over a real notes file.
 class tst_SessionNote : public QObject {
     Q_OBJECT
@@ -46,8 +42,15 @@ class tst_SessionNote : public QObject {
     }
     QUuid storedNote(const QString& title) {
         Note stored = StoreFixtures::makeNote(title, QStringLiteral("Earlier words"));
-        [[maybe_unused]] const bool saved = bool(store->notifier().saveNoteAndWait(stored, true));
+        [[maybe_unused]] const bool saved = bool(StoreFixtures::saveAndWait(store->notifier(), stored));
         return stored.id;
+    }
+    // The session's note once its row's write has answered.
+    std::optional<QUuid> ensure() {
+        std::optional<QUuid> ready;
+        note->ensure([&ready](const QUuid& id) { ready = id; });
+        [[maybe_unused]] const bool answered = QTest::qWaitFor([&ready] { return ready.has_value(); }, 10000);
+        return ready;
     }
 
 private slots:
@@ -77,12 +80,13 @@ private slots:
 
     void theStartingRowIsMadeOnce() {
         session.title = QString();
-        const QUuid id = note->ensure();
-        QCOMPARE(note->currentSessionNoteId(), std::optional(id));
+        const auto id = ensure();
+        QVERIFY(id);
+        QCOMPARE(note->currentSessionNoteId(), id);
         QVERIFY(note->hasCreatedNoteForCurrentSession());
-        QCOMPARE(note->ensure(), id);
+        QCOMPARE(ensure(), id);
         QCOMPARE(rows().size(), 1);
-        QCOMPARE(row(id)->title, QStringLiteral("Untitled Meeting"));
+        QCOMPARE(row(*id)->title, QStringLiteral("Untitled Meeting"));
         // The start is no note the user has to be told of.
         QVERIFY(created.isEmpty());
         QVERIFY(warnings.isEmpty());
@@ -93,13 +97,21 @@ private slots:
     void aRefusedStartingRowIsWrittenAtTheSave() {
         auto lock = StoreFault::lock(store->path());
         QVERIFY(lock.isActive());
-        const QUuid id = note->ensure();
+        std::optional<QUuid> id;
+        note->ensure([&id](const QUuid& ready) { id = ready; });
+        // The row's write waits for the file; the note is the session's only
+        // once the write has answered.
+        QVERIFY(!id);
+        QVERIFY(!note->currentSessionNoteId());
+        QVERIFY(!note->hasCreatedNoteForCurrentSession());
+        QTRY_VERIFY_WITH_TIMEOUT(id, 10000);
         lock.release();
-        QVERIFY(!row(id));
+        QCOMPARE(note->currentSessionNoteId(), id);
+        QVERIFY(!row(*id));
         QVERIFY(warnings.isEmpty());
         QCOMPARE(save(false), std::optional(true));
-        QCOMPARE(row(id)->userNotes, QStringLiteral("Typed"));
-        QCOMPARE(created, QList<QUuid>({id}));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed"));
+        QCOMPARE(created, QList<QUuid>({*id}));
     }
 
     void theSaveGoesToTheRightNote_data() {
@@ -115,7 +127,7 @@ private slots:
         QFETCH(bool, resumedNote);
         QFETCH(QString, target);
         session.rawTranscript = QStringLiteral("Said at the start");
-        const QUuid sessionId = note->ensure();
+        const QUuid sessionId = ensure().value_or(QUuid());
         const QUuid resumedId = storedNote(QStringLiteral("Resumed"));
         session.rawTranscript = QStringLiteral("Said");
         if (resumedNote)
@@ -162,7 +174,7 @@ private slots:
     }
 
     void closingForgetsTheMeetingButNotTheSessionsNote() {
-        const QUuid id = note->ensure();
+        const QUuid id = ensure().value_or(QUuid());
         note->activeMeetingNoteId = id;
         note->resumedNoteId = QUuid::createUuid();
         note->closeMeeting();

@@ -21,6 +21,11 @@ Result<void> waitedFor(DatabaseNotifier& notifier,
 
 } // namespace
 
+Result<void> saveAndWait(DatabaseNotifier& notifier, const Note& note, bool reload) {
+    return waitedFor(notifier,
+                     [&](DatabaseNotifier::WriteCompletion done) { notifier.saveNote(note, reload, done); });
+}
+
 Result<void> updateAndWait(DatabaseNotifier& notifier, const Note& note) {
     return waitedFor(notifier,
                      [&](DatabaseNotifier::WriteCompletion done) { notifier.updateNote(note, done); });

@@ -20,6 +20,7 @@ Note makeNote(const QString& title, const QString& transcript = {}, const QStrin
 
 // Queue the write with the notifier and wait until it is published; the
 // outcome its completion learned.
+Result<void> saveAndWait(DatabaseNotifier& notifier, const Note& note, bool reload = true);
 Result<void> updateAndWait(DatabaseNotifier& notifier, const Note& note);
 Result<void> deleteAndWait(DatabaseNotifier& notifier, const QList<QUuid>& ids);
 // Has the notifier read its list afresh and returns the note `id` as listed

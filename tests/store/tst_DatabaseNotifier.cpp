@@ -162,7 +162,7 @@ private slots:
 
         // A listed note cannot be inserted: its texts would be stored empty.
         listed.id = QUuid::createUuid();
-        const auto refused = notifier().saveNoteAndWait(listed, true);
+        const auto refused = saveAndWait(notifier(), listed);
         QVERIFY(!refused);
         QCOMPARE(refused.error(), SQLiteManager::textsNotLoadedError());
         QCOMPARE(column(path(), "SELECT count(*) FROM notes;"), QStringList{"3"});
@@ -207,11 +207,11 @@ private slots:
     void saveKeepsOneNotePerIdNewestFirst() {
         auto first = makeNote("Same time A", {}, {}, {}, m_now);
         auto second = makeNote("Same time B", {}, {}, {}, m_now);
-        QVERIFY(notifier().saveNoteAndWait(first, false));
-        QVERIFY(notifier().saveNoteAndWait(second, false));
+        QVERIFY(saveAndWait(notifier(), first, false));
+        QVERIFY(saveAndWait(notifier(), second, false));
         QCOMPARE(titlesOf(notifier().notes.value()).mid(0, 2), (QStringList{"Same time B", "Same time A"}));
 
-        QVERIFY(!notifier().saveNoteAndWait(second, false)); // the database refuses a second row with this id
+        QVERIFY(!saveAndWait(notifier(), second, false)); // the database refuses a second row with this id
         QCOMPARE(notifier().error.value()->code, 19);
         QCOMPARE(notifier().notes.value().size(), 4);
     }
@@ -220,7 +220,7 @@ private slots:
         // Changed behind the notifier's back, so only a full load would show it.
         execute(path(),
                 {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
-        QVERIFY(notifier().saveNoteAndWait(makeNote("Gamma planning"), true));
+        QVERIFY(saveAndWait(notifier(), makeNote("Gamma planning")));
         auto beta = m_store->manager().loadNotes().value().at(1);
         QCOMPARE(beta.title, QStringLiteral("Beta review"));
         beta.userNotes = QStringLiteral("follow up");
@@ -250,7 +250,7 @@ private slots:
                 auto note = makeNote(QStringLiteral("Saved %1").arg(step), "words", {}, {}, someTime());
                 note.createdAt = note.createdAt.addMSecs(250); // the file keeps whole seconds
                 note.totalMeetingTime = step;
-                QVERIFY(notifier().saveNoteAndWait(note, true));
+                QVERIFY(saveAndWait(notifier(), note));
             } else if (kind < 7) {
                 auto note = published.at(below(published.size()));
                 note.title += QStringLiteral(" edited");

@@ -180,25 +180,29 @@ void MeetingsView::runStartRecording(const Done& done) {
         openMeeting(*active, true);
         return done();
     }
-    const auto id = session.startNewMeeting();
     const auto raiseRecordingError = [services = m_services] {
         if (services.recordingManager.error())
             services.showRecordingError = true;
     };
-    if (!id) {
-        raiseRecordingError();
-        return done();
-    }
-    openMeeting(*id, true);
-    session.beginRecording([self = QPointer(this), raiseRecordingError, done,
-                            &navigationState = m_services.navigationState](bool started) {
-        if (!started) {
-            if (self)
-                self->closeFailedStart();
-            navigationState.presentedMeetingID = std::nullopt;
+    session.startNewMeeting([self = QPointer(this), &session, raiseRecordingError, done,
+                             &navigationState = m_services.navigationState](std::optional<QUuid> id) {
+        if (!id) {
             raiseRecordingError();
+            return done();
         }
-        done();
+        // The session goes on without this tab, which may have gone while
+        // the meeting's row was being written.
+        if (self)
+            self->openMeeting(*id, true);
+        session.beginRecording([self, raiseRecordingError, done, &navigationState](bool started) {
+            if (!started) {
+                if (self)
+                    self->closeFailedStart();
+                navigationState.presentedMeetingID = std::nullopt;
+                raiseRecordingError();
+            }
+            done();
+        });
     });
 }
 

@@ -34,7 +34,8 @@ public:
         note.userNotes = userNotes;
         note.formattedNotes = formattedNotes;
         note.createdAt = note.updatedAt = IsoDate::now().addSecs(-3600);
-        bed.store.notifier().saveNoteAndWait(note, true);
+        bed.store.notifier().saveNote(note, true);
+        bed.store.notifier().waitForPendingWrites();
         return note;
     }
 

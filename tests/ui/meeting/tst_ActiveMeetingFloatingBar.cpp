@@ -190,7 +190,7 @@ private slots:
     }
 
     void pauseMuteAndResumeRunTheSessionsOperations() {
-        QVERIFY(fixture->bed.session->startNewMeeting());
+        QVERIFY(fixture->bed.start());
         QVERIFY(fixture->bed.begin());
         auto bar = makeBar();
         QTRY_VERIFY(bar->pauseResumeButton().isEnabled());
@@ -233,7 +233,7 @@ private slots:
         QMenuBar menuBar;
         AppMenus menus(menuBar, {fixture->navigation, *fixture->bed.manager, session(), fixture->viewModel,
                                  fixture->bed.center, [] {}, [] {}});
-        const auto id = session().startNewMeeting();
+        const auto id = fixture->bed.start();
         QVERIFY(id);
         QVERIFY(fixture->bed.begin());
         auto bar = makeBar();
@@ -263,7 +263,7 @@ private slots:
 
     void generateNotesWithoutAProviderKeepsThePausedBar() {
         fixture->bed.openAI->selectedProvider = APIProvider::openAI;
-        const auto id = session().startNewMeeting();
+        const auto id = fixture->bed.start();
         QVERIFY(id);
         QVERIFY(fixture->bed.begin());
         auto bar = makeBar();

@@ -189,7 +189,7 @@ private slots:
     }
 
     void theButtonsPauseResumeAndStopTheMeeting() {
-        const auto id = session().startNewMeeting();
+        const auto id = m_bed->meeting.start();
         QVERIFY(m_bed->meeting.begin());
         m_navigation->selectedSidebarItem = Tab::settings;
         QVERIFY(cardShown());
