@@ -68,6 +68,20 @@ private:
     std::vector<double> m_cumulative;
 };
 
+// A meeting with a transcript, AI notes and typed notes of the given numbers
+// of words, made an hour after the meeting `index - 1`.
+inline Note meeting(TextGenerator& text, int index, int transcriptWords, int aiWords, int userWords) {
+    Note note;
+    note.title = text.title();
+    note.rawTranscript = text.words(transcriptWords);
+    note.formattedNotes = QStringLiteral("# ") + note.title + QLatin1Char('\n') + text.words(aiWords);
+    note.userNotes = text.words(userWords);
+    note.totalMeetingTime = 1800 + index % 1800;
+    note.createdAt = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(index) * 3600);
+    note.updatedAt = note.createdAt;
+    return note;
+}
+
 // Writes `count` notes, `make(0)` to `make(count - 1)`, into the notes table of
 // a file the store has created, in one transaction and past the store, so that
 // filling ten thousand notes takes seconds rather than minutes.

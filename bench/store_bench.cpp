@@ -33,17 +33,7 @@ constexpr int transcriptWords = 6000;
 using BenchNotes::percentile;
 using BenchNotes::TextGenerator;
 
-Note makeNote(TextGenerator& text, int index) {
-    Note note;
-    note.title = text.title();
-    note.rawTranscript = text.words(transcriptWords);
-    note.formattedNotes = QStringLiteral("# ") + note.title + QLatin1Char('\n') + text.words(150);
-    note.userNotes = text.words(40);
-    note.totalMeetingTime = 1800 + index % 1800;
-    note.createdAt = QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC).addSecs(qint64(index) * 3600);
-    note.updatedAt = note.createdAt;
-    return note;
-}
+Note makeNote(TextGenerator& text, int index) { return BenchNotes::meeting(text, index, transcriptWords, 150, 40); }
 
 // A figure of /proc/self/status ("VmRSS", "VmHWM"), in megabytes.
 double statusMegabytes(const char* field) {

@@ -38,7 +38,9 @@ public:
     // `sqliteManager` has opened and migrated its file; from here on it is
     // confined to the database queue. The repair of rows that earlier versions
     // wrote with shifted columns runs on the queue before the first work that
-    // reads or writes whole notes; a first listing (queueListing) goes before it.
+    // reads or writes whole notes, on a file it has not yet gone through
+    // (SQLiteManager::repairShiftedColumns); a first listing (queueListing)
+    // goes before it.
     DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults);
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;

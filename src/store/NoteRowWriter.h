@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+class QString;
 class QUuid;
 class SQLiteConnection;
 struct Note;
@@ -23,9 +24,12 @@ public:
     Result<void> updateNote(const Note& note);
     // An id that matches no row is an error ("note not found").
     Result<void> deleteNote(const QUuid& id);
-    // Puts back values that earlier versions wrote into the wrong path column.
+    // Puts back values that earlier versions wrote into the wrong path column,
+    // until the pass has once gone through the whole file.
     void repairShiftedColumns();
 
 private:
+    void repairRow(const QString& id, const QString& userNotes, const QString& recordingPath);
+
     SQLiteConnection& m_db;
 };

@@ -91,6 +91,27 @@ const QString createHeadingDeleteTrigger =
                    "  DELETE FROM notes_headings WHERE note_rowid = old.rowid;\n"
                    "END;");
 
+const QString createRepairsTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS notes_repairs(name TEXT PRIMARY KEY);");
+
+const QString shiftedColumnsRepair = QStringLiteral("shifted_columns");
+
+bool hasRepairRun(SQLiteConnection& connection, const QString& repair) {
+    auto statement = connection.prepare(QStringLiteral("SELECT 1 FROM notes_repairs WHERE name = ?;"));
+    if (!statement.isValid())
+        return false;
+    statement.bind(1, repair);
+    return statement.step() == SQLITE_ROW;
+}
+
+void recordRepairRun(SQLiteConnection& connection, const QString& repair) {
+    auto statement = connection.prepare(QStringLiteral("INSERT OR IGNORE INTO notes_repairs(name) VALUES (?);"));
+    if (!statement.isValid())
+        return;
+    statement.bind(1, repair);
+    statement.step();
+}
+
 namespace {
 
 // The text each current trigger carries and the earlier ones lack.

@@ -37,6 +37,16 @@ extern const QString createHeadingInsertTrigger;
 extern const QString createHeadingUpdateTrigger;
 extern const QString createHeadingDeleteTrigger;
 
+// notes_repairs names the start-up repairs that have gone through the whole
+// file, so each reads the file once. A file without the table runs them at
+// every start, as before it had one.
+extern const QString createRepairsTable;
+// The pass that puts back path columns earlier versions shifted.
+extern const QString shiftedColumnsRepair;
+bool hasRepairRun(SQLiteConnection& connection, const QString& repair);
+// Failures are left for the next start to try again.
+void recordRepairRun(SQLiteConnection& connection, const QString& repair);
+
 // True when `notes_fts` exists and any of its three triggers is missing or is
 // one of the earlier ones that addressed full-text rows by `id`.
 bool hasOutdatedFullTextTriggers(SQLiteConnection& connection);

@@ -28,7 +28,7 @@ class SerialQueue;
 // "SQLite error during <operation>: <message>".
 class SQLiteManager {
 public:
-    static constexpr int schemaVersion = 8;
+    static constexpr int schemaVersion = 9;
 
     // "notes.sqlite" in Documents/BrindleQuorum of the user's home folder.
     static SQLiteManager& shared();
@@ -63,7 +63,8 @@ public:
     Result<void> deleteNote(const QUuid& id);
     // "ok" for a sound file, otherwise the first problem found.
     QString checkIntegrity();
-    // Puts back values that earlier versions wrote into the wrong path column.
+    // Puts back values that earlier versions wrote into the wrong path column,
+    // until the pass has once gone through the whole file (NotesSchema::hasRepairRun).
     void repairShiftedColumns();
     // Searches SearchResult::searchableQuery(query); the notes of the results
     // are read as the list shows them (loadNoteListing). terms parsed from more

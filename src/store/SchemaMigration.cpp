@@ -75,7 +75,7 @@ void SchemaMigration::createSchema(int version) {
                                   &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger,
                                   &NotesSchema::createListOrderIndex, &NotesSchema::createHeadingsTable,
                                   &NotesSchema::createHeadingInsertTrigger, &NotesSchema::createHeadingUpdateTrigger,
-                                  &NotesSchema::createHeadingDeleteTrigger})
+                                  &NotesSchema::createHeadingDeleteTrigger, &NotesSchema::createRepairsTable})
         runIgnoringFailure(*statement);
     setVersion(version);
     commitSchemaChange();
@@ -112,6 +112,9 @@ void SchemaMigration::migrateSchema(int from, int to) {
               &NotesSchema::fillHeadingsTable})
             runIgnoringFailure(*statement);
     }
+    // Without a record yet: the start-up repairs go through the file once more.
+    if (from <= 8 && to >= 9)
+        runIgnoringFailure(NotesSchema::createRepairsTable);
     setVersion(to);
     commitSchemaChange();
 }

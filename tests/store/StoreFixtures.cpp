@@ -47,8 +47,13 @@ std::optional<Note> listedAfresh(DatabaseNotifier& notifier, const QUuid& id) {
 
 namespace {
 
+// Waits out what the store's own connection is doing at the moment (its
+// start-up listing and repair, say), as another program would.
 struct Connection {
-    explicit Connection(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
+    explicit Connection(const QString& path) {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 30000);
+    }
     ~Connection() { sqlite3_close(db); }
     sqlite3* db = nullptr;
 };

@@ -103,11 +103,11 @@ private slots:
             SQLiteManager manager(path());
             QVERIFY(!manager.openProblem());
         }
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"9"});
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table','trigger') AND name NOT LIKE "
                                 "'notes_fts_%' ORDER BY name;"),
                  (QStringList{"notes", "notes_ad", "notes_ai", "notes_au", "notes_fts", "notes_headings",
-                              "notes_headings_ad", "notes_headings_ai", "notes_headings_au"}));
+                              "notes_headings_ad", "notes_headings_ai", "notes_headings_au", "notes_repairs"}));
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
     }
 
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(!saved.ok() || column(path(), "SELECT title FROM notes;").contains("Written later"));
 
         manager = std::make_unique<SQLiteManager>(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{QString::number(SQLiteManager::schemaVersion)});
         QVERIFY(manager->saveNote(makeNote("Written after the migration")).ok());
         QVERIFY(column(path(), "SELECT title FROM notes;").contains("Written after the migration"));
     }
@@ -267,7 +267,7 @@ private slots:
         QFETCH(int, version);
         createHistoricalDatabase(path(), version);
         SQLiteManager manager(path());
-        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"8"});
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{QString::number(SQLiteManager::schemaVersion)});
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
         // The list reads its order and columns from one index, not from a sort of whole rows.
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'notes' AND "
@@ -339,7 +339,7 @@ private slots:
 
     void laterVersionIsLeftUntouched() {
         createHistoricalDatabase(path(), 6);
-        execute(path(), {"PRAGMA user_version = 9;"});
+        execute(path(), {"PRAGMA user_version = 10;"});
         const auto before = fileHash(path());
         {
             SQLiteManager manager(path());
@@ -449,6 +449,64 @@ private slots:
         manager.repairShiftedColumns();
         QCOMPARE(fileHash(path()), before);
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
+    }
+
+    void theRepairGoesThroughAFileOnce_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("made by this version") << SQLiteManager::schemaVersion;
+        QTest::newRow("left by version 8") << 8;
+        QTest::newRow("left by version 6") << 6;
+        QTest::newRow("left by version 2") << 2;
+    }
+    // The pass reads every row through its texts' pages, so a file it has once
+    // gone through is not read again at later starts; a file of an earlier
+    // version is gone through once more.
+    void theRepairGoesThroughAFileOnce() {
+        QFETCH(int, version);
+        if (version == 8) {
+            { SQLiteManager made(path()); }
+            // What version 9 added to a version 8 file.
+            execute(path(), {"DROP TABLE notes_repairs;", "PRAGMA user_version = 8;"});
+        } else if (version < SQLiteManager::schemaVersion) {
+            createHistoricalDatabase(path(), version);
+        }
+        const QString shifted = QStringLiteral(
+            "INSERT INTO notes (id, title, user_notes, recording_path, created_at, updated_at) VALUES "
+            "('44444444-4444-4444-4444-444444444444', 'Shifted', '/rec/4', '/rec/4', '2023-01-05T10:00:00Z', "
+            "'2023-01-05T10:00:00Z');");
+        const QString shiftedUserNotes = QStringLiteral("SELECT user_notes FROM notes WHERE title = 'Shifted';");
+        {
+            SQLiteManager manager(path());
+            execute(path(), {shifted});
+            manager.repairShiftedColumns();
+        }
+        QCOMPARE(column(path(), shiftedUserNotes), QStringList{""});
+        QCOMPARE(column(path(), "SELECT name FROM notes_repairs;"), QStringList{"shifted_columns"});
+
+        // Shifted again behind the store's back: no later start reads the rows for it.
+        execute(path(), {"UPDATE notes SET user_notes = recording_path WHERE title = 'Shifted';"});
+        const auto before = fileHash(path());
+        {
+            SQLiteManager again(path());
+            again.repairShiftedColumns();
+        }
+        QCOMPARE(fileHash(path()), before);
+        QCOMPARE(column(path(), shiftedUserNotes), QStringList{"/rec/4"});
+    }
+
+    // A file whose record of repairs is gone runs the pass at every start, as
+    // files did before they had one.
+    void withoutARecordTheRepairRunsAtEveryStart() {
+        { SQLiteManager made(path()); }
+        execute(path(), {"DROP TABLE notes_repairs;",
+                         "INSERT INTO notes (id, title, recording_path) VALUES "
+                         "('55555555-5555-5555-5555-555555555555', 'Shifted', '/rec/5');"});
+        for (int start = 0; start < 2; ++start) {
+            execute(path(), {"UPDATE notes SET user_notes = recording_path;"});
+            SQLiteManager manager(path());
+            manager.repairShiftedColumns();
+            QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{""});
+        }
     }
 };
 

@@ -54,8 +54,11 @@ private slots:
         }
         QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{QString::number(SQLiteManager::schemaVersion)});
         QCOMPARE(column(path(), "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name IN "
-                                "('notes', 'notes_fts', 'notes_headings', 'notes_listing') ORDER BY name;"),
-                 (QStringList{"notes", "notes_fts", "notes_headings", "notes_listing"}));
+                                "('notes', 'notes_fts', 'notes_headings', 'notes_listing', 'notes_repairs') "
+                                "ORDER BY name;"),
+                 (QStringList{"notes", "notes_fts", "notes_headings", "notes_listing", "notes_repairs"}));
+        // No repair has gone through the file yet: the first start runs them.
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes_repairs;"), QStringList{"0"});
         QCOMPARE(fullTextIntegrity(path()), QStringLiteral("ok"));
     }
 
@@ -72,6 +75,7 @@ private slots:
         QCOMPARE(column(path(), "SELECT title FROM notes ORDER BY title;"),
                  (QStringList{"Alpha planning", "Beta review"}));
         QCOMPARE(column(path(), "SELECT count(*) FROM notes_headings;"), QStringList{"2"});
+        QCOMPARE(column(path(), "SELECT count(*) FROM notes_repairs;"), QStringList{"0"});
     }
 
     void laterVersionIsLeftAsItIs() {
