@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QObject;
 class QTimer;
@@ -13,7 +14,11 @@ public:
     Debouncer(std::chrono::milliseconds delay, QObject* parent, std::function<void()> action);
 
     void schedule();
+    // Runs a scheduled action now instead of after its delay; nothing when none is scheduled.
+    void flush();
 
 private:
     QTimer* m_timer;
+    // Shared with the timer's connection, which may outlive this object.
+    std::shared_ptr<std::function<void()>> m_action;
 };

@@ -73,6 +73,11 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
 
 OpenAIManager::~OpenAIManager() = default;
 
+void OpenAIManager::savePendingChanges() {
+    for (const auto& debouncer : m_debouncers)
+        debouncer->flush();
+}
+
 Published<QString>* OpenAIManager::credentialProperty(APIProvider provider) {
     switch (provider) {
     case APIProvider::openAI:

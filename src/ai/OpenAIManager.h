@@ -93,6 +93,9 @@ public:
     std::optional<SummaryProviderConfiguration> defaultConfiguration(std::optional<APIProvider> provider = {});
     // What generation needs; nothing when the provider is not set up for it.
     std::optional<SummaryProviderConfiguration> summaryConfiguration(std::optional<APIProvider> provider = {});
+    // Stores at once the texts and credentials still waiting out their delay after
+    // an edit, so an edit made just before quitting is not lost.
+    void savePendingChanges();
     // Forgets the provider's key, here and in the keychain.
     void clearCredential(APIProvider provider);
 

@@ -92,6 +92,9 @@ CompositionRoot::CompositionRoot()
 }
 
 CompositionRoot::~CompositionRoot() {
+    // A key typed just before quitting is handed to the keychain before its work ends.
+    if (m_openAIManager.isMade())
+        m_openAIManager.get().savePendingChanges();
     // Before the settings are written, so that a key given up is told at the next start.
     UnsavedSecrets::record(UserDefaults::standard(), KeychainManager::finishBeforeQuit(keychainWriteLimit));
 }

@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "ai/KeychainManager.h"
 #include "ai/OpenAIManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -25,8 +26,8 @@
 #include <algorithm>
 
 // The root hands out what it built and registered, opens the notes store only
-// when asked, and at its end lets the store's queued writes and the settings'
-// pending change reach their files.
+// when asked, and at its end lets the store's queued writes, the settings'
+// pending change and a key still waiting to be saved reach their files.
 class tst_CompositionRoot : public QObject {
     Q_OBJECT
 private slots:
@@ -76,6 +77,15 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(written.readAll()).object().value(QStringLiteral("keptAtQuit")).toString(),
                  QStringLiteral("yes"));
+    }
+
+    void aKeyTypedAsTheRootEndsReachesTheKeychain() {
+        const QString typed = QStringLiteral("sk-typed-at-quit-0123456789abcdef");
+        {
+            CompositionRoot root;
+            root.services().openAIManager->m_apiKey = typed;
+        }
+        QCOMPARE(KeychainManager::read(*KeychainManager::account(APIProvider::openAI)), std::optional<QString>(typed));
     }
 
     void aWriteQueuedAsTheRootEndsReachesTheFile() {
