@@ -20,6 +20,10 @@ private slots:
             << QString()
             << QStringLiteral("Recording stopped: the sound device went away. The meeting keeps what was recorded "
                               "until then.");
+        QTest::newRow("cause ending in a full stop")
+            << QStringLiteral("The model download failed. Check the internet connection, then try again.")
+            << QStringLiteral("Recording stopped: The model download failed. Check the internet connection, then try "
+                              "again. The meeting keeps what was recorded until then.");
         // A description carrying a placeholder is shown as written.
         QTest::newRow("placeholder in the cause")
             << QStringLiteral("device %1 %2 lost")
