@@ -4,9 +4,8 @@
 // process start: the main window's first paint, the first paint of the
 // meetings list with rows in it, the longest time the main thread did not
 // answer during start-up (a probe thread posts to it every 2 ms) and after the
-// window's first paint, the main thread's CPU time in its longest turn after
-// that paint (which leaves out waits for a CPU), the peak memory and the
-// memory a second after the rows were painted. It also times the list's own share of the rows' arrival
+// window's first paint, the peak memory and the memory a second after the
+// rows were painted. It also times the list's own share of the rows' arrival
 // directly, once the rows are shown: rows made again from the listed notes,
 // laid out and painted, as wall time and as the main thread's CPU time (on a
 // loaded machine the longest stall is mostly waiting for a CPU, which the CPU
@@ -156,14 +155,9 @@ public:
                     qApp,
                     [this, posted] {
                         const auto waited = monotonicUs() - posted;
-                        const auto cpu = threadCpuUs();
                         m_longestUs = std::max(m_longestUs, waited);
-                        if (posted >= m_shownUs) {
+                        if (posted >= m_shownUs)
                             m_longestShownUs = std::max(m_longestShownUs, waited);
-                            if (m_lastAnswerCpuUs >= 0)
-                                m_longestShownCpuUs = std::max(m_longestShownCpuUs, cpu - m_lastAnswerCpuUs);
-                        }
-                        m_lastAnswerCpuUs = cpu;
                     },
                     Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -181,17 +175,12 @@ public:
     // Read on the main thread, where they are written.
     qint64 longestMs() const { return m_longestUs / 1000; }
     qint64 longestShownMs() const { return m_longestShownUs / 1000; }
-    double longestShownCpuMs() const { return m_longestShownCpuUs / 1000.0; }
 
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_shownUs{std::numeric_limits<qint64>::max()};
     qint64 m_longestUs = 0;
     qint64 m_longestShownUs = 0;
-    // The main thread's CPU time between two answers: what one turn of its
-    // loop cost, free of the waits for a CPU on a loaded machine.
-    qint64 m_lastAnswerCpuUs = -1;
-    qint64 m_longestShownCpuUs = 0;
     std::thread m_thread;
 };
 
@@ -228,10 +217,10 @@ private:
     void report() {
         m_probe.stop();
         const bool arrived = m_rowsPainted >= 0 && timeArrival();
-        std::printf("%lld %lld %lld %ld %ld %lld %.1f %.1f %lld %.1f\n", m_windowPainted, m_rowsPainted,
+        std::printf("%lld %lld %lld %ld %ld %lld %.1f %.1f %lld\n", m_windowPainted, m_rowsPainted,
                     m_probe.longestMs(), ProcessUsage::peakKilobytes(), residentKilobytes(),
                     qlonglong(DatabaseNotifier::shared().notes().size()), arrived ? m_arrivalWallUs / 1000.0 : -1.0,
-                    arrived ? m_arrivalCpuUs / 1000.0 : -1.0, m_probe.longestShownMs(), m_probe.longestShownCpuMs());
+                    arrived ? m_arrivalCpuUs / 1000.0 : -1.0, m_probe.longestShownMs());
         std::fflush(stdout);
         QApplication::exit(0);
     }
@@ -274,7 +263,6 @@ struct Run {
     double arrivalMs;
     double arrivalCpuMs;
     double shownStallMs;
-    double shownTurnCpuMs;
 };
 
 std::optional<Run> runOnce(const QString& program, const QString& home, int notes) {
@@ -289,15 +277,14 @@ std::optional<Run> runOnce(const QString& program, const QString& home, int note
     if (!process.waitForFinished(300000))
         return std::nullopt;
     const auto fields = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() != 10)
+    if (fields.size() != 9)
         return std::nullopt;
     const auto since = [&](const QString& field) {
         return field.toLongLong() < 0 ? -1.0 : double(field.toLongLong() - started);
     };
     return Run{since(fields[0]),           since(fields[1]),           fields[2].toDouble(),
                fields[3].toDouble() / 1024.0, fields[4].toDouble() / 1024.0, fields[5].toLongLong(),
-               fields[6].toDouble(),          fields[7].toDouble(),          fields[8].toDouble(),
-               fields[9].toDouble()};
+               fields[6].toDouble(),          fields[7].toDouble(),          fields[8].toDouble()};
 }
 
 // The machine's load over the last 1, 5 and 15 minutes.
@@ -321,7 +308,7 @@ void measure(const QString& program, int notes) {
     std::printf("%d notes: store (%d-word transcripts) made in %.1f s; load average %s\n", notes,
                 transcriptWords, timer.elapsed() / 1000.0, qPrintable(loadAverage()));
     std::fflush(stdout);
-    std::vector<double> window, rows, stall, shownStall, shownTurnCpu, peak, idle, arrival, arrivalCpu;
+    std::vector<double> window, rows, stall, shownStall, peak, idle, arrival, arrivalCpu;
     for (int i = 0; i < runs; ++i) {
         const auto run = runOnce(program, home.path(), notes);
         if (!run) {
@@ -329,18 +316,16 @@ void measure(const QString& program, int notes) {
             continue;
         }
         std::printf("  run %d: first paint %6.0f ms, rows painted %6.0f ms, longest main-thread stall %5.0f ms "
-                    "(%4.0f ms after the first paint, longest turn after it %5.1f ms CPU), "
+                    "(%4.0f ms after the first paint), "
                     "peak memory %6.1f MB, idle memory %6.1f MB, %lld notes listed; rows' arrival %5.1f ms "
                     "(main-thread CPU %5.1f ms)\n",
-                    i + 1, run->windowMs, run->rowsMs, run->stallMs, run->shownStallMs, run->shownTurnCpuMs,
-                    run->peakMegabytes,
+                    i + 1, run->windowMs, run->rowsMs, run->stallMs, run->shownStallMs, run->peakMegabytes,
                     run->idleMegabytes, run->notes, run->arrivalMs, run->arrivalCpuMs);
         std::fflush(stdout);
         window.push_back(run->windowMs);
         rows.push_back(run->rowsMs);
         stall.push_back(run->stallMs);
         shownStall.push_back(run->shownStallMs);
-        shownTurnCpu.push_back(run->shownTurnCpuMs);
         peak.push_back(run->peakMegabytes);
         idle.push_back(run->idleMegabytes);
         arrival.push_back(run->arrivalMs);
@@ -348,10 +333,9 @@ void measure(const QString& program, int notes) {
     }
     if (!window.empty())
         std::printf("  median at %d notes: first paint %.0f ms, rows painted %.0f ms, longest stall %.0f ms "
-                    "(%.0f ms after the first paint, longest turn after it %.1f ms CPU), "
+                    "(%.0f ms after the first paint), "
                     "peak memory %.1f MB, idle memory %.1f MB, rows' arrival %.1f ms (main-thread CPU %.1f ms)\n",
-                    notes, median(window), median(rows), median(stall), median(shownStall), median(shownTurnCpu),
-                    median(peak), median(idle),
+                    notes, median(window), median(rows), median(stall), median(shownStall), median(peak), median(idle),
                     median(arrival), median(arrivalCpu));
     std::fflush(stdout);
 }

@@ -113,12 +113,8 @@ void AppController::showWindow() {
     m_window->bringToFront();
 }
 
-bool AppController::isSceneBuilt() const {
-    return m_menus && (!isShowingMainContent() || (m_detail && m_detail->currentScreen()));
-}
-
 void AppController::buildScene() {
-    if (m_menus)
+    if (isSceneBuilt())
         return;
     m_session = &m_services.session();
     m_notifier = &m_services.notifier();
@@ -187,7 +183,6 @@ QWidget* AppController::makeMainSplitView() {
                                     *m_session, m_navigationState, *m_services.commandBus);
     auto* detail = new DetailColumn(m_navigationState,
                                     [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
-    m_detail = detail;
     split->addWidget(sidebar);
     split->addWidget(detail);
     split->setStretchFactor(0, 0);

@@ -7,7 +7,6 @@
 #include "ui/navigation/NavigationState.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -15,7 +14,6 @@
 
 class AppMenus;
 class DatabaseNotifier;
-class DetailColumn;
 class LMStudioLaunchPreparation;
 class MainWindow;
 class MeetingsViewModel;
@@ -48,8 +46,7 @@ public:
     // the menus are built once the empty window has been painted: fetching the
     // session opens the notes store, which reads every note before it returns.
     void showWindow();
-    // The menus and the content are there, with the main view's first screen.
-    bool isSceneBuilt() const;
+    bool isSceneBuilt() const { return m_menus != nullptr; }
 
     MainWindow* window() const { return m_window.get(); }
     AppMenus* menus() const { return m_menus; }
@@ -96,7 +93,6 @@ private:
     bool m_observesSelectMeetingsTab = false;
     bool m_closingAfterMeeting = false;
     Subscription m_recordingStopped;
-    QPointer<DetailColumn> m_detail;
     QDockWidget* m_noticeArea = nullptr;
     NoticeBanner* m_notices = nullptr;
 };

@@ -18,7 +18,6 @@
 #include "ui/shell/TemplatesView.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -28,33 +27,11 @@
 #include <QSplitter>
 #include <QTest>
 
-#include <functional>
-
 using Kind = NavigationState::PendingMeetingAction::Kind;
 using Tab = Sidebar::NavigationItem;
 
 Q_DECLARE_METATYPE(NavigationState::PendingMeetingAction::Kind)
 Q_DECLARE_METATYPE(Sidebar::NavigationItem)
-
-// Calls `act` with each object that gets an event of this type, until it
-// says it acted.
-class EventWatch : public QObject {
-public:
-    EventWatch(QEvent::Type type, std::function<bool(QObject*)> act) : m_type(type), m_act(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    bool seen() const { return m_seen; }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_seen && event->type() == m_type && m_act(watched))
-            m_seen = true;
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<bool(QObject*)> m_act;
-    bool m_seen = false;
-};
 
 // Start-up: onboarding or the main view, the launch steps, and how the command
 // bus reaches the navigation state while the main view is shown. Each case
@@ -88,7 +65,6 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
         // The menus come with the window's content.
         QTRY_VERIFY(menuItem(QStringLiteral("Quick Note")));
-        QTRY_VERIFY(m_app->isSceneBuilt());
     }
 
     QWidget* content() const { return m_app->window()->centralWidget(); }
@@ -234,38 +210,6 @@ private slots:
         NotificationCenter::defaultCenter().post(name);
         QCOMPARE(m_queued.size(), 2);
         QVERIFY(m_queued.at(1).id != m_queued.at(0).id);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->navigationState().pendingMeetingAction(), 20000);
-    }
-
-    // The Meetings screen is made a turn after the sidebar and the column show;
-    // a command that arrives in between is still taken.
-    void aCommandBeforeTheMeetingsScreenIsTaken_data() { commandsBecomePendingMeetingActions_data(); }
-    void aCommandBeforeTheMeetingsScreenIsTaken() {
-        QFETCH(QString, name);
-        QFETCH(Kind, kind);
-        defaults().set(QStringLiteral("onboardingComplete"), true);
-        m_app = std::make_unique<AppController>(m_bed->services());
-        m_queued.clear();
-        m_queuedWatch = m_app->navigationState().pendingMeetingAction.subscribe(
-            [this](const std::optional<NavigationState::PendingMeetingAction>& action) {
-                if (action)
-                    m_queued << *action;
-            });
-        EventWatch columnShown(QEvent::Show, [&](QObject* watched) {
-            auto* column = qobject_cast<DetailColumn*>(watched);
-            if (!column || column->currentScreen())
-                return false;
-            // On its own turn, before the one that makes the screen.
-            QMetaObject::invokeMethod(
-                qApp, [name] { NotificationCenter::defaultCenter().post(name); }, Qt::QueuedConnection);
-            return true;
-        });
-        m_app->showWindow();
-        QTRY_COMPARE(m_queued.size(), 1);
-        QVERIFY(columnShown.seen());
-        QCOMPARE(m_queued.first().kind, kind);
-        QTRY_VERIFY(m_app->isSceneBuilt());
-        QCOMPARE(shownTab(), shown(Tab::meetings));
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->navigationState().pendingMeetingAction(), 20000);
     }
 

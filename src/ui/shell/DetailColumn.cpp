@@ -1,12 +1,7 @@
 #include "DetailColumn.h"
 
-#include "platform/MainThread.h"
-
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <utility>
 
 DetailColumn::DetailColumn(NavigationState& navigationState, TabFactory makeTab, QWidget* parent)
     : QWidget(parent), m_makeTab(std::move(makeTab)), m_scroll(new QScrollArea(this)) {
@@ -20,26 +15,10 @@ DetailColumn::DetailColumn(NavigationState& navigationState, TabFactory makeTab,
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
-    m_tab = navigationState.selectedSidebarItem();
-    // The first screen waits for the column's first showing; a tab chosen
-    // before then is made at once.
     m_selection = navigationState.selectedSidebarItem.subscribe([this](Sidebar::NavigationItem tab) {
-        if (m_screen ? tab != m_tab : m_subscribed)
+        if (!m_screen || tab != m_tab)
             showTab(tab);
     });
-    m_subscribed = true;
-}
-
-void DetailColumn::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // The screen, the costliest part of the window's content, is made on the
-    // turn after the column and the sidebar were shown, so neither turn holds
-    // the window for long.
-    if (!m_screen && !std::exchange(m_firstScreenPosted, true))
-        MainThread::post(this, [this] {
-            if (!m_screen)
-                showTab(m_tab);
-        });
 }
 
 void DetailColumn::showTab(Sidebar::NavigationItem tab) {

@@ -12,7 +12,6 @@
 // screen is made when the tab is selected and discarded when another is, so
 // its view state does not survive a tab change. A screen that needs more room
 // than the column has on a small display scrolls, rather than being cut off.
-// The first screen is made on the turn after the column is first shown.
 // Main thread only.
 class QScrollArea;
 
@@ -28,9 +27,6 @@ public:
     QWidget* currentScreen() const { return m_screen; }
     Sidebar::NavigationItem currentTab() const { return m_tab; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void showTab(Sidebar::NavigationItem tab);
 
@@ -39,7 +35,4 @@ private:
     Sidebar::NavigationItem m_tab = Sidebar::NavigationItem::meetings;
     QPointer<QWidget> m_screen;
     Subscription m_selection;
-    // Set once the subscription has handed over the tab selected at the start.
-    bool m_subscribed = false;
-    bool m_firstScreenPosted = false;
 };
