@@ -43,8 +43,8 @@ public:
     ~AppController() override;
 
     // Shows the window. The first time, its content, the app-owned state and
-    // the menus are built once the empty window has been painted: fetching the
-    // session opens the notes store, which reads every note before it returns.
+    // the menus are built once the empty window has been painted, so the
+    // window shows before the session and the notes store are made.
     void showWindow();
     bool isSceneBuilt() const { return m_menus != nullptr; }
 

@@ -4,6 +4,7 @@
 #include "LateResultsWait.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
+#include "MeetingContents.h"
 #include "MeetingNoteWriter.h"
 #include "MeetingNotesGenerator.h"
 #include "MeetingStartRules.h"
@@ -13,6 +14,7 @@
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
 
+#include "platform/Completion.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
@@ -40,14 +42,10 @@ RecordingViewModel& RecordingViewModel::shared() {
 }
 
 RecordingViewModel::RecordingViewModel(Services services)
-    : m_writer(std::make_unique<MeetingNoteWriter>(
+    : m_contents(std::make_unique<MeetingContents>()),
+      m_writer(std::make_unique<MeetingNoteWriter>(
           MeetingNoteWriter::Services{services.notifier, services.databaseManager},
-          [this] {
-              return MeetingNoteWriter::Contents{
-                  meetingTitle(), finalTranscript(),   structuredFinalTranscript(),
-                  aiSummary(),    userNotes(),         meetingDuration(),
-                  currentRecordingURL ? std::optional(currentRecordingURL->toLocalFile()) : std::nullopt};
-          })),
+          [this] { return m_contents->noteContents(finalTranscript(), structuredFinalTranscript()); })),
       m_announcements(std::make_unique<SessionAnnouncements>(*services.notificationCenter)),
       m_note(std::make_unique<SessionNote>(
           *m_writer, [this](const QUuid& id) { m_announcements->noteCreated(id); },
@@ -58,10 +56,13 @@ RecordingViewModel::RecordingViewModel(Services services)
       recordingTimeString(m_clock->recordingTimeString), recordingStartTime(m_clock->recordingStartTime),
       structuredFinalTranscript(m_transcript->structuredFinalTranscript),
       hasCreatedNoteForCurrentSession(m_note->hasCreatedNoteForCurrentSession),
+      meetingDuration(m_contents->meetingDuration), meetingTitle(m_contents->meetingTitle),
+      userNotes(m_contents->userNotes), aiSummary(m_contents->aiSummary),
       finalTranscript(m_transcript->finalTranscript), transcriptionMessages(m_transcript->transcriptionMessages),
       isGeneratingAISummary(m_generator->isGeneratingAISummary),
       generationProgress(m_generator->generationProgress), resumedNoteId(m_note->resumedNoteId),
       currentSessionNoteId(m_note->currentSessionNoteId), activeMeetingNoteId(m_note->activeMeetingNoteId),
+      meetingPromptOverride(m_contents->meetingPromptOverride), currentRecordingURL(m_contents->currentRecordingURL),
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
@@ -72,8 +73,8 @@ RecordingViewModel::RecordingViewModel(Services services)
           [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
           m_services.checkpointDelay)) {
     // Each part's change is the session's.
-    const std::initializer_list<ObservableObject*> parts = {m_note.get(), m_clock.get(), m_transcript.get(),
-                                                            m_generator.get()};
+    const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
+                                                            m_transcript.get(), m_generator.get()};
     for (ObservableObject* part : parts)
         cancellables.push_back(part->subscribeWillChange([this] { sendObjectWillChange(); }));
     cancellables.push_back(m_recorder->watchRecording([this](bool recording) {
@@ -101,21 +102,16 @@ void RecordingViewModel::later(std::function<void()> work) {
 
 void RecordingViewModel::resetSession() {
     m_checkpoint->stop();
-    userNotes = QString();
-    aiSummary = QString();
-    meetingTitle = QStringLiteral("Untitled Meeting");
+    m_contents->clear();
     hasCreatedNoteForCurrentSession = false;
     isResumingMeeting = false;
     isStartingMeeting = false;
     isPaused = false;
     isMicMuted = false;
-    meetingDuration = 0.0;
     m_clock->reset();
     currentSessionNoteId = std::nullopt;
     resumedNoteId = std::nullopt;
     activeMeetingNoteId = std::nullopt;
-    meetingPromptOverride = std::nullopt;
-    currentRecordingURL.reset();
     m_transcript->clear();
 }
 
@@ -131,10 +127,7 @@ void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> comple
 }
 
 void RecordingViewModel::beginRecording(Completion<bool> completion) {
-    const auto done = [completion](bool ok) {
-        if (completion)
-            completion(ok);
-    };
+    const auto done = orNothing(std::move(completion));
     if (!currentSessionNoteId()) {
         isStartingMeeting = false;
         return done(false);
@@ -213,24 +206,23 @@ void RecordingViewModel::toggleMicrophone() {
 void RecordingViewModel::stopRecording(std::function<void()> completion) {
     // Before the final save is queued, so no checkpoint can land after it.
     m_checkpoint->stop();
-    if (isRecording()) {
-        meetingDuration = m_clock->elapsedSeconds();
-        isRecording = false;
-        isPaused = false;
-        m_announcements->meetingStatus(false);
-    }
-    m_recorder->stop([this, completion] {
+    if (isRecording())
+        markStopped();
+    m_recorder->stop([this, done = orNothing(std::move(completion))] {
         stopTimer();
-        if (completion)
-            completion();
+        done();
     });
 }
 
+void RecordingViewModel::markStopped() {
+    meetingDuration = m_clock->elapsedSeconds();
+    isRecording = false;
+    isPaused = false;
+    m_announcements->meetingStatus(false);
+}
+
 void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> completion) {
-    const auto done = [completion](bool ok) {
-        if (completion)
-            completion(ok);
-    };
+    const auto done = orNothing(std::move(completion));
     if (generateNotes) {
         if (const auto message = m_generator->aiSetupMessage()) {
             userFeedbackMessage = *message;
@@ -266,9 +258,7 @@ void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, C
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
     // Counted to the loss; the recording manager keeps the error for the window.
-    meetingDuration = m_clock->elapsedSeconds();
-    isPaused = false;
-    m_announcements->meetingStatus(false);
+    markStopped();
     stopTimer();
     isWaitingForTranscription = true;
     const bool wasResuming = isResumingMeeting();
@@ -315,13 +305,9 @@ RecordingViewModel::TranscriptData RecordingViewModel::transcriptData() const {
 }
 
 void RecordingViewModel::generateMeetingNotes(std::function<void()> completion) {
-    m_generator->generate(
-        meetingPromptOverride(),
-        {m_transcript->forAI(), userNotes(), meetingTitle(), meetingDuration(), recordingStartTime()},
-        {[this](const QString& notes) { aiSummary = notes; },
-         [this] { return MeetingNotesGenerator::isUntitled(meetingTitle()); },
-         [this](const QString& title) { meetingTitle = title; }},
-        std::move(completion));
+    m_generator->generate(meetingPromptOverride(),
+                          m_contents->promptFields(m_transcript->forAI(), recordingStartTime()),
+                          m_contents->notesReport(), std::move(completion));
 }
 
 void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
@@ -351,24 +337,17 @@ void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
         userFeedbackMessage = m_writer->saveFailureText();
     }
     isPaused = false;
-    if (completion)
-        completion(ok);
+    orNothing(std::move(completion))(ok);
 }
 
 void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
-    if (!activeMeetingNoteId() || isRecording()) {
-        if (completion)
-            completion(false);
-        return;
-    }
+    if (!activeMeetingNoteId() || isRecording())
+        return orNothing(std::move(completion))(false);
     saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
 }
 
 void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
-    const auto done = [completion](std::optional<QUuid> id) {
-        if (completion)
-            completion(id);
-    };
+    const auto done = orNothing(completion);
     switch (MeetingStartRules::resume(startState(*this), note.id)) {
     case MeetingStartRules::Resume::allowed:
         break;
@@ -406,14 +385,9 @@ void RecordingViewModel::prepareResume(const Note& note) {
     isMicMuted = false;
     isResumingMeeting = true;
     resumedNoteId = note.id;
-    meetingTitle = note.title;
-    userNotes = note.userNotes;
-    aiSummary = note.formattedNotes;
-    meetingDuration = note.totalMeetingTime;
+    m_contents->restore(note);
     m_transcript->restore(note.structuredTranscript, note.rawTranscript);
     rememberEarlierResults();
-    // The folder reported by an earlier meeting's recording is not this note's.
-    currentRecordingURL.reset();
     hasCreatedNoteForCurrentSession = true;
     m_announcements->preparingToResume(note.id);
 }

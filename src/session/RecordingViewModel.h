@@ -25,6 +25,7 @@ class DatabaseNotifier;
 class LateResultsWait;
 class MeetingCheckpoint;
 class MeetingClock;
+class MeetingContents;
 class MeetingNoteWriter;
 class NotificationCenter;
 class RecordingManager;
@@ -48,14 +49,16 @@ struct Note;
 // The session drives the meeting's lifecycle and publishes its state; the
 // work is its parts': the recording (SessionRecorder), the rules of a start
 // (MeetingStartRules), the note it writes to (SessionNote) and the note's
-// writes (MeetingNoteWriter), the clock (MeetingClock), the transcript
-// (SessionTranscript), the wait for late results (LateResultsWait), the AI
-// notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint), the
-// reading of a note to resume (SavedNoteReader) and what it tells the rest of
-// the application (SessionAnnouncements).
+// writes (MeetingNoteWriter), the meeting's own texts (MeetingContents), the
+// clock (MeetingClock), the transcript (SessionTranscript), the wait for late
+// results (LateResultsWait), the AI notes (MeetingNotesGenerator), the
+// checkpoint (MeetingCheckpoint), the reading of a note to resume
+// (SavedNoteReader) and what it tells the rest of the application
+// (SessionAnnouncements).
 class RecordingViewModel : public ObservableObject {
     // Made first: the properties below that each of them publishes are
     // references into it.
+    std::unique_ptr<MeetingContents> m_contents;
     std::unique_ptr<MeetingNoteWriter> m_writer;
     std::unique_ptr<SessionAnnouncements> m_announcements;
     std::unique_ptr<SessionNote> m_note;
@@ -97,10 +100,10 @@ public:
     Published<QString>& structuredFinalTranscript;
     Published<bool> isNavigatingAway{*this, false};
     Published<bool>& hasCreatedNoteForCurrentSession;
-    Published<double> meetingDuration{*this, 0.0};
-    Published<QString> meetingTitle{*this, QStringLiteral("Untitled Meeting")};
-    Published<QString> userNotes{*this};
-    Published<QString> aiSummary{*this};
+    Published<double>& meetingDuration;
+    Published<QString>& meetingTitle;
+    Published<QString>& userNotes;
+    Published<QString>& aiSummary;
     Published<QString>& finalTranscript;
     Published<bool> isPaused{*this, false};
     Published<QList<TranscriptionResult>>& transcriptionMessages;
@@ -117,9 +120,9 @@ public:
     Published<std::optional<QUuid>>& resumedNoteId;
     Published<std::optional<QUuid>>& currentSessionNoteId;
     Published<std::optional<QUuid>>& activeMeetingNoteId;
-    Published<std::optional<QString>> meetingPromptOverride{*this};
+    Published<std::optional<QString>>& meetingPromptOverride;
 
-    std::optional<QUrl> currentRecordingURL;
+    std::optional<QUrl>& currentRecordingURL;
 
     // `completion` learns the meeting to show once its row is inserted.
     void startNewMeeting(Completion<std::optional<QUuid>> completion);
@@ -149,6 +152,8 @@ private:
     void discardEmptySession();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
+    // The recording is over: its length is kept and the meeting shows as stopped.
+    void markStopped();
     void stopTimer();
     void applyTranscriptions(const QList<TranscriptionResult>& results);
     // Marks what the recording manager holds now, and every chunk it numbered
