@@ -93,8 +93,31 @@ void MeetingNoteWriter::insert(const Note& note, bool reload, std::function<void
 }
 
 void MeetingNoteWriter::insertStarting(const QUuid& id, std::function<void(bool)> inserted) {
+    m_missingRow.reset();
+    m_restoredRow.reset();
     // The recording folder is not made yet; the first checkpoint stores it.
-    insert(titledNote(id, QString()), false, std::move(inserted));
+    insert(titledNote(id, QString()), false, [this, id, inserted](bool ok) {
+        if (!ok)
+            m_missingRow = MissingRow{id};
+        inserted(ok);
+    });
+}
+
+void MeetingNoteWriter::rowInserted(const QUuid& id, bool inserted) {
+    if (!m_missingRow || m_missingRow->id != id)
+        return;
+    m_missingRow->insertQueued = false;
+    if (inserted) {
+        m_missingRow.reset();
+        m_restoredRow = id;
+    }
+}
+
+bool MeetingNoteWriter::takeRestored(const QUuid& id) {
+    if (m_restoredRow != id)
+        return false;
+    m_restoredRow.reset();
+    return true;
 }
 
 void MeetingNoteWriter::create(std::function<void(std::optional<QUuid>)> created) {
@@ -110,6 +133,13 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
     Note now = titledNote(id, !liveFolder.isEmpty() ? liveFolder : reported.value_or(QString()));
     now.totalMeetingTime = recordedSeconds;
     now.updatedAt = IsoDate::now();
+    if (m_missingRow && m_missingRow->id == id && !m_missingRow->insertQueued) {
+        m_missingRow->insertQueued = true;
+        return insert(now, false, [this, id, written](bool inserted) {
+            rowInserted(id, inserted);
+            written();
+        });
+    }
     m_services.notifier->changeNote(
         id,
         [now](Note& stored) {
@@ -164,11 +194,18 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
                 if (!context)
                     return;
                 if (updated)
-                    return done(Saved::updated);
+                    return done(takeRestored(id) ? Saved::writtenAgain : Saved::updated);
                 if (!isNoteNotFound(updated.error()))
                     return done(Saved::failed);
-                insert(freshNote(id), true,
-                       [done](bool inserted) { done(inserted ? Saved::writtenAgain : Saved::failed); });
+                insert(freshNote(id), true, [this, id, done](bool inserted) {
+                    if (!inserted)
+                        return done(Saved::failed);
+                    // Written whole: later checkpoints of it, after a resume, update it.
+                    if (m_missingRow && m_missingRow->id == id)
+                        m_missingRow.reset();
+                    takeRestored(id);
+                    done(Saved::writtenAgain);
+                });
             });
     });
 }

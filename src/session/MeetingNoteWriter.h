@@ -17,6 +17,12 @@ struct Note;
 // a recording folder it does not know) and writes the note again when its row
 // has gone. Failures are told in words naming the cause the user can mend.
 //
+// A starting row the store refused is missing from the file while the meeting
+// records: the checkpoint inserts the whole row under the session's id until
+// one such insert is in, and updates it from then on, so a crash before the
+// final save still leaves the meeting in the file. A row deleted after it was
+// made is left to the final save.
+//
 // Main thread only. Every write is queued on the store's queue and never
 // waited for, so a slow or locked file never holds the window; writes run in
 // the order they were asked for, so a checkpoint or a final save always lands
@@ -44,7 +50,7 @@ public:
     MeetingNoteWriter(Services services, std::function<Contents()> contents);
 
     // Inserts the row of a meeting that starts; `inserted(false)` when the
-    // store refused it.
+    // store refused it, and the checkpoints of `id` insert it from then on.
     void insertStarting(const QUuid& id, std::function<void(bool)> inserted);
     // Inserts the session's row under a new id, for a session without one;
     // `created` learns the id, or none when the store refused it.
@@ -52,10 +58,12 @@ public:
     // Updates the columns the session owns while it records (title, texts,
     // `recordedSeconds`, update time, and `liveFolder` or the reported folder
     // when there is one); the others keep what the row holds when the write's
-    // turn comes. `written` follows, also after a failure.
+    // turn comes. The starting row the store refused is inserted whole instead.
+    // `written` follows, also after a failure.
     void checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
                     std::function<void()> written);
-    // The final save of the note `id`.
+    // The final save of the note `id`; `writtenAgain` also when a checkpoint
+    // inserted the refused starting row.
     void save(const QUuid& id, std::function<void(Saved)> done);
 
     // Why the new meeting can't be saved and what to do, when the store
@@ -74,8 +82,22 @@ private:
     Note titledNote(const QUuid& id, const QString& recordingPath) const;
     // The session as a new row: its folder is the reported one or a placeholder.
     Note freshNote(const QUuid& id) const;
+    // Learns the outcome of a write that inserted the row `id`.
+    void rowInserted(const QUuid& id, bool inserted);
+    // Whether the row `id` was written by this writer since its starting insert
+    // was refused, told once: a save that found it reports it written again.
+    bool takeRestored(const QUuid& id);
 
     Services m_services;
     std::function<Contents()> m_contents;
+    // The starting row the store refused, not yet in the file; while an insert
+    // of it is queued, later checkpoints update what that insert writes.
+    struct MissingRow {
+        QUuid id;
+        bool insertQueued = false;
+    };
+    std::optional<MissingRow> m_missingRow;
+    // The refused starting row a checkpoint has written since.
+    std::optional<QUuid> m_restoredRow;
     QObject m_context;
 };

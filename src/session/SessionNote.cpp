@@ -11,8 +11,8 @@ void SessionNote::ensure(std::function<void(const QUuid&)> ready) {
         return ready(*currentSessionNoteId());
     const QUuid id = QUuid::createUuid();
     m_writer.insertStarting(id, [this, id, ready](bool inserted) {
-        // A refused insert is published by the store; the later save writes the
-        // note again.
+        // A refused insert is published by the store and warned of here, once;
+        // the checkpoints or the save write the note again.
         if (!inserted)
             if (const auto warning = m_writer.refusalWarning())
                 m_warn(*warning);

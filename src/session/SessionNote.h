@@ -29,7 +29,7 @@ public:
 
     // Hands `ready` the session's note, its row inserted first when there is
     // none; the note is the session's only from then on. A refused row is
-    // warned of; the save writes the note again.
+    // warned of; the checkpoints or the save write the note again.
     void ensure(std::function<void(const QUuid&)> ready);
     // Writes the meeting into the resumed note when `resuming` (and there is
     // one), else the session's note, else a new one. `done(false)` when the

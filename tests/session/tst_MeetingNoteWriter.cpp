@@ -6,6 +6,8 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 
+#include "support/StoreFault.h"
+
 #include <QDir>
 #include <QTest>
 
@@ -44,6 +46,23 @@ class tst_MeetingNoteWriter : public QObject {
         std::optional<Result<void>> written;
         store->manager().updateAIConversation(id, chat, this, [&](Result<void> r) { written = r; });
         QTRY_VERIFY(written && written->ok());
+    }
+    std::optional<bool> insertStarting(const QUuid& id) {
+        std::optional<bool> inserted;
+        writer->insertStarting(id, [&inserted](bool ok) { inserted = ok; });
+        [[maybe_unused]] const bool ended =
+            QTest::qWaitFor([&inserted] { return inserted.has_value(); }, 10000);
+        return inserted;
+    }
+    // The starting row of `id`, refused while another program held the file.
+    bool refuseStartingRow(const QUuid& id) {
+        auto lock = StoreFault::lock(store->path());
+        return lock.isActive() && insertStarting(id) == std::optional(false);
+    }
+    bool checkpoint(const QUuid& id, const QString& liveFolder, double seconds) {
+        bool written = false;
+        writer->checkpoint(id, liveFolder, seconds, [&written] { written = true; });
+        return QTest::qWaitFor([&written] { return written; }, 10000);
     }
 
 private slots:
@@ -132,6 +151,101 @@ private slots:
         QCOMPARE(row->userNotes, QStringLiteral("Typed"));
         // A new row always names a folder, a placeholder when none was reported.
         QCOMPARE(row->recordingPath, QDir::current().absoluteFilePath("OngoingRecording_Error"));
+    }
+
+    // The store refused the starting row, then took writes again: the next
+    // checkpoint writes the whole row, so a crash before the final save (the
+    // writer dropped without one) still leaves the meeting in the file.
+    void aRefusedStartingRowIsWrittenByTheNextCheckpoint() {
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(refuseStartingRow(id));
+        QVERIFY(!stored(id));
+        session.title = QString();
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 30.5));
+        writer.reset();
+        const auto row = stored(id);
+        QVERIFY(row);
+        QCOMPARE(row->title, QStringLiteral("Untitled Meeting"));
+        QCOMPARE(row->userNotes, QStringLiteral("Typed"));
+        QCOMPARE(row->rawTranscript, QStringLiteral("Said"));
+        QCOMPARE(row->totalMeetingTime, 30.5);
+        QCOMPARE(row->recordingPath, QStringLiteral("/rec/Recording_live"));
+    }
+
+    // Once the row is in, checkpoints update it (what the session does not own
+    // is kept) and the final save reports the note written again, once.
+    void aRowWrittenByACheckpointIsUpdatedFromThen() {
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(refuseStartingRow(id));
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 3));
+        keepConversation(id);
+        session.userNotes = QStringLiteral("Typed later");
+        QVERIFY(checkpoint(id, QString(), 6));
+        auto row = stored(id);
+        QCOMPARE(row->userNotes, QStringLiteral("Typed later"));
+        QCOMPARE(row->totalMeetingTime, 6.0);
+        QCOMPARE(row->recordingPath, QStringLiteral("/rec/Recording_live"));
+        QCOMPARE(row->aiConversation, chat);
+        QVERIFY(!store->notifier().error());
+
+        QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::writtenAgain));
+        QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::updated));
+        row = stored(id);
+        QCOMPARE(row->aiConversation, chat);
+        QCOMPARE(row->totalMeetingTime, 12.5);
+    }
+
+    // A checkpoint asked for while the one inserting the row is still queued
+    // updates that row instead of inserting it a second time.
+    void aCheckpointBehindTheRowsInsertUpdatesIt() {
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(refuseStartingRow(id));
+        int written = 0;
+        writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), 3, [&written] { ++written; });
+        session.userNotes = QStringLiteral("Typed next");
+        writer->checkpoint(id, QString(), 4, [&written] { ++written; });
+        QTRY_COMPARE(written, 2);
+        const auto row = stored(id);
+        QCOMPARE(row->userNotes, QStringLiteral("Typed next"));
+        QCOMPARE(row->totalMeetingTime, 4.0);
+        QVERIFY(!store->notifier().error());
+    }
+
+    // A checkpoint the store refuses again leaves the row to the next one.
+    void aCheckpointRefusedAgainLeavesTheRowToTheNext() {
+        const QUuid id = QUuid::createUuid();
+        QVERIFY(refuseStartingRow(id));
+        {
+            auto lock = StoreFault::lock(store->path());
+            QVERIFY(lock.isActive());
+            QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 3));
+        }
+        QVERIFY(!stored(id));
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 5));
+        QCOMPARE(stored(id)->totalMeetingTime, 5.0);
+    }
+
+    void onlyARefusedStartingRowIsWrittenByACheckpoint_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("refused at the start") << true << true;
+        // The user deleted it on purpose: only the final save writes it again.
+        QTest::newRow("deleted after the start") << false << false;
+    }
+    void onlyARefusedStartingRowIsWrittenByACheckpoint() {
+        QFETCH(bool, refused);
+        QFETCH(bool, written);
+        const QUuid id = QUuid::createUuid();
+        if (refused) {
+            QVERIFY(refuseStartingRow(id));
+        } else {
+            QCOMPARE(insertStarting(id), std::optional(true));
+            store->notifier().deleteNote(id);
+        }
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 3));
+        QCOMPARE(stored(id).has_value(), written);
+        QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::writtenAgain));
+        QCOMPARE(stored(id)->userNotes, QStringLiteral("Typed"));
     }
 
     void aNoteThatCannotBeReadIsNotOverwritten() {

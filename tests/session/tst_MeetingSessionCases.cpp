@@ -251,6 +251,39 @@ private slots:
         QVERIFY(!session().activeMeetingNoteId());
     }
 
+    // The file was held while the meeting started, so its row was refused;
+    // once the file is free the checkpoint writes the row, and a crash before
+    // the stop (the session gone without its final save) keeps the meeting.
+    void aMeetingWhoseFirstRowWasRefusedSurvivesACrash() {
+        // The earlier testbed goes first: the next one's files would be in its temporary home.
+        bed.reset();
+        bed = std::make_unique<SessionTestbed>(
+            *audio, SessionTestbed::Options{.checkpointDelay = 50ms, .lateResultsLimit = 250ms});
+        std::optional<QUuid> id;
+        {
+            auto lock = StoreFault::lock(bed->store.path());
+            QVERIFY(lock.isActive());
+            id = bed->start();
+        }
+        QVERIFY(id);
+        QVERIFY(!bed->storedNote(*id));
+        QVERIFY(bed->begin());
+        session().meetingTitle = QStringLiteral("Budget");
+        bed->clock.advance(90s);
+        const QString typed = QStringLiteral("Typed before the crash");
+        session().userNotes = typed;
+        QTRY_VERIFY_WITH_TIMEOUT(bed->storedNote(*id) && bed->storedNote(*id)->userNotes == typed, 20000);
+        bed->registeredSession.reset();
+        bed->session.reset();
+        bed->store.notifier().waitForPendingWrites();
+        const auto row = bed->storedNote(*id);
+        QVERIFY(row);
+        QCOMPARE(row->title, QStringLiteral("Budget"));
+        QVERIFY2(row->totalMeetingTime >= 90, qPrintable(QString::number(row->totalMeetingTime)));
+        QVERIFY(QFileInfo(row->recordingPath).isDir());
+        QCOMPARE(bed->storedNotes().size(), 1);
+    }
+
     void aSessionWithoutANoteCreatesOne_data() {
         QTest::addColumn<QString>("notes");
         QTest::addColumn<bool>("locked");
