@@ -9,9 +9,25 @@
 
 #include "support/StoreFault.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/mount.h>
+
+namespace {
+
+const QString fullDiskWarning = QStringLiteral(
+    "This meeting can't be saved: the disk is full. It is recorded, but to keep it free some disk space "
+    "before it ends.");
+const QString fullDiskFailure = QStringLiteral(
+    "Failed to save the meeting: the disk is full. Your notes are still loaded; free some disk space, then "
+    "try again.");
+
+} // namespace
 
 // Which note the session writes to, over a real notes file.
 class tst_SessionNote : public QObject {
@@ -23,6 +39,7 @@ class tst_SessionNote : public QObject {
     QList<QUuid> created;
     QStringList warnings;
     std::unique_ptr<SessionNote> note;
+    bool mounted = false;
 
     QList<Note> rows() {
         store->notifier().waitForPendingWrites();
@@ -53,6 +70,46 @@ class tst_SessionNote : public QObject {
         return ready;
     }
 
+    // The session's note over the store as it is opened now.
+    void makeNote() {
+        writer = std::make_unique<MeetingNoteWriter>(
+            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
+        note = std::make_unique<SessionNote>(
+            *writer, [this](const QUuid& id) { created.append(id); },
+            [this](const QString& warning) { warnings.append(warning); });
+    }
+    // The notes file on a filesystem of 1 MB of its own; false without
+    // mounting rights (root).
+    bool onASmallDisk() {
+        note.reset();
+        writer.reset();
+        if (::mount("tmpfs", folder().toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+            return false;
+        mounted = true;
+        store->openWithNotifier();
+        makeNote();
+        return true;
+    }
+    QString folder() const { return QFileInfo(store->path()).absolutePath(); }
+    QString fillerPath() const { return QDir(folder()).filePath(QStringLiteral("filler")); }
+    // Writes until the filesystem has no byte left.
+    bool fillDisk() {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        return true;
+    }
+    bool freeDisk() { return QFile::remove(fillerPath()); }
+    bool checkpoint(const QUuid& id, double seconds) {
+        bool written = false;
+        writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), seconds,
+                           [&written] { written = true; });
+        return QTest::qWaitFor([&written] { return written; }, 10000);
+    }
+
 private slots:
     void init() {
         store = std::make_unique<TestStore>();
@@ -64,17 +121,17 @@ private slots:
                    QStringLiteral("Typed"),
                    12.5,
                    std::nullopt};
-        writer = std::make_unique<MeetingNoteWriter>(
-            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
         created.clear();
         warnings.clear();
-        note = std::make_unique<SessionNote>(
-            *writer, [this](const QUuid& id) { created.append(id); },
-            [this](const QString& warning) { warnings.append(warning); });
+        makeNote();
     }
     void cleanup() {
         note.reset();
         writer.reset();
+        // Detached, the notes file stays open on the small disk until the store closes.
+        if (mounted)
+            ::umount2(folder().toUtf8().constData(), MNT_DETACH);
+        mounted = false;
         store.reset();
     }
 
@@ -112,6 +169,55 @@ private slots:
         QCOMPARE(save(false), std::optional(true));
         QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed"));
         QCOMPARE(created, QList<QUuid>({*id}));
+    }
+
+    // The disk was full when the meeting started: its row is refused and the
+    // user told once; the checkpoints and the save fail without another
+    // warning, the save saying why; once space is freed the next checkpoint
+    // keeps the meeting.
+    void aMeetingStartedOnAFullDiskIsToldOnceAndKept() {
+        if (!onASmallDisk())
+            QSKIP("A full filesystem for the notes file needs mounting rights (root).");
+        QVERIFY(fillDisk());
+        const auto id = ensure();
+        QVERIFY(id);
+        QCOMPARE(warnings, QStringList{fullDiskWarning});
+        QVERIFY(checkpoint(*id, 3));
+        QVERIFY(checkpoint(*id, 4));
+        QCOMPARE(save(false), std::optional(false));
+        QCOMPARE(writer->saveFailureText(), fullDiskFailure);
+        QVERIFY(created.isEmpty());
+
+        QVERIFY(freeDisk());
+        session.userNotes = QStringLiteral("Typed on a full disk");
+        QVERIFY(checkpoint(*id, 5));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed on a full disk"));
+        QCOMPARE(row(*id)->totalMeetingTime, 5.0);
+        QCOMPARE(save(false), std::optional(true));
+        QCOMPARE(created, QList<QUuid>({*id}));
+        QCOMPARE(warnings, QStringList{fullDiskWarning});
+    }
+
+    // The disk fills while the meeting records: the row keeps its last
+    // checkpoint, the save fails naming the cause, and succeeds once space is freed.
+    void aDiskFilledDuringTheMeetingFailsTheSaveUntilFreed() {
+        if (!onASmallDisk())
+            QSKIP("A full filesystem for the notes file needs mounting rights (root).");
+        const auto id = ensure();
+        QVERIFY(id);
+        QVERIFY(checkpoint(*id, 3));
+        QVERIFY(fillDisk());
+        session.userNotes = QStringLiteral("Typed on a full disk");
+        QVERIFY(checkpoint(*id, 4));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed"));
+        QCOMPARE(save(false), std::optional(false));
+        QCOMPARE(writer->saveFailureText(), fullDiskFailure);
+
+        QVERIFY(freeDisk());
+        QCOMPARE(save(false), std::optional(true));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed on a full disk"));
+        QVERIFY(created.isEmpty());
+        QVERIFY(warnings.isEmpty());
     }
 
     void theSaveGoesToTheRightNote_data() {
