@@ -131,36 +131,61 @@ std::optional<QString> KeychainManager::read(const QString& account) {
     return text;
 }
 
-bool KeychainManager::save(const QString& value, const QString& account) {
+namespace {
+
+std::optional<Error> saveValue(const QString& value, const QString& account) {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QByteArray data = encoder.encode(value);
     if (encoder.hasError()) {
         log().error("The credential for account %s cannot be encoded as UTF-8", qUtf8Printable(account));
-        return false;
+        return Error{QStringLiteral("Keychain"), int(Keychain::Cause::failed),
+                     QStringLiteral("The value is not valid text.")};
     }
+    const QString service = QString::fromLatin1(KeychainManager::service);
     // Replace by service and account only, whatever the old item holds.
-    Keychain::remove(QString::fromLatin1(service), account, &quitting().writes);
-    const auto result = Keychain::add(QString::fromLatin1(service), account, data, &quitting().writes);
+    Keychain::remove(service, account, &quitting().writes);
+    const auto result = Keychain::add(service, account, data, &quitting().writes);
     if (!result) {
         log().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         noteIfGivenUp(account);
-        return false;
+        return result.error();
     }
     store(account, value);
-    return true;
+    return std::nullopt;
 }
 
-bool KeychainManager::remove(const QString& account) {
-    const auto result = Keychain::remove(QString::fromLatin1(service), account, &quitting().writes);
+std::optional<Error> removeValue(const QString& account) {
+    const auto result = Keychain::remove(QString::fromLatin1(KeychainManager::service), account, &quitting().writes);
     if (!result) {
         log().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         noteIfGivenUp(account);
-        return false;
+        return result.error();
     }
     store(account, std::nullopt);
-    return true;
+    return std::nullopt;
+}
+
+// Hands a write's outcome to the main thread, unless the process is ending.
+void report(const QPointer<QObject>& context, const KeychainManager::WriteDone& done,
+            std::optional<KeychainFailure> failure) {
+    if (!done || !QCoreApplication::instance())
+        return;
+    MainThread::post([context, done, failure = std::move(failure)] {
+        if (context)
+            done(failure);
+    });
+}
+
+} // namespace
+
+bool KeychainManager::save(const QString& value, const QString& account) {
+    return !saveValue(value, account);
+}
+
+bool KeychainManager::remove(const QString& account) {
+    return !removeValue(account);
 }
 
 std::optional<std::optional<QString>> KeychainManager::cached(const QString& account) {
@@ -185,12 +210,26 @@ void KeychainManager::readInBackground(const QString& account, QObject* context,
     });
 }
 
-void KeychainManager::saveInBackground(const QString& value, const QString& account) {
-    keychainQueue().async([value, account] { save(value, account); });
+void KeychainManager::saveInBackground(const QString& value, const QString& account, QObject* context,
+                                       WriteDone done) {
+    keychainQueue().async([value, account, context = QPointer<QObject>(context), done = std::move(done)] {
+        const auto error = saveValue(value, account);
+        report(context, done,
+               error ? std::optional(KeychainFailure::of(account, KeychainFailure::Operation::save, *error))
+                     : std::nullopt);
+    });
 }
 
-void KeychainManager::removeInBackground(const QString& account) {
-    keychainQueue().async([account] { remove(account); });
+void KeychainManager::removeInBackground(const QString& account, QObject* context, WriteDone done) {
+    keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
+        const auto before = cached(account);
+        const bool knownMissing = before && !before->has_value();
+        const auto error = removeValue(account);
+        report(context, done,
+               error && !knownMissing
+                   ? std::optional(KeychainFailure::of(account, KeychainFailure::Operation::remove, *error))
+                   : std::nullopt);
+    });
 }
 
 QStringList KeychainManager::finishBeforeQuit(std::chrono::milliseconds writeLimit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIProvider.h"
+#include "KeychainFailure.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,8 +50,13 @@ public:
     // then. Work still queued when the process ends is finished first.
     static void readInBackground(const QString& account, QObject* context,
                                  std::function<void(std::optional<QString>)> done);
-    static void saveInBackground(const QString& value, const QString& account);
-    static void removeInBackground(const QString& account);
+    // A save's or delete's `done` gets nothing when the keyring took the change,
+    // else what it refused. A delete that fails while the cache knows the item
+    // is missing reports nothing: no secret is left behind.
+    using WriteDone = std::function<void(std::optional<KeychainFailure>)>;
+    static void saveInBackground(const QString& value, const QString& account, QObject* context = nullptr,
+                                 WriteDone done = {});
+    static void removeInBackground(const QString& account, QObject* context = nullptr, WriteDone done = {});
 
     // Ends the background work before the program quits, so that quitting never
     // waits long for a Secret Service that does not answer: reads, queued or

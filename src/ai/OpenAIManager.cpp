@@ -130,9 +130,44 @@ void OpenAIManager::credentialSettled(APIProvider provider, const QString& value
         return;
     const QString account = *KeychainManager::account(provider);
     if (value.trimmed().isEmpty())
-        KeychainManager::removeInBackground(account);
+        removeSecret(account);
     else
-        KeychainManager::saveInBackground(value, account);
+        saveSecret(value, account);
+}
+
+void OpenAIManager::saveSecret(const QString& value, const QString& account) {
+    KeychainManager::saveInBackground(value, account, this, [this, account](std::optional<KeychainFailure> failure) {
+        secretWritten(account, failure);
+    });
+}
+
+void OpenAIManager::removeSecret(const QString& account) {
+    KeychainManager::removeInBackground(account, this, [this, account](std::optional<KeychainFailure> failure) {
+        secretWritten(account, failure);
+    });
+}
+
+void OpenAIManager::secretWritten(const QString& account, const std::optional<KeychainFailure>& failure) {
+    QList<KeychainFailure> failures = keychainFailures();
+    failures.removeIf([&](const KeychainFailure& known) { return known.account == account; });
+    if (failure)
+        failures.append(*failure);
+    if (failures != keychainFailures())
+        keychainFailures = failures;
+}
+
+QList<KeychainFailure> OpenAIManager::keychainFailuresOf(APIProvider provider) const {
+    QList<KeychainFailure> failures;
+    for (const auto& failure : keychainFailures()) {
+        if (failure.account == KeychainManager::account(provider) ||
+            failure.account == KeychainManager::addressAccount(provider))
+            failures.append(failure);
+    }
+    return failures;
+}
+
+void OpenAIManager::dismissKeychainFailure(const QString& account) {
+    secretWritten(account, std::nullopt);
 }
 
 void OpenAIManager::loadCredentialIfNeeded(APIProvider provider) {
@@ -236,7 +271,7 @@ void OpenAIManager::clearCredential(APIProvider provider) {
         return;
     property->set(QString());
     m_credentials.markLoaded(provider);
-    KeychainManager::removeInBackground(*KeychainManager::account(provider));
+    removeSecret(*KeychainManager::account(provider));
 }
 
 bool OpenAIManager::hasValidAPIKey(APIProvider provider) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIProvider.h"
+#include "KeychainFailure.h"
 #include "OpenAIModel.h"
 #include "ProviderSecretLoads.h"
 #include "SummaryProviderConfiguration.h"
@@ -73,6 +74,10 @@ public:
     Published<std::optional<QString>> lmStudioStartupIssue{*this};
     Published<QString> ollamaBaseURL{*this, QStringLiteral("http://127.0.0.1:11434/v1")};
     Published<QString> ollamaModelName{*this};
+    // Secrets the keyring refused to save or delete, at most one per account:
+    // each stays until a later write of its account succeeds or the user
+    // dismisses it, so a key that lives only in memory is not lost unseen.
+    Published<QList<KeychainFailure>> keychainFailures{*this};
 
     bool didPrepareLMStudioAtLaunch = false;
 
@@ -98,6 +103,9 @@ public:
     void savePendingChanges();
     // Forgets the provider's key, here and in the keychain.
     void clearCredential(APIProvider provider);
+    // The keychain failures of the provider's key and of its address's user information.
+    QList<KeychainFailure> keychainFailuresOf(APIProvider provider) const;
+    void dismissKeychainFailure(const QString& account);
 
     // Whether the shared manager's OpenAI or OpenRouter key looks usable.
     static bool hasValidAPIKey(APIProvider provider);
@@ -127,6 +135,9 @@ private:
     void loadAddressUserInfoIfNeeded(APIProvider provider);
     void applyLoadedAddressUserInfo(APIProvider provider, const QString& userInfo);
     std::optional<QString> apiKeyOffMainThread(APIProvider provider);
+    void saveSecret(const QString& value, const QString& account);
+    void removeSecret(const QString& account);
+    void secretWritten(const QString& account, const std::optional<KeychainFailure>& failure);
 
     UserDefaults& m_defaults;
     bool m_constructed = false;

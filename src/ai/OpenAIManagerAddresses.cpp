@@ -44,10 +44,10 @@ void OpenAIManager::addressSettled(APIProvider provider, const QString& key, con
     const QString account = *KeychainManager::addressAccount(provider);
     const bool userInfoKnown = m_addresses.isKnown(provider);
     if (!parts.userInfo.isEmpty())
-        KeychainManager::saveInBackground(parts.userInfo, account);
+        saveSecret(parts.userInfo, account);
     // The address as stored, before its user information was read back, keeps it.
     else if (userInfoKnown || value != m_storedAddresses.value(provider))
-        KeychainManager::removeInBackground(account);
+        removeSecret(account);
 }
 
 void OpenAIManager::loadAddressUserInfoIfNeeded(APIProvider provider) {

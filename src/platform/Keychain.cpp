@@ -34,12 +34,31 @@ std::optional<Error> missingSessionBus() {
     const auto runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
         return std::nullopt;
-    return Error{domain, 1, QStringLiteral("The Secret Service cannot be reached: there is no D-Bus session bus.")};
+    return Error{domain, int(Keychain::Cause::noSessionBus),
+                 QStringLiteral("The Secret Service cannot be reached: there is no D-Bus session bus.")};
+}
+
+Keychain::Cause causeOf(const GError* error) {
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+        return Keychain::Cause::locked;
+    // The bus has no one to take the call, and cannot start anyone.
+    static const std::pair<GQuark, int> missingService[] = {
+        {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN},       {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER},
+        {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED},     {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED},
+        {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND}, {G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_FAILED},
+        {G_IO_ERROR, G_IO_ERROR_NOT_FOUND},                  {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED},
+    };
+    for (const auto& [domain, code] : missingService) {
+        if (g_error_matches(error, domain, code))
+            return Keychain::Cause::noService;
+    }
+    return Keychain::Cause::failed;
 }
 
 Error failure(GError* error) {
-    Error result{domain, 2, QStringLiteral("The Secret Service is unavailable: %1")
-                               .arg(error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error"))};
+    Error result{domain, int(error ? causeOf(error) : Keychain::Cause::failed),
+                 QStringLiteral("The Secret Service is unavailable: %1")
+                     .arg(error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error"))};
     if (error)
         g_error_free(error);
     return result;
@@ -149,11 +168,25 @@ Result<void> remove(const QString& service, const QString& account, const Cancel
     if (auto error = missingSessionBus())
         return *error;
     const CallCancellable cancellable(cancellation);
+    const QByteArray serviceName = service.toUtf8();
+    const QByteArray accountName = account.toUtf8();
     GError* error = nullptr;
-    secret_password_clear_sync(genericPasswordSchema(), cancellable.get(), &error, "service", service.toUtf8().constData(),
-                               "account", account.toUtf8().constData(), nullptr);
+    secret_password_clear_sync(genericPasswordSchema(), cancellable.get(), &error, "service", serviceName.constData(),
+                               "account", accountName.constData(), nullptr);
     if (error)
         return failure(error);
+    // An item whose collection stays locked is skipped without an error: look
+    // for what is left, locked items included, without asking to unlock them.
+    GList* left = secret_password_search_sync(genericPasswordSchema(), SECRET_SEARCH_ALL, cancellable.get(), &error,
+                                              "service", serviceName.constData(), "account",
+                                              accountName.constData(), nullptr);
+    if (error)
+        return failure(error);
+    const bool removed = left == nullptr;
+    g_list_free_full(left, g_object_unref);
+    if (!removed)
+        return Error{domain, int(Cause::locked),
+                     QStringLiteral("The Secret Service kept the item: its collection is locked.")};
     return Result<void>::success();
 }
 

@@ -168,6 +168,17 @@ std::vector<GalleryShot> aiShots(const QString& provider) {
                             clickCheck(frame);
                             wait(cloud ? 1200 : 400);
                         }));
+    if (cloud)
+        list.push_back(shot(name(QStringLiteral("keyring-refused")), setUp(QStringLiteral("idle")),
+                            [onStep, provider](OnboardingShotFrame& frame) {
+                                onStep(frame);
+                                typeKey(frame, validKey);
+                                // What the manager publishes when the keyring is locked and stays so.
+                                frame.coordinator().openAIManager().keychainFailures = {
+                                    {*KeychainManager::account(*APIProviders::parse(provider)),
+                                     KeychainFailure::Operation::save, KeychainFailure::Cause::locked}};
+                                wait(100);
+                            }));
     return list;
 }
 

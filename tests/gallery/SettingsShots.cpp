@@ -311,6 +311,19 @@ std::vector<GalleryShot> shots() {
     }
     list.push_back(providerShot(QStringLiteral("OpenAI"), QStringLiteral("locked"), {},
                                 [](SettingsTestbed& bed) { bed.isRecording = true; }));
+    // What the keyring refused, as the manager publishes it when no keyring runs.
+    list.push_back(providerShot(QStringLiteral("OpenAI"), QStringLiteral("keyring-refused"), {},
+                                [](SettingsTestbed& bed) {
+                                    bed.openAI->keychainFailures = {{QStringLiteral("OpenAIAPIKey"),
+                                                                     KeychainFailure::Operation::save,
+                                                                     KeychainFailure::Cause::noKeyring}};
+                                }));
+    list.push_back(providerShot(QStringLiteral("LM Studio"), QStringLiteral("keyring-refused"), {},
+                                [](SettingsTestbed& bed) {
+                                    bed.openAI->keychainFailures = {{QStringLiteral("LMStudioAPIToken"),
+                                                                     KeychainFailure::Operation::remove,
+                                                                     KeychainFailure::Cause::locked}};
+                                }));
 
     const auto validation = [](const std::function<void(OpenRouterValidation&)>& state) {
         return [state](SettingsShotFrame& frame) { state(frame.view().openRouterValidation()); };

@@ -32,6 +32,18 @@ void NoticeBanner::dismiss(const QString& message) {
     emit dismissed(message);
 }
 
+void NoticeBanner::setMessages(const QStringList& messages) {
+    QStringList distinct;
+    for (const auto& message : messages) {
+        if (!message.isEmpty() && !distinct.contains(message))
+            distinct.append(message);
+    }
+    if (distinct == m_messages)
+        return;
+    m_messages = distinct;
+    rebuild();
+}
+
 void NoticeBanner::rebuild() {
     // A row may be rebuilt from its own close button's click: it goes on the next turn.
     while (auto* item = m_rows->takeAt(0)) {

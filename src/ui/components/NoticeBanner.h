@@ -18,6 +18,9 @@ public:
 
     void present(const QString& message);
     void dismiss(const QString& message);
+    // Shows exactly `messages`, for a banner that mirrors published state: those
+    // it drops are not reported as dismissed, since the user did not close them.
+    void setMessages(const QStringList& messages);
     QStringList messages() const { return m_messages; }
 
 signals:

@@ -13,6 +13,7 @@
 #include "ui/components/AppTextField.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/CardView.h"
+#include "ui/components/NoticeBanner.h"
 #include "ui/components/Color.h"
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Picker.h"
@@ -217,6 +218,16 @@ QWidget* APIKeyStepView::buildCloudControls() {
     m_cloudCheck->setObjectName(QStringLiteral("checkButton"));
     column->addWidget(m_cloudCheck, 0, Qt::AlignHCenter);
     connect(m_cloudCheck, &QPushButton::clicked, this, &APIKeyStepView::check);
+    m_keychainFailures = new NoticeBanner(controls);
+    m_keychainFailures->setObjectName(QStringLiteral("keychainFailures"));
+    m_keychainFailures->layout()->setContentsMargins(0, 0, 0, 0);
+    m_keychainFailures->setFixedWidth(columnWidth);
+    column->addWidget(m_keychainFailures, 0, Qt::AlignHCenter);
+    connect(m_keychainFailures, &NoticeBanner::dismissed, this, [this](const QString& message) {
+        OpenAIManager& manager = m_coordinator.openAIManager();
+        if (const auto account = KeychainFailure::accountToldBy(manager.keychainFailures(), message))
+            manager.dismissKeychainFailure(*account);
+    });
     return controls;
 }
 
@@ -252,6 +263,7 @@ void APIKeyStepView::refresh() {
         m_cloudCheck->setTitle(APIKeyStepTexts::checkButtonTitle(provider));
         m_cloudCheck->setAvailable(!m_coordinator.apiKey().isEmpty());
         m_cloudCheck->setBusy(validating);
+        m_keychainFailures->setMessages(KeychainFailure::messages(manager.keychainFailuresOf(provider)));
     } else {
         APIKeyStepTexts::StatusFacts facts;
         facts.isValidated = validated;
@@ -339,10 +351,13 @@ void APIKeyStepView::check() {
 void APIKeyStepView::checkPassed() {
     m_toast->present(APIKeyStepTexts::successToast(m_coordinator.openAIManager().selectedProvider()));
     OnboardingCoordinator* coordinator = &m_coordinator;
+    const APIProvider provider = coordinator->openAIManager().selectedProvider();
     SingleShotTimer* advance = coordinator->services().timers(coordinator);
-    connect(advance, &SingleShotTimer::timeout, coordinator, [coordinator, advance] {
+    connect(advance, &SingleShotTimer::timeout, coordinator, [coordinator, advance, provider] {
         advance->deleteLater();
-        if (coordinator->currentStep() == OnboardingStep::apiKey)
+        // Moving on would hide why the key will be gone at the next start.
+        if (coordinator->currentStep() == OnboardingStep::apiKey &&
+            coordinator->openAIManager().keychainFailuresOf(provider).isEmpty())
             coordinator->nextStep();
     });
     advance->start(advanceDelay);

@@ -15,6 +15,7 @@
 class AppTextField;
 class CardView;
 class CheckButton;
+class NoticeBanner;
 class OnboardingCoordinator;
 class QComboBox;
 class QLabel;
@@ -26,8 +27,9 @@ class SymbolLabel;
 // with its check: a key's format for OpenAI and OpenRouter, the on-device
 // model or the local server for the others, and LM Studio's model picker.
 // A passed check shows a toast and moves on 1.5 s later, as long as the flow
-// is still on this step then. Everything but the toast lives in the
-// coordinator and the provider settings.
+// is still on this step then and the keyring has not refused the key: what it
+// refused stays shown here until dismissed or saved. Everything but the toast
+// lives in the coordinator and the provider settings.
 class APIKeyStepView : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ public:
     AppTextField* keyField() const { return m_keyField; }
     QComboBox* modelPicker() const { return m_modelPicker; }
     CardView* infoCard() const { return m_card; }
+    NoticeBanner* keychainFailures() const { return m_keychainFailures; }
     QPushButton* linkButton() const { return m_link; }
     bool showsValidatedLine() const;
     Toast* toast() const;
@@ -80,6 +83,7 @@ private:
     QWidget* m_cloudControls = nullptr;
     AppTextField* m_keyField = nullptr;
     CheckButton* m_cloudCheck = nullptr;
+    NoticeBanner* m_keychainFailures = nullptr;
     CardView* m_card = nullptr;
     QPushButton* m_link = nullptr;
     QWidget* m_validatedLine = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/NoticeBanner.h"
 #include "ui/components/Picker.h"
 
 #include <QHBoxLayout>
@@ -113,6 +114,10 @@ void AIPane::build() {
     m_testResult = new SettingsResultView(m_credentialsSection);
     m_testResult->setObjectName(QStringLiteral("testResult"));
     m_credentialsSection->content()->addWidget(m_testResult);
+    m_keychainFailures = new NoticeBanner(m_credentialsSection);
+    m_keychainFailures->setObjectName(QStringLiteral("keychainFailures"));
+    m_keychainFailures->layout()->setContentsMargins(0, 0, 0, 0);
+    m_credentialsSection->content()->addWidget(m_keychainFailures);
     sections->addWidget(m_credentialsSection);
 
     m_modelSection = new AIModelSection(m_services.manager, m_services.providerChecks,
@@ -129,6 +134,10 @@ void AIPane::connectControls() {
     connect(m_credentialField, &QLineEdit::textEdited, this, [this](const QString& text) { setCredential(text); });
     connect(m_testButton, &QPushButton::clicked, this, [this] { m_services.providerChecks.runProviderTest(); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { clearProviderCredential(); });
+    connect(m_keychainFailures, &NoticeBanner::dismissed, this, [this](const QString& message) {
+        if (const auto account = KeychainFailure::accountToldBy(m_services.manager.keychainFailures(), message))
+            m_services.manager.dismissKeychainFailure(*account);
+    });
 }
 
 void AIPane::showEvent(QShowEvent* event) {
@@ -191,6 +200,8 @@ void AIPane::refresh() {
     m_clearButton->setEnabled(!testing && !credentialValue().trimmed().isEmpty());
     m_testResult->setVisible(checks.showAPIKeyTestResult());
     m_testResult->setResult(checks.apiKeyValid(), checks.apiKeyTestMessage());
+    // Another provider's failures are shown again when that provider is.
+    m_keychainFailures->setMessages(KeychainFailure::messages(manager.keychainFailuresOf(provider)));
 
     m_modelSection->refresh();
 }

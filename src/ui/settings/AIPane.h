@@ -12,6 +12,7 @@
 
 class AIModelSection;
 class ConnectivityMonitor;
+class NoticeBanner;
 class NotificationCenter;
 class OnDeviceLanguageModel;
 class OpenAIManager;
@@ -29,8 +30,10 @@ enum class APIProvider;
 // The settings' AI pane: the provider for notes and titles, the local servers'
 // addresses, the credentials with their test and "Clear", and the model. Every
 // value it edits belongs to the OpenAIManager, which stores it; the pane only
-// shows the checks' state. While a recording runs it shows the lock notice and
-// none of its controls responds. Main thread only.
+// shows the checks' state and what the keyring refused to save or delete for
+// the selected provider, until the user dismisses it or a later write succeeds.
+// While a recording runs it shows the lock notice and none of its controls
+// responds. Main thread only.
 class AIPane : public QWidget {
     Q_OBJECT
 public:
@@ -84,5 +87,6 @@ private:
     QPushButton* m_testButton = nullptr;
     QPushButton* m_clearButton = nullptr;
     SettingsResultView* m_testResult = nullptr;
+    NoticeBanner* m_keychainFailures = nullptr;
     AIModelSection* m_modelSection = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/onboarding/APIKeyStepView.h"
 
 #include "OnboardingTestCase.h"
+#include "ShownAPIKeyStep.h"
 
 #include "ui/components/AppTextField.h"
 #include "ui/components/CardView.h"
@@ -23,37 +24,25 @@ Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
 class tst_APIKeyStepView : public OnboardingTestCase {
     Q_OBJECT
 private:
-    std::unique_ptr<OnboardingTestbed> m_bed;
-    std::unique_ptr<OnboardingCoordinator> m_coordinator;
-    std::unique_ptr<QWidget> m_host;
-    APIKeyStepView* m_step = nullptr;
+    std::unique_ptr<ShownAPIKeyStep> m_shown;
+    OnboardingTestbed* m_bed = nullptr;
+    OnboardingCoordinator* m_coordinator = nullptr;
+    QWidget* m_host = nullptr;
 
     APIKeyStepView& show(const QString& provider, const std::function<void(OnboardingTestbed&)>& prepare = {}) {
-        m_host.reset();
-        m_coordinator.reset();
-        m_bed = std::make_unique<OnboardingTestbed>(provider);
-        if (prepare)
-            prepare(*m_bed);
-        m_coordinator = std::make_unique<OnboardingCoordinator>(m_bed->services());
-        m_coordinator->goToStep(OnboardingStep::apiKey);
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(600, 900);
-        m_step = new APIKeyStepView(*m_coordinator, m_host.get(), m_host.get());
-        m_step->resize(560, 900);
-        m_host->show();
-        QTest::qWait(30);
-        [&] { QTRY_VERIFY(!m_coordinator->isValidatingAPIKey()); }();
-        QTest::qWait(30);
-        return *m_step;
+        m_shown.reset();
+        m_shown = std::make_unique<ShownAPIKeyStep>(provider, prepare);
+        m_bed = &m_shown->bed();
+        m_coordinator = &m_shown->coordinator();
+        m_host = &m_shown->host();
+        return m_shown->step();
     }
 
     static void settle() { QTest::qWait(30); }
 
 private slots:
     void cleanup() {
-        m_host.reset();
-        m_coordinator.reset();
-        m_bed.reset();
+        m_shown.reset();
         OnboardingTestCase::cleanup();
     }
 
@@ -127,15 +116,15 @@ private slots:
         QTRY_COMPARE(step.title(), title);
         QCOMPARE(step.descriptionText(), description);
         QCOMPARE(step.alternative() ? APIProviders::rawValue(*step.alternative()) : QString(), alternative);
-        QCOMPARE(step.alternativeButton()->isVisibleTo(m_host.get()), !alternative.isEmpty());
+        QCOMPARE(step.alternativeButton()->isVisibleTo(m_host), !alternative.isEmpty());
         if (!alternative.isEmpty())
             QCOMPARE(step.alternativeButton()->text(), QStringLiteral("Use %1 instead").arg(alternative));
         QCOMPARE(step.statusMessage(), status);
         if (!statusSymbol.isEmpty())
             QCOMPARE(step.statusSymbol(), statusSymbol);
         QCOMPARE(step.checkButton()->title(), checkTitle);
-        QCOMPARE(step.keyField() && step.keyField()->isVisibleTo(m_host.get()), status.isEmpty());
-        QCOMPARE(step.linkButton()->isVisibleTo(m_host.get()), !link.isEmpty());
+        QCOMPARE(step.keyField() && step.keyField()->isVisibleTo(m_host), status.isEmpty());
+        QCOMPARE(step.linkButton()->isVisibleTo(m_host), !link.isEmpty());
         if (!link.isEmpty()) {
             step.linkButton()->click();
             QCOMPARE(m_bed->openedURLs, QList<QUrl>{QUrl(link)});
@@ -232,7 +221,7 @@ private slots:
         QCOMPARE(step.toast()->message(), toast);
         settle();
         QCOMPARE(step.statusMessage(), status);
-        QCOMPARE(step.modelPicker()->isVisibleTo(m_host.get()),
+        QCOMPARE(step.modelPicker()->isVisibleTo(m_host),
                  provider == QLatin1String("LM Studio") && withModels);
     }
 
