@@ -84,5 +84,7 @@ void NoticeBanner::rebuild() {
         connect(close, &QToolButton::clicked, this, [this, message] { dismiss(message); });
         layout->addWidget(close, 0, Qt::AlignTop);
         m_rows->addWidget(row);
+        // Shown now rather than on the next turn, so the banner's height for a width counts it at once.
+        row->setVisible(true);
     }
 }
