@@ -16,7 +16,10 @@
 
 #include <memory>
 
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +29,26 @@ const QString fullDiskWarning = QStringLiteral(
 const QString fullDiskFailure = QStringLiteral(
     "Failed to save the meeting: the disk is full. Your notes are still loaded; free some disk space, then "
     "try again.");
+const QString readOnlyWarning = QStringLiteral(
+    "This meeting can't be saved: the notes database is read-only. It is recorded, but to keep it make the "
+    "file and its folder writable before it ends.");
+const QString readOnlyFailure = QStringLiteral(
+    "Failed to save the meeting: the notes database is read-only. Your notes are still loaded; make the file "
+    "and its folder writable, then try again.");
+constexpr QFileDevice::Permissions writeAccess =
+    QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+// Root writes into any folder: without this the process, and every thread it
+// starts from now on, is held to the files' permissions like a user.
+bool honourFilePermissions() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, caps) != 0)
+        return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        caps[capability / 32].effective &= ~(1u << (capability % 32));
+    return syscall(SYS_capset, &header, caps) == 0;
+}
 
 } // namespace
 
@@ -40,6 +63,7 @@ class tst_SessionNote : public QObject {
     QStringList warnings;
     std::unique_ptr<SessionNote> note;
     bool mounted = false;
+    bool permissionsHonoured = false;
 
     QList<Note> rows() {
         store->notifier().waitForPendingWrites();
@@ -103,6 +127,28 @@ class tst_SessionNote : public QObject {
         return true;
     }
     bool freeDisk() { return QFile::remove(fillerPath()); }
+    // Whether this process can make the store refuse writes for that cause:
+    // a full disk, or a folder made read-only.
+    bool canRefuse(bool diskFull) { return diskFull ? onASmallDisk() : permissionsHonoured; }
+    // Without a writable folder the store cannot make the journal each write
+    // needs. The store's own work is let finish first: a write of its caught
+    // half-way would leave a journal behind, which SQLite then calls a disk fault.
+    bool refuseWrites(bool diskFull) {
+        store->manager().waitForQueue();
+        return diskFull ? fillDisk()
+                        : QFile::setPermissions(folder(), QFile::permissions(folder()) & ~writeAccess);
+    }
+    bool mendWrites(bool diskFull) {
+        const auto writable = QFile::permissions(folder()) | QFileDevice::WriteOwner;
+        return diskFull ? freeDisk() : QFile::setPermissions(folder(), writable);
+    }
+    static void refusalCauses() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("full disk") << true << fullDiskWarning << fullDiskFailure;
+        QTest::newRow("read-only folder") << false << readOnlyWarning << readOnlyFailure;
+    }
     bool checkpoint(const QUuid& id, double seconds) {
         bool written = false;
         writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), seconds,
@@ -111,6 +157,8 @@ class tst_SessionNote : public QObject {
     }
 
 private slots:
+    // Before any store starts its thread.
+    void initTestCase() { permissionsHonoured = honourFilePermissions(); }
     void init() {
         store = std::make_unique<TestStore>();
         store->openWithNotifier();
@@ -128,6 +176,8 @@ private slots:
     void cleanup() {
         note.reset();
         writer.reset();
+        // A case that failed half-way may have left the folder read-only.
+        mendWrites(false);
         // Detached, the notes file stays open on the small disk until the store closes.
         if (mounted)
             ::umount2(folder().toUtf8().constData(), MNT_DETACH);
@@ -171,51 +221,59 @@ private slots:
         QCOMPARE(created, QList<QUuid>({*id}));
     }
 
-    // The disk was full when the meeting started: its row is refused and the
-    // user told once; the checkpoints and the save fail without another
-    // warning, the save saying why; once space is freed the next checkpoint
-    // keeps the meeting.
-    void aMeetingStartedOnAFullDiskIsToldOnceAndKept() {
-        if (!onASmallDisk())
-            QSKIP("A full filesystem for the notes file needs mounting rights (root).");
-        QVERIFY(fillDisk());
+    // The store refused the meeting's row from its start: the user is told
+    // once; the checkpoints and the save fail without another warning, the
+    // save saying why; once the cause is mended the next checkpoint keeps the
+    // meeting.
+    void aMeetingStartedOnARefusingStoreIsToldOnceAndKept_data() { refusalCauses(); }
+    void aMeetingStartedOnARefusingStoreIsToldOnceAndKept() {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, warning);
+        QFETCH(QString, failure);
+        if (!canRefuse(diskFull))
+            QSKIP("This process can neither mount a small disk nor give up root's access to every folder.");
+        QVERIFY(refuseWrites(diskFull));
         const auto id = ensure();
         QVERIFY(id);
-        QCOMPARE(warnings, QStringList{fullDiskWarning});
+        QCOMPARE(warnings, QStringList{warning});
         QVERIFY(checkpoint(*id, 3));
         QVERIFY(checkpoint(*id, 4));
         QCOMPARE(save(false), std::optional(false));
-        QCOMPARE(writer->saveFailureText(), fullDiskFailure);
+        QCOMPARE(writer->saveFailureText(), failure);
         QVERIFY(created.isEmpty());
 
-        QVERIFY(freeDisk());
-        session.userNotes = QStringLiteral("Typed on a full disk");
+        QVERIFY(mendWrites(diskFull));
+        session.userNotes = QStringLiteral("Typed while refused");
         QVERIFY(checkpoint(*id, 5));
-        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed on a full disk"));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed while refused"));
         QCOMPARE(row(*id)->totalMeetingTime, 5.0);
         QCOMPARE(save(false), std::optional(true));
         QCOMPARE(created, QList<QUuid>({*id}));
-        QCOMPARE(warnings, QStringList{fullDiskWarning});
+        QCOMPARE(warnings, QStringList{warning});
     }
 
-    // The disk fills while the meeting records: the row keeps its last
-    // checkpoint, the save fails naming the cause, and succeeds once space is freed.
-    void aDiskFilledDuringTheMeetingFailsTheSaveUntilFreed() {
-        if (!onASmallDisk())
-            QSKIP("A full filesystem for the notes file needs mounting rights (root).");
+    // The store starts refusing while the meeting records: the row keeps its
+    // last checkpoint, the save fails naming the cause and keeps the meeting,
+    // and succeeds once the cause is mended.
+    void aStoreRefusingWritesDuringTheMeetingFailsTheSaveUntilMended_data() { refusalCauses(); }
+    void aStoreRefusingWritesDuringTheMeetingFailsTheSaveUntilMended() {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, failure);
+        if (!canRefuse(diskFull))
+            QSKIP("This process can neither mount a small disk nor give up root's access to every folder.");
         const auto id = ensure();
         QVERIFY(id);
         QVERIFY(checkpoint(*id, 3));
-        QVERIFY(fillDisk());
-        session.userNotes = QStringLiteral("Typed on a full disk");
+        QVERIFY(refuseWrites(diskFull));
+        session.userNotes = QStringLiteral("Typed while refused");
         QVERIFY(checkpoint(*id, 4));
         QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed"));
         QCOMPARE(save(false), std::optional(false));
-        QCOMPARE(writer->saveFailureText(), fullDiskFailure);
+        QCOMPARE(writer->saveFailureText(), failure);
 
-        QVERIFY(freeDisk());
+        QVERIFY(mendWrites(diskFull));
         QCOMPARE(save(false), std::optional(true));
-        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed on a full disk"));
+        QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed while refused"));
         QVERIFY(created.isEmpty());
         QVERIFY(warnings.isEmpty());
     }
