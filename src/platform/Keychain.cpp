@@ -176,15 +176,21 @@ Result<void> remove(const QString& service, const QString& account, const Cancel
     if (error)
         return failure(error);
     // An item whose collection stays locked is skipped without an error: look
-    // for what is left, locked items included, without asking to unlock them.
-    GList* left = secret_password_search_sync(genericPasswordSchema(), SECRET_SEARCH_ALL, cancellable.get(), &error,
-                                              "service", serviceName.constData(), "account",
-                                              accountName.constData(), nullptr);
+    // for what is left locked, without asking to unlock it. An unlocked item
+    // left is another client's later write, which stands.
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(serviceName.constData()));
+    g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(accountName.constData()));
+    GList* left = secret_service_search_sync(nullptr, genericPasswordSchema(), attributes, SECRET_SEARCH_ALL,
+                                             cancellable.get(), &error);
+    g_hash_table_unref(attributes);
     if (error)
         return failure(error);
-    const bool removed = left == nullptr;
+    bool lockedLeft = false;
+    for (GList* item = left; item; item = item->next)
+        lockedLeft = lockedLeft || secret_item_get_locked(SECRET_ITEM(item->data));
     g_list_free_full(left, g_object_unref);
-    if (!removed)
+    if (lockedLeft)
         return Error{domain, int(Cause::locked),
                      QStringLiteral("The Secret Service kept the item: its collection is locked.")};
     return Result<void>::success();
