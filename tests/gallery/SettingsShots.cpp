@@ -311,12 +311,20 @@ std::vector<GalleryShot> shots() {
     }
     list.push_back(providerShot(QStringLiteral("OpenAI"), QStringLiteral("locked"), {},
                                 [](SettingsTestbed& bed) { bed.isRecording = true; }));
-    // What the keyring refused, as the manager publishes it when no keyring runs.
-    list.push_back(providerShot(QStringLiteral("OpenAI"), QStringLiteral("keyring-refused"), {},
-                                [](SettingsTestbed& bed) {
-                                    bed.openAI->keychainFailures = {{QStringLiteral("OpenAIAPIKey"),
-                                                                     KeychainFailure::Operation::save,
-                                                                     KeychainFailure::Cause::noKeyring}};
+    // What the keyring refused, as the manager publishes it when no keyring runs: set once the
+    // test keyring has taken the key the set-up typed, whose success would clear it.
+    list.push_back(providerShot(QStringLiteral("OpenAI"), QStringLiteral("keyring-refused"),
+                                [](SettingsShotFrame& frame) {
+                                    auto& manager = *frame.bed().openAI;
+                                    manager.savePendingChanges();
+                                    bool saved = false;
+                                    KeychainManager::readInBackground(QStringLiteral("OpenAIAPIKey"), &frame,
+                                                                      [&saved](std::optional<QString>) { saved = true; });
+                                    while (!saved)
+                                        Gallery::settle(10);
+                                    manager.keychainFailures = {{QStringLiteral("OpenAIAPIKey"),
+                                                                 KeychainFailure::Operation::save,
+                                                                 KeychainFailure::Cause::noKeyring}};
                                 }));
     list.push_back(providerShot(QStringLiteral("LM Studio"), QStringLiteral("keyring-refused"), {},
                                 [](SettingsTestbed& bed) {
