@@ -172,6 +172,20 @@ BedSetUp parakeet(std::optional<bool> loads) {
     };
 }
 
+const QString offline = QStringLiteral("The model download failed: network error (Host huggingface.co not found). "
+                                       "Check the internet connection, then try again.");
+
+// The engine `method`, whose model load fails with `reason` where `script` answers it.
+BedSetUp loadFails(FakeScript FakeSpeechRecognizers::*script, const QString& reason, const QString& method,
+                   bool whisperOnDisk = false) {
+    return [=](SettingsTestbed& bed) {
+        (bed.recordings.recognizers.*script).setFallback(FakeAnswer::failed(reason));
+        if (whisperOnDisk)
+            FakeSpeechRecognizers::makeModel(bed.whisperModelFolder(QStringLiteral("whisper-base")));
+        bed.restartRecordingManager(method);
+    };
+}
+
 void clickDownload(SettingsShotFrame& frame) {
     frame.view().findChild<QAbstractButton*>(QStringLiteral("downloadModelButton"))->click();
 }
@@ -209,8 +223,12 @@ std::vector<GalleryShot> paneShots() {
                                 recording(bed);
                             }));
 
+    // No load runs and none has failed (a failed one shows below).
+    const auto noLoadRunning = [](SettingsShotFrame& frame) {
+        frame.bed().recordingManager->isTranscriptionModelLoading = false;
+    };
     list.push_back(paneShot(QStringLiteral("transcription-whisper-needs-download"), SettingsPane::transcription,
-                            whisper(false, false)));
+                            whisper(false, std::nullopt), noLoadRunning));
     list.push_back(paneShot(QStringLiteral("transcription-whisper-downloading"), SettingsPane::transcription,
                             whisper(false, false), [](SettingsShotFrame& frame) {
                                 clickDownload(frame);
@@ -224,6 +242,14 @@ std::vector<GalleryShot> paneShots() {
                                           QStringLiteral("Could not download whisper-base: the model hub answered "
                                                          "503 Service Unavailable.")});
                             }));
+    // The service's own load failed: offline, for a model not on disk; a damaged file, for one on disk.
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-load-failed-offline"), SettingsPane::transcription,
+                            loadFails(&FakeSpeechRecognizers::whisperCreations, offline,
+                                      QStringLiteral("Whisper (Local)"))));
+    list.push_back(paneShot(QStringLiteral("transcription-whisper-load-failed-on-disk"), SettingsPane::transcription,
+                            loadFails(&FakeSpeechRecognizers::whisperCreations,
+                                      QStringLiteral("base-encoder.int8.onnx could not be read: the file is truncated."),
+                                      QStringLiteral("Whisper (Local)"), true)));
     list.push_back(paneShot(QStringLiteral("transcription-whisper-preparing"), SettingsPane::transcription,
                             whisper(true, std::nullopt)));
     list.push_back(paneShot(QStringLiteral("transcription-whisper-ready"), SettingsPane::transcription,
@@ -233,7 +259,7 @@ std::vector<GalleryShot> paneShots() {
                                 frame.bed().recordingManager->transcriptionModelLoaded = true;
                             }));
     list.push_back(paneShot(QStringLiteral("transcription-whisper-downloaded"), SettingsPane::transcription,
-                            whisper(true, false)));
+                            whisper(true, std::nullopt), noLoadRunning));
     list.push_back(paneShot(QStringLiteral("transcription-whisper-locked"), SettingsPane::transcription,
                             [](SettingsTestbed& bed) {
                                 whisper(true, true)(bed);
@@ -241,12 +267,8 @@ std::vector<GalleryShot> paneShots() {
                             }));
     // Offline: the download failed and says why.
     list.push_back(paneShot(QStringLiteral("transcription-parakeet-failed"), SettingsPane::transcription,
-                            [](SettingsTestbed& bed) {
-                                bed.recordings.recognizers.parakeetDownloads.setFallback(FakeAnswer::failed(
-                                    QStringLiteral("The model download failed: network error (Host huggingface.co "
-                                                   "not found). Check the internet connection, then try again.")));
-                                bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
-                            }));
+                            loadFails(&FakeSpeechRecognizers::parakeetDownloads, offline,
+                                      QStringLiteral("Parakeet (Local)"))));
     list.push_back(paneShot(QStringLiteral("transcription-parakeet-loading"), SettingsPane::transcription,
                             parakeet(std::nullopt)));
     list.push_back(paneShot(QStringLiteral("transcription-parakeet-ready"), SettingsPane::transcription,

@@ -38,6 +38,15 @@ void SettingsResultView::setResult(bool isSuccess, const QString& message) {
     elide();
 }
 
+void SettingsResultView::setWrapped() {
+    m_wrapped = true;
+    m_text->setWordWrap(true);
+    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout()->setAlignment(m_symbol, Qt::AlignTop);
+    layout()->setAlignment(m_text, Qt::AlignTop);
+    elide();
+}
+
 QString SettingsResultView::shownText() const {
     return m_text->text();
 }
@@ -61,6 +70,10 @@ void SettingsResultView::restyle() {
 void SettingsResultView::elide() {
     // One line: the line breaks of an error page would otherwise take the pane.
     const QString line = m_message.simplified();
+    if (m_wrapped) {
+        m_text->setText(line);
+        return;
+    }
     const int width = qMax(0, m_text->width());
     m_text->setText(m_text->fontMetrics().elidedText(line, Qt::ElideRight, width));
 }

@@ -44,6 +44,8 @@ TranscriptionPane::TranscriptionPane(Collaborators collaborators, QWidget* paren
     m_subscriptions.push_back(m_services.openAIManager.subscribeWillChange(refreshLater));
     m_subscriptions.push_back(m_services.providerChecks.subscribeWillChange(refreshLater));
     m_subscriptions.push_back(m_services.isRecording.subscribe([this](bool) { m_refresh.schedule(); }));
+    m_subscriptions.push_back(m_services.recordingManager.modelLoadFailure.subscribe(
+        [this](const std::optional<QString>&) { m_refresh.schedule(); }));
     // A failed download publishes its error right after it leaves the running downloads.
     m_subscriptions.push_back(m_services.recordingManager.error.subscribe([this](const std::optional<Error>& error) {
         if (error && m_watchedDownload &&
@@ -140,8 +142,10 @@ void TranscriptionPane::buildParakeetSection(QWidget* parent) {
     m_parakeetFailure->setObjectName(QStringLiteral("parakeetFailure"));
     m_parakeetFailure->setTextFormat(Qt::PlainText);
     rows->addWidget(m_parakeetFailure);
-    rows->addWidget(calloutLabel(QStringLiteral("NVIDIA Parakeet downloads automatically the first time you use it."),
-                                 m_parakeetSection));
+    m_parakeetDownloadCallout = calloutLabel(
+        QStringLiteral("NVIDIA Parakeet downloads automatically the first time you use it."), m_parakeetSection);
+    m_parakeetDownloadCallout->setObjectName(QStringLiteral("parakeetDownloadCallout"));
+    rows->addWidget(m_parakeetDownloadCallout);
     rows->addWidget(
         calloutLabel(QStringLiteral("This is the fastest local option once the model is ready."), m_parakeetSection));
 }
@@ -226,6 +230,8 @@ void TranscriptionPane::refresh() {
     const auto parakeet = TranscriptionPaneTexts::parakeetStatus(
         manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded(), loadFailure.has_value());
     m_parakeetFailure->setVisible(loadFailure.has_value());
+    // The promise of an automatic download would contradict the failure shown above it.
+    m_parakeetDownloadCallout->setVisible(!loadFailure.has_value());
     m_parakeetFailure->setText(loadFailure.value_or(QString()));
     SettingsStyle::setTextColor(m_parakeetFailure, recording ? Color::secondaryText() : Color::error());
     // Dimmed with the rest of the pane while it is locked.
@@ -259,6 +265,9 @@ void TranscriptionPane::refreshWhisper() {
     flags.isDownloading = manager.currentlyDownloadingModels().contains(selected);
     flags.isLoaded = manager.transcriptionModelLoaded();
     flags.isLoading = manager.isTranscriptionModelLoading();
+    // A failed load stays shown until another starts: the selected model's, or a newly picked one's.
+    const auto loadFailure = manager.modelLoadFailure();
+    flags.loadFailed = loadFailure && !flags.isDownloading && !flags.isLoading;
     if (flags.isDownloading) {
         m_watchedDownload = selected;
         m_downloadFailure.clear();
@@ -268,7 +277,10 @@ void TranscriptionPane::refreshWhisper() {
     }
     m_card->setStatus(option ? option->title : QStringLiteral("Selected model"), flags,
                       manager.modelDownloadProgress().value(selected, 0.0f));
-    m_card->setFailureMessage(m_downloadFailure);
+    // The download the user asked for is the newer news.
+    m_card->setFailureMessage(!m_downloadFailure.isEmpty() ? m_downloadFailure
+                              : flags.loadFailed           ? *loadFailure
+                                                           : QString());
 }
 
 void TranscriptionPane::chooseEngine(int index) {
@@ -295,6 +307,8 @@ void TranscriptionPane::downloadSelectedWhisperModel() {
         return;
     m_watchedDownload = id;
     m_downloadFailure.clear();
+    // The failure shown was the last attempt's; this one reports its own.
+    m_card->setFailureMessage(QString());
     manager.downloadWhisperKitModel(id);
 }
 

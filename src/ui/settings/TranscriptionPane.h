@@ -81,6 +81,7 @@ private:
     QLabel* m_parakeetStatus = nullptr;
     // Why the model's last load failed, and what to do: wrapped, never cut short.
     QLabel* m_parakeetFailure = nullptr;
+    QLabel* m_parakeetDownloadCallout = nullptr;
     SettingsSection* m_credentialsSection = nullptr;
     QLineEdit* m_keyField = nullptr;
     QPushButton* m_testButton = nullptr;

@@ -17,7 +17,7 @@ struct Look {
 };
 
 // By State, in declaration order.
-const std::array<Look, 5> looks{{
+const std::array<Look, 6> looks{{
     {"Downloading %1", "Keep going, this downloads once and stays on this computer.", "arrow.down.circle.fill",
      &Color::primaryAccent},
     {"Preparing %1", "Almost there. Whisper is loading the selected model.", "hourglass.circle.fill",
@@ -27,6 +27,8 @@ const std::array<Look, 5> looks{{
      &Color::secondaryText},
     {"%1 needs a one-time download", "Download the selected model to enable on-device transcription.",
      "icloud.and.arrow.down.fill", &Color::primaryAccent},
+    {"%1 could not be loaded", "Whisper tries again when a recording needs it. If it keeps failing, choose another model.",
+     "exclamationmark.triangle.fill", &Color::error},
 }};
 
 const Look& look(State state) {
@@ -46,6 +48,9 @@ State state(const Flags& flags) {
         return State::preparing;
     if (flags.isLoaded)
         return State::ready;
+    // A model that is not on disk keeps offering its download, which is what to do.
+    if (flags.isDownloaded && flags.loadFailed)
+        return State::failed;
     if (flags.isDownloaded)
         return State::downloaded;
     return State::needsDownload;

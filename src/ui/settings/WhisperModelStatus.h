@@ -5,8 +5,8 @@
 
 // What the Whisper model card shows for the selected model's flags, as pure
 // functions: the first state that holds decides title, detail, symbol and
-// colour (downloading, preparing, ready, downloaded, needs download); the
-// action button and the badge follow their own rules.
+// colour (downloading, preparing, ready, failed to load from disk, downloaded,
+// needs download); the action button and the badge follow their own rules.
 namespace WhisperModelStatus {
 
 struct Flags {
@@ -14,9 +14,11 @@ struct Flags {
     bool isDownloading = false;
     bool isLoaded = false;
     bool isLoading = false;
+    // The last load of the selected model failed and none has started since.
+    bool loadFailed = false;
 };
 
-enum class State { downloading, preparing, ready, downloaded, needsDownload };
+enum class State { downloading, preparing, ready, downloaded, needsDownload, failed };
 enum class Action { none, download, refresh };
 enum class Badge { none, readyForOfflineTranscription, downloadedHere };
 

@@ -39,6 +39,8 @@ WhisperModelStatusCard::WhisperModelStatusCard(QWidget* parent)
     m_progressRow->setObjectName(QStringLiteral("modelProgressRow"));
     m_progressText->setObjectName(QStringLiteral("modelProgressText"));
     m_failure->setObjectName(QStringLiteral("modelDownloadFailure"));
+    // A failure says what to do: read in full.
+    m_failure->setWrapped();
     m_downloadButton->setObjectName(QStringLiteral("downloadModelButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshStatusButton"));
     FocusRingOverlay::attach(m_refreshButton, SettingsStyle::buttonRadius);

@@ -146,8 +146,8 @@ private slots:
         QTest::addColumn<bool>("refresh");
         QTest::addColumn<QString>("badge");
         QTest::newRow("needs download") << false << "fail" << State::needsDownload << true << false << "";
-        QTest::newRow("downloaded, not loaded") << true << "fail" << State::downloaded << false << true
-                                                << "Downloaded to this computer";
+        QTest::newRow("on disk, failed to load") << true << "fail" << State::failed << false << true
+                                                 << "Downloaded to this computer";
         QTest::newRow("preparing") << true << "never" << State::preparing << false << false << "";
         QTest::newRow("ready") << true << "succeed" << State::ready << false << true
                                << "Ready for offline transcription";
@@ -170,6 +170,48 @@ private slots:
         if (!badge.isEmpty())
             QCOMPARE(cardText("modelBadgeText"), badge);
         QVERIFY(!m_screen.child<QWidget>("modelProgressRow")->isVisible());
+    }
+
+    // The service's own load failed: the card says why, and what to do, until
+    // the user picks another model (whose load starts at once).
+    void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("download");
+        QTest::newRow("on disk") << true << State::failed << "Base could not be loaded" << false;
+        QTest::newRow("not on disk") << false << State::needsDownload << "Base needs a one-time download" << true;
+    }
+    void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked() {
+        QFETCH(bool, onDisk);
+        QFETCH(State, state);
+        QFETCH(QString, title);
+        QFETCH(bool, download);
+        const QString reason = QStringLiteral("The model download failed: network error (Host <b>hub</b> not "
+                                              "found). Check the internet connection, then try again.");
+        showWhisper(FakeAnswer::failed(reason), onDisk);
+        auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->message(), QStringLiteral("Failed to load model: ") + reason);
+        QVERIFY(!failure->isSuccess());
+        // What to do is read in full, not cut at the card's edge.
+        QCOMPARE(failure->shownText(), failure->message());
+        QCOMPARE(card()->state(), state);
+        QCOMPARE(cardText("modelStatusTitle"), title);
+        QCOMPARE(downloadButton()->isVisible(), download);
+
+        if (onDisk) {
+            // Refreshing the status starts no load: the failure stays.
+            QTest::mouseClick(m_screen.child<QPushButton>("refreshStatusButton"), Qt::LeftButton);
+            m_screen.settle();
+            QVERIFY(failure->isVisible());
+            QCOMPARE(card()->state(), State::failed);
+        }
+
+        recognizers().whisperCreations.setFallback(FakeAnswer::never());
+        ShownSettings::choose(m_screen.child<QComboBox>("whisperModelPicker"), QStringLiteral("Tiny"));
+        QTRY_COMPARE(card()->state(), State::preparing);
+        QVERIFY(!failure->isVisible());
     }
 
     void downloadModelStartsOneDownloadWithItsProgress() {
@@ -255,6 +297,8 @@ private slots:
         QTRY_COMPARE(m_screen.child<QLabel>("parakeetStatus")->text(), status);
         auto* failure = m_screen.child<QLabel>("parakeetFailure");
         QCOMPARE(failure->isVisible(), downloads == QLatin1String("fail"));
+        // No promise of an automatic download beside the download that just failed.
+        QCOMPARE(m_screen.child<QLabel>("parakeetDownloadCallout")->isVisible(), downloads != QLatin1String("fail"));
         if (downloads == QLatin1String("fail")) {
             QVERIFY2(failure->text().startsWith(QStringLiteral("Failed to load Parakeet model: ")),
                      qPrintable(failure->text()));

@@ -8,6 +8,7 @@ using namespace WhisperModelStatus;
 
 Q_DECLARE_METATYPE(WhisperModelStatus::Action)
 Q_DECLARE_METATYPE(WhisperModelStatus::Badge)
+Q_DECLARE_METATYPE(WhisperModelStatus::State)
 
 namespace {
 Flags flags(bool downloaded, bool downloading, bool loaded, bool loading) {
@@ -66,6 +67,35 @@ private slots:
         QCOMPARE(WhisperModelStatus::detail(shown), detail);
         QCOMPARE(WhisperModelStatus::symbol(shown), symbol);
         QCOMPARE(WhisperModelStatus::color(shown), color);
+    }
+
+    // A failed load of a model on disk says so instead of promising the load; a
+    // model not on disk keeps its download, and a running or finished one wins.
+    void aFailedLoadShowsUntilAnotherOutcome_data() {
+        QTest::addColumn<int>("bits"); // downloaded, downloading, loaded, loading
+        QTest::addColumn<State>("shown");
+        QTest::newRow("on disk") << 0b1000 << State::failed;
+        QTest::newRow("not on disk") << 0b0000 << State::needsDownload;
+        QTest::newRow("downloading") << 0b0100 << State::downloading;
+        QTest::newRow("loading") << 0b1001 << State::preparing;
+        QTest::newRow("loaded") << 0b1010 << State::ready;
+    }
+    void aFailedLoadShowsUntilAnotherOutcome() {
+        QFETCH(int, bits);
+        QFETCH(State, shown);
+        Flags given = flags(bits & 8, bits & 4, bits & 2, bits & 1);
+        given.loadFailed = true;
+        QCOMPARE(state(given), shown);
+        if (shown != State::failed)
+            return;
+        QCOMPARE(title(shown, QStringLiteral("Tiny")), QStringLiteral("Tiny could not be loaded"));
+        QCOMPARE(detail(shown), QStringLiteral("Whisper tries again when a recording needs it. If it keeps failing, "
+                                               "choose another model."));
+        QCOMPARE(symbol(shown), QStringLiteral("exclamationmark.triangle.fill"));
+        QCOMPARE(color(shown), Color::error());
+        // Refreshing and the files on disk stay on offer.
+        QCOMPARE(action(given), Action::refresh);
+        QCOMPARE(badge(given), Badge::downloadedHere);
     }
 
     void buttonAndBadge_data() {
