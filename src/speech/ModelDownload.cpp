@@ -1,6 +1,8 @@
 #include "ModelDownload.h"
 
+#include "ModelDownloadFailure.h"
 #include "ModelFileHash.h"
+#include "ModelFileSizes.h"
 #include "ModelHubRequest.h"
 
 #include "platform/Log.h"
@@ -10,34 +12,13 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+using namespace ModelDownloadFailure;
+
 namespace {
 
 const Log& log() {
     static const Log instance(QStringLiteral("ModelDownload"));
     return instance;
-}
-
-enum Code { network = 10, unreachable, stalled, httpStatus, size, checksum, disk };
-
-Error failure(Code code, const QString& message) {
-    return {QStringLiteral("SpeechRecognizers"), code, message};
-}
-
-int seconds(int ms) {
-    return (ms + 999) / 1000;
-}
-
-const QString checkConnection = QStringLiteral(" Check the internet connection, then try again.");
-
-Error networkFailure(const QString& reason) {
-    return failure(network, QStringLiteral("The model download failed: network error (%1).").arg(reason) +
-                                checkConnection);
-}
-
-Error statusFailure(int status) {
-    return failure(httpStatus,
-                   QStringLiteral("The model download failed: the server answered HTTP %1. Try again later.")
-                       .arg(status));
 }
 
 } // namespace
@@ -59,7 +40,7 @@ ModelDownload::ModelDownload(QNetworkAccessManager* network, const ModelDownload
 }
 
 ModelDownload::~ModelDownload() {
-    completeAll(failure(network, QStringLiteral("The model download was cancelled.")));
+    completeAll(make(network, QStringLiteral("The model download was cancelled.")));
 }
 
 void ModelDownload::join(std::function<void(double)> progress,
@@ -83,38 +64,20 @@ void ModelDownload::completeAll(const Result<QString>& result) {
 
 void ModelDownload::start() {
     if (!m_folder.create()) {
-        fail(failure(disk, QStringLiteral("The model could not be saved: the folder %1 could not be created.")
-                               .arg(m_folder.path())),
+        fail(make(disk, QStringLiteral("The model could not be saved: the folder %1 could not be created.")
+                            .arg(m_folder.path())),
              false);
         return;
     }
-    m_sizes = QList<qint64>(m_model.files.size(), -1);
-    for (const auto& file : m_model.files) {
-        m_hashes.append(file.sha256);
-    }
-    askSize(0);
-}
-
-QNetworkRequest ModelDownload::requestFor(const ModelFile& file, qint64 offset) const {
-    return ModelHubRequest::forFile(m_options.hub, m_model.repository, file.name, offset);
-}
-
-void ModelDownload::askSize(qsizetype index, bool followRedirects) {
-    for (; index < m_model.files.size(); ++index) {
-        const auto& file = m_model.files[index];
-        if (!file.size) {
-            // A file in place is measured against what the hub announces, never
-            // taken at its own length.
-            break;
+    auto* sizes = new ModelFileSizes(m_network, m_options, m_model, m_folder, this);
+    sizes->learn([this, sizes](Result<ModelFileSizes::Announced> announced) {
+        sizes->deleteLater();
+        if (!announced) {
+            fail(announced.error(), true);
+            return;
         }
-        m_sizes[index] = *file.size;
-        m_folder.removeUnlessOfSize(file.name, *file.size);
-        if (!QFile::exists(m_folder.fileOf(file.name))) {
-            // Still to fetch: the hub may name its hash.
-            break;
-        }
-    }
-    if (index == m_model.files.size()) {
+        m_sizes = announced.value().sizes;
+        m_hashes = announced.value().hashes;
         qint64 total = 0;
         for (qsizetype i = 0; i < m_model.files.size(); ++i) {
             total += m_sizes[i];
@@ -123,66 +86,11 @@ void ModelDownload::askSize(qsizetype index, bool followRedirects) {
         m_progress.setTotal(total);
         m_progress.report();
         fetch(0);
-        return;
-    }
-    m_answered = false;
-    m_stop = Stop::none;
-    QNetworkRequest request = requestFor(m_model.files[index]);
-    if (!followRedirects) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    }
-    m_reply = m_network->head(request);
-    m_watch->start(m_options.connectTimeoutMs);
-    connect(m_reply, &QNetworkReply::finished, this,
-            [this, index, followRedirects] { sizeAnswered(index, followRedirects); });
+    });
 }
 
-void ModelDownload::sizeAnswered(qsizetype index, bool followRedirects) {
-    m_watch->stop();
-    QNetworkReply* reply = m_reply;
-    reply->deleteLater();
-    const auto& file = m_model.files[index];
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto again = [this, index, followRedirects] { askSize(index, followRedirects); };
-    if (m_stop == Stop::connect) {
-        retryOrFail(unreachableFailure(), again);
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        retryOrFail(networkFailure(reply->errorString()), again);
-        return;
-    }
-    if (m_hashes[index].isEmpty()) {
-        m_hashes[index] = ModelFileHash::announced(reply->rawHeader("X-Linked-Etag"), reply->rawHeader("ETag"));
-    }
-    const bool redirected = status >= 300 && status < 400 && !followRedirects;
-    if (!redirected && (status < 200 || status >= 300)) {
-        fail(statusFailure(status), true);
-        return;
-    }
-    // The hub's redirect to its file store names the size of a large file.
-    bool known = false;
-    const qint64 announced = redirected
-                                 ? reply->rawHeader("X-Linked-Size").toLongLong(&known)
-                                 : reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (redirected && !known) {
-        m_attempt = 0;
-        askSize(index, true);
-        return;
-    }
-    if (!file.size) {
-        if (!known) {
-            fail(failure(size,
-                         QStringLiteral("The model download failed: the server did not give the size of %1.")
-                             .arg(file.name)),
-                 true);
-            return;
-        }
-        m_sizes[index] = announced;
-        m_folder.removeUnlessOfSize(file.name, announced);
-    }
-    m_attempt = 0;
-    askSize(index + 1);
+QNetworkRequest ModelDownload::requestFor(const ModelFile& file, qint64 offset) const {
+    return ModelHubRequest::forFile(m_options.hub, m_model.repository, file.name, offset);
 }
 
 void ModelDownload::fetch(qsizetype index) {
@@ -209,7 +117,7 @@ void ModelDownload::fetch(qsizetype index) {
         return;
     }
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        fail(failure(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
+        fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
              false);
         return;
     }
@@ -255,7 +163,7 @@ bool ModelDownload::acceptAnswer() {
         m_announced = known ? length : -1;
         return true;
     }
-    fail(statusFailure(status), false);
+    fail(statusError(status), false);
     return false;
 }
 
@@ -266,7 +174,7 @@ void ModelDownload::receive() {
     m_watch->start(m_options.stallTimeoutMs);
     const QByteArray data = m_reply->readAll();
     if (m_part.write(data) != data.size()) {
-        fail(failure(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
+        fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
              false);
         return;
     }
@@ -279,11 +187,11 @@ void ModelDownload::fetched() {
     m_reply->deleteLater();
     const auto again = [this] { fetch(m_index); };
     if (m_stop == Stop::connect) {
-        retryOrFail(unreachableFailure(), again);
+        retryOrFail(unreachableWithin(m_options.connectTimeoutMs), again);
         return;
     }
     if (m_stop == Stop::stall) {
-        retryOrFail(failure(stalled, QStringLiteral("Download stalled. Please try again.")), again);
+        retryOrFail(make(stalled, QStringLiteral("Download stalled. Please try again.")), again);
         return;
     }
     const bool hasStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -291,7 +199,7 @@ void ModelDownload::fetched() {
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        retryOrFail(networkFailure(m_reply->errorString()), again);
+        retryOrFail(networkError(m_reply->errorString()), again);
         return;
     }
     receive();
@@ -304,7 +212,7 @@ void ModelDownload::fetched() {
     const qint64 got = m_part.size();
     if (got < whole) {
         retryOrFail(
-            failure(network, QStringLiteral("The model download failed: the connection ended after %1 of "
+            make(network, QStringLiteral("The model download failed: the connection ended after %1 of "
                                             "%2 bytes of %3.")
                                  .arg(got)
                                  .arg(whole)
@@ -321,7 +229,7 @@ void ModelDownload::finishFile() {
     const qint64 got = QFileInfo(m_part.fileName()).size();
     if (got != m_sizes[m_index]) {
         checkFailed(
-            failure(size, QStringLiteral("The model download failed: %1 has %2 bytes, %3 were expected.")
+            make(size, QStringLiteral("The model download failed: %1 has %2 bytes, %3 were expected.")
                               .arg(file.name)
                               .arg(got)
                               .arg(m_sizes[m_index])));
@@ -334,7 +242,7 @@ void ModelDownload::finishFile() {
     ModelFileHash::check(m_part.fileName(), m_hashes[m_index], this, [this](bool matches) {
         if (!matches) {
             checkFailed(
-                failure(checksum, QStringLiteral("The model download failed: %1 does not match its checksum.")
+                make(checksum, QStringLiteral("The model download failed: %1 does not match its checksum.")
                                       .arg(m_model.files[m_index].name)));
             return;
         }
@@ -345,7 +253,7 @@ void ModelDownload::finishFile() {
 void ModelDownload::placeFile() {
     const auto& file = m_model.files[m_index];
     if (!m_folder.place(file.name)) {
-        fail(failure(disk, QStringLiteral("The model could not be saved: %1 could not be moved into place.")
+        fail(make(disk, QStringLiteral("The model could not be saved: %1 could not be moved into place.")
                                .arg(file.name)),
              false);
         return;
@@ -376,7 +284,7 @@ void ModelDownload::nextFile() {
 void ModelDownload::finishModel() {
     if (!m_marker.isEmpty()) {
         if (const auto error = m_folder.writeMarker(m_marker, m_model)) {
-            fail(failure(disk, QStringLiteral("The model could not be saved: %1.").arg(*error)), true);
+            fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(*error)), true);
             return;
         }
     }
@@ -384,14 +292,6 @@ void ModelDownload::finishModel() {
     m_progress.complete();
     finish();
     completeAll(m_folder.path());
-}
-
-Error ModelDownload::unreachableFailure() const {
-    return failure(unreachable,
-                   QStringLiteral("The model download failed: the server could not be reached within %1 "
-                                  "seconds.")
-                           .arg(seconds(m_options.connectTimeoutMs)) +
-                       checkConnection);
 }
 
 void ModelDownload::retryOrFail(const Error& error, const std::function<void()>& again) {

@@ -14,8 +14,9 @@ class QNetworkRequest;
 class QNetworkReply;
 class QTimer;
 
-// One run of ModelDownloader::download: the transfer of each file, resumed and
-// tried again as the downloader's options say; deletes itself when it has completed.
+// One run of ModelDownloader::download: learns the files' sizes and hashes
+// (ModelFileSizes), then transfers each file, resumed and tried again as the
+// downloader's options say; deletes itself when it has completed.
 class ModelDownload : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +37,6 @@ private:
     enum class Stop { none, connect, stall };
 
     QNetworkRequest requestFor(const ModelFile& file, qint64 offset = 0) const;
-    // Asks the hub for what it announces of the files from `index` on: size and
-    // content hash. The hub's own answer comes first; its redirect is followed
-    // (`followRedirects`) only when that answer names no size.
-    void askSize(qsizetype index, bool followRedirects = false);
-    void sizeAnswered(qsizetype index, bool followRedirects);
     void fetch(qsizetype index);
     bool acceptAnswer();
     void receive();
@@ -51,7 +47,6 @@ private:
     void checkFailed(const Error& error);
     void nextFile();
     void finishModel();
-    Error unreachableFailure() const;
     // Another attempt with `again` while attempts are left, else the failure.
     void retryOrFail(const Error& error, const std::function<void()>& again);
     void fail(const Error& error, bool keepPart);
@@ -66,7 +61,7 @@ private:
     ModelDownloadProgress m_progress;
     QList<std::function<void(Result<QString>)>> m_completions; // emptied once completed
 
-    QList<qint64> m_sizes;      // per file, as the catalogue or else the hub announces it
+    QList<qint64> m_sizes;      // per file, as ModelFileSizes learned them
     QList<QByteArray> m_hashes; // per file, SHA-256 in lower-case hex; empty when none is known
     qsizetype m_index = 0;      // the file being fetched
     int m_attempt = 0;          // of the request being made
