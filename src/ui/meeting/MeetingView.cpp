@@ -5,6 +5,7 @@
 #include "EditorThemeController.h"
 #include "ExternalAIPromptButton.h"
 #include "KeyboardMonitor.h"
+#include "MeetingFollower.h"
 #include "MeetingHeader.h"
 #include "MeetingNoteModel.h"
 #include "MeetingTabPages.h"
@@ -18,7 +19,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
-#include "store/MeetingsViewModel.h"
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/TranscriptionResult.h"
@@ -45,16 +45,15 @@ std::optional<QUuid> objectId(const Notification& notification) {
 
 MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, NavigationState& navigationState,
                          QWidget* parent, MeetingScreenServices services)
-    : QWidget(parent), m_services(std::move(services)), m_viewModel(viewModel), m_navigationState(navigationState),
+    : QWidget(parent), m_services(std::move(services)), m_navigationState(navigationState),
       m_model(new MeetingNoteModel(note, viewModel, *m_services.session, *m_services.notifier, m_services.timers,
                                    this)),
-      m_theme(new EditorThemeController(*m_services.defaults, m_services.themeFolder, this)), m_tabs(phase()),
-      m_presence(std::make_unique<ScreenPresence>(*this)) {
-    m_lastUpdatedAt = m_model->currentNote().updatedAt;
+      m_theme(new EditorThemeController(*m_services.defaults, m_services.themeFolder, this)),
+      m_follower(std::make_unique<MeetingFollower>(*m_model, *m_services.session, viewModel)),
+      m_presence(std::make_unique<ScreenPresence>(*this)), m_transcript(*m_model, *m_services.session) {
     buildLayout();
 
-    m_subscriptions.push_back(m_services.session->subscribeWillChange([this] { scheduleRefresh(); }));
-    m_subscriptions.push_back(m_viewModel.subscribeWillChange([this] { scheduleRefresh(); }));
+    connect(m_follower.get(), &MeetingFollower::changed, this, &MeetingView::render);
     m_subscriptions.push_back(m_services.notificationCenter->addObserver(
         CommandNames::ToggleTranscriptCommand, [this](const Notification&) {
             if (!m_model->isActiveMeeting())
@@ -92,6 +91,7 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
 
 MeetingView::~MeetingView() {
     m_subscriptions.clear();
+    m_follower.reset();
     disappear();
 }
 
@@ -162,13 +162,15 @@ TranscriptBox& MeetingView::transcriptBox() const {
 }
 
 MeetingPhase MeetingView::phase() const {
-    const RecordingViewModel& session = *m_services.session;
-    return {m_model->isActiveMeeting(), session.isRecording(), session.isWaitingForTranscription(),
-            session.isGeneratingAISummary(), !session.aiSummary().trimmed().isEmpty()};
+    return m_follower->phase();
+}
+
+NotesTab MeetingView::selectedNotesTab() const {
+    return m_follower->tabs().selected();
 }
 
 void MeetingView::setSelectedNotesTab(NotesTab tab) {
-    m_tabs.select(tab);
+    m_follower->tabs().select(tab);
     render();
 }
 
@@ -181,27 +183,23 @@ bool MeetingView::showsFloatingBar() const {
 }
 
 QString MeetingView::plainTranscript() const {
-    return m_model->isActiveMeeting() ? m_services.session->finalTranscript() : m_model->currentNote().rawTranscript;
+    return m_transcript.plainText();
 }
 
 QList<TranscriptionResult> MeetingView::transcriptResults() const {
-    if (m_model->isActiveMeeting())
-        return TranscriptEntries::sorted(m_services.session->transcriptionMessages());
-    return m_storedTranscript.results(m_model->currentNote().structuredTranscript);
+    return m_transcript.results();
 }
 
 bool MeetingView::hasTranscript() const {
-    if (!plainTranscript().trimmed().isEmpty())
-        return true;
-    return !transcriptResults().isEmpty();
+    return !m_transcript.isEmpty();
 }
 
 void MeetingView::ensureValidTab() {
-    m_tabs.ensureValid(phase());
+    m_follower->tabs().ensureValid(phase());
 }
 
 void MeetingView::focusMyNotes() {
-    m_tabs.select(NotesTab::myNotes);
+    m_follower->tabs().select(NotesTab::myNotes);
     m_notesEditorFocusRequest = QUuid::createUuid();
     render();
     myNotesEditor().setFocusTrigger(m_notesEditorFocusRequest);
@@ -235,29 +233,7 @@ void MeetingView::showRecordingError() {
 }
 
 void MeetingView::copyTranscript() {
-    TranscriptEntries::copyTranscript(transcriptResults(), plainTranscript(), *m_services.pasteboard);
-}
-
-void MeetingView::scheduleRefresh() {
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    // Published values change after their will-change signal: read them on the next turn.
-    QMetaObject::invokeMethod(this, &MeetingView::refresh, Qt::QueuedConnection);
-}
-
-void MeetingView::refresh() {
-    m_refreshScheduled = false;
-    if (m_tabs.follow(phase())) {
-        m_model->cancelPendingSave();
-        if (!m_model->isActiveMeeting())
-            m_model->syncFromStoredNote();
-    }
-    if (const QDateTime updatedAt = m_model->currentNote().updatedAt; updatedAt != m_lastUpdatedAt) {
-        m_lastUpdatedAt = updatedAt;
-        m_model->syncFromStoredNote();
-    }
-    render();
+    m_transcript.copy(*m_services.pasteboard);
 }
 
 void MeetingView::render() {
@@ -267,14 +243,15 @@ void MeetingView::render() {
 
     tabSwitch().setVisible(MeetingTabs::showsSwitch(now));
     tabSwitch().setTabs(MeetingTabs::available(now));
-    tabSwitch().setSelectedTab(m_tabs.selected());
-    m_pages->showTab(m_tabs.selected());
+    const NotesTab selected = selectedNotesTab();
+    tabSwitch().setSelectedTab(selected);
+    m_pages->showTab(selected);
 
     askAIButton().setTranscript(plainTranscript());
     askAIButton().setMeetingTitle(m_model->editedTitle());
     resumeButton().setVisible(!now.active);
     m_pages->setTexts(m_model->editedNotes(), m_model->editedAINotes());
-    if (m_tabs.selected() == NotesTab::transcript)
+    if (selected == NotesTab::transcript)
         renderTranscript();
     renderStatusLine();
     renderFloatingBar();

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "MeetingPhase.h"
 #include "MeetingScreenServices.h"
-#include "MeetingTabs.h"
+#include "MeetingTranscript.h"
 #include "NotesTab.h"
-#include "StoredTranscript.h"
 #include "TranscriptEntries.h"
 
 #include "platform/Subscription.h"
 
-#include <QDateTime>
 #include <QUuid>
 #include <QWidget>
 
@@ -19,6 +18,7 @@ class AIGenerationStatusView;
 class EditorThemeController;
 class ExternalAIPromptButton;
 class KeyboardMonitor;
+class MeetingFollower;
 class MeetingHeader;
 class MeetingNoteModel;
 class MeetingTabPages;
@@ -47,7 +47,8 @@ struct TranscriptionResult;
 // the application quitting), it saves unsaved edits before returning.
 //
 // Main thread only. It composes the screen from MeetingHeader, MeetingTabPages,
-// MeetingTabs, MeetingNoteModel and ScreenPresence, and follows the session.
+// MeetingNoteModel, MeetingFollower (the session's and the list's changes),
+// MeetingTranscript and ScreenPresence.
 class MeetingView : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +58,7 @@ public:
                 QWidget* parent = nullptr, MeetingScreenServices services = MeetingScreenServices::shared());
     ~MeetingView() override;
 
-    NotesTab selectedNotesTab() const { return m_tabs.selected(); }
+    NotesTab selectedNotesTab() const;
     void setSelectedNotesTab(NotesTab tab);
     QList<NotesTab> availableTabs() const;
     bool showsFloatingBar() const;
@@ -93,8 +94,6 @@ protected:
 private:
     void buildLayout();
     MeetingPhase phase() const;
-    void scheduleRefresh();
-    void refresh();
     void render();
     void renderTranscript();
     void renderStatusLine();
@@ -111,20 +110,17 @@ private:
     void applyDebounceSetting();
 
     MeetingScreenServices m_services;
-    MeetingsViewModel& m_viewModel;
     NavigationState& m_navigationState;
     MeetingNoteModel* m_model;
     EditorThemeController* m_theme;
 
     QUuid m_notesEditorFocusRequest = QUuid::createUuid();
     bool m_appeared = false;
-    bool m_refreshScheduled = false;
-    MeetingTabs m_tabs;
-    QDateTime m_lastUpdatedAt;
+    std::unique_ptr<MeetingFollower> m_follower;
     std::unique_ptr<KeyboardMonitor> m_keyboardMonitor;
     // Goes before the screen's own teardown, which may hide it.
     std::unique_ptr<ScreenPresence> m_presence;
-    mutable StoredTranscript m_storedTranscript;
+    MeetingTranscript m_transcript;
     std::vector<Subscription> m_subscriptions;
 
     QVBoxLayout* m_padded = nullptr;
