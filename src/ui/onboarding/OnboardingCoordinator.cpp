@@ -16,8 +16,16 @@
 
 #include <QDir>
 
+#include <mutex>
+
+struct OnboardingCoordinator::BackgroundReads {
+    // Held by a read while it runs, and by the coordinator as it goes.
+    std::mutex mutex;
+    bool ownerGone = false;
+};
+
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {
+    : QObject(parent), m_services(std::move(services)), m_backgroundReads(std::make_shared<BackgroundReads>()) {
     Q_ASSERT(m_services.permissionsManager);
     loadSelectedProviderKey();
     setupSubscriptions();
@@ -27,6 +35,8 @@ OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObjec
 }
 
 OnboardingCoordinator::~OnboardingCoordinator() {
+    std::lock_guard lock(m_backgroundReads->mutex);
+    m_backgroundReads->ownerGone = true;
     cancellables.clear();
 }
 
@@ -265,8 +275,10 @@ void OnboardingCoordinator::checkAppleIntelligence(bool reportsResult, Completio
             }
             completion(!unavailable);
         });
-    ThreadPool::runUtility([done, model = m_services.onDeviceModel] {
-        done(AppleIntelligenceService::unavailableMessage(*model));
+    ThreadPool::runUtility([done, model = m_services.onDeviceModel, reads = m_backgroundReads] {
+        std::lock_guard lock(reads->mutex);
+        if (!reads->ownerGone)
+            done(AppleIntelligenceService::unavailableMessage(*model));
     });
 }
 

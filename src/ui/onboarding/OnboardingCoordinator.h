@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -110,5 +111,9 @@ private:
     void refreshLMStudioInstalled();
 
     OnboardingServices m_services;
+    // Lets a background read of the on-device model end before the services
+    // it reads from go with this coordinator.
+    struct BackgroundReads;
+    std::shared_ptr<BackgroundReads> m_backgroundReads;
     std::vector<Subscription> cancellables;
 };

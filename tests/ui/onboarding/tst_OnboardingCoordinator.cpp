@@ -6,12 +6,38 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 Q_DECLARE_METATYPE(OnboardingStep)
+
+namespace {
+
+// An on-device model whose availability is read only when the test opens the gate.
+class GatedModel final : public OnDeviceLanguageModel {
+public:
+    Availability availability() const override {
+        reading = true;
+        entered.release();
+        gate.acquire();
+        reading = false;
+        return Availability::unsupportedSystem;
+    }
+    void respond(const std::optional<QString>&, const QString&, const GenerationOptions&, QObject*,
+                 Completion) override {}
+
+    mutable std::atomic<bool> reading = false;
+    mutable QSemaphore entered;
+    mutable QSemaphore gate;
+};
+
+} // namespace
 
 // The step walk, completion, reset, the data folder and the returning user,
 // over the real provider settings and the test keyring. The permission checks
@@ -92,6 +118,27 @@ private slots:
         QCOMPARE(bed.defaults.boolean(QStringLiteral("onboardingComplete")), std::optional<bool>(true));
         QCOMPARE(bed.defaults.string(QStringLiteral("dataStoragePath")),
                  std::optional(QDir(*bed.documents).filePath(QStringLiteral("BrindleQuorum"))));
+    }
+
+    // The services a coordinator was given may go right after it: a read of
+    // the on-device model still running then ends before the coordinator does.
+    void aModelReadInFlightEndsBeforeTheCoordinatorGoes() {
+        using namespace std::chrono_literals;
+        OnboardingTestbed bed;
+        bed.openAI->selectedProvider = APIProvider::appleIntelligence;
+        GatedModel model;
+        OnboardingServices services = bed.services();
+        services.onDeviceModel = &model;
+        auto coordinator = std::make_unique<OnboardingCoordinator>(services);
+        QVERIFY(model.entered.tryAcquire(1, 10000));
+        std::thread opener([&model] {
+            std::this_thread::sleep_for(200ms);
+            model.gate.release(1000);
+        });
+        coordinator.reset();
+        const bool readEnded = !model.reading;
+        opener.join();
+        QVERIFY(readEnded);
     }
 
     void backOnTheFirstStepDoesNothing() {
