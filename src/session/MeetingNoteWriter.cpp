@@ -6,6 +6,7 @@
 #include "store/DatabaseNotifier.h"
 #include "store/IsoDate.h"
 #include "store/Note.h"
+#include "store/StoreRefusal.h"
 
 #include <QDir>
 #include <QPointer>
@@ -14,37 +15,6 @@ namespace {
 
 const QString saveFailureMessage = QStringLiteral("Failed to save the meeting. Your notes are still loaded; "
                                                   "try again after resolving the database issue.");
-
-// SQLite's primary result codes for a store that cannot take a write.
-constexpr int sqliteReadOnly = 8;
-constexpr int sqliteCorrupt = 11;
-constexpr int sqliteFull = 13;
-constexpr int sqliteNotADatabase = 26;
-
-// Why the store refuses writes and what the user can do, for the causes the
-// user can mend; none for others.
-struct Refusal {
-    QString cause;
-    QString remedy;
-};
-
-std::optional<Refusal> storeRefusal(const std::optional<Error>& error) {
-    if (!error || error->domain != QLatin1String("SQLiteManager"))
-        return std::nullopt;
-    switch (error->code) {
-    case sqliteFull:
-        return Refusal{QStringLiteral("the disk is full"), QStringLiteral("free some disk space")};
-    case sqliteReadOnly:
-        return Refusal{QStringLiteral("the notes database is read-only"),
-                       QStringLiteral("make the file and its folder writable")};
-    case sqliteCorrupt:
-    case sqliteNotADatabase:
-        return Refusal{QStringLiteral("the notes database is damaged"),
-                       QStringLiteral("move it aside and restart BrindleQuorum")};
-    default:
-        return std::nullopt;
-    }
-}
 
 bool isNoteNotFound(const std::optional<Error>& error) {
     return error && *error == DatabaseManager::noteNotFoundError();
@@ -211,7 +181,7 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
 }
 
 std::optional<QString> MeetingNoteWriter::refusalWarning() const {
-    const auto refusal = storeRefusal(m_services.notifier->error());
+    const auto refusal = StoreRefusal::of(m_services.notifier->error());
     if (!refusal)
         return std::nullopt;
     return QStringLiteral("This meeting can't be saved: %1. It is recorded, but to keep it %2 before it ends.")
@@ -219,7 +189,7 @@ std::optional<QString> MeetingNoteWriter::refusalWarning() const {
 }
 
 QString MeetingNoteWriter::saveFailureText() const {
-    const auto refusal = storeRefusal(m_services.notifier->error());
+    const auto refusal = StoreRefusal::of(m_services.notifier->error());
     if (!refusal)
         return saveFailureMessage;
     return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")

@@ -1,6 +1,7 @@
 #include "MeetingsViewModel.h"
 
 #include "DatabaseNotifier.h"
+#include "StoreRefusal.h"
 #include "platform/MainThread.h"
 
 MeetingsViewModel::MeetingsViewModel() : MeetingsViewModel(DatabaseNotifier::shared()) {}
@@ -34,7 +35,7 @@ MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(noti
     cancellables.push_back(notifier.isLoading.subscribe([this](bool value) { isLoading = value; }));
     cancellables.push_back(notifier.isSearching.subscribe([this](bool value) { isSearching = value; }));
     cancellables.push_back(notifier.error.subscribe([this](const std::optional<Error>& error) {
-        errorMessage = error ? std::optional(error->description) : std::nullopt;
+        errorMessage = error ? std::optional(StoreRefusal::describe(*error)) : std::nullopt;
     }));
     cancellables.push_back(notifier.hasLoadedData.subscribe([this](bool value) { hasLoadedInitialData = value; }));
 }

@@ -38,6 +38,7 @@ public:
     Published<bool> isLoading{*this, false};
     Published<bool> isSearching{*this, false};
     Published<QString> searchQuery{*this};
+    // The store's last error, with what to do when the user can mend it.
     Published<std::optional<QString>> errorMessage{*this};
     Published<bool> hasLoadedInitialData{*this, false};
     Published<bool> isListFocused{*this, false};

@@ -182,7 +182,7 @@ std::vector<GalleryShot> shots() {
         {QStringLiteral("meetings-store-error"), withMeetings, listSize,
          [](QWidget& widget) {
              host(widget).notifier().error =
-                 Error{QStringLiteral("SQLiteManager"), 13, QStringLiteral("database or disk is full")};
+                 Error{QStringLiteral("SQLiteManager"), 13, QStringLiteral("SQLite error during updating note: database or disk is full")};
              Gallery::settle(400);
          }},
         {QStringLiteral("meetings-rename-sheet"),

@@ -82,6 +82,27 @@ private slots:
         QCOMPARE(model().errorMessage.value(), std::optional<QString>("SQLite error during x: y"));
     }
 
+    void aRefusedWriteSaysWhatToDo_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("full disk") << 13 << "Nothing more can be saved until you free some disk space.";
+        QTest::newRow("read-only") << 8 << "Nothing more can be saved until you make the file and its folder writable.";
+        QTest::newRow("damaged") << 11 << "Nothing more can be saved until you move it aside and restart BrindleQuorum.";
+        QTest::newRow("not a database") << 26
+                                        << "Nothing more can be saved until you move it aside and restart BrindleQuorum.";
+    }
+
+    void aRefusedWriteSaysWhatToDo() {
+        QFETCH(int, code);
+        QFETCH(QString, advice);
+        const QString description = QStringLiteral("SQLite error during updating note: the cause");
+        m_notifier->error = Error{"SQLiteManager", code, description};
+        QCOMPARE(model().errorMessage.value(), std::optional(description + QStringLiteral(". ") + advice));
+        // Another domain's code of the same number is not the store's refusal.
+        m_notifier->error = Error{"Other", code, description};
+        QCOMPARE(model().errorMessage.value(), std::optional(description));
+    }
+
     void selection_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("expected");

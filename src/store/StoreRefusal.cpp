@@ -1,0 +1,28 @@
+#include "StoreRefusal.h"
+
+#include <sqlite3.h>
+
+std::optional<StoreRefusal> StoreRefusal::of(const std::optional<Error>& error) {
+    if (!error || error->domain != QLatin1String("SQLiteManager"))
+        return std::nullopt;
+    switch (error->code) {
+    case SQLITE_FULL:
+        return StoreRefusal{QStringLiteral("the disk is full"), QStringLiteral("free some disk space")};
+    case SQLITE_READONLY:
+        return StoreRefusal{QStringLiteral("the notes database is read-only"),
+                            QStringLiteral("make the file and its folder writable")};
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return StoreRefusal{QStringLiteral("the notes database is damaged"),
+                            QStringLiteral("move it aside and restart BrindleQuorum")};
+    default:
+        return std::nullopt;
+    }
+}
+
+QString StoreRefusal::describe(const Error& error) {
+    const auto refusal = of(error);
+    if (!refusal)
+        return error.description;
+    return QStringLiteral("%1. Nothing more can be saved until you %2.").arg(error.description, refusal->remedy);
+}
