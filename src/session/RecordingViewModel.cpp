@@ -268,7 +268,7 @@ void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{isResumingMeeting(), false, {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, {}};
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
@@ -299,7 +299,10 @@ void RecordingViewModel::notesEnded() {
 
 void RecordingViewModel::giveUpNotesLater() {
     // The meeting is saved without them; a late answer changes nothing stored.
-    QTimer::singleShot(m_services.notesLimitAtQuit, m_context.get(), [this] { notesEnded(); });
+    QTimer::singleShot(m_services.notesLimitAtQuit, m_context.get(), [this, finish = m_finish->number] {
+        if (m_finish && m_finish->number == finish)
+            notesEnded();
+    });
 }
 
 void RecordingViewModel::endFinish(bool saved) {

@@ -203,12 +203,15 @@ private:
     std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
     // The finish under way.
     struct Finish {
+        // Which finish of the session's it is.
+        quint64 number = 0;
         bool wasResuming = false;
         bool quitting = false;
         // Told whether the meeting was saved, when the finish ends.
         std::vector<Completion<bool>> waiting;
     };
     std::optional<Finish> m_finish;
+    quint64 m_finishCount = 0;
     // The finish's save, run once the AI notes are in or given up.
     std::function<void()> m_saveAfterNotes;
     std::unique_ptr<SavedNoteReader> m_noteReader;

@@ -1,5 +1,6 @@
 #include "SessionTestbed.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,7 +146,7 @@ private slots:
 
     // Notes that never come are given up; the meeting keeps everything else.
     void aQuitGivesUpNotesBeingGenerated() {
-        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.notesLimitAtQuit = 1s});
+        bed = std::make_unique<SessionTestbed>(*audio);
         bed->server.script("/v1/chat/completions", FakeOpenAIServer::neverAnswers());
         const auto id = recordASecond(0ms);
         QVERIFY(id);
@@ -154,8 +155,11 @@ private slots:
         session.finishMeeting(true);
         QTRY_VERIFY_WITH_TIMEOUT(session.isGeneratingAISummary(), 20000);
         std::optional<bool> quit;
+        QElapsedTimer quitting;
+        quitting.start();
         session.finishBeforeQuit([&](bool saved) { quit = saved; });
         QTRY_VERIFY_WITH_TIMEOUT(quit, 20000);
+        qInfo("a quit while notes are generated took %.1f s", quitting.elapsed() / 1000.0);
         QCOMPARE(*quit, true);
         bed->store.notifier().waitForPendingWrites();
         const auto saved = bed->storedNote(*id);
