@@ -281,10 +281,14 @@ bool AppController::allowWindowClose() {
     if (!m_session || !m_session->isRecording())
         return true;
     RecordingViewModel& session = *m_session;
-    // A meeting still recording is saved before the window goes, so closing loses nothing.
+    // A meeting still recording is saved before the window goes, so closing
+    // loses nothing; a failed save keeps the window, with the session's message.
     if (!std::exchange(m_closingAfterMeeting, true))
-        session.finishMeeting(false, [window = QPointer<MainWindow>(m_window.get())](bool) {
-            if (window)
+        session.finishMeeting(false, [this, window = QPointer<MainWindow>(m_window.get())](bool saved) {
+            if (!window)
+                return;
+            m_closingAfterMeeting = false;
+            if (saved)
                 window->close();
         });
     return false;

@@ -9,16 +9,12 @@ namespace ApplicationQuit {
 void request(RecordingViewModel& session) {
     static bool savingBeforeQuit = false;
     // A second request while the meeting is saved (a second signal at logout,
-    // say) waits for that save: the recording has stopped by then, and
-    // quitting at once would lose the meeting.
+    // say) waits for that save: quitting at once would lose what the finish
+    // is still adding.
     if (savingBeforeQuit)
         return;
-    if (!session.isRecording()) {
-        QCoreApplication::quit();
-        return;
-    }
     savingBeforeQuit = true;
-    session.finishMeeting(false, [](bool saved) {
+    session.finishBeforeQuit([](bool saved) {
         savingBeforeQuit = false;
         if (saved)
             QCoreApplication::quit();

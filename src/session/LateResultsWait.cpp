@@ -19,29 +19,24 @@ qint64 nowMs() {
 } // namespace
 
 LateResultsWait::Source LateResultsWait::Source::of(RecordingManager& manager) {
-    return {[&manager] {
-                // The stop's last chunk is still on its way to transcription, so
-                // the recording's own count says whether a result is due, not
-                // the chunks seen so far.
+    return {[&manager] { return manager.isTranscribingClosedChunks(); },
+            [&manager] {
                 const auto* service = manager.recordingService();
-                return service ? service->closedChunkCount() : manager.currentChunkIndex();
-            },
-            [&manager] { return manager.transcriptions().size(); }};
+                return std::chrono::milliseconds(qint64((service ? service->chunkDuration : 10.0) * 1000));
+            }};
 }
 
-LateResultsWait::LateResultsWait(Source source, std::chrono::milliseconds limit)
+LateResultsWait::LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit)
     : m_source(std::move(source)), m_limit(limit) {}
 
 void LateResultsWait::start(std::function<void(bool)> done) {
-    if (m_source.closedChunkCount() < 1)
+    if (!m_source.awaiting())
         return done(false);
-    poll(m_source.resultCount(), nowMs() + m_limit.count(), std::move(done));
+    poll(nowMs() + m_limit.value_or(m_source.chunkLength()).count(), std::move(done));
 }
 
-void LateResultsWait::poll(qsizetype noted, qint64 deadlineMs, std::function<void(bool)> done) {
-    if (nowMs() >= deadlineMs)
-        return done(false);
-    if (m_source.resultCount() > noted)
+void LateResultsWait::poll(qint64 deadlineMs, std::function<void(bool)> done) {
+    if (!m_source.awaiting() || nowMs() >= deadlineMs)
         return done(true);
-    QTimer::singleShot(step, &m_context, [this, noted, deadlineMs, done] { poll(noted, deadlineMs, done); });
+    QTimer::singleShot(step, &m_context, [this, deadlineMs, done] { poll(deadlineMs, done); });
 }

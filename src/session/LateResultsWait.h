@@ -4,37 +4,39 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class RecordingManager;
 
-// After a recording stopped: waits a short while for the results of its last
-// chunks, which are still on their way through transcription, so the final
-// save has them. The save never waits longer than the limit; results later
-// than that still reach the session's transcript.
+// After a recording stopped: waits for the results of every chunk it closed,
+// its last one included, which are still on their way through transcription,
+// so the final save has them. The wait lasts no longer than a model takes on a
+// full chunk (the chunk's length, unless a limit is given); results later than
+// that still reach the session's transcript.
 //
 // Main thread only; a wait in progress ends silently with this object.
 class LateResultsWait {
 public:
     struct Source {
-        // Chunks the recording closed, its last included: whether a result is due.
-        std::function<qint64()> closedChunkCount;
-        // Results held so far: the wait ends when it grows.
-        std::function<qsizetype()> resultCount;
+        // Whether a chunk the recording closed still owes its results.
+        std::function<bool()> awaiting;
+        // How long a full chunk of the recording is.
+        std::function<std::chrono::milliseconds()> chunkLength;
 
-        // The recording manager's counts.
+        // The recording manager's.
         static Source of(RecordingManager& manager);
     };
 
-    explicit LateResultsWait(Source source, std::chrono::milliseconds limit = std::chrono::seconds(2));
+    explicit LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
-    // Calls `done(true)` once a result more than now has come, and `done(false)`
-    // at once when no chunk was recorded or after the limit.
+    // Calls `done(waited)` once no result is due any more, or at the limit;
+    // at once, with `waited` false, when none is due.
     void start(std::function<void(bool)> done);
 
 private:
-    void poll(qsizetype noted, qint64 deadlineMs, std::function<void(bool)> done);
+    void poll(qint64 deadlineMs, std::function<void(bool)> done);
 
     Source m_source;
-    std::chrono::milliseconds m_limit;
+    std::optional<std::chrono::milliseconds> m_limit;
     QObject m_context;
 };

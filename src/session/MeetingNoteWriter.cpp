@@ -1,7 +1,5 @@
 #include "MeetingNoteWriter.h"
 
-#include "platform/MainThread.h"
-#include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/IsoDate.h"
@@ -130,17 +128,12 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
 }
 
 void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
-    auto* databaseManager = m_services.databaseManager;
-    const QPointer<QObject> context(&m_context);
-    ThreadPool::runUtility([this, databaseManager, context, id, done] {
-        const QString integrity = databaseManager->checkIntegrity();
-        MainThread::post([this, context, id, done, integrity] {
-            if (!context)
-                return;
-            if (integrity.toLower() != QLatin1String("ok"))
-                return done(Saved::failed);
-            update(id, done);
-        });
+    // On the store's queue, which the store drains before it goes: the check
+    // never outlives the store, and its answer is dropped once this writer is gone.
+    m_services.databaseManager->checkIntegrity(&m_context, [this, id, done](Result<QString> integrity) {
+        if (!integrity || integrity.value().toLower() != QLatin1String("ok"))
+            return done(Saved::failed);
+        update(id, done);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeviceLossNotice.h"
 #include "LateResultsWait.h"
+#include "LateTranscriptWriter.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
 #include "MeetingContents.h"
@@ -22,6 +23,8 @@
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +69,11 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
+      m_lateTranscript(std::make_unique<LateTranscriptWriter>(
+          *m_services.notifier,
+          LateTranscriptWriter::Source{
+              [this]() -> const QList<TranscriptionResult>& { return m_recorder->results(); },
+              [this] { return m_recorder->isTranscribing(); }})),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
@@ -88,8 +96,10 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (lost)
             endMeetingAfterLoss();
     }));
-    cancellables.push_back(m_recorder->watchResults(
-        [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
+    cancellables.push_back(m_recorder->watchResults([this](const QList<TranscriptionResult>& results) {
+        applyTranscriptions(results);
+        m_lateTranscript->resultsChanged();
+    }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
 }
@@ -101,6 +111,8 @@ void RecordingViewModel::later(std::function<void()> work) {
 }
 
 void RecordingViewModel::resetSession() {
+    // The recording manager starts its results anew for the next meeting.
+    m_lateTranscript->stopAll();
     m_checkpoint->stop();
     m_contents->clear();
     hasCreatedNoteForCurrentSession = false;
@@ -229,43 +241,97 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
             return done(false);
         }
     }
-    const bool wasResuming = isResumingMeeting();
+    if (m_finish)
+        return m_finish->waiting.push_back(done);
+    beginFinish();
+    m_finish->waiting.push_back(done);
     stopTimer();
     isWaitingForTranscription = true;
-    stopRecording([this, generateNotes, wasResuming, done] {
+    stopRecording([this, generateNotes] {
         m_recorder->closeChunk();
-        completeMeeting(generateNotes, wasResuming, done);
+        completeMeeting(generateNotes);
     });
 }
 
-void RecordingViewModel::completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion) {
-    m_lateResults->start([this, generateNotes, wasResuming, completion](bool arrived) {
-        if (arrived) {
+void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
+    const auto done = orNothing(std::move(completion));
+    if (!m_finish && !isRecording())
+        return done(true);
+    if (!m_finish)
+        finishMeeting(false);
+    m_finish->waiting.push_back(done);
+    if (std::exchange(m_finish->quitting, true))
+        return;
+    m_note->save(m_finish->wasResuming, [](bool) {});
+    if (m_saveAfterNotes)
+        giveUpNotesLater();
+}
+
+void RecordingViewModel::beginFinish() {
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, {}};
+}
+
+void RecordingViewModel::completeMeeting(bool generateNotes) {
+    m_lateResults->start([this, generateNotes](bool waited) {
+        if (waited) {
             m_transcript->rebuild(m_recorder->results());
             m_announcements->transcriptUpdated();
         }
         isWaitingForTranscription = false;
-        const auto save = [this, wasResuming, completion] {
-            saveMeeting(wasResuming, [this, completion](bool ok) { finishSave(ok, completion); });
+        if (m_recorder->isTranscribing() && !m_finish->quitting)
+            followLateResults();
+        m_saveAfterNotes = [this] {
+            saveMeeting(m_finish->wasResuming, [this](bool ok) { endFinish(ok); });
         };
-        if (generateNotes)
-            generateMeetingNotes(save);
-        else
-            save();
+        if (!generateNotes)
+            return notesEnded();
+        // Notes are written from the whole meeting, its last chunk included.
+        generateMeetingNotes([this] { notesEnded(); });
+        if (m_finish->quitting)
+            giveUpNotesLater();
     });
+}
+
+void RecordingViewModel::notesEnded() {
+    if (auto save = std::exchange(m_saveAfterNotes, {}))
+        save();
+}
+
+void RecordingViewModel::giveUpNotesLater() {
+    // The meeting is saved without them; a late answer changes nothing stored.
+    QTimer::singleShot(m_services.notesLimitAtQuit, m_context.get(), [this, finish = m_finish->number] {
+        if (m_finish && m_finish->number == finish)
+            notesEnded();
+    });
+}
+
+void RecordingViewModel::endFinish(bool saved) {
+    auto waiting = std::exchange(m_finish, std::nullopt)->waiting;
+    finishSave(saved, [waiting = std::move(waiting)](bool ok) {
+        for (const auto& done : waiting)
+            done(ok);
+    });
+}
+
+void RecordingViewModel::followLateResults() {
+    const auto id = m_finish->wasResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
+    if (!id)
+        return;
+    m_lateTranscript->follow(*id, m_transcript->laterTexts(m_recorder->results(), m_recorder->chunksEnd()),
+                             {finalTranscript(), structuredFinalTranscript()});
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
+    beginFinish();
     // Counted to the loss; the recording manager keeps the error for the window.
     markStopped();
     stopTimer();
     isWaitingForTranscription = true;
-    const bool wasResuming = isResumingMeeting();
-    later([this, wasResuming] {
+    later([this] {
         // The manager sets its error just after it stops recording.
         recordingStoppedMessage = DeviceLossNotice::text(m_recorder->stopCause());
-        completeMeeting(false, wasResuming, {});
+        completeMeeting(false);
     });
 }
 
@@ -341,7 +407,8 @@ void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
 }
 
 void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
-    if (!activeMeetingNoteId() || isRecording())
+    // A finish under way saves the meeting itself.
+    if (!activeMeetingNoteId() || isRecording() || m_finish)
         return orNothing(std::move(completion))(false);
     saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
 }
@@ -381,6 +448,8 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
 }
 
 void RecordingViewModel::prepareResume(const Note& note) {
+    // The note is read as it is now; the resumed recording goes on from there.
+    m_lateTranscript->stop(note.id);
     isNavigatingAway = false;
     isMicMuted = false;
     isResumingMeeting = true;

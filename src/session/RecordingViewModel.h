@@ -23,6 +23,7 @@
 class DatabaseManager;
 class DatabaseNotifier;
 class LateResultsWait;
+class LateTranscriptWriter;
 class MeetingCheckpoint;
 class MeetingClock;
 class MeetingContents;
@@ -51,8 +52,9 @@ struct Note;
 // (MeetingStartRules), the note it writes to (SessionNote) and the note's
 // writes (MeetingNoteWriter), the meeting's own texts (MeetingContents), the
 // clock (MeetingClock), the transcript (SessionTranscript), the wait for late
-// results (LateResultsWait), the AI notes (MeetingNotesGenerator), the
-// checkpoint (MeetingCheckpoint), the reading of a note to resume
+// results (LateResultsWait) and for those later still (LateTranscriptWriter),
+// the AI notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint),
+// the reading of a note to resume
 // (SavedNoteReader) and what it tells the rest of the application
 // (SessionAnnouncements).
 class RecordingViewModel : public ObservableObject {
@@ -81,8 +83,12 @@ public:
         std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
         // How far the recording meeting's row may lag behind the session.
         std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
-        // How long the final save waits for the recording's last results.
-        std::chrono::milliseconds lateResultsLimit = std::chrono::seconds(2);
+        // How long the final save waits for the recording's last results; by
+        // default the recording's chunk length, about what a model takes on a
+        // full chunk.
+        std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
+        // How long a quit waits for AI notes being generated.
+        std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
 
         static Services shared();
     };
@@ -130,7 +136,19 @@ public:
     void toggleMicrophone();
     void pauseRecording();
     void resumeRecording();
+    // Stops the recording, waits for the results of its last chunks, generates
+    // the AI notes when asked, and saves. A finish asked for while one is under
+    // way learns that one's outcome.
     void finishMeeting(bool generateNotes, Completion<bool> completion = {});
+    // Ends the meeting for a quit. A meeting recording or finishing is saved at
+    // once as it stands (a desktop may end the program soon after asking it to
+    // quit), then finished as a stop finishes it, its last chunk's results
+    // waited for and added; AI notes still being generated are given up after
+    // notesLimitAtQuit. `done(saved)` at the finish's end; at once, with true,
+    // when no meeting is recording or finishing.
+    void finishBeforeQuit(Completion<bool> done);
+    // From the stop of a finish to the end of its save.
+    bool isFinishing() const { return m_finish.has_value(); }
     void resetSession();
     void startTimer();
     // What each second's tick does: shows the running time, and keeps it in
@@ -159,9 +177,17 @@ private:
     // Marks what the recording manager holds now, and every chunk it numbered
     // so far, as earlier recordings' results.
     void rememberEarlierResults();
+    // A finish starts: the recording stops being the meeting's.
+    void beginFinish();
     // After the recording stopped: waits for its last results, then (with notes
     // generated when asked) saves the meeting.
-    void completeMeeting(bool generateNotes, bool wasResuming, Completion<bool> completion);
+    void completeMeeting(bool generateNotes);
+    // The AI notes are in, or given up: the finish saves.
+    void notesEnded();
+    void giveUpNotesLater();
+    void endFinish(bool saved);
+    // Results the finish stopped waiting for go into the saved note as they come.
+    void followLateResults();
     // The recording ended because its last sound device went away: the meeting
     // is finished and saved with what was recorded.
     void endMeetingAfterLoss();
@@ -174,6 +200,20 @@ private:
     Services m_services;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<LateResultsWait> m_lateResults;
+    std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
+    // The finish under way.
+    struct Finish {
+        // Which finish of the session's it is.
+        quint64 number = 0;
+        bool wasResuming = false;
+        bool quitting = false;
+        // Told whether the meeting was saved, when the finish ends.
+        std::vector<Completion<bool>> waiting;
+    };
+    std::optional<Finish> m_finish;
+    quint64 m_finishCount = 0;
+    // The finish's save, run once the AI notes are in or given up.
+    std::function<void()> m_saveAfterNotes;
     std::unique_ptr<SavedNoteReader> m_noteReader;
     std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.

@@ -38,7 +38,13 @@ std::optional<QString> SessionRecorder::ensureUsableMethod() {
 }
 
 void SessionRecorder::start(bool resuming, std::function<void(Result<void>)> done) {
-    m_manager.startRecording(resuming, guarded(&m_context, std::move(done)));
+    m_manager.startRecording(resuming, guarded(&m_context, std::function<void(Result<void>)>(
+                                                               [this, done = std::move(done)](Result<void> started) {
+                                                                   // No chunk is closed yet.
+                                                                   if (started)
+                                                                       m_firstChunk = nextChunkIndex();
+                                                                   done(started);
+                                                               })));
 }
 
 void SessionRecorder::stop(std::function<void()> done) {
@@ -76,6 +82,15 @@ const QList<TranscriptionResult>& SessionRecorder::results() const {
 
 qint64 SessionRecorder::nextChunkIndex() const {
     return m_manager.currentChunkIndex();
+}
+
+qint64 SessionRecorder::chunksEnd() const {
+    const auto* service = m_manager.recordingService();
+    return service ? m_firstChunk + service->closedChunkCount() : nextChunkIndex();
+}
+
+bool SessionRecorder::isTranscribing() const {
+    return m_manager.isTranscribingClosedChunks();
 }
 
 std::optional<Error> SessionRecorder::stopCause() const {

@@ -49,6 +49,11 @@ public:
     const QList<TranscriptionResult>& results() const;
     // The index the next final chunk takes.
     qint64 nextChunkIndex() const;
+    // The index after the last chunk the current (or last) recording closed,
+    // handed to transcription or not yet: where a later recording's chunks begin.
+    qint64 chunksEnd() const;
+    // Whether a chunk the recording closed still owes its results.
+    bool isTranscribing() const;
     // Why the last recording ended on its own, when it did.
     std::optional<Error> stopCause() const;
 
@@ -57,5 +62,7 @@ public:
 
 private:
     RecordingManager& m_manager;
+    // The index of the current recording's first chunk.
+    qint64 m_firstChunk = 0;
     QObject m_context;
 };

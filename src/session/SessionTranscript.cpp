@@ -4,11 +4,8 @@
 #include "StructuredTranscriptEncoder.h"
 
 void SessionTranscript::clear() {
-    m_restored.clear();
-    m_restoredText.clear();
+    m_origin = {};
     m_kept.clear();
-    m_earlierIds.clear();
-    m_firstResumedChunk.reset();
     finalTranscript = QString();
     structuredFinalTranscript = QStringLiteral("[]");
     transcriptionMessages = QList<TranscriptionResult>();
@@ -17,48 +14,80 @@ void SessionTranscript::clear() {
 void SessionTranscript::restore(const QString& structured, const QString& plain) {
     auto decoded = TranscriptionResult::decodeArray(structured.toUtf8());
     // An unreadable transcript leaves nothing of an earlier meeting on screen.
-    m_restored = decoded ? std::move(decoded).value() : QList<TranscriptionResult>();
+    m_origin.restored = decoded ? std::move(decoded).value() : QList<TranscriptionResult>();
     // A note whose results cannot be read still keeps its text.
-    m_restoredText = m_restored.isEmpty() ? plain : QString();
+    m_origin.restoredText = m_origin.restored.isEmpty() ? plain : QString();
     finalTranscript = plain;
     structuredFinalTranscript = structured;
-    transcriptionMessages = m_restored;
+    transcriptionMessages = m_origin.restored;
 }
 
 void SessionTranscript::markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex) {
-    m_firstResumedChunk = nextChunkIndex;
-    m_earlierIds.clear();
+    m_origin.firstResumedChunk = nextChunkIndex;
+    m_origin.earlierIds.clear();
     for (const auto& result : managerResults)
-        m_earlierIds.insert(result.id());
+        m_origin.earlierIds.insert(result.id());
 }
 
-QList<TranscriptionResult>
-SessionTranscript::sessionResults(const QList<TranscriptionResult>& managerResults) const {
-    if (!m_firstResumedChunk)
-        return managerResults;
-    QList<TranscriptionResult> results = m_restored;
-    results.reserve(m_restored.size() + managerResults.size());
+QList<TranscriptionResult> SessionTranscript::Origin::results(const QList<TranscriptionResult>& managerResults,
+                                                              std::optional<qint64> endChunk) const {
+    const auto own = [&](const TranscriptionResult& result) {
+        return !endChunk || result.chunkIndex < *endChunk;
+    };
+    if (!firstResumedChunk) {
+        QList<TranscriptionResult> results = managerResults;
+        results.removeIf([&](const TranscriptionResult& result) { return !own(result); });
+        return results;
+    }
+    QList<TranscriptionResult> results = restored;
+    results.reserve(restored.size() + managerResults.size());
     for (const auto& result : managerResults) {
         // An earlier recording's chunk still being transcribed answers later
         // with an index below the resumed recording's first.
-        if (result.chunkIndex >= *m_firstResumedChunk && !m_earlierIds.contains(result.id()))
+        if (result.chunkIndex >= *firstResumedChunk && !earlierIds.contains(result.id()) && own(result))
             results.append(result);
     }
     return results;
 }
 
+SessionTranscript::Texts SessionTranscript::Origin::texts(const QList<TranscriptionResult>& managerResults,
+                                                          std::optional<qint64> endChunk) const {
+    const auto all = LiveTranscript::sortedByTime(results(managerResults, endChunk));
+    return {LiveTranscript::plainText(all, QStringLiteral(" "), restoredText),
+            StructuredTranscriptEncoder::encode(all)};
+}
+
 void SessionTranscript::update(const QList<TranscriptionResult>& managerResults) {
-    m_kept = LiveTranscript::keptInTimeOrder(sessionResults(managerResults));
-    m_live.update(m_kept, m_restoredText);
+    m_kept = LiveTranscript::keptInTimeOrder(m_origin.results(managerResults));
+    m_live.update(m_kept, m_origin.restoredText);
     transcriptionMessages = LiveTranscript::displayed(m_kept);
     finalTranscript = m_live.plain();
     structuredFinalTranscript = m_live.structured();
 }
 
 void SessionTranscript::rebuild(const QList<TranscriptionResult>& managerResults) {
-    const auto all = LiveTranscript::sortedByTime(sessionResults(managerResults));
-    finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_restoredText);
-    structuredFinalTranscript = StructuredTranscriptEncoder::encode(all);
+    auto texts = m_origin.texts(managerResults);
+    finalTranscript = std::move(texts.plain);
+    structuredFinalTranscript = std::move(texts.structured);
+}
+
+SessionTranscript::LaterTexts SessionTranscript::laterTexts(const QList<TranscriptionResult>& managerResults,
+                                                            qint64 endChunk) const {
+    // A snapshot's text gives way to its chunk's finished one; a finished text stays.
+    const auto finished = [](const QList<TranscriptionResult>& results) {
+        QSet<QString> ids;
+        for (const auto& result : results)
+            if (!result.isEager)
+                ids.insert(result.id());
+        return ids;
+    };
+    return [origin = m_origin, endChunk, finished,
+            had = finished(m_origin.results(managerResults, endChunk))](
+               const QList<TranscriptionResult>& later) -> std::optional<Texts> {
+        if (!finished(origin.results(later, endChunk)).contains(had))
+            return std::nullopt;
+        return origin.texts(later, endChunk);
+    };
 }
 
 QString SessionTranscript::forAI() const {

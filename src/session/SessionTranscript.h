@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The transcript of one meeting session, built from the lists the recording
@@ -47,6 +48,19 @@ public:
     // final save after late results.
     void rebuild(const QList<TranscriptionResult>& managerResults);
 
+    // The final texts, as rebuild() writes them.
+    struct Texts {
+        QString plain;
+        QString structured;
+        bool operator==(const Texts&) const = default;
+    };
+    // Makes this meeting's final texts from a later list of the manager, after
+    // the session moved on: results of chunks from `endChunk` on are another
+    // recording's. Nothing once the list has lost a result the meeting had
+    // (the manager started anew).
+    using LaterTexts = std::function<std::optional<Texts>(const QList<TranscriptionResult>&)>;
+    LaterTexts laterTexts(const QList<TranscriptionResult>& managerResults, qint64 endChunk) const;
+
     // Every kept result of the meeting, in time order: the whole of what the
     // live list shows the newest part of.
     const QList<TranscriptionResult>& kept() const { return m_kept; }
@@ -54,15 +68,23 @@ public:
     QString forAI() const;
 
 private:
-    // The results that belong to this meeting: the restored ones, then those
-    // the manager gained since the resume.
-    QList<TranscriptionResult> sessionResults(const QList<TranscriptionResult>& managerResults) const;
+    // Which of the manager's results are the meeting's, and what it holds of its own.
+    struct Origin {
+        QList<TranscriptionResult> restored;
+        QString restoredText;
+        QSet<QString> earlierIds;
+        // The resumed recording's first chunk; nothing for a meeting not resumed.
+        std::optional<qint64> firstResumedChunk;
 
-    QList<TranscriptionResult> m_restored;
-    QString m_restoredText;
+        // The results that belong to the meeting: the restored ones, then
+        // those the manager gained since the resume, below `endChunk`.
+        QList<TranscriptionResult> results(const QList<TranscriptionResult>& managerResults,
+                                           std::optional<qint64> endChunk = std::nullopt) const;
+        Texts texts(const QList<TranscriptionResult>& managerResults,
+                    std::optional<qint64> endChunk = std::nullopt) const;
+    };
+
+    Origin m_origin;
     QList<TranscriptionResult> m_kept;
-    QSet<QString> m_earlierIds;
-    // The resumed recording's first chunk; nothing for a meeting not resumed.
-    std::optional<qint64> m_firstResumedChunk;
     LiveTranscriptText m_live;
 };

@@ -161,6 +161,11 @@ void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body
         });
 }
 
+void DatabaseManager::checkIntegrity(QObject* context, Completion<QString> completion) {
+    runAsync<QString>(context, [this]() -> Result<QString> { return sqliteManager.checkIntegrity(); },
+                      std::move(completion));
+}
+
 void DatabaseManager::getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion) {
     runAsync<std::optional<Note>>(context, [this, id] { return sqliteManager.getNote(id); }, std::move(completion));
 }

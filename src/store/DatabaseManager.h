@@ -78,6 +78,8 @@ public:
     // Returns once the queue has run everything queued before the call.
     void waitForQueue();
 
+    // checkIntegrity() without waiting for it.
+    void checkIntegrity(QObject* context, Completion<QString> completion);
     // No such row gives none.
     void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
     void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,

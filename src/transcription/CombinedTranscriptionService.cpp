@@ -93,13 +93,12 @@ void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint
             SnapshotFiles::discard(chunk);
             return;
         }
+        return admit({chunk, index, chunkFolder(chunk), std::make_shared<SnapshotFiles>(chunk), nullptr});
     }
-    admit(chunk, index);
+    admit({chunk, index, chunkFolder(chunk), nullptr, m_pendingChunks.admit()});
 }
 
-void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) {
-    const ChunkWork work{chunk, index, chunkFolder(chunk),
-                         chunk.isEager ? std::make_shared<SnapshotFiles>(chunk) : nullptr};
+void CombinedTranscriptionService::admit(const ChunkWork& work) {
     const TranscriptionMethod method = transcriptionMethod();
     if (method == TranscriptionMethod::openAI) {
         // The key lives on the main thread; asking there keeps the caller from waiting for it.
@@ -112,27 +111,27 @@ void CombinedTranscriptionService::admit(const AudioChunk& chunk, qint64 index) 
             service.reportError(TranscriptionError::apiKeyMissing());
             if (work.chunk.isEager)
                 service.finishEager();
+            settle(work);
         });
     }
     const Engine engine = method == TranscriptionMethod::whisperKit ? Engine::whisper : Engine::parakeet;
     if (m_engines->ready(engine))
         return onQueue([work](CombinedTranscriptionService& service) { service.processChunk(work); });
     m_engines->load(engine);
-    if (chunk.isEager)
+    if (work.chunk.isEager)
         return finishEager();
-    waitForModel(chunk, index, engine, 2);
+    waitForModel(work, engine, 2);
 }
 
-void CombinedTranscriptionService::waitForModel(const AudioChunk& chunk, qint64 index, Engine engine,
-                                                int waitsLeft) {
-    onQueueAfter(m_collaborators.modelWait,
-                 [chunk, index, engine, waitsLeft](CombinedTranscriptionService& service) {
-                     if (service.m_engines->ready(engine))
-                         return service.admit(chunk, index);
-                     if (waitsLeft > 1)
-                         return service.waitForModel(chunk, index, engine, waitsLeft - 1);
-                     service.reportError(TranscriptionError::modelNotLoaded());
-                 });
+void CombinedTranscriptionService::waitForModel(const ChunkWork& work, Engine engine, int waitsLeft) {
+    onQueueAfter(m_collaborators.modelWait, [work, engine, waitsLeft](CombinedTranscriptionService& service) {
+        if (service.m_engines->ready(engine))
+            return service.admit(work);
+        if (waitsLeft > 1)
+            return service.waitForModel(work, engine, waitsLeft - 1);
+        service.reportError(TranscriptionError::modelNotLoaded());
+        settle(work);
+    });
 }
 
 void CombinedTranscriptionService::processChunk(const ChunkWork& work) {
@@ -185,8 +184,10 @@ void CombinedTranscriptionService::transcribeMicrophone(const ChunkWork& work, E
             if (auto service = weak.lock())
                 service->handleResult(result, work, QStringLiteral("mic"));
         });
-    if (!started)
+    if (!started) {
         reportError(TranscriptionError::modelNotLoaded());
+        settle(work);
+    }
 }
 
 void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
@@ -196,7 +197,7 @@ void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
         reportError(TranscriptionError::audioProcessingFailed());
         if (work.chunk.isEager)
             finishEager();
-        return;
+        return settle(work);
     }
     if (work.snapshot)
         work.snapshot->setMixed(*file);
@@ -217,6 +218,11 @@ void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
 
 void CombinedTranscriptionService::finishEager() {
     m_eagerTranscriptionInFlight = false;
+}
+
+void CombinedTranscriptionService::settle(const ChunkWork& work) {
+    if (work.pending)
+        work.pending->settle();
 }
 
 void CombinedTranscriptionService::reportError(const TranscriptionError& error) {
@@ -250,16 +256,17 @@ void CombinedTranscriptionService::handleResult(const EngineResult& result, cons
         // A failed snapshot costs nothing: its completion has already let the next one in.
         if (!work.chunk.isEager)
             reportError(*error);
-        return;
+    } else if (const auto transcription = m_transcripts.collect(std::get<QString>(result), work.chunk, work.index,
+                                                                work.folder, source)) {
+        MainThread::post([callback = transcriptionCompletedCallback, transcription = *transcription] {
+            if (callback)
+                callback(transcription);
+        });
     }
-    const auto transcription =
-        m_transcripts.collect(std::get<QString>(result), work.chunk, work.index, work.folder, source);
-    if (!transcription)
-        return;
-    MainThread::post([callback = transcriptionCompletedCallback, transcription = *transcription] {
-        if (callback)
-            callback(transcription);
-    });
+    // The system audio's text is followed by the microphone's; the microphone's,
+    // or the one combined text, is the chunk's last.
+    if (source != QLatin1String("system"))
+        settle(work);
 }
 
 void CombinedTranscriptionService::handleCombinedResult(const EngineResult& result, const ChunkWork& work) {

@@ -3,6 +3,7 @@
 #include "EngineResult.h"
 #include "OnDeviceEngines.h"
 #include "OpenAIKeySource.h"
+#include "PendingChunks.h"
 #include "TranscriptCollector.h"
 #include "TranscriptionCollaborators.h"
 #include "TranscriptionMethod.h"
@@ -85,6 +86,8 @@ public:
     bool fluidModelLoaded() const;
     bool isLoadingFluidModel() const;
     bool eagerTranscriptionInFlight() const { return m_eagerTranscriptionInFlight.load(); }
+    // Finished chunks handed over whose answers are not all posted yet. Main thread.
+    qint64 pendingChunkCount() const { return m_pendingChunks.count(); }
 
     // The stored results of one chunk folder, ordered by timestamp. Main thread.
     QList<TranscriptionResult> meetingTranscripts(const QUrl& folder) const {
@@ -101,20 +104,23 @@ private:
         qint64 index = 0;
         QUrl folder;
         std::shared_ptr<SnapshotFiles> snapshot; // eager snapshots only
+        std::shared_ptr<PendingChunks::Ticket> pending; // finished chunks only
     };
     using Work = std::function<void(CombinedTranscriptionService&)>;
 
     void start();
 
     // The gate and the per-chunk work.
-    void admit(const AudioChunk& chunk, qint64 index);
-    void waitForModel(const AudioChunk& chunk, qint64 index, Engine engine, int waitsLeft);
+    void admit(const ChunkWork& work);
+    void waitForModel(const ChunkWork& work, Engine engine, int waitsLeft);
     void processChunk(const ChunkWork& work);
     void processLocalChunk(const ChunkWork& work, Engine engine);
     void transcribeMicrophone(const ChunkWork& work, Engine engine);
     void processCloudChunk(const ChunkWork& work);
     // An eager snapshot is done with: the next may be taken.
     void finishEager();
+    // The chunk's last answer is posted (or none will come).
+    static void settle(const ChunkWork& work);
     void reportError(const TranscriptionError& error);
 
     // Results, on the main thread: errors out, the rest collected and delivered.
@@ -139,6 +145,7 @@ private:
     mutable std::mutex m_mutex;
     TranscriptionMethod m_transcriptionMethod; // guarded by m_mutex
     std::atomic<bool> m_eagerTranscriptionInFlight = false;
+    PendingChunks m_pendingChunks;
 
     // Main thread only.
     TranscriptCollector m_transcripts;

@@ -20,11 +20,14 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
     const QPointer<QObject> context(&m_context);
     // Both are called back on the main thread, possibly after this object is gone.
     auto onResult = [this, context, generation](const TranscriptionResult& result) {
-        if (context)
-            MainThread::post(context, [this, generation, result] {
-                if (generation == m_generation)
-                    handleResult(result);
-            });
+        if (!context)
+            return;
+        ++m_resultsOnTheirWay;
+        MainThread::post(context, [this, generation, result] {
+            --m_resultsOnTheirWay;
+            if (generation == m_generation)
+                handleResult(result);
+        });
     };
     auto onError = [this, context, generation](const TranscriptionError& error) {
         if (context)
@@ -48,6 +51,10 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
                     modelLoadFailure = failure;
             });
         });
+}
+
+bool CurrentTranscriptionService::isTranscribing() const {
+    return m_resultsOnTheirWay > 0 || (m_service && m_service->pendingChunkCount() > 0);
 }
 
 void CurrentTranscriptionService::handleResult(const TranscriptionResult& result) {

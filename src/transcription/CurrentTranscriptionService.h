@@ -73,6 +73,9 @@ public:
     void replace(TranscriptionMethod method, const QString& model);
     CombinedTranscriptionService* get() const { return m_service.get(); }
     const std::shared_ptr<CombinedTranscriptionService>& shared() const { return m_service; }
+    // Whether the current service still owes an answer for a finished chunk it
+    // was handed: transcribing it, or its result not yet handed on.
+    bool isTranscribing() const;
 
     static ModelState modelState(RecognizerModelState state);
 
@@ -88,6 +91,8 @@ private:
     std::shared_ptr<CombinedTranscriptionService> m_service;
     // Answers of a replaced service carry an older generation and are dropped.
     quint64 m_generation = 0;
+    // Results posted to this object and not yet handled.
+    qint64 m_resultsOnTheirWay = 0;
     Subscription m_modelStateSubscription;
     Subscription m_modelLoadFailureSubscription;
 };

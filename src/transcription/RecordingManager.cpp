@@ -80,6 +80,13 @@ qint64 RecordingManager::currentChunkIndex() const {
     return m_chunkRouter->currentChunkIndex();
 }
 
+bool RecordingManager::isTranscribingClosedChunks() const {
+    if (m_recordingService && m_handedOverChunks &&
+        m_handedOverChunks->load() < m_recordingService->closedChunkCount())
+        return true;
+    return m_transcription.isTranscribing();
+}
+
 bool RecordingManager::isLocalMethod() const {
     return TranscriptionMethods::isLocal(transcriptionMethod());
 }
@@ -182,13 +189,17 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
     Result<void> outcome;
     if (made) {
         auto& service = *made.value();
-        service.chunkCompletedCallback =
-            [router = std::weak_ptr<ChunkRouter>(m_chunkRouter)](const AudioChunk& chunk) {
-                if (auto current = router.lock())
-                    current->handleCompletedChunk(chunk);
-                else
-                    SnapshotFiles::discard(chunk);
-            };
+        m_handedOverChunks = std::make_shared<std::atomic<qint64>>(0);
+        service.chunkCompletedCallback = [router = std::weak_ptr<ChunkRouter>(m_chunkRouter),
+                                          handedOver = m_handedOverChunks](const AudioChunk& chunk) {
+            if (auto current = router.lock())
+                current->handleCompletedChunk(chunk);
+            else
+                SnapshotFiles::discard(chunk);
+            // Counted once the transcription holds it (or it went nowhere).
+            if (!chunk.isEager)
+                ++*handedOver;
+        };
         // The service reports only a recording it had to end (its last device gone):
         // the recording stops here as if asked to, and the error stays for the window.
         service.errorCallback = [this](const Error& failure) {

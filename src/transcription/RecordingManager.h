@@ -20,6 +20,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -101,6 +103,10 @@ public:
     // The index the next final chunk will take: the number of final chunks handed
     // to transcription in this meeting.
     qint64 currentChunkIndex() const;
+    // Whether a chunk the current (or last) recording closed still owes its
+    // results: on its way to transcription, being transcribed, or its result
+    // not yet merged into `transcriptions`.
+    bool isTranscribingClosedChunks() const;
 
     // Switches an OpenAI method without a valid key to Parakeet and returns the notice.
     std::optional<QString> ensureUsableTranscriptionMethod();
@@ -157,6 +163,9 @@ private:
     std::vector<Subscription> cancellables;
     // One router per meeting, so chunks of an earlier meeting still on their way go nowhere.
     std::shared_ptr<ChunkRouter> m_chunkRouter;
+    // The current recording's finished chunks handed to transcription so far;
+    // counted on the hand-over thread.
+    std::shared_ptr<std::atomic<qint64>> m_handedOverChunks;
     RecordingClock m_clock;
     bool m_isInitializing = true;
     bool m_isStartingRecording = false;

@@ -17,6 +17,11 @@ Finished runToEnd(const QString& program, const QStringList& arguments, const QP
     return {true, process.exitCode(), QString::fromUtf8(process.readAll()).trimmed()};
 }
 
+bool pressKeys(const QString& windowId, const QString& keys) {
+    return runToEnd(QStringLiteral("xdotool"), {"windowactivate", "--sync", windowId}).ok &&
+           runToEnd(QStringLiteral("xdotool"), {"key", "--clearmodifiers", keys}).ok;
+}
+
 Finished activateAction(const QString& name) {
     return runToEnd(QStringLiteral("gdbus"),
                     {"call", "--session", "--dest", ApplicationDBusService::serviceName, "--object-path",

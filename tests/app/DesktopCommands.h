@@ -17,6 +17,8 @@ struct Finished {
 // What `program` printed (both channels) and its exit code; not ok when it
 // crashed or ran past a minute.
 Finished runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {});
+// Presses `keys` (xdotool's names, "ctrl+q") in the window `windowId` as the user does.
+bool pressKeys(const QString& windowId, const QString& keys);
 // Calls org.freedesktop.Application.ActivateAction on the application's name.
 Finished activateAction(const QString& name);
 

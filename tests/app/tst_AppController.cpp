@@ -7,6 +7,7 @@
 #include "session/RecordingViewModel.h"
 #include "transcription/RequestStartNewRecording.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/components/Toast.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
@@ -16,6 +17,8 @@
 #include "ui/shell/SidebarTabList.h"
 #include "ui/shell/SidebarView.h"
 #include "ui/shell/TemplatesView.h"
+
+#include "support/StoreFault.h"
 
 #include <QAction>
 #include <QDir>
@@ -373,6 +376,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->window()->isVisible(), 20000);
         QVERIFY(offersQuickNote());
         QVERIFY(m_bed->meeting.storedNote(id)->totalMeetingTime > 0);
+    }
+
+    // Every close while recording saves first, not only the process's first.
+    void aLaterMeetingIsSavedBeforeTheWindowClosesToo() {
+        startApp(true);
+        for (int meeting = 0; meeting < 2; ++meeting) {
+            if (meeting > 0)
+                m_app->showWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
+            NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+            QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 20000);
+            const auto open = openMeeting();
+            QVERIFY(open);
+            m_app->window()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_app->window()->isVisible(), 20000);
+            QVERIFY(m_bed->meeting.storedNote(*open)->totalMeetingTime > 0);
+        }
+    }
+
+    // The window stays with the reason until the user has seen it.
+    void aSaveThatFailsKeepsTheWindowWithItsMessage() {
+        startApp(true);
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 20000);
+        QVERIFY(openMeeting());
+        auto held = StoreFault::lock(m_bed->meeting.store.path());
+        QVERIFY(held.isActive());
+        m_app->window()->close();
+        auto* meetings = m_app->window()->findChild<MeetingsView*>();
+        QVERIFY(meetings);
+        QTRY_VERIFY_WITH_TIMEOUT(meetings->toast()->isPresented(), 60000);
+        QVERIFY(meetings->toast()->message().startsWith(QStringLiteral("Failed to save the meeting")));
+        QVERIFY(m_bed->session().activeMeetingNoteId());
+        QTest::qWait(500);
+        QVERIFY(m_app->window()->isVisible());
     }
 };
 

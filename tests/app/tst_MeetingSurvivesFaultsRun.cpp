@@ -28,6 +28,7 @@ constexpr int waitMs = 60000;
 const QJsonObject onboarded = BuiltProgram::onboarded();
 
 using DesktopCommands::activateAction;
+using DesktopCommands::pressKeys;
 using DesktopCommands::runToEnd;
 
 // The scripted Parakeet model (it hears "Hello world." in any speech) where
@@ -52,6 +53,33 @@ int newestFinalChunk(const QString& structured) {
         if (!element.toObject().value("isEager").toBool())
             newest = std::max(newest, element.toObject().value("chunkIndex").toInt());
     return newest;
+}
+
+// Whether the transcript holds a final result of the microphone: the meeting
+// records less than its one chunk, so that is the words of the chunk its stop closed.
+bool holdsMicrophoneWords(const QString& structured) {
+    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array()) {
+        const QJsonObject result = element.toObject();
+        if (result.value("source").toString() == QLatin1String("mic") && !result.value("isEager").toBool() &&
+            result.value("text").toString().contains(QLatin1String("Hello world")))
+            return true;
+    }
+    return false;
+}
+
+// The speech engine the program starts: the real one, `seconds` slower on every piece of audio.
+bool useSlowSpeechEngine(const BuiltProgram& program, int seconds) {
+    const QString wrapper = QDir(program.homePath()).filePath(QStringLiteral("slow-speech-worker"));
+    QFile script(wrapper);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/python3 '%1' '%2' %3\n")
+                     .arg(QStringLiteral(BQ_SLOW_WORKER_SCRIPT), QStringLiteral(BQ_SPEECH_WORKER_BINARY))
+                     .arg(seconds)
+                     .toUtf8());
+    script.close();
+    return script.setPermissions(script.permissions() | QFile::ExeOwner) &&
+           qputenv("BQ_SPEECH_WORKER", wrapper.toLocal8Bit());
 }
 
 // Types into the program's window as the user does.
@@ -104,6 +132,71 @@ private slots:
         QCOMPARE(stored.count, 1);
         QVERIFY2(stored.newest.duration >= 2.0, qPrintable(QString::number(stored.newest.duration)));
         QVERIFY(!stored.newest.recordingPath.isEmpty());
+    }
+
+    // Stop, then a quit a second later (or none), while the slow model still
+    // transcribes the last chunk: the stored meeting has that chunk's words.
+    void theLastChunksWordsAreKeptAfterStop_data() {
+        QTest::addColumn<QString>("quit");
+        QTest::newRow("waiting after Stop") << QString();
+        QTest::newRow("Ctrl+Q") << QStringLiteral("ctrl+q");
+        QTest::newRow("logout") << QStringLiteral("SIGTERM");
+        // A second signal while the first one's finish runs changes nothing.
+        QTest::newRow("logout, twice") << QStringLiteral("SIGTERM twice");
+    }
+    void theLastChunksWordsAreKeptAfterStop() {
+        QFETCH(QString, quit);
+        QJsonObject settings = onboarded;
+        settings.insert(QStringLiteral("chunkDurationSeconds"), 30);
+        BuiltProgram program(settings);
+        QVERIFY(installSpeechModel(program, m_fixtures.path()));
+        QVERIFY(useSlowSpeechEngine(program, 3));
+        const QString speech = m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(2));
+        QVERIFY(!speech.isEmpty());
+        program.start();
+        qunsetenv("BQ_SPEECH_WORKER");
+        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
+        const QString window = program.window();
+        std::unique_ptr<QProcess> talking(m_audio.play(speech, QStringLiteral("bq_mic_feed")));
+        QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 1, waitMs);
+        QTest::qWait(4000);
+        QVERIFY(pressKeys(window, QStringLiteral("ctrl+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        if (quit.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(holdsMicrophoneWords(program.stored().newest.structuredTranscript), waitMs);
+            qInfo("the last chunk's words stored %.1f s after Stop", sinceStop.elapsed() / 1000.0);
+            program.signal(SIGTERM);
+            QVERIFY(program.waitForExit());
+        } else {
+            QTest::qWait(1000);
+            QElapsedTimer quitting;
+            quitting.start();
+            if (quit == QLatin1String("ctrl+q")) {
+                QVERIFY(pressKeys(window, quit));
+            } else {
+                program.signal(SIGTERM);
+                if (quit.endsWith(QLatin1String("twice"))) {
+                    QTest::qWait(500);
+                    program.signal(SIGTERM);
+                }
+            }
+            QVERIFY(program.waitForExit());
+            qInfo("a quit 1 s after Stop (%s) took %.1f s", qPrintable(quit), quitting.elapsed() / 1000.0);
+        }
+        talking->kill();
+        talking->waitForFinished();
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        const StoredMeetings stored = program.stored();
+        QCOMPARE(stored.count, 1);
+        QVERIFY2(holdsMicrophoneWords(stored.newest.structuredTranscript),
+                 qPrintable(stored.newest.structuredTranscript));
+        QVERIFY2(stored.newest.transcript.contains(QStringLiteral("Hello world")),
+                 qPrintable(stored.newest.transcript));
+        QVERIFY(stored.newest.duration >= 3.0);
     }
 
     // Killed 13 s into a meeting with speech and typing: the row keeps what

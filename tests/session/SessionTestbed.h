@@ -54,7 +54,9 @@ public:
     // The session's waits; the product's unless a test shortens them.
     struct Options {
         std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
-        std::chrono::milliseconds lateResultsLimit = std::chrono::seconds(2);
+        // None: the chunk length, as the product's.
+        std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
+        std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
     };
 
     // With a sound server of its own.
@@ -116,7 +118,8 @@ public:
         session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
             manager.get(), &store.notifier(), &store.manager(), &center,
             {openAI.get(), summary.get(), &onDeviceModel, &defaults, [this](APIProvider) { return validProviderKey; }},
-            [this] { return clock.now(); }, options.checkpointDelay, options.lateResultsLimit});
+            [this] { return clock.now(); }, options.checkpointDelay, options.lateResultsLimit,
+            options.notesLimitAtQuit});
         registeredSession.emplace(*session);
     }
 

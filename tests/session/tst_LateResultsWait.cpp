@@ -1,6 +1,5 @@
 #include "session/LateResultsWait.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -8,49 +7,60 @@
 
 using namespace std::chrono_literals;
 
-// The wait for a stopped recording's last results, over counts the test sets.
+// The wait for a stopped recording's last results, over a recording the test
+// plays: whether its chunks still owe results, and its chunk length.
 class tst_LateResultsWait : public QObject {
     Q_OBJECT
 
-    qint64 m_closedChunks = 1;
-    qsizetype m_results = 4;
+    bool m_awaiting = true;
+    std::chrono::milliseconds m_chunkLength = 30s;
 
     LateResultsWait::Source source() {
-        return {[this] { return m_closedChunks; }, [this] { return m_results; }};
+        return {[this] { return m_awaiting; }, [this] { return m_chunkLength; }};
     }
 
 private slots:
     void init() {
-        m_closedChunks = 1;
-        m_results = 4;
+        m_awaiting = true;
+        m_chunkLength = 30s;
     }
 
-    void aRecordingWithoutChunksIsNotWaitedFor() {
-        m_closedChunks = 0;
+    void aRecordingWhoseChunksAreAnsweredIsNotWaitedFor() {
+        m_awaiting = false;
         LateResultsWait wait(source(), 10s);
-        std::optional<bool> arrived;
-        wait.start([&](bool answer) { arrived = answer; });
-        QCOMPARE(arrived, std::optional(false));
+        std::optional<bool> waited;
+        wait.start([&](bool answer) { waited = answer; });
+        QCOMPARE(waited, std::optional(false));
     }
 
-    void aResultThatComesEndsTheWait() {
-        LateResultsWait wait(source(), 30s);
-        std::optional<bool> arrived;
-        wait.start([&](bool answer) { arrived = answer; });
-        QVERIFY(!arrived);
-        QTimer::singleShot(300ms, this, [this] { ++m_results; });
-        QTRY_COMPARE_WITH_TIMEOUT(arrived, std::optional(true), 5000);
+    // Not the first result: the last one the chunks owe.
+    void theWaitEndsWhenTheLastChunkIsAnswered() {
+        LateResultsWait wait(source());
+        std::optional<bool> waited;
+        wait.start([&](bool answer) { waited = answer; });
+        QTest::qWait(600);
+        QVERIFY(!waited);
+        m_awaiting = false;
+        QTRY_COMPARE_WITH_TIMEOUT(waited, std::optional(true), 5000);
     }
 
-    void theWaitEndsAtItsLimit() {
-        LateResultsWait wait(source(), 600ms);
-        std::optional<bool> arrived;
-        QElapsedTimer clock;
-        clock.start();
-        wait.start([&](bool answer) { arrived = answer; });
-        QTRY_VERIFY_WITH_TIMEOUT(arrived, 5000);
-        QCOMPARE(*arrived, false);
-        QVERIFY2(clock.elapsed() >= 600, qPrintable(QString::number(clock.elapsed())));
+    void theWaitEndsAtTheChunkLengthUnlessALimitIsGiven_data() {
+        QTest::addColumn<int>("chunkMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("chunk length") << 600 << 0;
+        QTest::newRow("limit") << 60000 << 600;
+    }
+    void theWaitEndsAtTheChunkLengthUnlessALimitIsGiven() {
+        QFETCH(int, chunkMs);
+        QFETCH(int, limitMs);
+        m_chunkLength = std::chrono::milliseconds(chunkMs);
+        LateResultsWait wait(source(), limitMs ? std::optional(std::chrono::milliseconds(limitMs)) : std::nullopt);
+        std::optional<bool> waited;
+        wait.start([&](bool answer) { waited = answer; });
+        // Ends by itself, while the chunks still owe results.
+        QTRY_VERIFY_WITH_TIMEOUT(waited, 10000);
+        QCOMPARE(*waited, true);
+        QVERIFY(m_awaiting);
     }
 };
 

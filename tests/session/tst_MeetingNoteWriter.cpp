@@ -9,7 +9,9 @@
 #include "support/StoreFault.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -77,6 +79,26 @@ private slots:
     void cleanup() {
         writer.reset();
         store.reset();
+    }
+
+    // At a quit the store goes right after the session: a save asked for just
+    // before, whose check had not started yet, neither touches the store nor answers.
+    void aSaveUsesNothingThatWentBeforeItsTurn() {
+        Note note = StoreFixtures::makeNote("Stored");
+        QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note));
+        // Every worker of the shared pool busy, so background work waits its turn.
+        auto* pool = QThreadPool::globalInstance();
+        QSemaphore busy;
+        for (int worker = 0; worker < pool->maxThreadCount(); ++worker)
+            pool->start([&busy] { busy.acquire(); });
+        bool answered = false;
+        writer->save(note.id, [&answered](MeetingNoteWriter::Saved) { answered = true; });
+        writer.reset();
+        store.reset();
+        busy.release(pool->maxThreadCount());
+        pool->waitForDone();
+        QTest::qWait(200);
+        QVERIFY(!answered);
     }
 
     void aStartingMeetingsRowHasNoFolderYet() {

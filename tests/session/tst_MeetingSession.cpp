@@ -244,16 +244,15 @@ private slots:
         QCOMPARE(saved->title, QStringLiteral("Untitled Meeting"));
     }
 
-    void lateResultsAreWaitedForUpToTwoSeconds_data() {
+    void lateResultsAreWaitedFor_data() {
         QTest::addColumn<int>("delay");
-        QTest::addColumn<bool>("waited");
         // Well inside the limit: the chunk's hand-over after the stop takes its own time.
-        QTest::newRow("half a second after the stop") << 500 << true;
-        QTest::newRow("3 s after the stop") << 3000 << false;
+        QTest::newRow("half a second after the stop") << 500;
+        // Past the wait's old 2 s: a model on a full chunk may need that long.
+        QTest::newRow("3 s after the stop") << 3000;
     }
-    void lateResultsAreWaitedForUpToTwoSeconds() {
+    void lateResultsAreWaitedFor() {
         QFETCH(int, delay);
-        QFETCH(bool, waited);
         bed->options = {};
         bed->makeSession();
         // However slowly the machine runs, the meeting stops inside its first chunk.
@@ -265,14 +264,8 @@ private slots:
         QTRY_VERIFY(bed->session->recordingTimeString() != QStringLiteral("00:00"));
         QCOMPARE(bed->finish(false), std::optional(true));
         const QString saved = bed->storedNote(*id)->rawTranscript;
-        if (waited) {
-            QVERIFY2(saved.contains("Speaker said 0") && !saved.contains("\n\n"),
-                     qPrintable(saved)); // space-joined
-            return;
-        }
-        // The save did not wait for the answer, which still came later.
-        QCOMPARE(saved, QString());
-        QTRY_VERIFY_WITH_TIMEOUT(managerHolds("Speaker said 0"), 20000);
+        QVERIFY2(saved.contains("Speaker said 0") && saved.contains("I said 0") && !saved.contains("\n\n"),
+                 qPrintable(saved)); // space-joined
     }
 
     void aResumedMeetingContinuesItsOwnNote_data() {
@@ -351,6 +344,9 @@ private slots:
         QVERIFY(!saved->rawTranscript.contains("B: "));
         QCOMPARE(saved->rawTranscript.count("A: Speaker said 0"), 1);
         QVERIFY(saved->rawTranscript.startsWith("A: "));
+        // The other meeting's last words, later than its save, went into its own note.
+        if (otherAnswersLate)
+            QTRY_VERIFY_WITH_TIMEOUT(bed->storedNote(other->id)->rawTranscript.contains("B: Speaker said 1"), 20000);
     }
 
     void resumingWithoutAReportedFolderKeepsTheStoredPath() {
