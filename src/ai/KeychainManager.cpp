@@ -1,5 +1,7 @@
 #include "KeychainManager.h"
 
+#include "ProviderTraits.h"
+
 #include "platform/Keychain.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -75,33 +77,20 @@ SerialQueue& keychainQueue() {
 
 } // namespace
 
+namespace {
+
+std::optional<QString> text(const char* value) {
+    return value ? std::optional(QString::fromLatin1(value)) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> KeychainManager::account(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return QStringLiteral("OpenAIAPIKey");
-    case APIProvider::openRouter:
-        return QStringLiteral("OpenRouterAPIKey");
-    case APIProvider::lmStudio:
-        return QStringLiteral("LMStudioAPIToken");
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return std::nullopt;
+    return text(ProviderTraits::of(provider).credentialAccount);
 }
 
 std::optional<QString> KeychainManager::addressAccount(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::lmStudio:
-        return QStringLiteral("LMStudioBaseURLUserInfo");
-    case APIProvider::ollama:
-        return QStringLiteral("OllamaBaseURLUserInfo");
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-    case APIProvider::appleIntelligence:
-        break;
-    }
-    return std::nullopt;
+    return text(ProviderTraits::of(provider).addressAccount);
 }
 
 std::optional<QString> KeychainManager::read(const QString& account) {
@@ -256,8 +245,7 @@ QStringList KeychainManager::finishBeforeQuit(std::chrono::milliseconds writeLim
 QString KeychainManager::secretName(const QString& account) {
     for (const auto provider : APIProviders::allCases) {
         if (KeychainManager::account(provider) == account)
-            return provider == APIProvider::lmStudio ? QStringLiteral("LM Studio API token")
-                                                     : APIProviders::rawValue(provider) + QStringLiteral(" API key");
+            return QString::fromLatin1(ProviderTraits::of(provider).credentialName);
         if (addressAccount(provider) == account)
             return QStringLiteral("user name and password of the %1 address").arg(APIProviders::rawValue(provider));
     }

@@ -6,6 +6,7 @@
 #include "MeetingSummaryServiceError.h"
 #include "ModelListDecoding.h"
 #include "ProviderRedaction.h"
+#include "ProviderTraits.h"
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -32,10 +33,6 @@ QString displayName(const SummaryProviderConfiguration& configuration) {
 
 bool isBlank(const std::optional<QString>& text) {
     return !text || text->trimmed().isEmpty();
-}
-
-std::chrono::seconds generationTimeout(APIProvider provider) {
-    return provider == APIProvider::lmStudio || provider == APIProvider::ollama ? 180s : 60s;
 }
 
 bool isServerAddress(const QUrl& url) {
@@ -156,7 +153,8 @@ MeetingSummaryService::MeetingSummaryService(OnDeviceLanguageModel& onDeviceMode
 MeetingSummaryService::~MeetingSummaryService() = default;
 
 Result<void> MeetingSummaryService::validateConnection(const SummaryProviderConfiguration& configuration) const {
-    if (configuration.provider == APIProvider::appleIntelligence) {
+    const auto& traits = ProviderTraits::of(configuration.provider);
+    if (traits.runsOnDevice) {
         if (const auto message = AppleIntelligenceService::unavailableMessage(m_onDeviceModel))
             return AppleIntelligenceServiceError::unavailable(*message);
         return Result<void>::success();
@@ -165,9 +163,7 @@ Result<void> MeetingSummaryService::validateConnection(const SummaryProviderConf
     // else would fail later with a far less helpful text.
     if (!configuration.baseURL || !isServerAddress(*configuration.baseURL))
         return MeetingSummaryServiceError::invalidBaseURL();
-    const bool needsKey =
-        configuration.provider == APIProvider::openAI || configuration.provider == APIProvider::openRouter;
-    if (needsKey && isBlank(configuration.apiKey))
+    if (traits.needsKey && isBlank(configuration.apiKey))
         return MeetingSummaryServiceError::missingAPIKey(displayName(configuration));
     return Result<void>::success();
 }
@@ -175,7 +171,7 @@ Result<void> MeetingSummaryService::validateConnection(const SummaryProviderConf
 Result<void> MeetingSummaryService::validateForGeneration(const SummaryProviderConfiguration& configuration) const {
     if (auto valid = validateConnection(configuration); !valid)
         return valid;
-    if (configuration.provider != APIProvider::appleIntelligence && isBlank(configuration.modelName))
+    if (!ProviderTraits::of(configuration.provider).runsOnDevice && isBlank(configuration.modelName))
         return MeetingSummaryServiceError::missingModel(displayName(configuration));
     return Result<void>::success();
 }
@@ -197,8 +193,8 @@ void MeetingSummaryService::generate(const std::optional<QString>& systemPrompt,
     const ChatCompletionsPrompt prompt{configuration.modelName->trimmed(), systemPrompt, userPrompt,
                                        maxTokens, std::nullopt};
     m_client->complete(
-        configuration, prompt, idleLimit(generationTimeout(configuration.provider)), context,
-        answered(configuration, [completion = std::move(completion)](Result<QByteArray> response) {
+        configuration, prompt, idleLimit(ProviderTraits::of(configuration.provider).generationTimeout),
+        context, answered(configuration, [completion = std::move(completion)](Result<QByteArray> response) {
             if (!response)
                 return completion(response.error());
             auto text = extractCompletionText(response.value());
@@ -241,7 +237,7 @@ void MeetingSummaryService::generateTitle(const QString& summary, const SummaryP
             return completion(answer.error());
         completion(answer.value().trimmed().remove(QLatin1Char('"')));
     };
-    if (configuration.provider == APIProvider::appleIntelligence)
+    if (ProviderTraits::of(configuration.provider).runsOnDevice)
         return AppleIntelligenceService::generate(std::nullopt, prompt, 30, 0.2, context, std::move(cleaned),
                                                   m_onDeviceModel);
     generate(std::nullopt, prompt, 30, configuration, context, std::move(cleaned));
@@ -262,7 +258,8 @@ std::optional<QUrl> MeetingSummaryService::lmStudioEndpoint(const QString& path,
 void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfiguration& configuration, QObject* context,
                                                  Completion<QList<SummaryModelOption>> completion) {
     const auto fail = [&](Error error) { failLater(context, completion, std::move(error)); };
-    if (configuration.provider == APIProvider::appleIntelligence) {
+    const auto& traits = ProviderTraits::of(configuration.provider);
+    if (traits.runsOnDevice) {
         if (const auto message = AppleIntelligenceService::unavailableMessage(m_onDeviceModel))
             return fail(AppleIntelligenceServiceError::unavailable(*message));
         MainThread::post(context, [completion] { completion(QList<SummaryModelOption>()); });
@@ -273,7 +270,7 @@ void MeetingSummaryService::fetchAvailableModels(const SummaryProviderConfigurat
     std::optional<QUrl> url =
         ChatCompletionsClient::endpointURL(*configuration.baseURL, QStringLiteral("models"));
     auto decode = &ModelListDecoding::openAIModels;
-    if (configuration.provider == APIProvider::lmStudio) {
+    if (traits.modelListing == ModelListing::lmStudioNative) {
         url = lmStudioEndpoint(QStringLiteral("/api/v1/models"), *configuration.baseURL);
         decode = &ModelListDecoding::lmStudioModels;
     }
@@ -308,7 +305,10 @@ void MeetingSummaryService::loadLMStudioModel(const SummaryProviderConfiguration
     const auto endpoint = configuration.baseURL
                               ? lmStudioEndpoint(QStringLiteral("/api/v1/models/load"), *configuration.baseURL)
                               : std::nullopt;
-    if (configuration.provider != APIProvider::lmStudio || isBlank(configuration.modelName) || !endpoint)
+    // Only LM Studio's own API loads a model on request.
+    const bool loadsModels =
+        ProviderTraits::of(configuration.provider).modelListing == ModelListing::lmStudioNative;
+    if (!loadsModels || isBlank(configuration.modelName) || !endpoint)
         return fail(MeetingSummaryServiceError::missingModel(QStringLiteral("LM Studio")));
 
     const QJsonObject body{{QStringLiteral("model"), configuration.modelName->trimmed()}};

@@ -13,6 +13,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 OpenAIManager& OpenAIManager::shared() {
     return SharedInstance<OpenAIManager>::get("OpenAIManager");
 }
@@ -44,14 +46,15 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         if (const auto stored = defaults.string(key))
             property->set(*stored);
     }
-    for (const auto provider : {APIProvider::lmStudio, APIProvider::ollama})
-        m_storedAddresses.insert(provider, addressProperty(provider)->value());
+    for (const auto provider : APIProviders::allCases)
+        if (const auto* address = addressProperty(provider))
+            m_storedAddresses.insert(provider, address->value());
 
     loadCredentialIfNeeded(selectedProvider());
 
-    subscribeCredential(m_apiKey, APIProvider::openAI);
-    subscribeCredential(openRouterApiKey, APIProvider::openRouter);
-    subscribeCredential(lmStudioAPIToken, APIProvider::lmStudio);
+    for (const auto provider : APIProviders::allCases)
+        if (auto* credential = credentialProperty(provider))
+            subscribeCredential(*credential, provider);
     cancellables.push_back(selectedModel.subscribe([this](OpenAIModel model) {
         m_defaults.set(QStringLiteral("openAIModel"), OpenAIModels::rawValue(model));
     }));
@@ -61,10 +64,12 @@ OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel
         m_defaults.set(QStringLiteral("selectedProvider"), APIProviders::rawValue(provider));
     }));
     for (const auto& [property, key] : texts) {
-        if (property == &lmStudioBaseURL)
-            subscribeAddress(*property, key, APIProvider::lmStudio);
-        else if (property == &ollamaBaseURL)
-            subscribeAddress(*property, key, APIProvider::ollama);
+        const auto& providers = APIProviders::allCases;
+        const auto owner = std::find_if(providers.begin(), providers.end(), [&](APIProvider provider) {
+            return addressProperty(provider) == property;
+        });
+        if (owner != providers.end())
+            subscribeAddress(*property, key, *owner);
         else
             subscribeText(*property, key);
     }
@@ -79,18 +84,15 @@ void OpenAIManager::savePendingChanges() {
 }
 
 Published<QString>* OpenAIManager::credentialProperty(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return &m_apiKey;
-    case APIProvider::openRouter:
-        return &openRouterApiKey;
-    case APIProvider::lmStudio:
-        return &lmStudioAPIToken;
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return nullptr;
+    return fields(provider).credential;
+}
+
+Published<QString>* OpenAIManager::addressProperty(APIProvider provider) {
+    return fields(provider).address;
+}
+
+Published<QString>* OpenAIManager::modelNameProperty(APIProvider provider) {
+    return fields(provider).modelName;
 }
 
 void OpenAIManager::subscribeText(Published<QString>& property, const QString& key) {
@@ -220,24 +222,16 @@ QString OpenAIManager::baseURLString(APIProvider provider) {
 }
 
 QString OpenAIManager::modelName(APIProvider provider) const {
-    switch (provider) {
-    case APIProvider::openAI:
+    if (const auto* name = fields(provider).modelName)
+        return name->value();
+    if (ProviderTraits::of(provider).modelChoice == ModelChoice::openAIModels)
         return OpenAIModels::rawValue(selectedModel());
-    case APIProvider::openRouter:
-        return openRouterModelName();
-    case APIProvider::lmStudio:
-        return lmStudioModelName();
-    case APIProvider::ollama:
-        return ollamaModelName();
-    case APIProvider::appleIntelligence:
-        break;
-    }
     return {};
 }
 
 std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(std::optional<APIProvider> provider) {
     const APIProvider p = provider.value_or(selectedProvider());
-    if (p == APIProvider::appleIntelligence)
+    if (ProviderTraits::of(p).runsOnDevice)
         return SummaryProviderConfiguration{p, std::nullopt, std::nullopt, std::nullopt, {}};
     // First, so that the address has its user information back when the keychain's cache has it.
     loadCredentialIfNeeded(p);
@@ -249,7 +243,7 @@ std::optional<SummaryProviderConfiguration> OpenAIManager::defaultConfiguration(
 
 std::optional<SummaryProviderConfiguration> OpenAIManager::summaryConfiguration(std::optional<APIProvider> provider) {
     const APIProvider p = provider.value_or(selectedProvider());
-    if (p == APIProvider::appleIntelligence)
+    if (ProviderTraits::of(p).runsOnDevice)
         return defaultConfiguration(p);
     const QString model = modelName(p).trimmed();
     if (model.isEmpty())
@@ -258,7 +252,7 @@ std::optional<SummaryProviderConfiguration> OpenAIManager::summaryConfiguration(
     if (!configuration)
         return std::nullopt;
     configuration->modelName = model;
-    if (p == APIProvider::openRouter) {
+    if (ProviderTraits::of(p).sendsSiteIdentification) {
         configuration->extraHeaders.insert(QStringLiteral("HTTP-Referer"), openRouterSiteUrl().trimmed());
         configuration->extraHeaders.insert(QStringLiteral("X-Title"), openRouterSiteName().trimmed());
     }
@@ -275,10 +269,11 @@ void OpenAIManager::clearCredential(APIProvider provider) {
 }
 
 bool OpenAIManager::hasValidAPIKey(APIProvider provider) {
-    if (provider != APIProvider::openAI && provider != APIProvider::openRouter)
+    if (!ProviderTraits::of(provider).needsKey)
         return false;
     const auto key = shared().apiKey(provider);
-    return key && key->startsWith(QLatin1String("sk-")) && key->size() >= 20;
+    return key && key->startsWith(QLatin1String(ProviderTraits::keyPrefix)) &&
+           key->size() >= ProviderTraits::minimumKeyLength;
 }
 
 QString OpenAIManager::normalizeLocalBaseURL(const QString& text, APIProvider provider) {

@@ -4,6 +4,7 @@
 #include "KeychainFailure.h"
 #include "OpenAIModel.h"
 #include "ProviderSecretLoads.h"
+#include "ProviderTraits.h"
 #include "SummaryProviderConfiguration.h"
 
 #include "platform/ObservableObject.h"
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -68,11 +70,13 @@ public:
     // The product has no web site, so OpenRouter is not sent a referer by default.
     Published<QString> openRouterSiteUrl{*this};
     Published<QString> openRouterSiteName{*this, QStringLiteral("BrindleQuorum")};
-    Published<QString> lmStudioBaseURL{*this, QStringLiteral("http://127.0.0.1:1234/v1")};
+    Published<QString> lmStudioBaseURL{
+        *this, QString::fromLatin1(ProviderTraits::of(APIProvider::lmStudio).defaultBaseURL)};
     Published<QString> lmStudioModelName{*this};
     Published<QString> lmStudioAPIToken{*this};
     Published<std::optional<QString>> lmStudioStartupIssue{*this};
-    Published<QString> ollamaBaseURL{*this, QStringLiteral("http://127.0.0.1:11434/v1")};
+    Published<QString> ollamaBaseURL{
+        *this, QString::fromLatin1(ProviderTraits::of(APIProvider::ollama).defaultBaseURL)};
     Published<QString> ollamaModelName{*this};
     // Secrets the keyring refused to save or delete, at most one per account:
     // each stays until a later write of its account succeeds or the user
@@ -80,6 +84,12 @@ public:
     Published<QList<KeychainFailure>> keychainFailures{*this};
 
     bool didPrepareLMStudioAtLaunch = false;
+
+    // The published key or token, address and model name of a provider, null
+    // where it has none (OpenAI's model is selectedModel).
+    Published<QString>* credentialProperty(APIProvider provider);
+    Published<QString>* addressProperty(APIProvider provider);
+    Published<QString>* modelNameProperty(APIProvider provider);
 
     // Providers whose credential was read from the store, or cleared, in this run.
     const std::set<APIProvider>& loadedCredentialProviders() const { return m_credentials.loaded(); }
@@ -124,12 +134,10 @@ private:
     // Texts and credentials are stored this long after the last change.
     static constexpr std::chrono::milliseconds savingDelay{500};
 
-    Published<QString>* credentialProperty(APIProvider provider);
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
     void applyLoadedCredential(APIProvider provider, const QString& stored);
-    Published<QString>* addressProperty(APIProvider provider);
     void subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider);
     void addressSettled(APIProvider provider, const QString& key, const QString& value);
     void loadAddressUserInfoIfNeeded(APIProvider provider);
@@ -138,6 +146,21 @@ private:
     void saveSecret(const QString& value, const QString& account);
     void removeSecret(const QString& account);
     void secretWritten(const QString& account, const std::optional<KeychainFailure>& failure);
+
+    // Which published fields belong to which provider, in the order of APIProviders::allCases.
+    struct ProviderFields {
+        Published<QString>* credential;
+        Published<QString>* address;
+        Published<QString>* modelName;
+    };
+    const std::array<ProviderFields, APIProviders::allCases.size()> m_fields{{
+        {&m_apiKey, nullptr, nullptr},
+        {&openRouterApiKey, nullptr, &openRouterModelName},
+        {nullptr, nullptr, nullptr},
+        {&lmStudioAPIToken, &lmStudioBaseURL, &lmStudioModelName},
+        {nullptr, &ollamaBaseURL, &ollamaModelName},
+    }};
+    const ProviderFields& fields(APIProvider provider) const { return m_fields[std::size_t(provider)]; }
 
     UserDefaults& m_defaults;
     bool m_constructed = false;

@@ -9,20 +9,6 @@
 
 #include "platform/UserDefaults.h"
 
-Published<QString>* OpenAIManager::addressProperty(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::lmStudio:
-        return &lmStudioBaseURL;
-    case APIProvider::ollama:
-        return &ollamaBaseURL;
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-    case APIProvider::appleIntelligence:
-        break;
-    }
-    return nullptr;
-}
-
 void OpenAIManager::subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider) {
     auto latest = std::make_shared<QString>();
     auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(

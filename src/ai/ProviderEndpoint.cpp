@@ -1,23 +1,15 @@
 #include "ProviderEndpoint.h"
 
+#include "ProviderTraits.h"
+
 #include <QUrl>
 
 QString ProviderEndpoint::cloudBaseURL(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return QStringLiteral("https://api.openai.com/v1");
-    case APIProvider::openRouter:
-        return QStringLiteral("https://openrouter.ai/api/v1");
-    case APIProvider::lmStudio:
-    case APIProvider::ollama:
-    case APIProvider::appleIntelligence:
-        break;
-    }
-    return {};
+    return QString::fromLatin1(ProviderTraits::of(provider).cloudBaseURL);
 }
 
 bool ProviderEndpoint::isLocalServer(APIProvider provider) {
-    return provider == APIProvider::lmStudio || provider == APIProvider::ollama;
+    return ProviderTraits::of(provider).isLocalServer();
 }
 
 bool ProviderEndpoint::isServerAddress(const QUrl& url) {

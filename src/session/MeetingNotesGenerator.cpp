@@ -3,6 +3,7 @@
 #include "ai/AppleIntelligenceService.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/UserDefaults.h"
 #include "store/Note.h"
@@ -30,38 +31,28 @@ bool MeetingNotesGenerator::isAIConfigured() const {
     const auto configuration = m_services.openAIManager->summaryConfiguration();
     if (!configuration)
         return false;
-    switch (configuration->provider) {
-    case APIProvider::appleIntelligence:
+    const auto& traits = ProviderTraits::of(configuration->provider);
+    if (traits.runsOnDevice)
         return AppleIntelligenceService::isAvailable(*m_services.onDeviceModel);
-    case APIProvider::lmStudio:
-    case APIProvider::ollama:
-        return true;
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        return configuration->apiKey && !configuration->apiKey->isEmpty();
-    }
-    return false;
+    return !traits.needsKey || (configuration->apiKey && !configuration->apiKey->isEmpty());
 }
 
 std::optional<QString> MeetingNotesGenerator::aiSetupMessage() const {
     if (isAIConfigured())
         return std::nullopt;
-    switch (m_services.openAIManager->selectedProvider()) {
-    case APIProvider::openAI:
-        return keySetupMessage;
-    case APIProvider::openRouter:
-        if (m_services.hasValidAPIKey(APIProvider::openRouter))
-            return QStringLiteral("AI setup required: pick an OpenRouter model, or "
-                                  "add an OpenAI key / local model in Settings.");
-        return keySetupMessage;
-    case APIProvider::appleIntelligence:
+    const APIProvider provider = m_services.openAIManager->selectedProvider();
+    const auto& traits = ProviderTraits::of(provider);
+    if (traits.runsOnDevice)
         return AppleIntelligenceService::unavailableMessage(*m_services.onDeviceModel)
             .value_or(QStringLiteral("AI setup required: Apple Intelligence is not "
                                      "available on this computer."));
-    case APIProvider::lmStudio:
-    case APIProvider::ollama:
+    if (traits.isLocalServer())
         return QStringLiteral("AI setup required: choose a local model in Settings.");
-    }
+    // A cloud provider whose model is typed lacks only the model once its key looks usable.
+    if (traits.modelChoice == ModelChoice::typed && m_services.hasValidAPIKey(provider))
+        return QStringLiteral("AI setup required: pick an %1 model, or "
+                              "add an OpenAI key / local model in Settings.")
+            .arg(APIProviders::rawValue(provider));
     return keySetupMessage;
 }
 
@@ -94,7 +85,7 @@ void MeetingNotesGenerator::generate(const std::optional<QString>& promptOverrid
             return ended();
         generateTitle(notes.value(), configuration, report, ended);
     };
-    if (configuration->provider == APIProvider::appleIntelligence) {
+    if (ProviderTraits::of(configuration->provider).runsOnDevice) {
         AppleIntelligenceService::generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt, 0.2,
                                            &m_context, std::move(handle), *m_services.onDeviceModel);
         return;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 Q_DECLARE_METATYPE(APIProvider)
 
 // Settings persistence against a real defaults file and the test keyring. What
@@ -91,6 +93,51 @@ private slots:
         QCOMPARE(m_defaults->string("selectedProvider"), std::optional(APIProviders::rawValue(expected)));
         QCOMPARE(m_defaults->string("openAIModel"), std::optional<QString>("gpt-4o"));
         QCOMPARE(calls, lookups);
+    }
+
+    // Each provider's key, address and model name are the published fields of
+    // its name, and exist exactly where its traits say it has them.
+    void eachProviderHasThePublishedFieldsItsTraitsName_data() {
+        QTest::addColumn<APIProvider>("provider");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("OpenAI") << APIProvider::openAI << "m_apiKey" << "" << "";
+        QTest::newRow("OpenRouter") << APIProvider::openRouter << "openRouterApiKey" << "" << "openRouterModelName";
+        QTest::newRow("on-device") << APIProvider::appleIntelligence << "" << "" << "";
+        QTest::newRow("LM Studio") << APIProvider::lmStudio << "lmStudioAPIToken" << "lmStudioBaseURL"
+                                   << "lmStudioModelName";
+        QTest::newRow("Ollama") << APIProvider::ollama << "" << "ollamaBaseURL" << "ollamaModelName";
+    }
+    void eachProviderHasThePublishedFieldsItsTraitsName() {
+        QFETCH(APIProvider, provider);
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        QFETCH(QString, model);
+        auto manager = makeManager();
+        const std::map<QString, Published<QString>*> named = {
+            {"m_apiKey", &manager->m_apiKey},
+            {"openRouterApiKey", &manager->openRouterApiKey},
+            {"lmStudioAPIToken", &manager->lmStudioAPIToken},
+            {"lmStudioBaseURL", &manager->lmStudioBaseURL},
+            {"ollamaBaseURL", &manager->ollamaBaseURL},
+            {"openRouterModelName", &manager->openRouterModelName},
+            {"lmStudioModelName", &manager->lmStudioModelName},
+            {"ollamaModelName", &manager->ollamaModelName},
+        };
+        const auto field = [&](const QString& name) { return name.isEmpty() ? nullptr : named.at(name); };
+        QCOMPARE(manager->credentialProperty(provider), field(key));
+        QCOMPARE(manager->addressProperty(provider), field(address));
+        QCOMPARE(manager->modelNameProperty(provider), field(model));
+
+        const ProviderTraits& traits = ProviderTraits::of(provider);
+        QCOMPARE(traits.hasCredential(), !key.isEmpty());
+        QCOMPARE(traits.isLocalServer(), !address.isEmpty());
+        const bool namedModel = traits.modelChoice == ModelChoice::typed ||
+                                traits.modelChoice == ModelChoice::listedByServer;
+        QCOMPARE(namedModel, !model.isEmpty());
+        if (!address.isEmpty())
+            QCOMPARE(manager->addressProperty(provider)->value(), QString::fromLatin1(traits.defaultBaseURL));
     }
 
     void storedSettingsAreReadAndDefaultsPersistedLater() {

@@ -2,6 +2,8 @@
 
 #include "ProviderKind.h"
 
+#include "ai/ProviderTraits.h"
+
 namespace APIKeyStepTexts {
 
 namespace {
@@ -9,11 +11,71 @@ QString name(APIProvider provider) {
     return APIProviders::rawValue(provider);
 }
 
-// The servers' default addresses, as the provider settings start out.
-QString defaultBaseURL(APIProvider provider) {
-    return provider == APIProvider::lmStudio ? QStringLiteral("http://127.0.0.1:1234/v1")
-                                             : QStringLiteral("http://127.0.0.1:11434/v1");
-}
+// In the order of APIProviders::allCases.
+const ProviderTexts texts[] = {
+    {
+        .headerSymbol = QStringLiteral("key.horizontal.fill"),
+        .title = QStringLiteral("OpenAI API Key"),
+        .detectedTitle = {},
+        .description =
+            QStringLiteral("Use an OpenAI key for cloud AI note generation. You can switch to a local "
+                           "provider later in Settings."),
+        .detectedDescription = {},
+        .checkButtonTitle = QStringLiteral("Validate API Key"),
+        .successToast = QStringLiteral("OpenAI key validated."),
+        .link = Link{QStringLiteral("Don't have a key? Get one from OpenAI"),
+                     QUrl(QStringLiteral("https://platform.openai.com/api-keys"))},
+    },
+    {
+        .headerSymbol = QStringLiteral("key.horizontal.fill"),
+        .title = QStringLiteral("OpenRouter API Key"),
+        .detectedTitle = {},
+        .description =
+            QStringLiteral("Use an OpenRouter key for cloud AI note generation. You can switch to a local "
+                           "provider later in Settings."),
+        .detectedDescription = {},
+        .checkButtonTitle = QStringLiteral("Validate OpenRouter Key"),
+        .successToast = QStringLiteral("OpenRouter key validated."),
+        .link = Link{QStringLiteral("Don't have a key? Get one from OpenRouter"),
+                     QUrl(QStringLiteral("https://openrouter.ai/settings/keys"))},
+    },
+    {
+        .headerSymbol = QStringLiteral("apple.logo"),
+        .title = QStringLiteral("Apple Intelligence"),
+        .detectedTitle = {},
+        .description =
+            QStringLiteral("Use Apple's built-in on-device model for AI note generation on this computer."),
+        .detectedDescription = {},
+        .checkButtonTitle = QStringLiteral("Check Availability"),
+        .successToast = QStringLiteral("Apple Intelligence is ready."),
+        .link = std::nullopt,
+    },
+    {
+        .headerSymbol = QStringLiteral("desktopcomputer"),
+        .title = QStringLiteral("LM Studio Setup"),
+        .detectedTitle = QStringLiteral("LM Studio Detected"),
+        .description = QStringLiteral("Use LM Studio for local AI note generation on this computer."),
+        .detectedDescription =
+            QStringLiteral("BrindleQuorum found LM Studio on this computer and set it as the "
+                           "default summary provider."),
+        .checkButtonTitle = QStringLiteral("Check LM Studio"),
+        .successToast = QStringLiteral("LM Studio connection looks good."),
+        .link = Link{QStringLiteral("LM Studio local server quickstart"),
+                     QUrl(QStringLiteral("https://lmstudio.ai/docs/developer/api/quickstart"))},
+    },
+    {
+        .headerSymbol = QStringLiteral("cpu"),
+        .title = QStringLiteral("Ollama Setup"),
+        .detectedTitle = {},
+        .description = QStringLiteral("Use Ollama for local AI note generation on this computer."),
+        .detectedDescription = {},
+        .checkButtonTitle = QStringLiteral("Check Ollama"),
+        .successToast = QStringLiteral("Ollama connection looks good."),
+        .link = std::nullopt,
+    },
+};
+
+static_assert(std::size(texts) == APIProviders::allCases.size());
 
 QString lmStudioMessage(const StatusFacts& facts) {
     if (facts.lmStudioReachable) {
@@ -34,62 +96,27 @@ QString lmStudioMessage(const StatusFacts& facts) {
 }
 } // namespace
 
+const ProviderTexts& of(APIProvider provider) {
+    return texts[std::size_t(provider)];
+}
+
 QString headerSymbol(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        return QStringLiteral("key.horizontal.fill");
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("apple.logo");
-    case APIProvider::lmStudio:
-        return QStringLiteral("desktopcomputer");
-    case APIProvider::ollama:
-        break;
-    }
-    return QStringLiteral("cpu");
+    return of(provider).headerSymbol;
 }
 
 QString title(APIProvider provider, bool lmStudioInstalled) {
-    switch (provider) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        return name(provider) + QStringLiteral(" API Key");
-    case APIProvider::appleIntelligence:
-        return name(provider);
-    case APIProvider::lmStudio:
-        if (lmStudioInstalled)
-            return QStringLiteral("LM Studio Detected");
-        break;
-    case APIProvider::ollama:
-        break;
-    }
-    return name(provider) + QStringLiteral(" Setup");
+    const auto& texts = of(provider);
+    return lmStudioInstalled && !texts.detectedTitle.isEmpty() ? texts.detectedTitle : texts.title;
 }
 
 QString description(APIProvider provider, bool lmStudioInstalled, const std::optional<QString>& hint) {
-    QString text;
-    switch (provider) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        text = QStringLiteral("Use an %1 key for cloud AI note generation. You can switch to a local provider later "
-                              "in Settings.")
-                   .arg(name(provider));
-        break;
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("Use Apple's built-in on-device model for AI note generation on this computer.");
-    case APIProvider::lmStudio:
-        if (lmStudioInstalled)
-            return QStringLiteral("BrindleQuorum found LM Studio on this computer and set it as the default summary "
-                                  "provider.");
-        text = QStringLiteral("Use LM Studio for local AI note generation on this computer.");
-        break;
-    case APIProvider::ollama:
-        text = QStringLiteral("Use Ollama for local AI note generation on this computer.");
-        break;
-    }
-    if (!lmStudioInstalled && hint)
-        text += QLatin1Char(' ') + *hint;
-    return text;
+    const auto& texts = of(provider);
+    if (lmStudioInstalled && !texts.detectedDescription.isEmpty())
+        return texts.detectedDescription;
+    // The on-device model's own description goes without its setup hint.
+    if (ProviderTraits::of(provider).runsOnDevice || lmStudioInstalled || !hint)
+        return texts.description;
+    return texts.description + QLatin1Char(' ') + *hint;
 }
 
 std::optional<APIProvider> alternative(APIProvider provider, bool lmStudioInstalled,
@@ -102,27 +129,11 @@ std::optional<APIProvider> alternative(APIProvider provider, bool lmStudioInstal
 }
 
 QString checkButtonTitle(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return QStringLiteral("Validate API Key");
-    case APIProvider::openRouter:
-        return QStringLiteral("Validate OpenRouter Key");
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("Check Availability");
-    case APIProvider::lmStudio:
-        return QStringLiteral("Check LM Studio");
-    case APIProvider::ollama:
-        break;
-    }
-    return QStringLiteral("Check Ollama");
+    return of(provider).checkButtonTitle;
 }
 
 QString successToast(APIProvider provider) {
-    if (ProviderKind::isCloud(provider))
-        return validatedLine(provider);
-    if (provider == APIProvider::appleIntelligence)
-        return QStringLiteral("Apple Intelligence is ready.");
-    return name(provider) + QStringLiteral(" connection looks good.");
+    return of(provider).successToast;
 }
 
 QString keyFieldTitle(APIProvider provider) {
@@ -136,7 +147,7 @@ QString validatedLine(APIProvider provider) {
 Status localStatus(APIProvider provider, const StatusFacts& facts) {
     const QString check = QStringLiteral("checkmark.circle.fill");
     const QString cross = QStringLiteral("xmark.circle.fill");
-    if (provider == APIProvider::appleIntelligence) {
+    if (ProviderTraits::of(provider).runsOnDevice) {
         if (facts.isValidated)
             return {check, Tone::success, AppleIntelligenceService::statusMessage(AppleIntelligenceAvailability::available)};
         if (!facts.errorMessage.isEmpty())
@@ -163,7 +174,7 @@ Status localStatus(APIProvider provider, const StatusFacts& facts) {
 }
 
 InfoCard infoCard(APIProvider provider) {
-    if (provider == APIProvider::appleIntelligence)
+    if (ProviderTraits::of(provider).runsOnDevice)
         return {QStringLiteral("How Apple Intelligence works"),
                 {{QStringLiteral("lock.fill"),
                   QStringLiteral("AI note generation stays on this computer while you use Apple Intelligence.")},
@@ -172,14 +183,15 @@ InfoCard infoCard(APIProvider provider) {
                  {QStringLiteral("gearshape.fill"),
                   QStringLiteral("Apple Intelligence must be enabled and ready on this computer.")}}};
     if (!ProviderKind::isCloud(provider))
-        return {QStringLiteral("How local AI setup works"),
-                {{QStringLiteral("lock.fill"),
-                  QStringLiteral("AI note generation stays on this computer while you use local models.")},
-                 {QStringLiteral("square.stack.3d.up.fill"),
-                  QStringLiteral("Load a chat model in %1 before you test the connection.").arg(name(provider))},
-                 {QStringLiteral("network"),
-                  QStringLiteral("BrindleQuorum expects the OpenAI-compatible server at %1.")
-                      .arg(defaultBaseURL(provider))}}};
+        return {
+            QStringLiteral("How local AI setup works"),
+            {{QStringLiteral("lock.fill"),
+              QStringLiteral("AI note generation stays on this computer while you use local models.")},
+             {QStringLiteral("square.stack.3d.up.fill"),
+              QStringLiteral("Load a chat model in %1 before you test the connection.").arg(name(provider))},
+             {QStringLiteral("network"),
+              QStringLiteral("BrindleQuorum expects the OpenAI-compatible server at %1.")
+                  .arg(QString::fromLatin1(ProviderTraits::of(provider).defaultBaseURL))}}};
     return {QStringLiteral("Why use a cloud provider"),
             {{QStringLiteral("dollarsign.circle.fill"),
               QStringLiteral("You pay %1 directly for usage.").arg(name(provider))},
@@ -190,21 +202,7 @@ InfoCard infoCard(APIProvider provider) {
 }
 
 std::optional<Link> link(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::lmStudio:
-        return Link{QStringLiteral("LM Studio local server quickstart"),
-                    QUrl(QStringLiteral("https://lmstudio.ai/docs/developer/api/quickstart"))};
-    case APIProvider::openAI:
-        return Link{QStringLiteral("Don't have a key? Get one from OpenAI"),
-                    QUrl(QStringLiteral("https://platform.openai.com/api-keys"))};
-    case APIProvider::openRouter:
-        return Link{QStringLiteral("Don't have a key? Get one from OpenRouter"),
-                    QUrl(QStringLiteral("https://openrouter.ai/settings/keys"))};
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return std::nullopt;
+    return of(provider).link;
 }
 
 } // namespace APIKeyStepTexts

@@ -48,6 +48,23 @@ struct InfoCard {
     QList<InfoRow> rows;
 };
 
+// What the step says about one provider, whatever the state.
+struct ProviderTexts {
+    QString headerSymbol;
+    QString title;
+    // The title and description while LM Studio is found installed; empty for
+    // the other providers.
+    QString detectedTitle;
+    QString description;
+    QString detectedDescription;
+    QString checkButtonTitle;
+    QString successToast;
+    // The help link under the controls; LM Studio and the cloud providers have one.
+    std::optional<Link> link;
+};
+
+const ProviderTexts& of(APIProvider provider);
+
 QString headerSymbol(APIProvider provider);
 QString title(APIProvider provider, bool lmStudioInstalled);
 // The description, with the on-device model's hint where the provider takes it.

@@ -10,6 +10,7 @@
 
 #include "ai/AppleIntelligenceService.h"
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "ui/components/AppTextField.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/CardView.h"
@@ -297,7 +298,8 @@ void APIKeyStepView::refresh() {
 void APIKeyStepView::refreshModelPicker() {
     const APIProvider provider = m_coordinator.openAIManager().selectedProvider();
     const auto models = m_coordinator.lmStudioAvailableModels();
-    m_modelRow->setVisible(provider == APIProvider::lmStudio && !models.isEmpty());
+    m_modelRow->setVisible(ProviderTraits::of(provider).modelChoice == ModelChoice::listedByServer &&
+                           !models.isEmpty());
     QStringList shown;
     for (int index = 0; index < m_modelPicker->count(); ++index)
         shown.append(m_modelPicker->itemData(index).toString());

@@ -6,6 +6,7 @@
 #include "ai/AppleIntelligenceService.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "audio/PermissionsManager.h"
 #include "platform/MainThread.h"
 #include "platform/MainThreadCallback.h"
@@ -143,18 +144,8 @@ void OnboardingCoordinator::selectProvider(APIProvider provider) {
 }
 
 QString OnboardingCoordinator::storedAPIKey(APIProvider provider) const {
-    switch (provider) {
-    case APIProvider::openAI:
-        return openAIManager().m_apiKey();
-    case APIProvider::openRouter:
-        return openAIManager().openRouterApiKey();
-    case APIProvider::lmStudio:
-        return openAIManager().lmStudioAPIToken();
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return {};
+    const auto* credential = openAIManager().credentialProperty(provider);
+    return credential ? credential->value() : QString();
 }
 
 std::optional<SummaryProviderConfiguration> OnboardingCoordinator::providerConfiguration(APIProvider provider) const {
@@ -166,9 +157,8 @@ std::optional<SummaryProviderConfiguration> OnboardingCoordinator::providerConfi
 
 void OnboardingCoordinator::validateSelectedProvider(Completion completion) {
     const APIProvider provider = openAIManager().selectedProvider();
-    switch (provider) {
-    case APIProvider::lmStudio:
-    case APIProvider::ollama: {
+    const auto& traits = ProviderTraits::of(provider);
+    if (traits.isLocalServer()) {
         isValidatingAPIKey = true;
         apiKeyValidated = false;
         apiKeyErrorMessage = QString();
@@ -182,14 +172,9 @@ void OnboardingCoordinator::validateSelectedProvider(Completion completion) {
         checkLocalServer(*configuration, provider, true, std::move(completion));
         return;
     }
-    case APIProvider::appleIntelligence:
-        checkAppleIntelligence(true, std::move(completion));
-        return;
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        validateAPIKey(std::move(completion));
-        return;
-    }
+    if (traits.runsOnDevice)
+        return checkAppleIntelligence(true, std::move(completion));
+    validateAPIKey(std::move(completion));
 }
 
 bool OnboardingCoordinator::isWellFormedKey(const QString& key) {
@@ -230,10 +215,7 @@ void OnboardingCoordinator::validateAPIKey(Completion completion) {
                     return;
                 }
                 apiKeyErrorMessage = QString();
-                if (provider == APIProvider::openAI)
-                    openAIManager().m_apiKey = checkedKey;
-                else if (provider == APIProvider::openRouter)
-                    openAIManager().openRouterApiKey = checkedKey;
+                openAIManager().credentialProperty(provider)->set(checkedKey);
                 completion(true);
             });
     check->start(keyCheckDelay);
@@ -297,7 +279,7 @@ void OnboardingCoordinator::refreshProviderState() {
     }
     apiKeyValidated = false;
     apiKeyErrorMessage = QString();
-    if (provider == APIProvider::appleIntelligence) {
+    if (ProviderTraits::of(provider).runsOnDevice) {
         checkAppleIntelligence(false, [](bool) {});
     } else if (provider == APIProvider::lmStudio) {
         isValidatingAPIKey = true;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ai/APIProvider.h"
+#include "ai/ProviderTraits.h"
 
 namespace ProviderKind {
 
 // OpenAI and OpenRouter: checked by their key; the others run on this computer.
 inline bool isCloud(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter;
+    return ProviderTraits::of(provider).needsKey;
 }
 
 } // namespace ProviderKind

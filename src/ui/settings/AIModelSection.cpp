@@ -9,6 +9,7 @@
 #include "SettingsStyle.h"
 
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "ui/components/Picker.h"
@@ -63,10 +64,8 @@ AIModelSection::AIModelSection(OpenAIManager& manager, ProviderChecks& providerC
         m_center.post(CommandNames::APISettingsChanged);
     });
     connect(m_modelNameField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_manager.selectedProvider() == APIProvider::openRouter)
-            m_manager.openRouterModelName = text;
-        else if (m_manager.selectedProvider() == APIProvider::ollama)
-            m_manager.ollamaModelName = text;
+        if (auto* name = typedModelName())
+            name->set(text);
     });
 }
 
@@ -78,27 +77,29 @@ void AIModelSection::buildOpenAIPicker() {
 
 void AIModelSection::refresh() {
     const APIProvider provider = m_manager.selectedProvider();
-    const bool isOpenRouter = provider == APIProvider::openRouter;
+    const ModelChoice choice = ProviderTraits::of(provider).modelChoice;
     const bool hasLMStudioModels = !m_providerChecks.lmStudioModelOptions().isEmpty();
 
-    m_openAIRow->setVisible(provider == APIProvider::openAI);
+    m_openAIRow->setVisible(choice == ModelChoice::openAIModels);
     {
         const QSignalBlocker blocker(m_openAIPicker);
         const auto& models = OpenAIModels::allCases;
         m_openAIPicker->setCurrentIndex(int(std::find(models.begin(), models.end(), m_manager.selectedModel()) -
                                             models.begin()));
     }
-    m_lmStudioRow->setVisible(provider == APIProvider::lmStudio && hasLMStudioModels);
+    m_lmStudioRow->setVisible(choice == ModelChoice::listedByServer && hasLMStudioModels);
     refreshLMStudioPicker();
 
-    m_modelNameRow->setVisible(isOpenRouter || provider == APIProvider::ollama);
-    const QString modelName = isOpenRouter ? m_manager.openRouterModelName() : m_manager.ollamaModelName();
-    if (m_modelNameField->text() != modelName)
-        m_modelNameField->setText(modelName);
-    m_modelNameField->setPlaceholderText(AIPaneTexts::modelNamePlaceholder(provider));
+    const auto* typedName = typedModelName();
+    m_modelNameRow->setVisible(typedName);
+    if (typedName && m_modelNameField->text() != typedName->value())
+        m_modelNameField->setText(typedName->value());
+    m_modelNameField->setPlaceholderText(AIPaneTexts::of(provider).modelNamePlaceholder);
 
-    m_validatingRow->setVisible(isOpenRouter && m_validation.isTestingModelCompat());
-    m_validationResult->setVisible(isOpenRouter && m_validation.showModelTestResult());
+    // OpenRouter's model is checked against its catalog.
+    const bool validatesModel = provider == APIProvider::openRouter;
+    m_validatingRow->setVisible(validatesModel && m_validation.isTestingModelCompat());
+    m_validationResult->setVisible(validatesModel && m_validation.showModelTestResult());
     m_validationResult->setResult(m_validation.modelCompatValid(), m_validation.modelTestMessage());
     m_note->setText(modelNote());
 }
@@ -124,24 +125,21 @@ QString AIModelSection::lmStudioModelSelection() const {
     return options.isEmpty() ? QString() : options.first().id;
 }
 
+Published<QString>* AIModelSection::typedModelName() const {
+    const APIProvider provider = m_manager.selectedProvider();
+    return ProviderTraits::of(provider).modelChoice == ModelChoice::typed
+               ? m_manager.modelNameProperty(provider)
+               : nullptr;
+}
+
 QString AIModelSection::modelNote() const {
-    switch (m_manager.selectedProvider()) {
-    case APIProvider::openAI:
+    const APIProvider provider = m_manager.selectedProvider();
+    const auto& traits = ProviderTraits::of(provider);
+    if (traits.modelChoice == ModelChoice::openAIModels)
         return AIPaneTexts::openAIModelDescription(m_manager.selectedModel());
-    case APIProvider::lmStudio:
-        return m_providerChecks.lmStudioModelOptions().isEmpty()
-                   ? QStringLiteral("BrindleQuorum lists downloaded LM Studio chat models automatically. Start the "
-                                    "local server and make sure at least one model is available.")
-                   : QStringLiteral("Choose only from models LM Studio reports on this computer.");
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("Uses Apple's built-in on-device model. No server or model name required.");
-    case APIProvider::openRouter:
-        return m_connectivity.isConnected()
-                   ? QStringLiteral("Validation runs after you stop typing once an OpenRouter key is set. Find model "
-                                    "IDs at openrouter.ai/models.")
-                   : QStringLiteral("Validation resumes when you're back online. It also needs an OpenRouter key.");
-    case APIProvider::ollama:
-        break;
-    }
-    return QStringLiteral("Enter the exact local model ID exposed by Ollama, then test the connection.");
+    const bool waiting = traits.modelChoice == ModelChoice::listedByServer
+                             ? m_providerChecks.lmStudioModelOptions().isEmpty()
+                             : !m_connectivity.isConnected();
+    const auto& texts = AIPaneTexts::of(provider);
+    return waiting && !texts.modelNoteWhileWaiting.isEmpty() ? texts.modelNoteWhileWaiting : texts.modelNote;
 }

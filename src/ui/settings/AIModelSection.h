@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class SettingsResultView;
+template <class T> class Published;
 
 // The AI pane's "Model" section: OpenAI's fixed list, the models LM Studio
 // reported, a model id for OpenRouter (with its check's progress and outcome)
@@ -37,6 +38,8 @@ private:
     void buildOpenAIPicker();
     void refreshLMStudioPicker();
     QString modelNote() const;
+    // The selected provider's typed model name; null when its model is not typed.
+    Published<QString>* typedModelName() const;
 
     OpenAIManager& m_manager;
     ProviderChecks& m_providerChecks;

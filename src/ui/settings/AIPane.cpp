@@ -12,6 +12,7 @@
 
 #include "ai/AppleIntelligenceService.h"
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "platform/CommandNames.h"
 #include "platform/MainThreadCallback.h"
 #include "platform/NotificationCenter.h"
@@ -104,7 +105,8 @@ void AIPane::build() {
     // Wide enough for every title it takes, so the row keeps still while a test runs.
     int widest = 0;
     for (const auto provider : APIProviders::allCases)
-        widest = qMax(widest, m_testButton->fontMetrics().horizontalAdvance(AIPaneTexts::testButtonTitle(provider)));
+        widest = qMax(
+            widest, m_testButton->fontMetrics().horizontalAdvance(AIPaneTexts::of(provider).testButtonTitle));
     m_testButton->setMinimumWidth(widest + 32);
     m_clearButton->setMinimumWidth(m_clearButton->fontMetrics().horizontalAdvance(m_clearButton->text()) + 48);
     buttons->addWidget(m_testButton);
@@ -175,8 +177,7 @@ void AIPane::refresh() {
     const bool hasServer = AIPaneTexts::hasServerSection(provider);
     m_serverSection->setVisible(hasServer);
     if (hasServer) {
-        const QString baseURL =
-            provider == APIProvider::lmStudio ? manager.lmStudioBaseURL() : manager.ollamaBaseURL();
+        const QString baseURL = manager.addressProperty(provider)->value();
         if (m_baseURLField->text() != baseURL)
             m_baseURLField->setText(baseURL);
         m_baseURLField->setPlaceholderText(AIPaneTexts::defaultBaseURL(provider));
@@ -186,16 +187,16 @@ void AIPane::refresh() {
     const bool hasCredential = AIPaneTexts::hasCredentialField(provider);
     const bool testing = checks.isTestingAPIKey();
     m_credentialsSection->setHeader(AIPaneTexts::credentialsSectionTitle(provider));
-    m_credentialsSection->setFooter(AIPaneTexts::credentialsSectionFooter(provider));
+    m_credentialsSection->setFooter(AIPaneTexts::of(provider).credentialsSectionFooter);
     m_credentialRow->setVisible(hasCredential);
     m_clearButton->setVisible(hasCredential);
     if (hasCredential) {
-        m_credentialTitle->setText(AIPaneTexts::credentialFieldTitle(provider));
-        m_credentialField->setPlaceholderText(AIPaneTexts::credentialPlaceholder(provider));
+        m_credentialTitle->setText(AIPaneTexts::of(provider).credentialFieldTitle);
+        m_credentialField->setPlaceholderText(AIPaneTexts::of(provider).credentialPlaceholder);
         if (m_credentialField->text() != credentialValue())
             m_credentialField->setText(credentialValue());
     }
-    m_testButton->setText(testing ? QStringLiteral("Testing…") : AIPaneTexts::testButtonTitle(provider));
+    m_testButton->setText(testing ? QStringLiteral("Testing…") : AIPaneTexts::of(provider).testButtonTitle);
     m_testButton->setEnabled(!testing && !isTestInputMissing());
     m_clearButton->setEnabled(!testing && !credentialValue().trimmed().isEmpty());
     m_testResult->setVisible(checks.showAPIKeyTestResult());
@@ -207,33 +208,17 @@ void AIPane::refresh() {
 }
 
 QString AIPane::credentialValue() const {
-    switch (m_services.manager.selectedProvider()) {
-    case APIProvider::openAI:
-        return m_services.manager.m_apiKey();
-    case APIProvider::openRouter:
-        return m_services.manager.openRouterApiKey();
-    case APIProvider::lmStudio:
-        return m_services.manager.lmStudioAPIToken();
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return {};
+    const auto* credential = m_services.manager.credentialProperty(m_services.manager.selectedProvider());
+    return credential ? credential->value() : QString();
 }
 
 bool AIPane::isTestInputMissing() const {
     auto& manager = m_services.manager;
-    switch (manager.selectedProvider()) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
+    const APIProvider provider = manager.selectedProvider();
+    if (ProviderTraits::of(provider).needsKey)
         return credentialValue().trimmed().isEmpty();
-    case APIProvider::lmStudio:
-        return manager.lmStudioBaseURL().trimmed().isEmpty();
-    case APIProvider::ollama:
-        return manager.ollamaBaseURL().trimmed().isEmpty();
-    case APIProvider::appleIntelligence:
-        break;
-    }
+    if (const auto* address = manager.addressProperty(provider))
+        return address->value().trimmed().isEmpty();
     return false;
 }
 
@@ -246,22 +231,16 @@ void AIPane::selectProvider(APIProvider provider) {
 
 void AIPane::setBaseURL(const QString& text) {
     auto& manager = m_services.manager;
-    if (manager.selectedProvider() == APIProvider::lmStudio)
-        manager.lmStudioBaseURL = text;
-    else if (manager.selectedProvider() == APIProvider::ollama)
-        manager.ollamaBaseURL = text;
+    if (auto* address = manager.addressProperty(manager.selectedProvider()))
+        address->set(text);
     m_services.providerChecks.showAPIKeyTestResult = false;
 }
 
 void AIPane::setCredential(const QString& text) {
     auto& manager = m_services.manager;
     const APIProvider provider = manager.selectedProvider();
-    if (provider == APIProvider::openAI)
-        manager.m_apiKey = text;
-    else if (provider == APIProvider::openRouter)
-        manager.openRouterApiKey = text;
-    else if (provider == APIProvider::lmStudio)
-        manager.lmStudioAPIToken = text;
+    if (auto* credential = manager.credentialProperty(provider))
+        credential->set(text);
     m_services.providerChecks.hideCredentialTestResults(provider, true);
 }
 

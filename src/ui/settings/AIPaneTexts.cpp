@@ -1,102 +1,101 @@
 #include "AIPaneTexts.h"
 
+#include "ai/ProviderTraits.h"
+
 namespace AIPaneTexts {
 
+namespace {
+
+// In the order of APIProviders::allCases.
+const ProviderTexts texts[] = {
+    {
+        .credentialsSectionFooter =
+            QStringLiteral("Keys are stored in your keyring. This OpenAI field stays in sync "
+                           "with the OpenAI key in Transcription."),
+        .credentialFieldTitle = QStringLiteral("OpenAI API key"),
+        .credentialPlaceholder = QStringLiteral("sk-..."),
+        .testButtonTitle = QStringLiteral("Test Key"),
+        .modelNamePlaceholder = {},
+        .modelNote = {},
+        .modelNoteWhileWaiting = {},
+    },
+    {
+        .credentialsSectionFooter = QStringLiteral("Keys are stored in your keyring."),
+        .credentialFieldTitle = QStringLiteral("OpenRouter API key"),
+        .credentialPlaceholder = QStringLiteral("sk-..."),
+        .testButtonTitle = QStringLiteral("Test Key"),
+        .modelNamePlaceholder = QStringLiteral("google/gemini-2.0-flash-lite-001"),
+        .modelNote =
+            QStringLiteral("Validation runs after you stop typing once an OpenRouter key is set. Find model "
+                           "IDs at openrouter.ai/models."),
+        .modelNoteWhileWaiting =
+            QStringLiteral("Validation resumes when you're back online. It also needs an OpenRouter key."),
+    },
+    {
+        .credentialsSectionFooter =
+            QStringLiteral("Uses Apple's built-in on-device model. No API key required."),
+        .credentialFieldTitle = {},
+        .credentialPlaceholder = {},
+        .testButtonTitle = QStringLiteral("Check Availability"),
+        .modelNamePlaceholder = {},
+        .modelNote =
+            QStringLiteral("Uses Apple's built-in on-device model. No server or model name required."),
+        .modelNoteWhileWaiting = {},
+    },
+    {
+        .credentialsSectionFooter =
+            QStringLiteral("The token is optional and is only needed if you enabled auth in "
+                           "LM Studio. Tokens are stored in your keyring."),
+        .credentialFieldTitle = QStringLiteral("LM Studio token"),
+        .credentialPlaceholder = QStringLiteral("Optional bearer token"),
+        .testButtonTitle = QStringLiteral("Test Connection"),
+        .modelNamePlaceholder = {},
+        .modelNote = QStringLiteral("Choose only from models LM Studio reports on this computer."),
+        .modelNoteWhileWaiting =
+            QStringLiteral("BrindleQuorum lists downloaded LM Studio chat models automatically. "
+                           "Start the local server and make sure at least one model is "
+                           "available."),
+    },
+    {
+        .credentialsSectionFooter =
+            QStringLiteral("Ollama usually does not require authentication when running locally."),
+        .credentialFieldTitle = {},
+        .credentialPlaceholder = {},
+        .testButtonTitle = QStringLiteral("Test Connection"),
+        .modelNamePlaceholder = QStringLiteral("llama3.2"),
+        .modelNote =
+            QStringLiteral("Enter the exact local model ID exposed by Ollama, then test the connection."),
+        .modelNoteWhileWaiting = {},
+    },
+};
+
+static_assert(std::size(texts) == APIProviders::allCases.size());
+
+} // namespace
+
+const ProviderTexts& of(APIProvider provider) {
+    return texts[std::size_t(provider)];
+}
+
 bool hasServerSection(APIProvider provider) {
-    return provider == APIProvider::lmStudio || provider == APIProvider::ollama;
+    return ProviderTraits::of(provider).isLocalServer();
 }
 
 bool hasCredentialField(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter || provider == APIProvider::lmStudio;
+    return ProviderTraits::of(provider).hasCredential();
 }
 
 QString credentialsSectionTitle(APIProvider provider) {
     return hasCredentialField(provider) ? QStringLiteral("Credentials") : QStringLiteral("Connection");
 }
 
-QString credentialsSectionFooter(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return QStringLiteral("Keys are stored in your keyring. This OpenAI field stays in sync with the OpenAI "
-                              "key in Transcription.");
-    case APIProvider::openRouter:
-        return QStringLiteral("Keys are stored in your keyring.");
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("Uses Apple's built-in on-device model. No API key required.");
-    case APIProvider::lmStudio:
-        return QStringLiteral("The token is optional and is only needed if you enabled auth in LM Studio. Tokens are "
-                              "stored in your keyring.");
-    case APIProvider::ollama:
-        break;
-    }
-    return QStringLiteral("Ollama usually does not require authentication when running locally.");
-}
-
-QString credentialFieldTitle(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-        return QStringLiteral("OpenAI API key");
-    case APIProvider::openRouter:
-        return QStringLiteral("OpenRouter API key");
-    case APIProvider::lmStudio:
-        return QStringLiteral("LM Studio token");
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return {};
-}
-
-QString credentialPlaceholder(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        return QStringLiteral("sk-...");
-    case APIProvider::lmStudio:
-        return QStringLiteral("Optional bearer token");
-    case APIProvider::appleIntelligence:
-    case APIProvider::ollama:
-        break;
-    }
-    return {};
-}
-
-QString testButtonTitle(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-        return QStringLiteral("Test Key");
-    case APIProvider::appleIntelligence:
-        return QStringLiteral("Check Availability");
-    case APIProvider::lmStudio:
-    case APIProvider::ollama:
-        break;
-    }
-    return QStringLiteral("Test Connection");
-}
-
 QString defaultBaseURL(APIProvider provider) {
-    switch (provider) {
-    case APIProvider::lmStudio:
-        return QStringLiteral("http://127.0.0.1:1234/v1");
-    case APIProvider::ollama:
-        return QStringLiteral("http://127.0.0.1:11434/v1");
-    case APIProvider::openAI:
-    case APIProvider::openRouter:
-    case APIProvider::appleIntelligence:
-        break;
-    }
-    return {};
+    return QString::fromLatin1(ProviderTraits::of(provider).defaultBaseURL);
 }
 
 QString baseURLHelp(APIProvider provider) {
     return QStringLiteral("Use the OpenAI-compatible %1 server URL. The default is %2.")
         .arg(APIProviders::rawValue(provider), defaultBaseURL(provider));
-}
-
-QString modelNamePlaceholder(APIProvider provider) {
-    return provider == APIProvider::openRouter ? QStringLiteral("google/gemini-2.0-flash-lite-001")
-                                               : QStringLiteral("llama3.2");
 }
 
 QString openAIModelTitle(OpenAIModel model) {

@@ -4,6 +4,7 @@
 #include "ProviderConnectionTester.h"
 
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 
@@ -20,11 +21,8 @@ void ProviderChecks::runProviderTest() {
     const quint64 check = beginCheck();
     if (provider == APIProvider::lmStudio)
         return discoverLMStudioModels(check, Failures::shown);
-    QString key;
-    if (provider == APIProvider::openAI)
-        key = m_manager.m_apiKey();
-    else if (provider == APIProvider::openRouter)
-        key = m_manager.openRouterApiKey();
+    const QString key =
+        ProviderTraits::of(provider).needsKey ? m_manager.credentialProperty(provider)->value() : QString();
     m_tester.testAPIKey(provider, key, this, [this, check, provider](bool success, const QString& message) {
         if (m_manager.selectedProvider() != provider)
             return dropCheck(check);

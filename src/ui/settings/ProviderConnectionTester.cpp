@@ -5,6 +5,7 @@
 #include "ai/HeaderValues.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "ai/ProviderTraits.h"
 #include "platform/MainThread.h"
 
 #include <QUrl>
@@ -22,7 +23,7 @@ std::optional<QUrl> parsedURL(const QString& text) {
 }
 
 bool takesKey(APIProvider provider) {
-    return provider == APIProvider::openAI || provider == APIProvider::openRouter;
+    return ProviderTraits::of(provider).needsKey;
 }
 
 QString plural(qsizetype count, const QString& noun) {
@@ -43,7 +44,8 @@ std::optional<QString> localRefusal(APIProvider provider, const QString& key) {
     if (takesKey(provider)) {
         if (key.isEmpty())
             return QStringLiteral("Enter an API key first.");
-        if (Graphemes::count(key) < 20 || !key.startsWith(QLatin1String("sk-")))
+        if (Graphemes::count(key) < ProviderTraits::minimumKeyLength ||
+            !key.startsWith(QLatin1String(ProviderTraits::keyPrefix)))
             return invalidKeyFormat;
     }
     if (HeaderValues::hasControlCharacters(key))
@@ -65,7 +67,8 @@ ProviderConnectionTester::ProviderConnectionTester(OpenAIManager& manager, Meeti
 void ProviderConnectionTester::testAPIKey(APIProvider provider, const QString& key, QObject* context,
                                           Completion completion) const {
     const QString trimmedKey = key.trimmed();
-    if (provider == APIProvider::appleIntelligence) {
+    const auto& traits = ProviderTraits::of(provider);
+    if (traits.runsOnDevice) {
         const auto* model = &m_onDeviceModel;
         MainThread::post(context, [model, completion] {
             if (const auto message = AppleIntelligenceService::unavailableMessage(*model))
@@ -84,9 +87,9 @@ void ProviderConnectionTester::testAPIKey(APIProvider provider, const QString& k
     configuration.provider = provider;
     configuration.baseURL = baseURL;
     configuration.modelName = m_manager.modelName(provider);
-    if (provider != APIProvider::ollama)
+    if (traits.hasCredential())
         configuration.apiKey = trimmedKey;
-    if (provider == APIProvider::openRouter) {
+    if (traits.sendsSiteIdentification) {
         // Trimmed, as generation sends them; a value that would break its header stays out.
         const std::pair<QString, QString> headers[] = {
             {QStringLiteral("HTTP-Referer"), m_manager.openRouterSiteUrl().trimmed()},
