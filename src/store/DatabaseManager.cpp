@@ -2,6 +2,7 @@
 
 #include "IsoDate.h"
 #include "SQLiteManager.h"
+#include "StoreRefusal.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "platform/SharedInstance.h"
@@ -26,8 +27,13 @@ void DatabaseManager::checkAndRepairIfDue() {
     if (!std::exchange(m_checkAndRepairDue, false))
         return;
     // First: the repair writes, and a damaged file is never written.
-    m_damageFound = sqliteManager.checkForDamage();
-    sqliteManager.repairShiftedColumns();
+    const auto checked = sqliteManager.checkForDamage();
+    if (StoreRefusal::meansDamage(checked ? std::nullopt : std::optional(checked.error())))
+        m_damageFound = checked.error();
+    // A file the check could not read (another program holds it) would keep
+    // the repair waiting too; it is left to the next start.
+    if (checked)
+        sqliteManager.repairShiftedColumns();
 }
 
 DatabaseManager::~DatabaseManager() = default;

@@ -66,18 +66,19 @@ SQLiteManager::~SQLiteManager() = default;
 
 void SQLiteManager::confineTo(const SerialQueue& queue) { db->confineTo(queue); }
 
-std::optional<Error> SQLiteManager::checkForDamage() {
+Result<void> SQLiteManager::checkForDamage() {
     if (m_openProblem)
-        return std::nullopt;
+        return {};
     auto check = db->prepare(QStringLiteral("PRAGMA quick_check;"));
     const int step = check.isValid() ? check.step() : SQLITE_ERROR;
     if (step == SQLITE_ROW && check.text(0) == QLatin1String("ok"))
-        return std::nullopt;
+        return {};
     // A damaged page may stop the check itself rather than be listed by it.
     const QString finding = step == SQLITE_ROW ? check.text(0) : db->errorMessage();
-    if (step != SQLITE_ROW && !StoreRefusal::meansDamage(StoreError::during(*db, QStringLiteral("checking")))) {
+    if (const auto failed = StoreError::during(*db, QStringLiteral("checking for damage"));
+        step != SQLITE_ROW && !StoreRefusal::meansDamage(failed)) {
         Log("SQLiteManager").error("Could not check the notes database for damage: %s", qPrintable(finding));
-        return std::nullopt;
+        return failed;
     }
     Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(finding));
     refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
@@ -93,12 +94,17 @@ void SQLiteManager::refuseWrites(int code, const QString& reason) {
 Result<void> SQLiteManager::guardedWrite(const QString& operation, const std::function<Result<void>()>& write) {
     if (m_writesRefused)
         return StoreError::refused(operation, m_writesRefused->first, m_writesRefused->second);
-    auto written = write();
-    if (!written && StoreRefusal::meansDamage(written.error())) {
-        Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(written.error().description));
-        refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
-    }
-    return written;
+    return watched(write());
+}
+
+template <class T>
+Result<T> SQLiteManager::watched(Result<T> result) {
+    // A file told at its opening is closed, or takes no writes, already.
+    if (result || m_openProblem || m_writesRefused || !StoreRefusal::meansDamage(result.error()))
+        return result;
+    Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(result.error().description));
+    refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
+    return result;
 }
 
 bool SQLiteManager::isWritable() const {
@@ -114,11 +120,11 @@ Result<void> SQLiteManager::updateNote(const Note& note) {
     return guardedWrite(QStringLiteral("updating note"), [&] { return NoteRowWriter(*db).updateNote(note); });
 }
 
-Result<QList<Note>> SQLiteManager::loadAllNotes() { return NoteReader(*db).loadAllNotes(); }
+Result<QList<Note>> SQLiteManager::loadAllNotes() { return watched(NoteReader(*db).loadAllNotes()); }
 
-Result<QList<Note>> SQLiteManager::loadNoteListing() { return NoteReader(*db).loadNoteListing(); }
+Result<QList<Note>> SQLiteManager::loadNoteListing() { return watched(NoteReader(*db).loadNoteListing()); }
 
-Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return NoteReader(*db).getNote(id); }
+Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return watched(NoteReader(*db).getNote(id)); }
 
 Result<void> SQLiteManager::deleteNote(const QUuid& id) {
     return guardedWrite(QStringLiteral("deleting note"), [&] { return NoteRowWriter(*db).deleteNote(id); });
@@ -145,7 +151,7 @@ Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
                                                        std::optional<bool> includeTranscript,
                                                        const SearchScope& scope) {
     if (!query.isEmpty())
-        return NotesSearch(*db, *m_listedNotes).search(query, parsedTerms, includeTranscript, scope);
+        return watched(NotesSearch(*db, *m_listedNotes).search(query, parsedTerms, includeTranscript, scope));
     auto notes = loadNoteListing();
     if (!notes)
         return notes.error();
@@ -159,5 +165,5 @@ Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
 SQLiteManager::snippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                         std::optional<bool> includeTranscript, const QList<QUuid>& ids,
                         const std::shared_ptr<const CancelFlag>& cancel) {
-    return NotesSearch(*db, *m_listedNotes).snippets(query, parsedTerms, includeTranscript, ids, cancel);
+    return watched(NotesSearch(*db, *m_listedNotes).snippets(query, parsedTerms, includeTranscript, ids, cancel));
 }

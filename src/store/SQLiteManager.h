@@ -54,14 +54,15 @@ public:
 
     // Reads every page of the file for damage (PRAGMA quick_check), which
     // opening it does not: its header and schema may be sound and a page in
-    // its middle damaged. What a damaged file is, said for the user
-    // (OpenProblem::damaged); none for a sound file, or one with an open
-    // problem already. Takes a while on a large file.
+    // its middle damaged. A damaged file fails with what it is, said for the
+    // user (OpenProblem::damaged); a file the check could not read (another
+    // program holds it, say) with the store's error. A file with an open
+    // problem already is not checked. Takes a while on a large file.
     //
-    // From a damaged file on, found by this check or by a write that SQLite
-    // refused as damaged (SQLITE_CORRUPT, SQLITE_NOTADB), every write is
-    // refused with SQLITE_CORRUPT and nothing more is written to the file.
-    std::optional<Error> checkForDamage();
+    // From a damaged file on, found by this check or by a read or write that
+    // SQLite refused as damaged (SQLITE_CORRUPT, SQLITE_NOTADB), every write
+    // is refused with SQLITE_CORRUPT and nothing more is written to the file.
+    Result<void> checkForDamage();
 
     // A note without its texts (Note::textsLoaded) is refused with textsNotLoadedError().
     Result<void> saveNote(const Note& note);
@@ -101,8 +102,11 @@ private:
     bool isWritable() const;
     // The connection takes no more writes; each is refused with `code` and `reason`.
     void refuseWrites(int code, const QString& reason);
-    // `write` unless writes are refused; a refusal for damage refuses the later ones.
+    // `write` unless writes are refused.
     Result<void> guardedWrite(const QString& operation, const std::function<Result<void>()>& write);
+    // `result` as it is; a failure that says the file is damaged refuses every later write.
+    template <class T>
+    Result<T> watched(Result<T> result);
 
     std::unique_ptr<SQLiteConnection> db;
     // What searches pick their hits from, kept between them.

@@ -209,7 +209,7 @@ QList<QUuid> createLargeDatabase(const QString& path, int count) {
         ids.append(QUuid::createUuid());
         rows.append(QStringLiteral("('%1', 'Meeting %2', hex(randomblob(1500)), '2024-01-01T10:00:%3Z', "
                                    "'2024-01-01T10:00:00Z')")
-                        .arg(ids.last().toString(QUuid::WithoutBraces))
+                        .arg(ids.last().toString(QUuid::WithoutBraces).toUpper())
                         .arg(i)
                         .arg(i % 60, 2, 10, QLatin1Char('0')));
     }

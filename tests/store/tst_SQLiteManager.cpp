@@ -409,12 +409,13 @@ private slots:
         const auto before = fileHash(path());
         SQLiteManager manager(path());
         QVERIFY(!manager.openProblem());
-        const auto found = manager.checkForDamage();
-        QVERIFY(found);
-        QCOMPARE(found->code, SQLITE_CORRUPT);
-        QVERIFY2(found->description.contains(path()) && found->description.contains(QStringLiteral("is damaged")) &&
-                     found->description.contains(QStringLiteral("Move it aside or restore it from a backup")),
-                 qPrintable(found->description));
+        const auto checked = manager.checkForDamage();
+        QVERIFY(!checked);
+        const Error& found = checked.error();
+        QCOMPARE(found.code, SQLITE_CORRUPT);
+        QVERIFY2(found.description.contains(path()) && found.description.contains(QStringLiteral("is damaged")) &&
+                     found.description.contains(QStringLiteral("Move it aside or restore it from a backup")),
+                 qPrintable(found.description));
         // The oldest meeting lies behind a sound page: only the refusal keeps it from being written.
         const auto deleted = manager.deleteNote(ids.first());
         QCOMPARE(deleted.error(), (Error{"SQLiteManager", SQLITE_CORRUPT,
@@ -427,16 +428,24 @@ private slots:
         QCOMPARE(manager.loadNoteListing().value().size(), ids.size() + 1);
     }
 
-    void writeRefusedAsDamagedStopsTheLaterWrites() {
+    void damageMetByTheWayStopsTheLaterWrites_data() {
+        QTest::addColumn<bool>("byAWrite");
+        QTest::newRow("a write") << true;
+        QTest::newRow("a read") << false;
+    }
+    void damageMetByTheWayStopsTheLaterWrites() {
+        QFETCH(bool, byAWrite);
         const auto ids = createLargeDatabase(path(), 700);
         damageNewestNotesPage(path());
         const auto before = fileHash(path());
         SQLiteManager manager(path());
-        // A new meeting goes behind the newest, through the damaged page.
-        const auto saved = manager.saveNote(makeNote("New meeting"));
-        QCOMPARE(saved.error().code, SQLITE_CORRUPT);
-        QCOMPARE(StoreRefusal::of(saved.error())->cause, QStringLiteral("the notes database is damaged"));
-        QCOMPARE(manager.deleteNote(ids.first()).error().code, SQLITE_CORRUPT);
+        // A new meeting goes behind the newest, through the damaged page; the newest is read through it.
+        const auto met = byAWrite ? manager.saveNote(makeNote("New meeting"))
+                                  : Result<void>(manager.getNote(ids.last()).error());
+        QCOMPARE(met.error().code, SQLITE_CORRUPT);
+        QCOMPARE(StoreRefusal::of(met.error())->cause, QStringLiteral("the notes database is damaged"));
+        QCOMPARE(manager.deleteNote(ids.first()).error(),
+                 (Error{"SQLiteManager", SQLITE_CORRUPT, "SQLite error during deleting note: the notes database is damaged"}));
         QCOMPARE(fileHash(path()), before);
     }
 
