@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "session/RecordingViewModel.h"
+#include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/onboarding/OnboardingSettings.h"
@@ -130,8 +131,11 @@ void AppController::buildScene() {
         if (message)
             presentNotice(*message);
     });
-    if (m_services.storeProblem)
-        presentNotice(m_services.storeProblem());
+    // The opening's at once, damage the store finds later when it is found.
+    m_storeProblem = m_notifier->openProblem.subscribe([this](const std::optional<Error>& problem) {
+        if (problem)
+            presentNotice(problem->description);
+    });
     if (const QString kept = m_services.defaults->unreadableFileKeptAt(); !kept.isEmpty())
         presentNotice(QStringLiteral("Your settings could not be read and were reset to the defaults. "
                                      "The old settings file was kept at %1.")

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
 
 class DatabaseNotifier;
@@ -30,8 +28,6 @@ struct AppServices {
     UserNotificationCenterDelegate* notificationDelegate;
     // Creates meeting detection, which polls from then on while it is switched on.
     std::function<void()> startMeetingDetection;
-    // Why the notes store can't keep meetings, said for the user; empty when it can.
-    std::function<QString()> storeProblem;
     // What the onboarding works with, around the permissions manager of its showing.
     std::function<OnboardingServices(PermissionsManager&)> onboarding;
 

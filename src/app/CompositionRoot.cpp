@@ -117,10 +117,6 @@ AppServices CompositionRoot::services() {
             &UserNotificationCenter::current(),
             &notificationDelegate(),
             [this] { (void)meetingDetection(); },
-            [this] {
-                const auto& problem = sqliteManager().openProblem();
-                return problem ? problem->description : QString();
-            },
             [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
 }
 

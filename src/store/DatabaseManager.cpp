@@ -2,6 +2,7 @@
 
 #include "IsoDate.h"
 #include "SQLiteManager.h"
+#include "StoreRefusal.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "platform/SharedInstance.h"
@@ -22,8 +23,16 @@ DatabaseManager::DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& use
     dbQueue->sync([this] { migrateToSQLiteIfNeeded(); });
 }
 
-void DatabaseManager::repairIfDue() {
-    if (std::exchange(m_repairDue, false))
+void DatabaseManager::checkAndRepairIfDue() {
+    if (!std::exchange(m_checkAndRepairDue, false))
+        return;
+    // First: the repair writes, and a damaged file is never written.
+    const auto checked = sqliteManager.checkForDamage();
+    if (StoreRefusal::meansDamage(checked ? std::nullopt : std::optional(checked.error())))
+        m_damageFound = checked.error();
+    // A file the check could not read (another program holds it) would keep
+    // the repair waiting too; it is left to the next start.
+    if (checked)
         sqliteManager.repairShiftedColumns();
 }
 
@@ -39,7 +48,7 @@ void DatabaseManager::migrateToSQLiteIfNeeded() {
 }
 
 Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
-    repairIfDue();
+    checkAndRepairIfDue();
     auto saved = sqliteManager.saveNote(note);
     if (!saved)
         return saved.error();
@@ -48,7 +57,7 @@ Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
 }
 
 Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
-    repairIfDue();
+    checkAndRepairIfDue();
     auto updated = sqliteManager.updateNote(note);
     if (!updated)
         return updated.error();
@@ -61,7 +70,7 @@ Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
 }
 
 Result<void> DatabaseManager::deleteOnQueue(const QUuid& id) {
-    repairIfDue();
+    checkAndRepairIfDue();
     return sqliteManager.deleteNote(id);
 }
 
@@ -84,7 +93,7 @@ void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<No
 void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> change,
                                   std::function<void(Result<Note>)> done) {
     dbQueue->async([this, id, change = std::move(change), done = std::move(done)]() -> void {
-        repairIfDue();
+        checkAndRepairIfDue();
         // What every write before this one left.
         auto found = sqliteManager.getNote(id);
         if (!found)
@@ -111,12 +120,12 @@ void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Re
 }
 
 void DatabaseManager::waitForQueue() {
-    dbQueue->sync([this] { repairIfDue(); });
+    dbQueue->sync([this] { checkAndRepairIfDue(); });
 }
 
 Result<QList<Note>> DatabaseManager::loadNotes() {
     return dbQueue->sync([this] {
-        repairIfDue();
+        checkAndRepairIfDue();
         return sqliteManager.loadAllNotes();
     });
 }
@@ -126,13 +135,13 @@ void DatabaseManager::queueListing(std::function<void(Result<QList<Note>>)> done
     // list never writes the columns the repair mends, so its copies cannot undo it.
     dbQueue->async([this, done = std::move(done)] {
         done(sqliteManager.loadNoteListing());
-        repairIfDue();
+        checkAndRepairIfDue();
     });
 }
 
 void DatabaseManager::queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done) {
     dbQueue->async([this, id, done = std::move(done)] {
-        repairIfDue();
+        checkAndRepairIfDue();
         done(sqliteManager.getNote(id));
     });
 }
@@ -143,9 +152,17 @@ Result<void> DatabaseManager::deleteNote(const QUuid& id) {
 
 QString DatabaseManager::checkIntegrity() {
     return dbQueue->sync([this] {
-        repairIfDue();
+        checkAndRepairIfDue();
         return sqliteManager.checkIntegrity();
     });
+}
+
+const std::optional<Error>& DatabaseManager::openProblem() const { return sqliteManager.openProblem(); }
+
+const QString& DatabaseManager::databasePath() const { return sqliteManager.dbPath(); }
+
+void DatabaseManager::checkAtStart(QObject* context, Completion<std::optional<Error>> completion) {
+    runAsync<std::optional<Error>>(context, [this] { return m_damageFound; }, std::move(completion));
 }
 
 template <class T>
@@ -153,7 +170,7 @@ void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body
     // The guard is made here, on the main thread, and only read there.
     dbQueue->async(
         [this, body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
-            repairIfDue();
+            checkAndRepairIfDue();
             MainThread::post([result = body(), completion, guard] {
                 if (guard)
                     completion(result);

@@ -36,11 +36,12 @@ public:
     static DatabaseManager& shared();
 
     // `sqliteManager` has opened and migrated its file; from here on it is
-    // confined to the database queue. The repair of rows that earlier versions
-    // wrote with shifted columns runs on the queue before the first work that
-    // reads or writes whole notes, on a file it has not yet gone through
-    // (SQLiteManager::repairShiftedColumns); a first listing (queueListing)
-    // goes before it.
+    // confined to the database queue. The check of the file for damage
+    // (SQLiteManager::checkForDamage), then the repair of rows that earlier
+    // versions wrote with shifted columns (SQLiteManager::repairShiftedColumns),
+    // run on the queue before the first work that reads or writes whole notes;
+    // a first listing (queueListing) goes before them, so the list is shown
+    // while a large file is checked.
     DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults);
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
@@ -63,6 +64,13 @@ public:
     void queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done);
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
+
+    // The file's, as the opening found it (SQLiteManager::openProblem).
+    const std::optional<Error>& openProblem() const;
+    const QString& databasePath() const;
+    // What the check for damage at start found, once it has run: the damaged
+    // file told for the user, or none.
+    void checkAtStart(QObject* context, Completion<std::optional<Error>> completion);
 
     // The same writes, queued: they return at once and run on the queue in the
     // order they were queued, after all work queued before them; `done` runs on
@@ -100,7 +108,7 @@ public:
 
 private:
     // These run on the queue.
-    void repairIfDue();
+    void checkAndRepairIfDue();
     Result<Note> saveOnQueue(const Note& note);
     Result<Note> updateOnQueue(const Note& note);
     Result<void> deleteOnQueue(const QUuid& id);
@@ -109,8 +117,10 @@ private:
     template <class T>
     void runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion);
 
-    // Whether the repair is still to run; guarded by dbQueue.
-    bool m_repairDue = true;
+    // Whether the check and the repair are still to run, and what the check
+    // found; guarded by dbQueue.
+    bool m_checkAndRepairDue = true;
+    std::optional<Error> m_damageFound;
     SQLiteManager& sqliteManager;
     UserDefaults& userDefaults;
     const QString migrationKey = QStringLiteral("SQLiteMigrationCompleted");

@@ -2,6 +2,8 @@
 
 #include "CancelFlag.h"
 #include "DatabaseManager.h"
+#include "OpenProblem.h"
+#include "StoreRefusal.h"
 #include "platform/MainThread.h"
 #include "platform/SharedInstance.h"
 
@@ -42,8 +44,22 @@ DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager)
     // Whatever road the application ends by, nothing queued is lost.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
                      [this] { waitForPendingWrites(); });
+    openProblem = databaseManager.openProblem();
+    m_damageWatch = error.subscribe([this](const std::optional<Error>& failure) {
+        if (StoreRefusal::meansDamage(failure))
+            tellOpenProblem(OpenProblem::damaged(this->databaseManager.databasePath()));
+    });
     // The read runs on the database queue, so it starts now, while the window is made.
     loadNotes();
+    this->databaseManager.checkAtStart(&m_context, [this](const Result<std::optional<Error>>& found) {
+        if (found && found.value())
+            tellOpenProblem(*found.value());
+    });
+}
+
+void DatabaseNotifier::tellOpenProblem(const Error& problem) {
+    if (!openProblem.value())
+        openProblem = problem;
 }
 
 DatabaseNotifier::~DatabaseNotifier() {

@@ -4,6 +4,7 @@
 #include "SearchResult.h"
 #include "platform/Error.h"
 #include "platform/Published.h"
+#include "platform/Subscription.h"
 
 #include <QHash>
 #include <QList>
@@ -55,7 +56,7 @@ public:
 
     static DatabaseNotifier& shared();
 
-    // Starts the first load.
+    // Starts the first load, and after it the check of the file for damage.
     explicit DatabaseNotifier(DatabaseManager& databaseManager);
     ~DatabaseNotifier();
     DatabaseNotifier(const DatabaseNotifier&) = delete;
@@ -66,6 +67,12 @@ public:
     Published<bool> isLoading{false};
     Published<bool> isSearching{false};
     Published<std::optional<Error>> error;
+    // Why meetings cannot be kept in the notes file, said for the user with
+    // where it is and what to do: the opening's (DatabaseManager::openProblem),
+    // or damage found afterwards, by the check at start, which follows the
+    // first listing, or by a read or write the file refused as damaged. The
+    // first one found stays.
+    Published<std::optional<Error>> openProblem;
     Published<bool> hasLoadedData{false};
     // Live meetings-list models; they keep it, never below 0.
     qint64 activeSubscribers = 0;
@@ -112,6 +119,7 @@ private:
     void publishAllNotesAsResults();
     // What a full load publishes after a successful write: no error, `changed`, loaded.
     void publishWritten(QList<Note> changed);
+    void tellOpenProblem(const Error& problem);
     void fillSnippets(const QSet<QUuid>& asked, const QHash<QUuid, QList<SearchResult::MatchSnippet>>& snippets);
 
     DatabaseManager& databaseManager;
@@ -128,6 +136,8 @@ private:
     QSet<QUuid> m_snippetsAsked;
     // Shared with the queued writes, which may finish after the notifier is gone.
     std::shared_ptr<PendingWrites> m_pendingWrites;
+    // Turns an error that says the file is damaged into the open problem.
+    Subscription m_damageWatch;
     // Late completions and posted work are dropped once the notifier is gone.
     QObject m_context;
 };

@@ -4,9 +4,12 @@
 #include "NoteReader.h"
 #include "NoteRowWriter.h"
 #include "NotesSearch.h"
+#include "OpenProblem.h"
 #include "SQLiteConnection.h"
 #include "SchemaMigration.h"
 #include "SearchScope.h"
+#include "StoreError.h"
+#include "StoreRefusal.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstance.h"
@@ -34,60 +37,98 @@ QString SQLiteManager::defaultDatabasePath() {
 SQLiteManager::SQLiteManager(QString dbPath)
     : db(std::make_unique<SQLiteConnection>(dbPath)), m_listedNotes(std::make_unique<ListedNotes>()),
       m_dbPath(std::move(dbPath)) {
-    const QString path = QDir::toNativeSeparators(m_dbPath);
     if (!db->isOpen()) {
         Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
-        m_openProblem = Error{QStringLiteral("SQLiteManager"), db->errorCode(),
-                              QStringLiteral("The notes database at %1 can't be opened (%2), so meetings can't be "
-                                             "saved or shown. Check that the file and its folder exist and are yours, "
-                                             "then restart BrindleQuorum.")
-                                  .arg(path, db->errorMessage())};
+        m_openProblem = OpenProblem::cannotOpen(m_dbPath, db->errorCode(), db->errorMessage());
         return;
     }
     const auto version = SchemaMigration(*db).version();
     if (!version) {
         // Creating tables here could overwrite a file that belongs to someone else.
         Log("SQLiteManager").error("The notes database cannot be read: %s", qPrintable(db->errorMessage()));
-        m_openProblem = Error{QStringLiteral("SQLiteManager"), db->errorCode(),
-                              QStringLiteral("The notes database at %1 is damaged and can't be read. Nothing has been "
-                                             "written to it. Move it aside or restore it from a backup, then restart "
-                                             "BrindleQuorum to start a new one.")
-                                  .arg(path)};
+        m_openProblem = OpenProblem::unreadable(m_dbPath, db->errorCode());
         db->closeRefusing(db->errorCode(), db->errorMessage());
         return;
     }
     if (!isWritable()) {
         Log("SQLiteManager").error("The notes database is read-only");
-        m_openProblem = Error{QStringLiteral("SQLiteManager"), SQLITE_READONLY,
-                              QStringLiteral("The notes database at %1 is read-only, so new meetings and changes "
-                                             "can't be saved. Make the file and its folder writable, then restart "
-                                             "BrindleQuorum.")
-                                  .arg(path)};
+        m_openProblem = OpenProblem::readOnly(m_dbPath);
         return;
     }
-    SchemaMigration(*db).bringUpToDate(*version, schemaVersion);
+    if (auto brought = SchemaMigration(*db).bringUpToDate(*version, schemaVersion); !brought) {
+        m_openProblem = OpenProblem::notBroughtUpToDate(m_dbPath, brought.error());
+        // Its tables are not what this version writes; what it holds stays as it was.
+        refuseWrites(brought.error().code, QStringLiteral("the notes database could not be brought up to date"));
+    }
 }
 
 SQLiteManager::~SQLiteManager() = default;
 
 void SQLiteManager::confineTo(const SerialQueue& queue) { db->confineTo(queue); }
 
+Result<void> SQLiteManager::checkForDamage() {
+    if (m_openProblem)
+        return {};
+    auto check = db->prepare(QStringLiteral("PRAGMA quick_check;"));
+    const int step = check.isValid() ? check.step() : SQLITE_ERROR;
+    if (step == SQLITE_ROW && check.text(0) == QLatin1String("ok"))
+        return {};
+    // A damaged page may stop the check itself rather than be listed by it.
+    const QString finding = step == SQLITE_ROW ? check.text(0) : db->errorMessage();
+    if (const auto failed = StoreError::during(*db, QStringLiteral("checking for damage"));
+        step != SQLITE_ROW && !StoreRefusal::meansDamage(failed)) {
+        Log("SQLiteManager").error("Could not check the notes database for damage: %s", qPrintable(finding));
+        return failed;
+    }
+    Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(finding));
+    refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
+    return OpenProblem::damaged(m_dbPath);
+}
+
+void SQLiteManager::refuseWrites(int code, const QString& reason) {
+    m_writesRefused = std::make_pair(code, reason);
+    // SQLite itself then refuses whatever write might still be tried.
+    db->execute(QStringLiteral("PRAGMA query_only = 1;"));
+}
+
+Result<void> SQLiteManager::guardedWrite(const QString& operation, const std::function<Result<void>()>& write) {
+    if (m_writesRefused)
+        return StoreError::refused(operation, m_writesRefused->first, m_writesRefused->second);
+    return watched(write());
+}
+
+template <class T>
+Result<T> SQLiteManager::watched(Result<T> result) {
+    // A file told at its opening is closed, or takes no writes, already.
+    if (result || m_openProblem || m_writesRefused || !StoreRefusal::meansDamage(result.error()))
+        return result;
+    Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(result.error().description));
+    refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
+    return result;
+}
+
 bool SQLiteManager::isWritable() const {
     // SQLite writes its journal beside the file, so the folder must take new files too.
     return !db->isReadOnly() && QFileInfo(QFileInfo(m_dbPath).absolutePath()).isWritable();
 }
 
-Result<void> SQLiteManager::saveNote(const Note& note) { return NoteRowWriter(*db).saveNote(note); }
+Result<void> SQLiteManager::saveNote(const Note& note) {
+    return guardedWrite(QStringLiteral("saving note"), [&] { return NoteRowWriter(*db).saveNote(note); });
+}
 
-Result<void> SQLiteManager::updateNote(const Note& note) { return NoteRowWriter(*db).updateNote(note); }
+Result<void> SQLiteManager::updateNote(const Note& note) {
+    return guardedWrite(QStringLiteral("updating note"), [&] { return NoteRowWriter(*db).updateNote(note); });
+}
 
-Result<QList<Note>> SQLiteManager::loadAllNotes() { return NoteReader(*db).loadAllNotes(); }
+Result<QList<Note>> SQLiteManager::loadAllNotes() { return watched(NoteReader(*db).loadAllNotes()); }
 
-Result<QList<Note>> SQLiteManager::loadNoteListing() { return NoteReader(*db).loadNoteListing(); }
+Result<QList<Note>> SQLiteManager::loadNoteListing() { return watched(NoteReader(*db).loadNoteListing()); }
 
-Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return NoteReader(*db).getNote(id); }
+Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return watched(NoteReader(*db).getNote(id)); }
 
-Result<void> SQLiteManager::deleteNote(const QUuid& id) { return NoteRowWriter(*db).deleteNote(id); }
+Result<void> SQLiteManager::deleteNote(const QUuid& id) {
+    return guardedWrite(QStringLiteral("deleting note"), [&] { return NoteRowWriter(*db).deleteNote(id); });
+}
 
 QString SQLiteManager::checkIntegrity() {
     auto statement = db->prepare(QStringLiteral("PRAGMA integrity_check;"));
@@ -100,14 +141,17 @@ QString SQLiteManager::checkIntegrity() {
     return statement.text(0);
 }
 
-void SQLiteManager::repairShiftedColumns() { NoteRowWriter(*db).repairShiftedColumns(); }
+void SQLiteManager::repairShiftedColumns() {
+    if (!m_writesRefused)
+        NoteRowWriter(*db).repairShiftedColumns();
+}
 
 Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,
                                                        const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                                                        std::optional<bool> includeTranscript,
                                                        const SearchScope& scope) {
     if (!query.isEmpty())
-        return NotesSearch(*db, *m_listedNotes).search(query, parsedTerms, includeTranscript, scope);
+        return watched(NotesSearch(*db, *m_listedNotes).search(query, parsedTerms, includeTranscript, scope));
     auto notes = loadNoteListing();
     if (!notes)
         return notes.error();
@@ -121,5 +165,5 @@ Result<QHash<QUuid, QList<SearchResult::MatchSnippet>>>
 SQLiteManager::snippets(const QString& query, const std::optional<QList<SearchResult::SearchTerm>>& parsedTerms,
                         std::optional<bool> includeTranscript, const QList<QUuid>& ids,
                         const std::shared_ptr<const CancelFlag>& cancel) {
-    return NotesSearch(*db, *m_listedNotes).snippets(query, parsedTerms, includeTranscript, ids, cancel);
+    return watched(NotesSearch(*db, *m_listedNotes).snippets(query, parsedTerms, includeTranscript, ids, cancel));
 }

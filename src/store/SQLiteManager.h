@@ -9,8 +9,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CancelFlag;
 class ListedNotes;
@@ -42,11 +44,25 @@ public:
 
     const QString& dbPath() const { return m_dbPath; }
     // Why meetings cannot be kept in the file, said for the user with the
-    // file's path and what to do: it could not be opened, it is damaged (and
-    // is then never written), or it is read-only. None when the file is usable.
-    // Set by the constructor and not changed afterwards.
+    // file's path and what to do (OpenProblem): it could not be opened, it
+    // cannot be read, it is read-only, or it could not be brought up to this
+    // version's schema. None when the file is usable. Set by the constructor
+    // and not changed afterwards. A file that cannot be read or brought up to
+    // date is never written.
     const std::optional<Error>& openProblem() const { return m_openProblem; }
     void confineTo(const SerialQueue& queue);
+
+    // Reads every page of the file for damage (PRAGMA quick_check), which
+    // opening it does not: its header and schema may be sound and a page in
+    // its middle damaged. A damaged file fails with what it is, said for the
+    // user (OpenProblem::damaged); a file the check could not read (another
+    // program holds it, say) with the store's error. A file with an open
+    // problem already is not checked. Takes a while on a large file.
+    //
+    // From a damaged file on, found by this check or by a read or write that
+    // SQLite refused as damaged (SQLITE_CORRUPT, SQLITE_NOTADB), every write
+    // is refused with SQLITE_CORRUPT and nothing more is written to the file.
+    Result<void> checkForDamage();
 
     // A note without its texts (Note::textsLoaded) is refused with textsNotLoadedError().
     Result<void> saveNote(const Note& note);
@@ -84,10 +100,19 @@ public:
 private:
     // True when the file and its folder can take writes.
     bool isWritable() const;
+    // The connection takes no more writes; each is refused with `code` and `reason`.
+    void refuseWrites(int code, const QString& reason);
+    // `write` unless writes are refused.
+    Result<void> guardedWrite(const QString& operation, const std::function<Result<void>()>& write);
+    // `result` as it is; a failure that says the file is damaged refuses every later write.
+    template <class T>
+    Result<T> watched(Result<T> result);
 
     std::unique_ptr<SQLiteConnection> db;
     // What searches pick their hits from, kept between them.
     std::unique_ptr<ListedNotes> m_listedNotes;
     QString m_dbPath;
     std::optional<Error> m_openProblem;
+    // Why writes are refused, when they are: the code and the reason.
+    std::optional<std::pair<int, QString>> m_writesRefused;
 };

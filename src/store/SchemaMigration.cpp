@@ -4,19 +4,42 @@
 #include "SQLiteConnection.h"
 #include "platform/Log.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
-void SchemaMigration::bringUpToDate(int from, int to) {
+struct SchemaMigration::Step {
+    int version;
+    // "<name> <type>": a column of `notes` the step adds, unless the table has
+    // it already (files written before versions were counted may).
+    QString addedColumn;
+    QStringList statements;
+};
+
+namespace {
+
+const QString beginStep = QStringLiteral("BEGIN IMMEDIATE TRANSACTION");
+
+} // namespace
+
+Result<void> SchemaMigration::bringUpToDate(int from, int to) {
+    Result<void> brought;
     if (from == 0)
-        createSchema(to);
+        brought = createSchema(to);
     else if (from < to)
-        migrateSchema(from, to);
+        brought = migrateSchema(from, to);
+    if (!brought) {
+        Log("SQLiteManager").error("The notes database was not brought up to date: %s",
+                                   qPrintable(brought.error().description));
+        return brought;
+    }
     if (from <= to && NotesSchema::hasOutdatedFullTextTriggers(m_db)) {
         // Files written before the index was keyed by rowid carry triggers that
         // break it; replace them and rebuild the index once.
         if (!NotesSchema::replaceFullTextTriggers(m_db))
             Log("SQLiteManager").error("Could not rebuild the search index: %s", qPrintable(m_db.errorMessage()));
     }
+    return {};
 }
 
 std::optional<int> SchemaMigration::version() {
@@ -41,80 +64,76 @@ std::optional<int> SchemaMigration::version() {
     }
 }
 
-void SchemaMigration::setVersion(int version) {
-    runIgnoringFailure(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+Error SchemaMigration::lastFailure() const {
+    return Error{QStringLiteral("SQLiteManager"), m_db.errorCode(), m_db.errorMessage()};
 }
 
-void SchemaMigration::runIgnoringFailure(const QString& sql) {
-    if (!m_db.execute(sql))
-        Log("SQLiteManager").error("Schema statement failed: %s", qPrintable(m_db.errorMessage()));
+Result<void> SchemaMigration::runStatement(const QString& sql) {
+    if (m_db.execute(sql))
+        return {};
+    return lastFailure();
 }
 
-bool SchemaMigration::beginSchemaChange() {
-    if (m_db.execute(QStringLiteral("BEGIN IMMEDIATE TRANSACTION")))
-        return true;
-    Log("SQLiteManager").error("The notes database is locked; its schema is brought up to date at the next start: %s",
-                               qPrintable(m_db.errorMessage()));
-    return false;
+bool SchemaMigration::hasColumn(const QString& column) {
+    auto statement = m_db.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info('notes') WHERE name = ?;"));
+    if (!statement.isValid())
+        return false;
+    statement.bind(1, column);
+    return statement.step() == SQLITE_ROW;
 }
 
-void SchemaMigration::commitSchemaChange() {
-    if (m_db.execute(QStringLiteral("COMMIT")))
-        return;
-    // Left open, the transaction would hold every later write uncommitted
-    // until the connection closes and drops them.
-    Log("SQLiteManager").error("Could not commit the schema change: %s", qPrintable(m_db.errorMessage()));
-    m_db.execute(QStringLiteral("ROLLBACK"));
-}
-
-void SchemaMigration::createSchema(int version) {
-    if (!beginSchemaChange())
-        return;
-    for (const auto* statement : {&NotesSchema::createNotesTable, &NotesSchema::createFullTextTable,
-                                  &NotesSchema::fillFullTextTable, &NotesSchema::createInsertTrigger,
-                                  &NotesSchema::createUpdateTrigger, &NotesSchema::createDeleteTrigger,
-                                  &NotesSchema::createListOrderIndex, &NotesSchema::createHeadingsTable,
-                                  &NotesSchema::createHeadingInsertTrigger, &NotesSchema::createHeadingUpdateTrigger,
-                                  &NotesSchema::createHeadingDeleteTrigger, &NotesSchema::createRepairsTable})
-        runIgnoringFailure(*statement);
-    setVersion(version);
-    commitSchemaChange();
-}
-
-void SchemaMigration::migrateSchema(int from, int to) {
-    // The steps and the version run in one transaction: a file that cannot be
-    // locked, or whose change cannot be committed, keeps its old version and
-    // is migrated at the next start. Inside the transaction a statement that
-    // fails (adding a column that is already there, say) is logged and
-    // skipped, and the version still moves to `to`, so such a file ends at
-    // `to` without that step's change.
-    if (!beginSchemaChange())
-        return;
-    if (from == 1 && to >= 2)
-        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN user_notes TEXT DEFAULT '';"));
-    if (from < 3 && to >= 3) {
-        for (const auto* statement : {&NotesSchema::createFullTextTable, &NotesSchema::fillFullTextTable,
-                                      &NotesSchema::createInsertTrigger, &NotesSchema::createUpdateTrigger,
-                                      &NotesSchema::createDeleteTrigger})
-            runIgnoringFailure(*statement);
+Result<void> SchemaMigration::runStep(const Step& step) {
+    if (auto begun = runStatement(beginStep); !begun)
+        return begun;
+    QStringList statements = step.statements;
+    if (!step.addedColumn.isEmpty() && !hasColumn(step.addedColumn.section(QLatin1Char(' '), 0, 0)))
+        statements.prepend(QStringLiteral("ALTER TABLE notes ADD COLUMN %1;").arg(step.addedColumn));
+    statements << QStringLiteral("PRAGMA user_version = %1;").arg(step.version) << QStringLiteral("COMMIT");
+    for (const auto& statement : statements) {
+        if (auto ran = runStatement(statement); !ran) {
+            // Left open, the transaction would hold every later write
+            // uncommitted until the connection closes and drops them.
+            m_db.execute(QStringLiteral("ROLLBACK"));
+            return ran;
+        }
     }
-    if (from < 4 && to >= 4)
-        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN structured_transcript TEXT DEFAULT '{}';"));
-    if (from < 5 && to >= 5)
-        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN total_meeting_time REAL DEFAULT 0.0;"));
-    if (from <= 5 && to >= 6)
-        runIgnoringFailure(QStringLiteral("ALTER TABLE notes ADD COLUMN ai_conversation TEXT DEFAULT '[]';"));
-    if (from <= 7 && to >= 8) {
-        for (const auto* statement :
-             {&NotesSchema::dropEarlierListOrderIndex, &NotesSchema::createListOrderIndex,
-              &NotesSchema::createHeadingsTable, &NotesSchema::createHeadingInsertTrigger,
-              &NotesSchema::createHeadingUpdateTrigger, &NotesSchema::createHeadingDeleteTrigger,
-              &NotesSchema::fillHeadingsTable})
-            runIgnoringFailure(*statement);
+    return {};
+}
+
+Result<void> SchemaMigration::createSchema(int version) {
+    return runStep({version,
+                    {},
+                    {NotesSchema::createNotesTable, NotesSchema::createFullTextTable, NotesSchema::fillFullTextTable,
+                     NotesSchema::createInsertTrigger, NotesSchema::createUpdateTrigger,
+                     NotesSchema::createDeleteTrigger, NotesSchema::createListOrderIndex,
+                     NotesSchema::createHeadingsTable, NotesSchema::createHeadingInsertTrigger,
+                     NotesSchema::createHeadingUpdateTrigger, NotesSchema::createHeadingDeleteTrigger,
+                     NotesSchema::createRepairsTable}});
+}
+
+Result<void> SchemaMigration::migrateSchema(int from, int to) {
+    const Step steps[] = {
+        {2, QStringLiteral("user_notes TEXT DEFAULT ''"), {}},
+        {3,
+         {},
+         {NotesSchema::createFullTextTable, NotesSchema::fillFullTextTable, NotesSchema::createInsertTrigger,
+          NotesSchema::createUpdateTrigger, NotesSchema::createDeleteTrigger}},
+        {4, QStringLiteral("structured_transcript TEXT DEFAULT '{}'"), {}},
+        {5, QStringLiteral("total_meeting_time REAL DEFAULT 0.0"), {}},
+        {6, QStringLiteral("ai_conversation TEXT DEFAULT '[]'"), {}},
+        {8,
+         {},
+         {NotesSchema::dropEarlierListOrderIndex, NotesSchema::createListOrderIndex, NotesSchema::createHeadingsTable,
+          NotesSchema::createHeadingInsertTrigger, NotesSchema::createHeadingUpdateTrigger,
+          NotesSchema::createHeadingDeleteTrigger, NotesSchema::fillHeadingsTable}},
+        // Without a record yet: the start-up repairs go through the file once more.
+        {9, {}, {NotesSchema::createRepairsTable}},
+    };
+    for (const auto& step : steps) {
+        if (step.version <= from || step.version > to)
+            continue;
+        if (auto ran = runStep(step); !ran)
+            return ran;
     }
-    // Without a record yet: the start-up repairs go through the file once more.
-    if (from <= 8 && to >= 9)
-        runIgnoringFailure(NotesSchema::createRepairsTable);
-    setVersion(to);
-    commitSchemaChange();
+    return {};
 }

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <optional>
 
 class QString;
 class SQLiteConnection;
 
 // Reads the schema version of a notes file and brings the file to the current
-// one: creates the tables of an empty file, or runs the steps from an older
-// version, in one transaction; replaces full-text triggers that earlier
-// releases got wrong. Failures are logged, never thrown at the caller: a file
-// that cannot be changed now keeps its version and is migrated at the next start.
+// one: creates the tables of an empty file in one transaction, or runs the
+// steps from an older version, each step with its version in a transaction of
+// its own; replaces full-text triggers that earlier releases got wrong.
+//
+// A step that fails (the file is locked, an object of the same name is in the
+// way, the disk is full) is rolled back: the file keeps the version and content
+// of the last step that went through, and no later step runs. The next start
+// tries again from there.
 class SchemaMigration {
 public:
     explicit SchemaMigration(SQLiteConnection& db) : m_db(db) {}
@@ -17,18 +23,22 @@ public:
     // 0 for an empty file, 1 for a file with notes but no version yet; none
     // when the file cannot be read at all (not a database, say).
     std::optional<int> version();
-    // From version `from` (as version() read it) to `to`. A later version is left as it is.
-    void bringUpToDate(int from, int to);
+    // From version `from` (as version() read it) to `to`. A later version is
+    // left as it is. The failure is SQLite's code and message for the step that
+    // failed.
+    Result<void> bringUpToDate(int from, int to);
 
 private:
-    void setVersion(int version);
-    // False, with nothing changed, when the file is locked by another writer.
-    bool beginSchemaChange();
-    // Rolls back what cannot be committed.
-    void commitSchemaChange();
-    void createSchema(int version);
-    void migrateSchema(int from, int to);
-    void runIgnoringFailure(const QString& sql);
+    struct Step;
+
+    Result<void> createSchema(int version);
+    Result<void> migrateSchema(int from, int to);
+    // The step's statements and its version in one transaction; nothing of it
+    // stays when one of them fails.
+    Result<void> runStep(const Step& step);
+    Result<void> runStatement(const QString& sql);
+    bool hasColumn(const QString& column);
+    Error lastFailure() const;
 
     SQLiteConnection& m_db;
 };

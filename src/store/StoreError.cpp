@@ -5,8 +5,11 @@
 #include <sqlite3.h>
 
 Error StoreError::during(const SQLiteConnection& db, const QString& operation) {
-    return Error{QStringLiteral("SQLiteManager"), db.errorCode(),
-                 QStringLiteral("SQLite error during %1: %2").arg(operation, db.errorMessage())};
+    return refused(operation, db.errorCode(), db.errorMessage());
+}
+
+Error StoreError::refused(const QString& operation, int code, const QString& reason) {
+    return Error{QStringLiteral("SQLiteManager"), code, QStringLiteral("SQLite error during %1: %2").arg(operation, reason)};
 }
 
 Error StoreError::interruptedSearch() {

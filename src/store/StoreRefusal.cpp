@@ -11,13 +11,18 @@ std::optional<StoreRefusal> StoreRefusal::of(const std::optional<Error>& error) 
     case SQLITE_READONLY:
         return StoreRefusal{QStringLiteral("the notes database is read-only"),
                             QStringLiteral("make the file and its folder writable")};
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    default:
+        break;
+    }
+    if (meansDamage(error))
         return StoreRefusal{QStringLiteral("the notes database is damaged"),
                             QStringLiteral("move it aside and restart BrindleQuorum")};
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
+}
+
+bool StoreRefusal::meansDamage(const std::optional<Error>& error) {
+    return error && error->domain == QLatin1String("SQLiteManager") &&
+           (error->code == SQLITE_CORRUPT || error->code == SQLITE_NOTADB);
 }
 
 QString StoreRefusal::describe(const Error& error) {

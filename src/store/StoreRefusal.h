@@ -14,6 +14,8 @@ struct StoreRefusal {
     QString remedy; // "free some disk space"
 
     static std::optional<StoreRefusal> of(const std::optional<Error>& error);
+    // Whether the store's error says the notes file is damaged.
+    static bool meansDamage(const std::optional<Error>& error);
     // The store's error as the user reads it: its description, then what to do
     // when it is a refusal the user can mend.
     static QString describe(const Error& error);

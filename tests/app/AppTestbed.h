@@ -41,7 +41,6 @@ struct AppTestbed : ShellTestbed {
                 &notifications,
                 &notificationDelegate,
                 {},
-                {},
                 [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
     }
 };

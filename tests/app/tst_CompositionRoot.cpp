@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(&session, &RecordingViewModel::shared());
         QCOMPARE(&services.notifier(), &DatabaseNotifier::shared());
         QCOMPARE(&root.databaseManager(), &DatabaseManager::shared());
-        QCOMPARE(services.storeProblem(), QString());
+        QCOMPARE(services.notifier().openProblem(), std::nullopt);
     }
 
     void thePlatformServicesAreTheRootsWhileItLives() {

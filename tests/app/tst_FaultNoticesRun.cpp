@@ -5,6 +5,7 @@
 // its own process (one ctest entry per function), since the notes store and
 // the settings are opened once per process.
 #include "DesktopRun.h"
+#include "StoreFixtures.h"
 
 #include "app/AppController.h"
 #include "app/MainWindow.h"
@@ -188,6 +189,22 @@ private slots:
         QVERIFY(dismiss);
         dismiss->click();
         QTRY_VERIFY(notices(window).isEmpty());
+    }
+
+    // Its header and schema are sound; a page in its middle is not.
+    void aDamagedPageIsToldAtStartAndNeverWritten() {
+        writeOnboardedSettings();
+        QDir().mkpath(storeFolder());
+        StoreFixtures::createLargeDatabase(storePath(), 700);
+        StoreFixtures::damageNewestNotesPage(storePath());
+        const QByteArray damaged = readFile(storePath());
+        AppController controller;
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.contains(QStringLiteral("is damaged")) && notice.contains(storePath()), qPrintable(notice));
+        DatabaseManager::shared().waitForQueue();
+        QCOMPARE(readFile(storePath()), damaged);
     }
 
     void aReadOnlyStoreIsToldAtStart() {

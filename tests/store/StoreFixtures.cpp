@@ -1,6 +1,9 @@
 #include "StoreFixtures.h"
 
 #include "store/DatabaseNotifier.h"
+#include "store/SQLiteManager.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -196,6 +199,54 @@ void createHistoricalDatabase(const QString& path, int version) {
     // Earlier releases left user_version at 0 before they started counting.
     statements << QStringLiteral("PRAGMA user_version = %1;").arg(version == 1 ? 0 : version);
     execute(path, statements);
+}
+
+QList<QUuid> createLargeDatabase(const QString& path, int count) {
+    SQLiteManager(path).saveNote(makeNote(QStringLiteral("Schema maker")));
+    QList<QUuid> ids;
+    QStringList rows;
+    for (int i = 0; i < count; ++i) {
+        ids.append(QUuid::createUuid());
+        rows.append(QStringLiteral("('%1', 'Meeting %2', hex(randomblob(1500)), '2024-01-01T10:00:%3Z', "
+                                   "'2024-01-01T10:00:00Z')")
+                        .arg(ids.last().toString(QUuid::WithoutBraces).toUpper())
+                        .arg(i)
+                        .arg(i % 60, 2, 10, QLatin1Char('0')));
+    }
+    execute(path, {QStringLiteral("INSERT INTO notes(id, title, raw_transcript, created_at, updated_at) VALUES ") +
+                   rows.join(QLatin1Char(','))});
+    return ids;
+}
+
+void damageNewestNotesPage(const QString& path) {
+    const QStringList page = column(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'notes' AND "
+                                                         "pagetype = 'internal' AND path <> '/' ORDER BY path DESC "
+                                                         "LIMIT 1;"));
+    const QStringList pageSize = column(path, QStringLiteral("PRAGMA page_size;"));
+    QCOMPARE(page.size(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page.first().toLongLong() - 1) * pageSize.first().toLongLong()));
+    QCOMPARE(file.write(QByteArray(512, char(0xee))), 512);
+    // The change counter and its copy move as a writer moves them, so a
+    // connection open on the file reads its pages afresh.
+    for (const qint64 offset : {24, 92}) {
+        QVERIFY(file.seek(offset));
+        QByteArray counter = file.read(4);
+        counter[3] = char(counter[3] + 1);
+        QVERIFY(file.seek(offset));
+        QCOMPARE(file.write(counter), 4);
+    }
+}
+
+QString quickCheck(const QString& path) {
+    const QStringList found = column(path, QStringLiteral("PRAGMA quick_check;"));
+    return found.isEmpty() ? QStringLiteral("no answer") : found.first();
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace StoreFixtures

@@ -3,9 +3,12 @@
 #include "platform/Error.h"
 #include "store/Note.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -44,5 +47,19 @@ QString fullTextIntegrity(const QString& path);
 // ("Alpha planning", "Beta review") and, from version 3 on, one written at the
 // file's own version ("Gamma retro") through the old triggers.
 void createHistoricalDatabase(const QString& path, int version);
+
+// A file at the current schema holding `count` meetings whose transcripts
+// take about a page each, so that the notes table's tree has interior pages
+// below its root. The meetings' ids.
+QList<QUuid> createLargeDatabase(const QString& path, int count);
+// Overwrites, as a disk fault would, the interior page of the notes table
+// that leads to its newest rows; the file's header and schema stay sound.
+// The listing, which reads the list-order index, still reads the file;
+// adding a meeting, or changing one of the newest, meets the damaged page.
+// A connection open on the file reads the damage at its next statement.
+void damageNewestNotesPage(const QString& path);
+// What SQLite's quick check of the file says: "ok" for a sound file.
+QString quickCheck(const QString& path);
+QByteArray fileContents(const QString& path);
 
 } // namespace StoreFixtures

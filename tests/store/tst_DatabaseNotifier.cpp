@@ -1,5 +1,6 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
+#include "store/OpenProblem.h"
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
@@ -8,6 +9,8 @@
 #include "support/TemporaryHome.h"
 
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <random>
 
@@ -77,6 +80,44 @@ private slots:
     void cleanup() {
         m_secondNotifier.reset();
         m_store.reset();
+    }
+
+    // A large file with a damaged page behind a sound header and schema.
+    void damagedPageIsToldAfterTheListingAndNeverWritten() {
+        m_store = std::make_unique<TestStore>();
+        const auto ids = createLargeDatabase(path(), 700);
+        damageNewestNotesPage(path());
+        const auto before = fileContents(path());
+        m_store->openWithNotifier();
+        std::optional<bool> listedFirst;
+        const auto told = notifier().openProblem.subscribe([&](const std::optional<Error>& problem) {
+            if (problem)
+                listedFirst = notifier().hasLoadedData.value();
+        });
+        QTRY_VERIFY(listedFirst.has_value());
+        QVERIFY(*listedFirst);
+        QCOMPARE(notifier().notes.value().size(), ids.size() + 1);
+        QCOMPARE(notifier().openProblem().value(), OpenProblem::damaged(path()));
+        QCOMPARE(saveAndWait(notifier(), makeNote("After the check")).error().code, SQLITE_CORRUPT);
+        QCOMPARE(deleteAndWait(notifier(), {ids.first()}).error().code, SQLITE_CORRUPT);
+        QCOMPARE(notifier().openProblem().value(), OpenProblem::damaged(path()));
+        m_store->manager().waitForQueue();
+        QCOMPARE(fileContents(path()), before);
+    }
+
+    // Damage the check at start did not see, met by a write.
+    void writeRefusedAsDamagedIsToldAsTheFilesProblem() {
+        m_store = std::make_unique<TestStore>();
+        createLargeDatabase(path(), 700);
+        m_store->openWithNotifier();
+        QTRY_VERIFY(notifier().hasLoadedData.value());
+        m_store->manager().waitForQueue();
+        QCOMPARE(notifier().openProblem(), std::nullopt);
+        damageNewestNotesPage(path());
+        const auto saved = saveAndWait(notifier(), makeNote("New meeting"));
+        QCOMPARE(saved.error().code, SQLITE_CORRUPT);
+        QCOMPARE(notifier().error().value(), saved.error());
+        QCOMPARE(notifier().openProblem().value(), OpenProblem::damaged(path()));
     }
 
     void firstLoadPublishesNotesBeforeTheFlags() {

@@ -1,4 +1,5 @@
 #include "store/SQLiteManager.h"
+#include "store/StoreRefusal.h"
 
 #include "StoreFixtures.h"
 #include "support/TemporaryHome.h"
@@ -398,6 +399,73 @@ private slots:
                                         "SQLite error during loading notes: database disk image is malformed"}));
         QCOMPARE(manager.getNote(note.id).error().description,
                  QStringLiteral("SQLite error during loading note: database disk image is malformed"));
+    }
+
+    // Its header and schema are sound: opening reads them alone and finds nothing.
+    void damagedPageIsFoundByTheCheckAndNothingMoreIsWritten() {
+        const auto ids = createLargeDatabase(path(), 700);
+        damageNewestNotesPage(path());
+        QVERIFY(quickCheck(path()) != QLatin1String("ok"));
+        const auto before = fileHash(path());
+        SQLiteManager manager(path());
+        QVERIFY(!manager.openProblem());
+        const auto checked = manager.checkForDamage();
+        QVERIFY(!checked);
+        const Error& found = checked.error();
+        QCOMPARE(found.code, SQLITE_CORRUPT);
+        QVERIFY2(found.description.contains(path()) && found.description.contains(QStringLiteral("is damaged")) &&
+                     found.description.contains(QStringLiteral("Move it aside or restore it from a backup")),
+                 qPrintable(found.description));
+        // The oldest meeting lies behind a sound page: only the refusal keeps it from being written.
+        const auto deleted = manager.deleteNote(ids.first());
+        QCOMPARE(deleted.error(), (Error{"SQLiteManager", SQLITE_CORRUPT,
+                                         "SQLite error during deleting note: the notes database is damaged"}));
+        QCOMPARE(StoreRefusal::of(manager.saveNote(makeNote("After the check")).error())->cause,
+                 QStringLiteral("the notes database is damaged"));
+        manager.repairShiftedColumns();
+        QCOMPARE(fileHash(path()), before);
+        // What can still be read is read.
+        QCOMPARE(manager.loadNoteListing().value().size(), ids.size() + 1);
+    }
+
+    void damageMetByTheWayStopsTheLaterWrites_data() {
+        QTest::addColumn<bool>("byAWrite");
+        QTest::newRow("a write") << true;
+        QTest::newRow("a read") << false;
+    }
+    void damageMetByTheWayStopsTheLaterWrites() {
+        QFETCH(bool, byAWrite);
+        const auto ids = createLargeDatabase(path(), 700);
+        damageNewestNotesPage(path());
+        const auto before = fileHash(path());
+        SQLiteManager manager(path());
+        // A new meeting goes behind the newest, through the damaged page; the newest is read through it.
+        const auto met = byAWrite ? manager.saveNote(makeNote("New meeting"))
+                                  : Result<void>(manager.getNote(ids.last()).error());
+        QCOMPARE(met.error().code, SQLITE_CORRUPT);
+        QCOMPARE(StoreRefusal::of(met.error())->cause, QStringLiteral("the notes database is damaged"));
+        QCOMPARE(manager.deleteNote(ids.first()).error(),
+                 (Error{"SQLiteManager", SQLITE_CORRUPT, "SQLite error during deleting note: the notes database is damaged"}));
+        QCOMPARE(fileHash(path()), before);
+    }
+
+    void fileThatCannotBeBroughtUpToDateIsToldAndNeverWritten() {
+        createHistoricalDatabase(path(), 7);
+        execute(path(), {"CREATE INDEX notes_headings ON notes(title);"});
+        const auto before = fileHash(path());
+        {
+            SQLiteManager manager(path());
+            QVERIFY(manager.openProblem());
+            const QString told = manager.openProblem()->description;
+            QVERIFY2(told.contains(path()) && told.contains(QStringLiteral("already an index named notes_headings")) &&
+                         told.contains(QStringLiteral("move the file aside or restore it from a backup")),
+                     qPrintable(told));
+            QVERIFY(!manager.saveNote(makeNote("New meeting")));
+            QVERIFY(!manager.deleteNote(QUuid(QStringLiteral("11111111-1111-1111-1111-111111111111"))));
+            manager.repairShiftedColumns();
+        }
+        QCOMPARE(fileHash(path()), before);
+        QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
     }
 
     void fileThatCannotBeOpenedFailsEveryOperation() {
