@@ -1,11 +1,16 @@
 #include "platform/Pasteboard.h"
 #include "ui/meeting/MeetingHeader.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/TitleText.h"
+
+#include <QAbstractButton>
 
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
 
-// The meeting screen's date line, in the user's locale and time zone.
+// The meeting screen's date line, in the user's locale and time zone, and its
+// title of any length within the header's width.
 class tst_MeetingHeader : public QObject {
     Q_OBJECT
 private slots:
@@ -40,6 +45,40 @@ private slots:
         header.setDate(createdAt);
         QCOMPARE(header.dateLabel().text(), text);
         QCOMPARE(header.dateLabel().textFormat(), Qt::PlainText);
+    }
+
+    void aTitleOfAnyLengthStaysWithinTheWidth_data() {
+        QTest::addColumn<QString>("title");
+        const QString words = QStringLiteral("Quarterly planning with the platform and design teams about ");
+        QTest::newRow("60 characters") << words.left(60);
+        QTest::newRow("150 characters") << words.repeated(3).left(150);
+        QTest::newRow("1,000 characters") << words.repeated(17).left(1000);
+        QTest::newRow("one word of 300 characters") << QStringLiteral("Onboarding").repeated(30);
+        QTest::newRow("line breaks") << QStringLiteral("Standup\nwith\nline\nbreaks");
+    }
+    void aTitleOfAnyLengthStaysWithinTheWidth() {
+        QFETCH(QString, title);
+        MeetingHeader header(Pasteboard::general());
+        header.titleField().setTitle(QStringLiteral("Standup"));
+        const int leastWidth = header.minimumSizeHint().width();
+        header.titleField().setTitle(title);
+        QCOMPARE(header.minimumSizeHint().width(), leastWidth);
+
+        header.resize(900, header.heightForWidth(900));
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const TitleText& shown = header.titleField().label();
+        const QStringList lines = shown.shownLines();
+        QVERIFY2(!lines.isEmpty() && lines.size() <= TitleText::maxLines, qPrintable(lines.join(" | ")));
+        for (const QString& line : lines)
+            QVERIFY2(shown.fontMetrics().horizontalAdvance(line) <= shown.width(), qPrintable(line));
+        // Drawn whole: the header's height holds every line.
+        QVERIFY(shown.height() >= shown.heightForWidth(shown.width()));
+        QCOMPARE(shown.toolTip(), title);
+        QCOMPARE(shown.accessibleName(), title);
+        for (QAbstractButton* button : header.findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                QVERIFY(header.rect().contains(QRect(button->mapTo(&header, QPoint(0, 0)), button->size())));
     }
 };
 
