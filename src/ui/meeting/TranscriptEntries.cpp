@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "transcription/TranscriptionResult.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
 #include <algorithm>
@@ -111,8 +112,9 @@ QColor labelColor(const QString& source) {
 }
 
 QColor bodyColor(const TranscriptEntry& entry) {
+    // Dimmed until final; on the dark background less so, to stay readable (4.5:1).
     if (entry.isEager)
-        return withOpacity(Color::secondaryText(), 0.6);
+        return withOpacity(Color::secondaryText(), Appearance::shared().isDark() ? 0.85 : 0.6);
     if (entry.source == micSource)
         return withOpacity(Color::primaryAccent(), 0.9);
     return Color::primaryText();

@@ -2,7 +2,12 @@
 #include "transcription/TranscriptionResult.h"
 #include "ui/meeting/TranscriptEntries.h"
 
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 const QDateTime base = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
@@ -115,6 +120,26 @@ private slots:
         QCOMPARE(qRound(TranscriptEntries::bodyColor(system).alphaF() * 100), 100);
         QVERIFY(TranscriptEntries::bodyColor(mic).rgb() != TranscriptEntries::bodyColor(system).rgb());
         QCOMPARE(qRound(TranscriptEntries::labelColor("system").alphaF() * 100), 70);
+    }
+
+    // Text not yet final is dimmed, yet readable on the dark background.
+    void eagerTextStaysReadableInDark() {
+        Appearance::shared().overrideScheme(Appearance::Scheme::dark);
+        const TranscriptEntry eager{"system", base, {"c"}, true};
+        const QColor dimmed = TranscriptEntries::bodyColor(eager);
+        const QColor ground = Color::controlBackground();
+        const auto luminance = [](const QColor& color) {
+            const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+        };
+        const double a = dimmed.alphaF();
+        const QColor shown = QColor::fromRgbF(float(dimmed.redF() * a + ground.redF() * (1 - a)),
+                                              float(dimmed.greenF() * a + ground.greenF() * (1 - a)),
+                                              float(dimmed.blueF() * a + ground.blueF() * (1 - a)));
+        const double contrast = (luminance(shown) + 0.05) / (luminance(ground) + 0.05);
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1:1 for %2").arg(contrast).arg(shown.name())));
+        QVERIFY(a < 1.0);
     }
 
     void copyPutsOnePlainValueOnTheClipboard() {
