@@ -1,21 +1,28 @@
 // The window on a laptop's screen: on an X display of the size BQ_TEST_SCREEN
-// names (such as 1366x768) with a window manager, the onboarding and the main
-// window, maximised, lie wholly on the screen, and so does every button in
-// them, the running meeting's floating bar included.
+// names (such as 1366x768, or 2732x1536 with QT_SCALE_FACTOR=2) with a window
+// manager, the onboarding and the main window, maximised, lie wholly on the
+// screen, and so does every button in them, the running meeting's floating bar
+// included, whatever the meeting's title.
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
 #include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
+#include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/MeetingView.h"
+#include "ui/meeting/TitleText.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -98,7 +105,8 @@ private:
 
 private slots:
     void initTestCase() {
-        QCOMPARE(QGuiApplication::primaryScreen()->size(), screenSize());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->size() * screen->devicePixelRatio(), screenSize());
         m_bed = std::make_unique<AppTestbed>();
     }
 
@@ -147,6 +155,89 @@ private slots:
         std::optional<bool> finished;
         session.finishMeeting(false, [&finished](bool done) { finished = done; });
         QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+    }
+
+    void aLongTitleKeepsTheMeetingScreenOnScreen_data() {
+        QTest::addColumn<QString>("title");
+        const QString words = QStringLiteral("Quarterly planning with the platform and design teams about ");
+        QTest::newRow("60 characters") << words.left(60);
+        QTest::newRow("150 characters") << words.repeated(3).left(150);
+        QTest::newRow("1,000 characters") << words.repeated(17).left(1000);
+        QTest::newRow("one word of 300 characters") << QStringLiteral("Onboarding").repeated(30);
+    }
+    // Typed by the user or written by the AI: the header wraps or cuts it, and
+    // the window keeps its size, its buttons and the notes.
+    void aLongTitleKeepsTheMeetingScreenOnScreen() {
+        QFETCH(QString, title);
+        startApp(true);
+        const int minimumWidth = window().minimumWidth();
+        const QSize size = window().size();
+        RecordingViewModel& session = m_bed->session();
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
+        MeetingView* screen = nullptr;
+        QTRY_VERIFY((screen = window().findChild<MeetingView*>()) && screen->isVisible());
+        session.meetingTitle = title;
+        const TitleText& shown = screen->titleField().label();
+        QTRY_COMPARE(shown.text(), title);
+        verifyTitleFits(shown, title, minimumWidth, size);
+        QVERIFY(screen->floatingBar() && screen->floatingBar()->isVisible());
+
+        // Saved, the meeting offers Resume Recording beside Ask AI.
+        std::optional<bool> finished;
+        session.finishMeeting(false, [&finished](bool done) { finished = done; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.value_or(false), 20000);
+        QTRY_VERIFY(screen->resumeButton().isVisible());
+        QCOMPARE(screen->titleField().label().text(), title);
+        verifyTitleFits(screen->titleField().label(), title, minimumWidth, size);
+    }
+
+    // The notices across the top wrap their whole texts and take their room
+    // from the content, which keeps its fit: the meeting screen's notes stay on screen.
+    void longNoticesKeepTheWindowOnScreen() {
+        startApp(true);
+        RecordingViewModel& session = m_bed->session();
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
+        MeetingView* screen = nullptr;
+        QTRY_VERIFY((screen = window().findChild<MeetingView*>()) && screen->isVisible());
+        session.recordingStoppedMessage =
+            DeviceLossNotice::text(Error{QStringLiteral("PulseAudio"), 11, QStringLiteral("gone")});
+        session.recordingStoppedMessage =
+            QStringLiteral("Your settings could not be read and were reset to the defaults. The old settings file "
+                           "was kept at /home/someone/.config/BrindleQuorum/settings.json.unreadable-2024-05-14-09-30-00.");
+        QList<QLabel*> texts;
+        QTRY_COMPARE((texts = window().findChildren<QLabel*>(QStringLiteral("noticeText"))).size(), 2);
+        verifyFits();
+        for (QLabel* text : texts) {
+            QTRY_VERIFY(text->isVisible());
+            QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                         qPrintable(QStringLiteral("%1 high, %2 needed").arg(text->height()).arg(
+                             text->heightForWidth(text->width()))));
+            QVERIFY(available().contains(onScreen(*text)));
+        }
+        if (screenSize().height() < 768)
+            QEXPECT_FAIL("", "below 768 px the meeting screen's own least height leaves no room for two notices",
+                         Continue);
+        QVERIFY(available().contains(onScreen(*screen)) && screen->visibleRegion().boundingRect() == screen->rect());
+        std::optional<bool> finished;
+        session.finishMeeting(false, [&finished](bool done) { finished = done; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+    }
+
+private:
+    void verifyTitleFits(const TitleText& shown, const QString& title, int minimumWidth, const QSize& size) {
+        verifyFits();
+        QCOMPARE(window().minimumWidth(), minimumWidth);
+        QCOMPARE(window().size(), size);
+        // Nothing scrolls sideways to reach the end of the title.
+        for (const QScrollBar* bar : window().centralWidget()->findChildren<QScrollBar*>())
+            QVERIFY(bar->orientation() == Qt::Vertical || !bar->isVisible());
+        QTRY_VERIFY(!shown.shownLines().isEmpty());
+        QVERIFY2(shown.shownLines().size() <= TitleText::maxLines, qPrintable(shown.shownLines().join(" | ")));
+        QVERIFY(QRect(QPoint(0, 0), window().size()).contains(QRect(shown.mapTo(&window(), QPoint(0, 0)), shown.size())));
+        QCOMPARE(shown.toolTip(), title);
+        QCOMPARE(shown.accessibleName(), title);
     }
 };
 

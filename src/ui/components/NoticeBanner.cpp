@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +43,18 @@ void NoticeBanner::setMessages(const QStringList& messages) {
         return;
     m_messages = distinct;
     rebuild();
+}
+
+void NoticeBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitHeight();
+}
+
+void NoticeBanner::fitHeight() {
+    const int needed = m_messages.isEmpty() ? 0 : m_rows->totalHeightForWidth(width());
+    if (needed >= 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
 }
 
 void NoticeBanner::rebuild() {
@@ -87,4 +100,5 @@ void NoticeBanner::rebuild() {
         // Shown now rather than on the next turn, so the banner's height for a width counts it at once.
         row->setVisible(true);
     }
+    fitHeight();
 }
