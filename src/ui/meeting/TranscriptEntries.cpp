@@ -112,9 +112,10 @@ QColor labelColor(const QString& source) {
 }
 
 QColor bodyColor(const TranscriptEntry& entry) {
-    // Dimmed until final; on the dark background less so, to stay readable (4.5:1).
+    // Dimmed until final, yet readable (4.5:1) on the overlay's and the meeting
+    // screen's grounds: the light secondary grey leaves no room for less opacity.
     if (entry.isEager)
-        return withOpacity(Color::secondaryText(), Appearance::shared().isDark() ? 0.85 : 0.6);
+        return Appearance::shared().isDark() ? withOpacity(Color::secondaryText(), 0.85) : Color::secondaryText();
     if (entry.source == micSource)
         return withOpacity(Color::primaryAccent(), 0.9);
     return Color::primaryText();
