@@ -10,13 +10,21 @@
 #include "app/MainWindow.h"
 #include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
+#include "transcription/TranscriptionResult.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/TitleText.h"
+#include "ui/meeting/TranscriptOverlayPopup.h"
+#include "ui/meeting/TranscriptOverlayPresenter.h"
+#include "ui/meeting/TranscriptOverlayView.h"
+#include "ui/components/AppButton.h"
 #include "ui/shell/SidebarView.h"
+
+#include "ui/meeting/LongTitles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,6 +55,15 @@ private:
 
     MainWindow& window() { return *m_app->window(); }
     QRect available() { return window().screen()->availableGeometry(); }
+    // Whether `area`, in logical pixels, lies on the screen's available area.
+    // Above 100 % Qt rounds the window manager's device pixels to logical ones,
+    // each position and size on its own: a window maximised at 200 % below a
+    // title bar of odd height, which ends on the screen's last device pixel,
+    // reads as reaching one logical pixel past the screen's edge.
+    bool isOnScreen(const QRect& area) {
+        const int rounding = window().devicePixelRatioF() > 1 ? 1 : 0;
+        return available().marginsAdded(QMargins(rounding, rounding, rounding, rounding)).contains(area);
+    }
 
     void startApp(bool onboarded) {
         UserDefaults::standard().set(QStringLiteral("onboardingComplete"), onboarded);
@@ -60,7 +77,7 @@ private:
 
     // The window, its smallest size and each visible button lie on the screen.
     void verifyFits() {
-        QTRY_VERIFY2(available().contains(window().geometry()),
+        QTRY_VERIFY2(isOnScreen(window().geometry()),
                      qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
                                     .arg(window().geometry().x())
                                     .arg(window().geometry().y())
@@ -83,7 +100,7 @@ private:
             if (!button->isVisible() || button->size().isEmpty())
                 continue;
             const QRect shown = button->visibleRegion().boundingRect();
-            if (!client.contains(onScreen(*button)) || !available().contains(onScreen(*button)) ||
+            if (!client.contains(onScreen(*button)) || !isOnScreen(onScreen(*button)) ||
                 shown != button->rect())
                 return QStringLiteral("%1 shows %2x%3 of %4x%5")
                     .arg(button->text().isEmpty() ? button->toolTip() : button->text())
@@ -93,6 +110,22 @@ private:
                     .arg(button->height());
         }
         return {};
+    }
+
+    // Starts a meeting from the menu's command; its screen's floating bar once it shows.
+    ActiveMeetingFloatingBar* startMeeting() {
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        if (!QTest::qWaitFor([this] { return m_bed->session().isRecording(); }, 20000))
+            return nullptr;
+        ActiveMeetingFloatingBar* bar = nullptr;
+        (void)QTest::qWaitFor([&] { return (bar = window().findChild<ActiveMeetingFloatingBar*>()) && bar->isVisible(); });
+        return bar && bar->isVisible() ? bar : nullptr;
+    }
+
+    void finishMeeting() {
+        std::optional<bool> finished;
+        m_bed->session().finishMeeting(false, [&finished](bool done) { finished = done; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
     }
 
     // A maximised window fills the screen's available area.
@@ -136,7 +169,7 @@ private slots:
             return nullptr;
         };
         QTRY_VERIFY(shownSidebar());
-        QVERIFY(available().contains(onScreen(*shownSidebar())));
+        QVERIFY(isOnScreen(onScreen(*shownSidebar())));
     }
 
     // The meeting screen's floating bar, over the testbed's session on the
@@ -144,27 +177,52 @@ private slots:
     void theRunningMeetingsFloatingBarIsWhollyOnScreen() {
         startApp(true);
         maximise();
-        RecordingViewModel& session = m_bed->session();
-        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
-        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
-        ActiveMeetingFloatingBar* bar = nullptr;
-        QTRY_VERIFY((bar = window().findChild<ActiveMeetingFloatingBar*>()) && bar->isVisible());
+        ActiveMeetingFloatingBar* bar = startMeeting();
+        QVERIFY(bar);
         QTRY_COMPARE(bar->visibleRegion().boundingRect(), bar->rect());
-        QVERIFY(available().contains(onScreen(*bar)));
+        QVERIFY(isOnScreen(onScreen(*bar)));
         verifyFits();
-        std::optional<bool> finished;
-        session.finishMeeting(false, [&finished](bool done) { finished = done; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+        finishMeeting();
     }
 
-    void aLongTitleKeepsTheMeetingScreenOnScreen_data() {
-        QTest::addColumn<QString>("title");
-        const QString words = QStringLiteral("Quarterly planning with the platform and design teams about ");
-        QTest::newRow("60 characters") << words.left(60);
-        QTest::newRow("150 characters") << words.repeated(3).left(150);
-        QTest::newRow("1,000 characters") << words.repeated(17).left(1000);
-        QTest::newRow("one word of 300 characters") << QStringLiteral("Onboarding").repeated(30);
+    // The live transcript (Ctrl+T) opens beside the floating bar, wholly on
+    // screen, and never over the bar, in the window as it opens and maximised.
+    void theTranscriptOverlayNeverCoversTheFloatingBar_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("default size") << false;
+        QTest::newRow("maximised") << true;
     }
+    void theTranscriptOverlayNeverCoversTheFloatingBar() {
+        QFETCH(bool, maximised);
+        startApp(true);
+        if (maximised)
+            maximise();
+        ActiveMeetingFloatingBar* bar = startMeeting();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->transcriptButton().isEnabled());
+        NotificationCenter::defaultCenter().post(CommandNames::ToggleTranscriptCommand);
+        TranscriptOverlayPopup* popup = nullptr;
+        QTRY_VERIFY((popup = bar->transcriptOverlay().popup()) && popup->isVisible());
+        verifyOverlayBeside(*bar, *popup);
+        if (QTest::currentTestFailed())
+            return;
+        // The first words make its box grow: it grows away from the bar.
+        const int waitingHeight = popup->height();
+        RecordingViewModel& session = m_bed->session();
+        session.transcriptionMessages = {TranscriptionResult{QStringLiteral("Shall we start with the launch plan?"),
+                                                             QDateTime::currentDateTimeUtc(), false, 0,
+                                                             QStringLiteral("mic"), false}};
+        session.finalTranscript = QStringLiteral("Shall we start with the launch plan?");
+        QTRY_VERIFY(popup->height() > waitingHeight);
+        verifyOverlayBeside(*bar, *popup);
+        if (QTest::currentTestFailed())
+            return;
+        NotificationCenter::defaultCenter().post(CommandNames::ToggleTranscriptCommand);
+        QTRY_VERIFY(!bar->transcriptOverlay().popup());
+        finishMeeting();
+    }
+
+    void aLongTitleKeepsTheMeetingScreenOnScreen_data() { addLongTitleRows(); }
     // Typed by the user or written by the AI: the header wraps or cuts it, and
     // the window keeps its size, its buttons and the notes.
     void aLongTitleKeepsTheMeetingScreenOnScreen() {
@@ -217,15 +275,31 @@ private slots:
             QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
                          qPrintable(QStringLiteral("%1 high, %2 needed").arg(text->height()).arg(
                              text->heightForWidth(text->width()))));
-            QVERIFY(available().contains(onScreen(*text)));
+            QVERIFY(isOnScreen(onScreen(*text)));
         }
-        QVERIFY(available().contains(onScreen(*screen)) && screen->visibleRegion().boundingRect() == screen->rect());
-        std::optional<bool> finished;
-        session.finishMeeting(false, [&finished](bool done) { finished = done; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+        QVERIFY(isOnScreen(onScreen(*screen)) && screen->visibleRegion().boundingRect() == screen->rect());
+        finishMeeting();
     }
 
 private:
+    // The overlay lies on the screen and its shape over none of the bar's
+    // controls (timer, Pause, transcript, Mic, Generate notes); Done shows.
+    void verifyOverlayBeside(const ActiveMeetingFloatingBar& bar, const TranscriptOverlayPopup& popup) {
+        const QRegion shape = popup.mask().translated(popup.pos());
+        QVERIFY(!shape.isEmpty());
+        const QRect area = shape.boundingRect();
+        QVERIFY2(isOnScreen(area), qPrintable(QStringLiteral("overlay %1,%2 %3x%4")
+                                                  .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        for (const QWidget* control : bar.findChildren<QWidget*>())
+            if (control->isVisible() && control->window() == bar.window())
+                QVERIFY2(!shape.intersects(onScreen(*control)),
+                         qPrintable(QStringLiteral("overlay %1,%2 %3x%4 over %5 at %6,%7")
+                                        .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                                        .arg(control->metaObject()->className())
+                                        .arg(onScreen(*control).x()).arg(onScreen(*control).y())));
+        QVERIFY(isOnScreen(onScreen(bar.transcriptOverlay().overlay()->doneButton())));
+    }
+
     void verifyTitleFits(const TitleText& shown, const QString& title, int minimumWidth, const QSize& size) {
         verifyFits();
         QCOMPARE(window().minimumWidth(), minimumWidth);

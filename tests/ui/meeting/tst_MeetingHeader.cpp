@@ -3,6 +3,8 @@
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/TitleText.h"
 
+#include "ui/meeting/LongTitles.h"
+
 #include <QAbstractButton>
 
 #include <QLabel>
@@ -48,12 +50,7 @@ private slots:
     }
 
     void aTitleOfAnyLengthStaysWithinTheWidth_data() {
-        QTest::addColumn<QString>("title");
-        const QString words = QStringLiteral("Quarterly planning with the platform and design teams about ");
-        QTest::newRow("60 characters") << words.left(60);
-        QTest::newRow("150 characters") << words.repeated(3).left(150);
-        QTest::newRow("1,000 characters") << words.repeated(17).left(1000);
-        QTest::newRow("one word of 300 characters") << QStringLiteral("Onboarding").repeated(30);
+        addLongTitleRows();
         QTest::newRow("line breaks") << QStringLiteral("Standup\nwith\nline\nbreaks");
     }
     void aTitleOfAnyLengthStaysWithinTheWidth() {
