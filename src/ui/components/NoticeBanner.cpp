@@ -83,6 +83,8 @@ void NoticeBanner::rebuild() {
         text->setTextFormat(Qt::PlainText);
         text->setText(message);
         text->setWordWrap(true);
+        // Beside the symbol, however much height the row is given.
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                                 .arg(Color::css(Color::primaryText())));
