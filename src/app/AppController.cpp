@@ -203,7 +203,7 @@ void AppController::addNoticeArea() {
     m_noticeArea->setTitleBarWidget(new QWidget(m_noticeArea));
     m_notices = new NoticeBanner(m_noticeArea);
     m_noticeArea->setWidget(m_notices);
-    m_window->addDockWidget(Qt::TopDockWidgetArea, m_noticeArea);
+    m_window->addNoticeArea(m_noticeArea);
     m_noticeArea->hide();
     connect(m_notices, &NoticeBanner::dismissed, m_noticeArea, [this] {
         if (m_notices->messages().isEmpty())

@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -27,6 +29,26 @@ void MainWindow::setContent(QWidget* content, Content kind) {
     // The window is resized each time a content is put in, as a user's size
     // belongs to the content it was chosen for.
     sizeFor(kind);
+}
+
+void MainWindow::addNoticeArea(QDockWidget* area) {
+    m_noticeArea = area;
+    addDockWidget(Qt::TopDockWidgetArea, area);
+    area->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, hidden or grown by a longer notice: the content makes room for it.
+    if (watched == m_noticeArea && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+                                    event->type() == QEvent::LayoutRequest))
+        fitToScreen(false);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int MainWindow::noticeAreaHeight() const {
+    if (!m_noticeArea || m_noticeArea->isHidden())
+        return 0;
+    return m_noticeArea->minimumSizeHint().height() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
 }
 
 void MainWindow::sizeFor(Content kind) {
@@ -55,11 +77,13 @@ void MainWindow::fitToScreen(bool toDefault) {
     }
     const bool onboarding = m_content == Content::onboarding;
     const QSize room = contentRoom();
-    const QSize minimum = (onboarding ? onboardingMinimumSize : mainMinimumSize).boundedTo(room);
+    const QSize notices(0, noticeAreaHeight());
+    const QSize minimum =
+        (onboarding ? onboardingMinimumSize : mainMinimumSize).boundedTo((room - notices).expandedTo(QSize(1, 1)));
     const QSize menus(0, menuBarHeight());
     if (QWidget* content = centralWidget())
         content->setMinimumSize(minimum);
-    setMinimumSize(minimum + menus);
+    setMinimumSize(minimum + menus + notices);
     if (toDefault)
         resize((onboarding ? onboardingSize : mainSize).boundedTo(room) + menus);
     else if (!isMaximized() && !isFullScreen() && size() != size().boundedTo(room + menus))

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
+
+class QDockWidget;
 
 // The one application window, identified as "BrindleQuorumMainWindow" and
 // titled "BrindleQuorum" (task switchers list windows by title). It shows
@@ -10,7 +13,8 @@
 // the window takes that content's default size and minimum size. Neither ever
 // asks for more than the screen's available area leaves inside the window
 // frame, so on a small screen the whole window, and every control in it, stays
-// on screen.
+// on screen. A notice area across the top takes its room from the content,
+// never from the screen.
 //
 // Main thread only.
 class MainWindow : public QMainWindow {
@@ -31,6 +35,9 @@ public:
     // Replaces the content (the previous one is hidden at once and deleted
     // later) and resizes the window for it.
     void setContent(QWidget* content, Content kind);
+    // Puts `area` across the top, above every content; while it shows, the
+    // content's minimum leaves room for it.
+    void addNoticeArea(QDockWidget* area);
     // Gives the window a content's default and minimum size before the content is there.
     void sizeFor(Content kind);
     Content content() const { return m_content; }
@@ -55,9 +62,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int menuBarHeight() const;
+    // The height the notice area takes from the content while it shows.
+    int noticeAreaHeight() const;
     // Sets the content's minimum size, bounded by the room on screen; with
     // `toDefault` also its default size, else only shrinks a window too big.
     void fitToScreen(bool toDefault);
@@ -66,6 +76,7 @@ private:
     std::function<bool()> m_closeGuard;
     bool m_painted = false;
     bool m_followsScreen = false;
+    QPointer<QDockWidget> m_noticeArea;
     // The largest window manager's frame allowed for so far.
     QMargins m_frame;
 };

@@ -62,3 +62,8 @@ Error PulseAudioWait::errorOf(pa_context* context, const QString& what) {
 void PulseAudioWait::wake(void* mainloop) {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
 }
+
+bool PulseAudioWait::isServerGone(const Error& error) {
+    return error.domain == errorDomain &&
+           (error.code == PA_ERR_CONNECTIONTERMINATED || error.code == PA_ERR_CONNECTIONREFUSED);
+}

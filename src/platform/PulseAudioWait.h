@@ -27,6 +27,8 @@ public:
     static Error errorOf(pa_context* context, const QString& what);
     // What the sound server's errors are filed under.
     static inline const QString errorDomain = QStringLiteral("PulseAudio");
+    // The error says the sound server itself went away or cannot be reached.
+    static bool isServerGone(const Error& error);
     // Wakes the waits on `mainloop` (a pa_threaded_mainloop*), from the loop's thread.
     static void wake(void* mainloop);
 

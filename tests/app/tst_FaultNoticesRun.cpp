@@ -280,8 +280,10 @@ private slots:
         QVERIFY(m_audio.unloadDevice(QStringLiteral("bq_microphone")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
         const QString notice = theNotice(window);
-        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped: ")) &&
-                     notice.contains(QStringLiteral("bq_microphone")),
+        // In plain words, with what to do, and no device as the sound server names it.
+        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped because a sound device went away.")) &&
+                     notice.contains(QStringLiteral("Resume Recording")) &&
+                     !notice.contains(QStringLiteral("bq_microphone")),
                  qPrintable(notice));
         QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
         // A toast comes and goes: the message stays until it is dismissed.

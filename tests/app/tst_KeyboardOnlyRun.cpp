@@ -13,6 +13,7 @@
 #include "ui/components/AppButton.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
+#include "ui/meeting/TitleText.h"
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"

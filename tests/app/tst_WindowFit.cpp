@@ -1,21 +1,36 @@
 // The window on a laptop's screen: on an X display of the size BQ_TEST_SCREEN
-// names (such as 1366x768) with a window manager, the onboarding and the main
-// window, maximised, lie wholly on the screen, and so does every button in
-// them, the running meeting's floating bar included.
+// names (such as 1366x768, or 2732x1536 with QT_SCALE_FACTOR=2) with a window
+// manager, the onboarding and the main window, maximised, lie wholly on the
+// screen, and so does every button in them, the running meeting's floating bar
+// included, whatever the meeting's title.
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
 #include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
+#include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
+#include "transcription/TranscriptionResult.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
+#include "ui/meeting/FloatingBarIconButton.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/MeetingView.h"
+#include "ui/meeting/TitleText.h"
+#include "ui/meeting/TranscriptOverlayPopup.h"
+#include "ui/meeting/TranscriptOverlayPresenter.h"
+#include "ui/meeting/TranscriptOverlayView.h"
+#include "ui/components/AppButton.h"
 #include "ui/shell/SidebarView.h"
+
+#include "ui/meeting/LongTitles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -40,6 +55,15 @@ private:
 
     MainWindow& window() { return *m_app->window(); }
     QRect available() { return window().screen()->availableGeometry(); }
+    // Whether `area`, in logical pixels, lies on the screen's available area.
+    // Above 100 % Qt rounds the window manager's device pixels to logical ones,
+    // each position and size on its own: a window maximised at 200 % below a
+    // title bar of odd height, which ends on the screen's last device pixel,
+    // reads as reaching one logical pixel past the screen's edge.
+    bool isOnScreen(const QRect& area) {
+        const int rounding = window().devicePixelRatioF() > 1 ? 1 : 0;
+        return available().marginsAdded(QMargins(rounding, rounding, rounding, rounding)).contains(area);
+    }
 
     void startApp(bool onboarded) {
         UserDefaults::standard().set(QStringLiteral("onboardingComplete"), onboarded);
@@ -53,7 +77,7 @@ private:
 
     // The window, its smallest size and each visible button lie on the screen.
     void verifyFits() {
-        QTRY_VERIFY2(available().contains(window().geometry()),
+        QTRY_VERIFY2(isOnScreen(window().geometry()),
                      qPrintable(QStringLiteral("window %1,%2 %3x%4 on a screen of %5x%6")
                                     .arg(window().geometry().x())
                                     .arg(window().geometry().y())
@@ -76,7 +100,7 @@ private:
             if (!button->isVisible() || button->size().isEmpty())
                 continue;
             const QRect shown = button->visibleRegion().boundingRect();
-            if (!client.contains(onScreen(*button)) || !available().contains(onScreen(*button)) ||
+            if (!client.contains(onScreen(*button)) || !isOnScreen(onScreen(*button)) ||
                 shown != button->rect())
                 return QStringLiteral("%1 shows %2x%3 of %4x%5")
                     .arg(button->text().isEmpty() ? button->toolTip() : button->text())
@@ -86,6 +110,22 @@ private:
                     .arg(button->height());
         }
         return {};
+    }
+
+    // Starts a meeting from the menu's command; its screen's floating bar once it shows.
+    ActiveMeetingFloatingBar* startMeeting() {
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        if (!QTest::qWaitFor([this] { return m_bed->session().isRecording(); }, 20000))
+            return nullptr;
+        ActiveMeetingFloatingBar* bar = nullptr;
+        (void)QTest::qWaitFor([&] { return (bar = window().findChild<ActiveMeetingFloatingBar*>()) && bar->isVisible(); });
+        return bar && bar->isVisible() ? bar : nullptr;
+    }
+
+    void finishMeeting() {
+        std::optional<bool> finished;
+        m_bed->session().finishMeeting(false, [&finished](bool done) { finished = done; });
+        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
     }
 
     // A maximised window fills the screen's available area.
@@ -98,7 +138,8 @@ private:
 
 private slots:
     void initTestCase() {
-        QCOMPARE(QGuiApplication::primaryScreen()->size(), screenSize());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->size() * screen->devicePixelRatio(), screenSize());
         m_bed = std::make_unique<AppTestbed>();
     }
 
@@ -128,7 +169,7 @@ private slots:
             return nullptr;
         };
         QTRY_VERIFY(shownSidebar());
-        QVERIFY(available().contains(onScreen(*shownSidebar())));
+        QVERIFY(isOnScreen(onScreen(*shownSidebar())));
     }
 
     // The meeting screen's floating bar, over the testbed's session on the
@@ -136,17 +177,141 @@ private slots:
     void theRunningMeetingsFloatingBarIsWhollyOnScreen() {
         startApp(true);
         maximise();
+        ActiveMeetingFloatingBar* bar = startMeeting();
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->visibleRegion().boundingRect(), bar->rect());
+        QVERIFY(isOnScreen(onScreen(*bar)));
+        verifyFits();
+        finishMeeting();
+    }
+
+    // The live transcript (Ctrl+T) opens beside the floating bar, wholly on
+    // screen, and never over the bar, in the window as it opens and maximised.
+    void theTranscriptOverlayNeverCoversTheFloatingBar_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("default size") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void theTranscriptOverlayNeverCoversTheFloatingBar() {
+        QFETCH(bool, maximised);
+        startApp(true);
+        if (maximised)
+            maximise();
+        ActiveMeetingFloatingBar* bar = startMeeting();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->transcriptButton().isEnabled());
+        NotificationCenter::defaultCenter().post(CommandNames::ToggleTranscriptCommand);
+        TranscriptOverlayPopup* popup = nullptr;
+        QTRY_VERIFY((popup = bar->transcriptOverlay().popup()) && popup->isVisible());
+        verifyOverlayBeside(*bar, *popup);
+        if (QTest::currentTestFailed())
+            return;
+        // The first words make its box grow: it grows away from the bar.
+        const int waitingHeight = popup->height();
+        RecordingViewModel& session = m_bed->session();
+        session.transcriptionMessages = {TranscriptionResult{QStringLiteral("Shall we start with the launch plan?"),
+                                                             QDateTime::currentDateTimeUtc(), false, 0,
+                                                             QStringLiteral("mic"), false}};
+        session.finalTranscript = QStringLiteral("Shall we start with the launch plan?");
+        QTRY_VERIFY(popup->height() > waitingHeight);
+        verifyOverlayBeside(*bar, *popup);
+        if (QTest::currentTestFailed())
+            return;
+        NotificationCenter::defaultCenter().post(CommandNames::ToggleTranscriptCommand);
+        QTRY_VERIFY(!bar->transcriptOverlay().popup());
+        finishMeeting();
+    }
+
+    void aLongTitleKeepsTheMeetingScreenOnScreen_data() { addLongTitleRows(); }
+    // Typed by the user or written by the AI: the header wraps or cuts it, and
+    // the window keeps its size, its buttons and the notes.
+    void aLongTitleKeepsTheMeetingScreenOnScreen() {
+        QFETCH(QString, title);
+        startApp(true);
+        const int minimumWidth = window().minimumWidth();
+        const QSize size = window().size();
         RecordingViewModel& session = m_bed->session();
         NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
         QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
-        ActiveMeetingFloatingBar* bar = nullptr;
-        QTRY_VERIFY((bar = window().findChild<ActiveMeetingFloatingBar*>()) && bar->isVisible());
-        QTRY_COMPARE(bar->visibleRegion().boundingRect(), bar->rect());
-        QVERIFY(available().contains(onScreen(*bar)));
-        verifyFits();
+        MeetingView* screen = nullptr;
+        QTRY_VERIFY((screen = window().findChild<MeetingView*>()) && screen->isVisible());
+        session.meetingTitle = title;
+        const TitleText& shown = screen->titleField().label();
+        QTRY_COMPARE(shown.text(), title);
+        verifyTitleFits(shown, title, minimumWidth, size);
+        QVERIFY(screen->floatingBar() && screen->floatingBar()->isVisible());
+
+        // Saved, the meeting offers Resume Recording beside Ask AI.
         std::optional<bool> finished;
         session.finishMeeting(false, [&finished](bool done) { finished = done; });
-        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.value_or(false), 20000);
+        QTRY_VERIFY(screen->resumeButton().isVisible());
+        QCOMPARE(screen->titleField().label().text(), title);
+        verifyTitleFits(screen->titleField().label(), title, minimumWidth, size);
+    }
+
+    // The notices across the top wrap their whole texts and take their room
+    // from the content, which keeps its fit: the meeting screen's notes stay on screen.
+    void longNoticesKeepTheWindowOnScreen() {
+        // Below 768 px the meeting screen's own least height leaves no room for two notices yet.
+        if (screenSize().height() < 768)
+            QSKIP("a screen less than 768 px high");
+        startApp(true);
+        RecordingViewModel& session = m_bed->session();
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), 20000);
+        MeetingView* screen = nullptr;
+        QTRY_VERIFY((screen = window().findChild<MeetingView*>()) && screen->isVisible());
+        session.recordingStoppedMessage =
+            DeviceLossNotice::text(Error{QStringLiteral("PulseAudio"), 11, QStringLiteral("gone")});
+        session.recordingStoppedMessage =
+            QStringLiteral("Your settings could not be read and were reset to the defaults. The old settings file "
+                           "was kept at /home/someone/.config/BrindleQuorum/settings.json.unreadable-2024-05-14-09-30-00.");
+        QList<QLabel*> texts;
+        QTRY_COMPARE((texts = window().findChildren<QLabel*>(QStringLiteral("noticeText"))).size(), 2);
+        verifyFits();
+        for (QLabel* text : texts) {
+            QTRY_VERIFY(text->isVisible());
+            QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),
+                         qPrintable(QStringLiteral("%1 high, %2 needed").arg(text->height()).arg(
+                             text->heightForWidth(text->width()))));
+            QVERIFY(isOnScreen(onScreen(*text)));
+        }
+        QVERIFY(isOnScreen(onScreen(*screen)) && screen->visibleRegion().boundingRect() == screen->rect());
+        finishMeeting();
+    }
+
+private:
+    // The overlay lies on the screen and its shape over none of the bar's
+    // controls (timer, Pause, transcript, Mic, Generate notes); Done shows.
+    void verifyOverlayBeside(const ActiveMeetingFloatingBar& bar, const TranscriptOverlayPopup& popup) {
+        const QRegion shape = popup.mask().translated(popup.pos());
+        QVERIFY(!shape.isEmpty());
+        const QRect area = shape.boundingRect();
+        QVERIFY2(isOnScreen(area), qPrintable(QStringLiteral("overlay %1,%2 %3x%4")
+                                                  .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        for (const QWidget* control : bar.findChildren<QWidget*>())
+            if (control->isVisible() && control->window() == bar.window())
+                QVERIFY2(!shape.intersects(onScreen(*control)),
+                         qPrintable(QStringLiteral("overlay %1,%2 %3x%4 over %5 at %6,%7")
+                                        .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                                        .arg(control->metaObject()->className())
+                                        .arg(onScreen(*control).x()).arg(onScreen(*control).y())));
+        QVERIFY(isOnScreen(onScreen(bar.transcriptOverlay().overlay()->doneButton())));
+    }
+
+    void verifyTitleFits(const TitleText& shown, const QString& title, int minimumWidth, const QSize& size) {
+        verifyFits();
+        QCOMPARE(window().minimumWidth(), minimumWidth);
+        QCOMPARE(window().size(), size);
+        // Nothing scrolls sideways to reach the end of the title.
+        for (const QScrollBar* bar : window().centralWidget()->findChildren<QScrollBar*>())
+            QVERIFY(bar->orientation() == Qt::Vertical || !bar->isVisible());
+        QTRY_VERIFY(!shown.shownLines().isEmpty());
+        QVERIFY2(shown.shownLines().size() <= TitleText::maxLines, qPrintable(shown.shownLines().join(" | ")));
+        QVERIFY(QRect(QPoint(0, 0), window().size()).contains(QRect(shown.mapTo(&window(), QPoint(0, 0)), shown.size())));
+        QCOMPARE(shown.toolTip(), title);
+        QCOMPARE(shown.accessibleName(), title);
     }
 };
 

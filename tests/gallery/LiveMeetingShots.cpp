@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -110,6 +113,21 @@ GalleryShot overlayShot(const QString& name, OverlayState state) {
             [state](QWidget& shot) { openOverlay(shot, state); }};
 }
 
+// The bar halfway down a 1366 x 768 screen (the gallery's second screen),
+// with room neither above nor below for the overlay's full height: it opens
+// above the bar all the same, shorter.
+GalleryShot littleRoomShot(const QString& name) {
+    return {name, [] { return std::unique_ptr<QWidget>(new LiveShot(Phase::recording)); }, QSize(760, 440),
+            [](QWidget& shot) {
+                for (QScreen* screen : QGuiApplication::screens())
+                    if (screen->size() == QSize(1366, 768))
+                        shot.windowHandle()->setScreen(screen);
+                shot.move(shot.screen()->availableGeometry().topLeft());
+                Gallery::settle(300);
+                openOverlay(shot, OverlayState::following);
+            }};
+}
+
 std::vector<GalleryShot> shots() {
     return {
         barShot(QStringLiteral("live-bar-starting"), Phase::starting),
@@ -121,6 +139,7 @@ std::vector<GalleryShot> shots() {
         overlayShot(QStringLiteral("live-overlay-empty"), OverlayState::empty),
         overlayShot(QStringLiteral("live-overlay-following"), OverlayState::following),
         overlayShot(QStringLiteral("live-overlay-latest"), OverlayState::latest),
+        littleRoomShot(QStringLiteral("live-overlay-little-room-above")),
     };
 }
 

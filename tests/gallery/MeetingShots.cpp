@@ -151,11 +151,11 @@ void setSession(SessionState state, const Note& note) {
 
 std::function<std::unique_ptr<QWidget>()> screen(NotesTab tab, SessionState state = SessionState::none,
                                                  double fontSize = 14, bool withTranscript = true,
-                                                 QString notes = myNotes) {
+                                                 QString notes = myNotes,
+                                                 QString title = QStringLiteral("Quarterly planning sync")) {
     return [=] {
         UserDefaults::standard().set(QStringLiteral("editor.fontSize"), fontSize);
-        const Note note = storedNote(QStringLiteral("Quarterly planning sync"), notes,
-                                     state == SessionState::none ? summary : QString(), withTranscript);
+        const Note note = storedNote(title, notes, state == SessionState::none ? summary : QString(), withTranscript);
         setSession(state, note);
         return std::unique_ptr<QWidget>(new MeetingShot(note, tab));
     };
@@ -174,8 +174,22 @@ void openAskAI(QWidget& shot) {
     popover->raise();
 }
 
+// Titles as an AI writes them, or as pasted: far longer than the header.
+const QString longTitle =
+    QStringLiteral("Quarterly planning with the platform and design teams about ").repeated(17).left(1000);
+const QString oneWordTitle = QStringLiteral("Onboarding").repeated(30);
+
+// The detail column beside the sidebar in a window on a 1366 x 768 screen.
+constexpr QSize besideSidebarOnLaptop{1136, 700};
+
 std::vector<GalleryShot> shots() {
     return {
+        {QStringLiteral("meeting-long-title-1000-characters"),
+         screen(NotesTab::aiSummary, SessionState::none, 14, true, myNotes, longTitle), besideSidebarOnLaptop},
+        {QStringLiteral("meeting-long-title-one-word"),
+         screen(NotesTab::aiSummary, SessionState::none, 14, true, myNotes, oneWordTitle), besideSidebarOnLaptop},
+        {QStringLiteral("meeting-long-title-recording"),
+         screen(NotesTab::myNotes, SessionState::recording, 14, true, myNotes, longTitle), besideSidebarOnLaptop},
         {QStringLiteral("meeting-ai-summary"), screen(NotesTab::aiSummary)},
         {QStringLiteral("meeting-transcript"), screen(NotesTab::transcript)},
         {QStringLiteral("meeting-transcript-empty"), screen(NotesTab::transcript, SessionState::none, 14, false)},

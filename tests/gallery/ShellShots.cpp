@@ -4,7 +4,9 @@
 #include "app/AppController.h"
 #include "app/MainWindow.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PulseAudioWait.h"
 #include "platform/UserDefaults.h"
+#include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
@@ -13,6 +15,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <pulse/def.h>
 
 
 namespace {
@@ -27,6 +31,8 @@ struct ShellState {
     std::optional<float> downloadProgress = std::nullopt;
     std::optional<QString> lmStudioIssue = std::nullopt;
     std::optional<QString> feedback = std::nullopt;
+    // Notices across the window's top, as a recording that stopped on its own posts them.
+    QStringList notices = {};
 };
 
 void apply(const ShellState& state) {
@@ -71,10 +77,16 @@ constexpr QSize largestOnLaptop{1358, 728};
 
 GalleryShot laptopShot(const QString& name, ShellState state) {
     return {name, [state] { return std::make_unique<Shell>(state); }, largestOnLaptop,
-            [](QWidget& window) {
+            [state](QWidget& window) {
                 // Away from the window manager's screen the content comes with the fallback, not the first paint.
                 for (int waited = 0; waited < 50 && !static_cast<MainWindow&>(window).centralWidget(); ++waited)
                     Gallery::settle(100);
+                auto& stopped = RecordingViewModel::shared().recordingStoppedMessage;
+                for (const QString& notice : state.notices) {
+                    // A notice equal to the last one posted would not be posted again.
+                    stopped = std::nullopt;
+                    stopped = notice;
+                }
                 Gallery::settle(300);
             },
             [](QWidget& made) -> QWidget* {
@@ -127,6 +139,15 @@ std::vector<GalleryShot> shots() {
     list.push_back(laptopShot(QStringLiteral("shell-meetings-tab-on-1366x768"), {}));
     list.push_back(laptopShot(QStringLiteral("shell-settings-tab-on-1366x768"), {.tab = Tab::settings}));
     list.push_back(laptopShot(QStringLiteral("shell-onboarding-on-1366x768"), {.onboarded = false}));
+    const QString soundGone =
+        DeviceLossNotice::text(Error{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("gone")});
+    list.push_back(laptopShot(QStringLiteral("shell-notice-sound-gone-on-1366x768"), {.notices = {soundGone}}));
+    list.push_back(laptopShot(
+        QStringLiteral("shell-notices-long-on-1366x768"),
+        {.notices = {soundGone,
+                     QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
+                                    "settings file was kept at /home/someone-with-a-long-name/.config/BrindleQuorum/"
+                                    "settings.json.unreadable-2024-05-14-09-30-00.")}}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab"), {.tab = Tab::settings}));
     list.push_back(windowShot(QStringLiteral("shell-templates-tab"), {.tab = Tab::templates}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab-while-recording"), {.tab = Tab::settings, .recording = true}));

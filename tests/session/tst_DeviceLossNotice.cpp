@@ -1,39 +1,64 @@
+#include "platform/PulseAudioWait.h"
 #include "session/DeviceLossNotice.h"
 
 #include <QTest>
 
-// The message of a recording that stopped on its own names its cause and
-// tells that what was recorded is kept.
+#include <pulse/def.h>
+
+// The message of a recording that stopped on its own says in plain words why,
+// that the meeting so far is saved and what to do, and never names a device
+// as the sound server calls it.
 class tst_DeviceLossNotice : public QObject {
     Q_OBJECT
 
 private slots:
-    void namesTheCause_data() {
-        // An empty description stands for a recording that kept no error.
+    void saysWhyAndWhatToDo_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("text");
-        QTest::newRow("the recording's error")
-            << QStringLiteral("the microphone \"bq_microphone\" was unplugged")
-            << QStringLiteral("Recording stopped: the microphone \"bq_microphone\" was unplugged. The meeting keeps "
-                              "what was recorded until then.");
-        QTest::newRow("no error kept")
-            << QString()
-            << QStringLiteral("Recording stopped: the sound device went away. The meeting keeps what was recorded "
-                              "until then.");
-        QTest::newRow("cause ending in a full stop")
-            << QStringLiteral("The model download failed. Check the internet connection, then try again.")
-            << QStringLiteral("Recording stopped: The model download failed. Check the internet connection, then try "
-                              "again. The meeting keeps what was recorded until then.");
+        const QString sound = PulseAudioWait::errorDomain;
+        const QString serverGone = QStringLiteral(
+            "Recording stopped because the sound system went away. The meeting so far is saved. Start the sound "
+            "system again (log out and back in if it does not come back on its own), then open the meeting and "
+            "click Resume Recording.");
+        const QString deviceGone = QStringLiteral(
+            "Recording stopped because a sound device went away. The meeting so far is saved. Connect the "
+            "microphone or speakers again, then open the meeting and click Resume Recording.");
+        QTest::newRow("sound server gone")
+            << sound << int(PA_ERR_CONNECTIONTERMINATED)
+            << QStringLiteral("Lost \"bq_speakers.monitor\": the sound server went away") << serverGone;
+        QTest::newRow("sound server refusing")
+            << sound << int(PA_ERR_CONNECTIONREFUSED) << QStringLiteral("Connection refused") << serverGone;
+        QTest::newRow("microphone unplugged")
+            << sound << int(PA_ERR_NOENTITY) << QStringLiteral("Lost \"bq_microphone\": no microphone remains")
+            << deviceGone;
+        QTest::newRow("stream killed") << sound << int(PA_ERR_KILLED)
+                                       << QStringLiteral("Lost \"alsa_input.usb-0d8c\": Entity killed") << deviceGone;
+        // An empty domain stands for a recording that kept no error.
+        QTest::newRow("no error kept") << QString() << 0 << QString() << deviceGone;
+        QTest::newRow("the recording's own reason")
+            << QStringLiteral("RecordingError") << 3
+            << QStringLiteral("The recording's files could not be written: the disk is full.")
+            << QStringLiteral("Recording stopped: The recording's files could not be written: the disk is full. "
+                              "The meeting so far is saved. To go on recording it, open the meeting and click Resume "
+                              "Recording.");
         // A description carrying a placeholder is shown as written.
-        QTest::newRow("placeholder in the cause")
-            << QStringLiteral("device %1 %2 lost")
-            << QStringLiteral("Recording stopped: device %1 %2 lost. The meeting keeps what was recorded until then.");
+        QTest::newRow("placeholder in the reason")
+            << QStringLiteral("RecordingError") << 1 << QStringLiteral("file %1 %2 lost")
+            << QStringLiteral("Recording stopped: file %1 %2 lost. The meeting so far is saved. To go on recording "
+                              "it, open the meeting and click Resume Recording.");
     }
-    void namesTheCause() {
+    void saysWhyAndWhatToDo() {
+        QFETCH(QString, domain);
+        QFETCH(int, code);
         QFETCH(QString, cause);
         QFETCH(QString, text);
-        const auto error = cause.isEmpty() ? std::nullopt : std::optional(Error{QStringLiteral("audio"), 1, cause});
-        QCOMPARE(DeviceLossNotice::text(error), text);
+        const auto error = domain.isEmpty() ? std::nullopt : std::optional(Error{domain, code, cause});
+        const QString notice = DeviceLossNotice::text(error);
+        QCOMPARE(notice, text);
+        QVERIFY2(!notice.contains(QStringLiteral("bq_")) && !notice.contains(QStringLiteral("alsa_")),
+                 qPrintable(notice));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "SessionTestbed.h"
 
+#include "session/DeviceLossNotice.h"
 #include "session/MeetingClock.h"
 #include "transcription/TranscriptionResult.h"
 
@@ -87,9 +88,7 @@ private slots:
                  qPrintable(error->description));
         // Told with its cause, in a message that stays.
         QTRY_VERIFY(session.recordingStoppedMessage());
-        QVERIFY2(session.recordingStoppedMessage()->startsWith(QStringLiteral("Recording stopped: ")) &&
-                     session.recordingStoppedMessage()->contains(error->description),
-                 qPrintable(*session.recordingStoppedMessage()));
+        QCOMPARE(*session.recordingStoppedMessage(), DeviceLossNotice::text(error));
         QCOMPARE(bed->postedCount("MeetingStatusChanged"), 2);
         QCOMPARE(bed->posted.last().name == "MeetingStatusChanged"
                      ? bed->posted.last().userInfo.value("isActive")

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,6 +45,18 @@ void NoticeBanner::setMessages(const QStringList& messages) {
     rebuild();
 }
 
+void NoticeBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitHeight();
+}
+
+void NoticeBanner::fitHeight() {
+    const int needed = m_messages.isEmpty() ? 0 : m_rows->totalHeightForWidth(width());
+    if (needed >= 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
 void NoticeBanner::rebuild() {
     // A row may be rebuilt from its own close button's click: it goes on the next turn.
     while (auto* item = m_rows->takeAt(0)) {
@@ -70,6 +83,8 @@ void NoticeBanner::rebuild() {
         text->setTextFormat(Qt::PlainText);
         text->setText(message);
         text->setWordWrap(true);
+        // Beside the symbol, however much height the row is given.
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
                                 .arg(Color::css(Color::primaryText())));
@@ -87,4 +102,5 @@ void NoticeBanner::rebuild() {
         // Shown now rather than on the next turn, so the banner's height for a width counts it at once.
         row->setVisible(true);
     }
+    fitHeight();
 }

@@ -26,8 +26,14 @@ public:
 signals:
     void dismissed(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    // A window's dock area asks no height for a width: the banner asks for the
+    // height its wrapped texts need at the present width.
+    void fitHeight();
 
     QStringList m_messages;
     QVBoxLayout* m_rows;

@@ -1,10 +1,10 @@
 #include "MeetingTitleField.h"
 
 #include "ScreenText.h"
+#include "TitleText.h"
 #include "ui/components/Color.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedLayout>
@@ -15,8 +15,7 @@ const QString untitled = QStringLiteral("Untitled Meeting");
 } // namespace
 
 MeetingTitleField::MeetingTitleField(QWidget* parent)
-    : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new QLabel(this)), m_field(new QLineEdit(this)) {
-    m_label->setTextFormat(Qt::PlainText);
+    : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new TitleText(this)), m_field(new QLineEdit(this)) {
     m_label->setFont(ScreenText::font(m_label->font(), 26, QFont::Bold));
     m_label->setCursor(Qt::IBeamCursor);
     m_label->installEventFilter(this);
@@ -38,7 +37,11 @@ bool MeetingTitleField::isEditing() const {
 }
 
 void MeetingTitleField::setTitle(const QString& title) {
-    m_label->setText(title.isEmpty() ? untitled : title);
+    const QString shown = title.isEmpty() ? untitled : title;
+    m_label->setText(shown);
+    // A long title is cut on screen; the whole of it is one hover or one question away.
+    m_label->setToolTip(shown);
+    m_label->setAccessibleName(shown);
     if (!isEditing() && m_field->text() != title)
         m_field->setText(title);
 }

@@ -2,12 +2,13 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QStackedLayout;
+class TitleText;
 
 // The meeting screen's title: large bold text ("Untitled Meeting" when
-// empty) that turns into a field on a click. Return and the loss of focus
+// empty), at most two lines of any title with the whole of it in the tooltip,
+// that turns into a field on a click. Return and the loss of focus
 // commit the edit; the text typed is reported as it changes.
 class MeetingTitleField : public QWidget {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     // Ends editing as the loss of focus does.
     void endEditing();
     QLineEdit& field() const { return *m_field; }
-    QLabel& label() const { return *m_label; }
+    TitleText& label() const { return *m_label; }
     void restyle();
 
 signals:
@@ -35,6 +36,6 @@ protected:
 
 private:
     QStackedLayout* m_stack;
-    QLabel* m_label;
+    TitleText* m_label;
     QLineEdit* m_field;
 };

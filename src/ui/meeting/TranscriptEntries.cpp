@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 #include "transcription/TranscriptionResult.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
 #include <algorithm>
@@ -111,8 +112,10 @@ QColor labelColor(const QString& source) {
 }
 
 QColor bodyColor(const TranscriptEntry& entry) {
+    // Dimmed until final, yet readable (4.5:1) on the overlay's and the meeting
+    // screen's grounds: the light secondary grey leaves no room for less opacity.
     if (entry.isEager)
-        return withOpacity(Color::secondaryText(), 0.6);
+        return Appearance::shared().isDark() ? withOpacity(Color::secondaryText(), 0.85) : Color::secondaryText();
     if (entry.source == micSource)
         return withOpacity(Color::primaryAccent(), 0.9);
     return Color::primaryText();

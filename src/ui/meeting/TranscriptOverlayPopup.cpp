@@ -1,5 +1,7 @@
 #include "TranscriptOverlayPopup.h"
 
+#include "TranscriptOverlayView.h"
+
 #include "ui/components/Color.h"
 
 #include <QKeyEvent>
@@ -15,7 +17,7 @@ constexpr int cornerRadius = 10;
 constexpr int edgeMargin = 8;
 } // namespace
 
-TranscriptOverlayPopup::TranscriptOverlayPopup(QWidget* content, QWidget& anchor)
+TranscriptOverlayPopup::TranscriptOverlayPopup(TranscriptOverlayView* content, QWidget& anchor)
     : QWidget(&anchor, Qt::Popup | Qt::FramelessWindowHint), m_anchor(&anchor), m_content(content) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
@@ -28,12 +30,18 @@ void TranscriptOverlayPopup::place() {
     if (!m_anchor)
         return;
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const QSize size = QLayout::closestAcceptableSize(m_content, m_content->sizeHint())
-                           .grownBy(QMargins(0, arrowHeight, 0, 0));
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     const QRect screen = m_anchor->screen() ? m_anchor->screen()->availableGeometry() : QRect();
-    m_upward =
-        anchor.bottom() + size.height() > screen.bottom() && anchor.top() - size.height() >= screen.top();
+    const auto sizeFor = [this](int mostHeight) {
+        m_content->setHeightLimit(mostHeight);
+        return QLayout::closestAcceptableSize(m_content, m_content->sizeHint()).grownBy(QMargins(0, arrowHeight, 0, 0));
+    };
+    QSize size = sizeFor(QWIDGETSIZE_MAX);
+    // Below the anchor only with room for all of it there; else above, as under
+    // a bar at the bottom of the window, shorter when the room above is less.
+    m_upward = screen.isValid() && anchor.bottom() + size.height() > screen.bottom() - edgeMargin;
+    if (m_upward && anchor.top() - size.height() < screen.top() + edgeMargin)
+        size = sizeFor(anchor.top() - screen.top() - edgeMargin - arrowHeight);
     layout->setContentsMargins(0, m_upward ? 0 : arrowHeight, 0, m_upward ? arrowHeight : 0);
     int x = anchor.center().x() - size.width() / 2;
     const int leftmost = screen.left() + edgeMargin;

@@ -21,9 +21,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int emptyBoxHeight = 250;
 constexpr int fullBoxHeight = 320;
+// However little room the screen leaves, the box keeps a few lines.
+constexpr int leastBoxHeight = 80;
 // The list scrolls to its end this long after it comes on screen, once its rows are laid out.
 constexpr int firstScrollDelayMs = 200;
 // The corner of the style's tool button frame, which the focus ring follows.
@@ -183,7 +187,27 @@ void TranscriptOverlayView::render() {
     if (content == m_plainText && m_plainText->toPlainText() != m_transcript)
         m_plainText->setPlainText(m_transcript);
     m_boxStack->setCurrentWidget(content);
-    m_box->setFixedHeight(empty ? emptyBoxHeight : fullBoxHeight);
+    const int wanted = empty ? emptyBoxHeight : fullBoxHeight;
+    m_box->setFixedHeight(wanted);
+    relayout();
+    // Within the height limit, the box gives up what the overlay has too much.
+    if (const int over = sizeHint().height() - m_heightLimit; over > 0) {
+        m_box->setFixedHeight(std::max(leastBoxHeight, wanted - over));
+        relayout();
+    }
+}
+
+void TranscriptOverlayView::relayout() {
+    // Its rows are nested layouts, which keep their sizes until laid out again:
+    // the size hint counts the new parts at once, so the popup is sized for
+    // them before it is shown or before it grows.
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void TranscriptOverlayView::setHeightLimit(int height) {
+    m_heightLimit = height;
+    render();
 }
 
 void TranscriptOverlayView::restyle() {

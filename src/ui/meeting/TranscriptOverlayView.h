@@ -51,6 +51,9 @@ public:
                                    const SingleShotTimer::Factory& timers = SingleShotTimer::system());
 
     void setContent(const Content& content);
+    // Keeps the overlay within `height`: the transcript box gives up height,
+    // below its least only when that is all the room there is.
+    void setHeightLimit(int height);
 
     // A blank transcript or exactly noTranscriptText; the results play no part.
     static bool isTranscriptEmpty(const QString& transcript);
@@ -82,6 +85,7 @@ signals:
 
 private:
     void render();
+    void relayout();
     void restyle();
     void listScrolled();
     void resultCountChanged();
@@ -95,6 +99,7 @@ private:
     bool m_hasContent = false;
     bool m_isAutoScrolling = true;
     bool m_showScrollButton = false;
+    int m_heightLimit = QWIDGETSIZE_MAX;
 
     QLabel* m_title;
     StatusIndicator* m_liveDot;

@@ -142,8 +142,7 @@ void TranscriptionPane::buildParakeetSection(QWidget* parent) {
     m_parakeetFailure->setObjectName(QStringLiteral("parakeetFailure"));
     m_parakeetFailure->setTextFormat(Qt::PlainText);
     rows->addWidget(m_parakeetFailure);
-    m_parakeetDownloadCallout = calloutLabel(
-        QStringLiteral("NVIDIA Parakeet downloads automatically the first time you use it."), m_parakeetSection);
+    m_parakeetDownloadCallout = calloutLabel(QString(), m_parakeetSection);
     m_parakeetDownloadCallout->setObjectName(QStringLiteral("parakeetDownloadCallout"));
     rows->addWidget(m_parakeetDownloadCallout);
     rows->addWidget(
@@ -230,8 +229,10 @@ void TranscriptionPane::refresh() {
     const auto parakeet = TranscriptionPaneTexts::parakeetStatus(
         manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded(), loadFailure.has_value());
     m_parakeetFailure->setVisible(loadFailure.has_value());
-    // The promise of an automatic download would contradict the failure shown above it.
-    m_parakeetDownloadCallout->setVisible(!loadFailure.has_value());
+    // Says what the status says: a promise of a download would contradict a model
+    // that is ready, or the failure shown above it.
+    m_parakeetDownloadCallout->setText(parakeet.callout);
+    m_parakeetDownloadCallout->setVisible(!parakeet.callout.isEmpty());
     m_parakeetFailure->setText(loadFailure.value_or(QString()));
     SettingsStyle::setTextColor(m_parakeetFailure, recording ? Color::secondaryText() : Color::error());
     // Dimmed with the rest of the pane while it is locked.

@@ -25,14 +25,16 @@ QString engineFooter(TranscriptionMethod method) {
 
 ParakeetStatus parakeetStatus(bool isLoading, bool isLoaded, bool hasFailed) {
     if (isLoading)
-        return {QStringLiteral("Downloading or loading"), QStringLiteral("arrow.down.circle"), Color::secondaryText()};
+        return {QStringLiteral("Downloading or loading"), QStringLiteral("arrow.down.circle"), Color::secondaryText(),
+                QStringLiteral("NVIDIA Parakeet is being downloaded or loaded now.")};
     if (isLoaded)
-        return {QStringLiteral("Ready"), QStringLiteral("checkmark.circle.fill"), Color::success()};
+        return {QStringLiteral("Ready"), QStringLiteral("checkmark.circle.fill"), Color::success(),
+                QStringLiteral("NVIDIA Parakeet is on this computer and ready to use.")};
     if (hasFailed)
         return {QStringLiteral("Download or load failed"), QStringLiteral("exclamationmark.triangle.fill"),
-                Color::error()};
+                Color::error(), QString()};
     return {QStringLiteral("Will download on first use"), QStringLiteral("icloud.and.arrow.down"),
-            Color::secondaryText()};
+            Color::secondaryText(), QStringLiteral("NVIDIA Parakeet downloads automatically the first time you use it.")};
 }
 
 } // namespace TranscriptionPaneTexts

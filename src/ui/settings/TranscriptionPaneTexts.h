@@ -15,6 +15,9 @@ struct ParakeetStatus {
     QString text;
     QString symbol;
     QColor color;
+    // The line below the status, saying the same in a sentence; empty after a
+    // failed load, whose reason is shown instead.
+    QString callout;
 };
 // "Downloading or loading" while loading, else "Ready" once loaded, else
 // "Download or load failed" after a failed load, else "Will download on first use".

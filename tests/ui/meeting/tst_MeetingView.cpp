@@ -9,6 +9,7 @@
 #include "ui/meeting/MarkdownHighlighter.h"
 #include "ui/meeting/MeetingNoteModel.h"
 #include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/TitleText.h"
 #include "ui/meeting/NotesEditor.h"
 #include "ui/meeting/NotesTabSwitch.h"
 #include "ui/meeting/TranscriptBox.h"

@@ -5,6 +5,7 @@
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingNoteModel.h"
 #include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/TitleText.h"
 #include "ui/meeting/NotesEditor.h"
 
 #include "support/StoreFault.h"

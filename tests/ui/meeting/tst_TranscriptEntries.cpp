@@ -2,7 +2,12 @@
 #include "transcription/TranscriptionResult.h"
 #include "ui/meeting/TranscriptEntries.h"
 
+#include "ui/components/Appearance.h"
+#include "ui/components/Color.h"
+
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 const QDateTime base = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
@@ -111,10 +116,51 @@ private slots:
         const TranscriptEntry system{"system", base, {"d"}, false};
         QCOMPARE(TranscriptEntries::rowText(mic), QStringLiteral("a b"));
         QCOMPARE(qRound(TranscriptEntries::bodyColor(mic).alphaF() * 100), 90);
-        QCOMPARE(qRound(TranscriptEntries::bodyColor(eager).alphaF() * 100), 60);
+        // Not yet final: the secondary grey (eagerTextIsDimmedYetReadable).
+        QCOMPARE(TranscriptEntries::bodyColor(eager).rgb(), Color::secondaryText().rgb());
         QCOMPARE(qRound(TranscriptEntries::bodyColor(system).alphaF() * 100), 100);
         QVERIFY(TranscriptEntries::bodyColor(mic).rgb() != TranscriptEntries::bodyColor(system).rgb());
         QCOMPARE(qRound(TranscriptEntries::labelColor("system").alphaF() * 100), 70);
+    }
+
+    // Text not yet final is dimmed, yet readable (4.5:1) in light and dark, on the
+    // overlay's ground and on the meeting screen's transcript box.
+    void eagerTextIsDimmedYetReadable_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("inMeetingScreen");
+        QTest::newRow("light overlay") << false << false;
+        QTest::newRow("light meeting screen") << false << true;
+        QTest::newRow("dark overlay") << true << false;
+        QTest::newRow("dark meeting screen") << true << true;
+    }
+    void eagerTextIsDimmedYetReadable() {
+        QFETCH(bool, dark);
+        QFETCH(bool, inMeetingScreen);
+        Appearance::shared().overrideScheme(dark ? Appearance::Scheme::dark : Appearance::Scheme::light);
+        const auto over = [](const QColor& top, const QColor& under) {
+            const double a = top.alphaF();
+            return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                                    float(top.greenF() * a + under.greenF() * (1 - a)),
+                                    float(top.blueF() * a + under.blueF() * (1 - a)));
+        };
+        // The meeting screen's box is the control colour at 40 % over the window's.
+        const QColor ground = inMeetingScreen
+                                  ? over(Color::withOpacity(Color::controlBackground(), 0.4), Color::windowBackground())
+                                  : Color::controlBackground();
+        const auto contrast = [&ground, &over](const QColor& text) {
+            const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            const auto luminance = [&linear](const QColor& color) {
+                return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+            };
+            const double shown = luminance(over(text, ground));
+            const double behind = luminance(ground);
+            return (std::max(shown, behind) + 0.05) / (std::min(shown, behind) + 0.05);
+        };
+        const double eager = contrast(TranscriptEntries::bodyColor({"system", base, {"c"}, true}));
+        const double final = contrast(TranscriptEntries::bodyColor({"system", base, {"c"}, false}));
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(eager >= 4.5, qPrintable(QStringLiteral("%1:1").arg(eager)));
+        QVERIFY2(eager < final, qPrintable(QStringLiteral("%1:1 against %2:1 when final").arg(eager).arg(final)));
     }
 
     void copyPutsOnePlainValueOnTheClipboard() {

@@ -7,9 +7,11 @@
 #include "ui/meeting/TranscriptEntries.h"
 #include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/meeting/TranscriptOverlayList.h"
+#include "ui/meeting/TranscriptOverlayPopup.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -291,6 +293,47 @@ private slots:
         QSignalSpy done(overlay.get(), &TranscriptOverlayView::doneClicked);
         QTest::mouseClick(&overlay->doneButton(), Qt::LeftButton);
         QCOMPARE(done.size(), 1);
+    }
+
+    // Opened from a button at a height on the screen: wholly on the screen,
+    // clear of the button's row, and below it only with room for all of it.
+    void thePopupLiesWhollyOnScreenBesideItsButton_data() {
+        QTest::addColumn<double>("at"); // the button's height on the screen, from its top
+        QTest::addColumn<bool>("upward");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("near the top") << 0.05 << false << false;
+        QTest::newRow("near the bottom") << 0.9 << true << false;
+        QTest::newRow("halfway, with room for neither") << 0.45 << true << true;
+    }
+    void thePopupLiesWhollyOnScreenBesideItsButton() {
+        QFETCH(double, at);
+        QFETCH(bool, upward);
+        QFETCH(bool, shortened);
+        QWidget button;
+        const QRect screen = button.screen()->availableGeometry();
+        auto* shown = new TranscriptOverlayView(Pasteboard::general(), nullptr, clock.timers());
+        shown->setContent(content(results(30)));
+        const int fullHeight = shown->sizeHint().height();
+        // Room above or below for the overlay at its full height, or for neither.
+        QVERIFY2(fullHeight > screen.height() / 2 && fullHeight < screen.height() * 4 / 5, qPrintable(QStringLiteral("%1 on %2").arg(fullHeight).arg(screen.height())));
+        button.setGeometry(screen.center().x(), screen.top() + int(screen.height() * at), 30, 30);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        TranscriptOverlayPopup popup(shown, button);
+        popup.place();
+        popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QRect area = popup.geometry();
+        const QRect anchor = button.geometry();
+        QVERIFY2(screen.contains(area), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y())
+                                                       .arg(area.width()).arg(area.height())));
+        QCOMPARE(popup.opensUpward(), upward);
+        QVERIFY(upward ? area.bottom() < anchor.top() : area.top() > anchor.bottom());
+        QCOMPARE(shown->height() < fullHeight, shortened);
+        // Shortened, it keeps the header, some of the list and Done.
+        const QWidget& done = shown->doneButton();
+        QVERIFY(area.contains(QRect(done.mapToGlobal(QPoint(0, 0)), done.size())));
+        QVERIFY(shown->list().isVisible() && shown->list().height() >= 3 * shown->list().fontMetrics().lineSpacing());
     }
 };
 

@@ -26,6 +26,7 @@
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/TitleText.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/NotesEditor.h"
 #include "ui/meeting/TranscriptOverlayList.h"

@@ -277,14 +277,17 @@ private slots:
     void theParakeetStatusFollowsItsModel_data() {
         QTest::addColumn<QString>("downloads"); // succeed, fail or never
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("callout"); // the line below, "" when hidden
         // A failed load says so, and why, until the next one starts.
-        QTest::newRow("failed") << "fail" << "Download or load failed";
-        QTest::newRow("loading") << "never" << "Downloading or loading";
-        QTest::newRow("ready") << "succeed" << "Ready";
+        QTest::newRow("failed") << "fail" << "Download or load failed" << "";
+        QTest::newRow("loading") << "never" << "Downloading or loading"
+                                 << "NVIDIA Parakeet is being downloaded or loaded now.";
+        QTest::newRow("ready") << "succeed" << "Ready" << "NVIDIA Parakeet is on this computer and ready to use.";
     }
     void theParakeetStatusFollowsItsModel() {
         QFETCH(QString, downloads);
         QFETCH(QString, status);
+        QFETCH(QString, callout);
         m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
             auto& fake = bed.recordings.recognizers;
             if (downloads == QLatin1String("never"))
@@ -297,8 +300,12 @@ private slots:
         QTRY_COMPARE(m_screen.child<QLabel>("parakeetStatus")->text(), status);
         auto* failure = m_screen.child<QLabel>("parakeetFailure");
         QCOMPARE(failure->isVisible(), downloads == QLatin1String("fail"));
-        // No promise of an automatic download beside the download that just failed.
-        QCOMPARE(m_screen.child<QLabel>("parakeetDownloadCallout")->isVisible(), downloads != QLatin1String("fail"));
+        // The line below says what the status says: no promise of an automatic
+        // download beside a model that is ready or a download that just failed.
+        auto* line = m_screen.child<QLabel>("parakeetDownloadCallout");
+        QCOMPARE(line->isVisible(), !callout.isEmpty());
+        if (!callout.isEmpty())
+            QCOMPARE(line->text(), callout);
         if (downloads == QLatin1String("fail")) {
             QVERIFY2(failure->text().startsWith(QStringLiteral("Failed to load Parakeet model: ")),
                      qPrintable(failure->text()));
