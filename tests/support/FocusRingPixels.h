@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -65,6 +73,29 @@ inline QStringList unreachedOrUnringed(const QList<QWidget*>& controls, const QC
     for (auto* control : waiting)
         faults << name(control) + QStringLiteral(" is never reached");
     return faults;
+}
+
+// Presses Tab from where the keyboard is in the active window for one round
+// of its stops, and names the stops that are no control a user acts on (a
+// scroll area or a plain container, which never show the ring).
+inline QStringList bareStops() {
+    QList<QWidget*> reached;
+    QStringList bare;
+    for (int presses = 0; presses < 100; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        if (!stop || reached.contains(stop))
+            break;
+        reached << stop;
+        const bool control = qobject_cast<QAbstractButton*>(stop) || qobject_cast<QComboBox*>(stop) ||
+                             qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop) ||
+                             qobject_cast<QTextEdit*>(stop) || qobject_cast<QAbstractItemView*>(stop) ||
+                             qobject_cast<QAbstractSpinBox*>(stop) || qobject_cast<QAbstractSlider*>(stop);
+        if (!control)
+            bare << QStringLiteral("%1 %2").arg(QString::fromLatin1(stop->metaObject()->className()), stop->objectName());
+    }
+    return bare;
 }
 
 } // namespace FocusRingPixels

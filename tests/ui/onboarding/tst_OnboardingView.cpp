@@ -3,6 +3,7 @@
 #include "OnboardingTestCase.h"
 
 #include "audio/PermissionsManager.h"
+#include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
 #include "ui/components/Toast.h"
@@ -244,6 +245,46 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         settle();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+    }
+
+    // Return presses the focused button: the welcome step's, and the footer's
+    // on the AI step.
+    void returnPressesTheFocusedButton_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("Get Started") << false;
+        QTest::newRow("Continue") << true;
+    }
+    void returnPressesTheFocusedButton() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        auto* next = m_view->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton"));
+        next->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(next->hasFocus());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+
+        goTo(OnboardingStep::apiKey);
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Skip"));
+        m_view->primaryButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_view->primaryButton()->hasFocus());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+    }
+
+    // Every Tab stop of every step is a control, which shows the ring.
+    void everyStopOfAStepIsAControl_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::newRow("welcome") << OnboardingStep::welcome;
+        QTest::newRow("permissions") << OnboardingStep::permissions;
+        QTest::newRow("AI provider") << OnboardingStep::apiKey;
+        QTest::newRow("completion") << OnboardingStep::completion;
+    }
+    void everyStopOfAStepIsAControl() {
+        QFETCH(OnboardingStep, step);
+        show();
+        goTo(step);
+        const QStringList bare = FocusRingPixels::bareStops();
+        QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u", ")));
     }
 
     // A first run resets the flow and stores "onboardingComplete" = false; a
