@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -75,27 +71,58 @@ inline QStringList unreachedOrUnringed(const QList<QWidget*>& controls, const QC
     return faults;
 }
 
-// Presses Tab from where the keyboard is in the active window for one round
-// of its stops, and names the stops that are no control a user acts on (a
-// scroll area or a plain container, which never show the ring).
-inline QStringList bareStops() {
+// Whether a control marks that it has the keyboard: editable or
+// keyboard-selectable text shows its caret, an item view draws the ring on its
+// current row, and any other control draws the ring along its outline.
+inline bool marksTheKeyboard(QWidget* stop, const QImage& unfocused, const QImage& focused, const QColor& ring) {
+    constexpr auto caretFlags = Qt::TextEditable | Qt::TextSelectableByKeyboard;
+    if (auto* line = qobject_cast<QLineEdit*>(stop))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(stop))
+        return text->textInteractionFlags() & caretFlags;
+    if (auto* text = qobject_cast<QTextEdit*>(stop))
+        return text->textInteractionFlags() & caretFlags;
+    if (qobject_cast<QAbstractItemView*>(stop))
+        return ringColoured(focused, ring) > ringColoured(unfocused, ring);
+    return showsTheRing(unfocused, focused, ring);
+}
+
+// Presses Tab from where the keyboard is in the active window (from the
+// window itself when nothing has it) for one round of its stops, and names
+// the stops that do not show they have the keyboard: a scroll area or a plain
+// container, a control without the ring, a stop that is not on screen.
+inline QStringList stopsWithoutRing(const QColor& ring) {
     QList<QWidget*> reached;
-    QStringList bare;
+    QImage lastFocused;
+    QStringList faults;
+    const auto name = [](QWidget* stop) {
+        return QStringLiteral("%1 %2").arg(QString::fromLatin1(stop->metaObject()->className()), stop->objectName());
+    };
     for (int presses = 0; presses < 100; ++presses) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
         QWidget* stop = QApplication::focusWidget();
-        if (!stop || reached.contains(stop))
+        // An editor where Tab types is left with Ctrl+Tab.
+        if (stop && stop == focus && (qobject_cast<QPlainTextEdit*>(stop) || qobject_cast<QTextEdit*>(stop))) {
+            QTest::keyClick(stop, Qt::Key_Tab, Qt::ControlModifier);
+            stop = QApplication::focusWidget();
+        }
+        // The stop just left is judged now that it is drawn without the keyboard.
+        if (!reached.isEmpty() && stop != reached.last() &&
+            !marksTheKeyboard(reached.last(), reached.last()->grab().toImage(), lastFocused, ring))
+            faults << name(reached.last()) + QStringLiteral(" shows no ring");
+        if (!stop) {
+            faults << QStringLiteral("Tab leaves the keyboard nowhere");
             break;
+        }
+        if (reached.contains(stop))
+            break;
+        if (!stop->isVisible())
+            faults << name(stop) + QStringLiteral(" is not on screen");
         reached << stop;
-        const bool control = qobject_cast<QAbstractButton*>(stop) || qobject_cast<QComboBox*>(stop) ||
-                             qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop) ||
-                             qobject_cast<QTextEdit*>(stop) || qobject_cast<QAbstractItemView*>(stop) ||
-                             qobject_cast<QAbstractSpinBox*>(stop) || qobject_cast<QAbstractSlider*>(stop);
-        if (!control)
-            bare << QStringLiteral("%1 %2").arg(QString::fromLatin1(stop->metaObject()->className()), stop->objectName());
+        lastFocused = stop->grab().toImage();
     }
-    return bare;
+    return faults;
 }
 
 } // namespace FocusRingPixels

@@ -1,5 +1,8 @@
 #include "MeetingScreenFixture.h"
 
+#include "support/FocusRingPixels.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/FocusRing.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/NotesEditor.h"
 #include "ui/meeting/NotesTabSwitch.h"
@@ -11,7 +14,8 @@
 Q_DECLARE_METATYPE(NotesTab)
 
 // The meeting screen by keyboard: the tab switch keeps the keyboard while its
-// arrows choose a tab, and Ctrl+Tab leaves the notes editor, where Tab types.
+// arrows choose a tab, Ctrl+Tab leaves the notes editor, where Tab types, and
+// every stop shows the focus ring.
 class tst_MeetingScreenKeys : public MeetingScreenTestCase {
     Q_OBJECT
 private:
@@ -66,6 +70,35 @@ private slots:
         QVERIFY(!editor.hasFocus());
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(editor.toPlainText(), QStringLiteral("\t"));
+    }
+
+    // A meeting with a transcript, notes and a summary, walked with Tab on
+    // each of its tabs: each stop shows the ring, light and dark.
+    void everyStopShowsTheRing_data() {
+        QTest::addColumn<NotesTab>("tab");
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        for (const auto& [name, tab] : {std::pair{"Transcript", NotesTab::transcript},
+                                        std::pair{"My Notes", NotesTab::myNotes},
+                                        std::pair{"AI Summary", NotesTab::aiSummary}})
+            for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+                QTest::addRow("%s, %s", name, scheme == Appearance::Scheme::light ? "light" : "dark") << tab << scheme;
+    }
+    void everyStopShowsTheRing() {
+        QFETCH(NotesTab, tab);
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        Note note = fixture->storeNote("Stops", "My own notes", "## Summary\nDone.");
+        note.rawTranscript = QStringLiteral("We agreed on the plan.");
+        fixture->bed.store.notifier().saveNote(note, true);
+        fixture->bed.store.notifier().waitForPendingWrites();
+        auto view = fixture->open(note);
+        show(*view);
+        view->setSelectedNotesTab(tab);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        const QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/Toast.h"
 #include "ui/onboarding/APIKeyStepView.h"
 #include "ui/onboarding/CheckButton.h"
@@ -271,20 +273,32 @@ private slots:
         QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
     }
 
-    // Every Tab stop of every step is a control, which shows the ring.
-    void everyStopOfAStepIsAControl_data() {
+    // Every Tab stop of every step shows the ring, light and dark, whichever provider the AI step offers.
+    void everyStopOfAStepShowsTheRing_data() {
         QTest::addColumn<OnboardingStep>("step");
-        QTest::newRow("welcome") << OnboardingStep::welcome;
-        QTest::newRow("permissions") << OnboardingStep::permissions;
-        QTest::newRow("AI provider") << OnboardingStep::apiKey;
-        QTest::newRow("completion") << OnboardingStep::completion;
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QList<std::tuple<QByteArray, OnboardingStep, QString>> steps{
+            {"welcome", OnboardingStep::welcome, "OpenAI"},
+            {"permissions", OnboardingStep::permissions, "OpenAI"},
+            {"completion", OnboardingStep::completion, "OpenAI"}};
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            steps.append({"AI step, " + provider.toUtf8(), OnboardingStep::apiKey, provider});
+        for (const auto& [name, step, provider] : steps)
+            for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+                QTest::addRow("%s, %s", name.constData(), scheme == Appearance::Scheme::light ? "light" : "dark")
+                    << step << provider << scheme;
     }
-    void everyStopOfAStepIsAControl() {
+    void everyStopOfAStepShowsTheRing() {
         QFETCH(OnboardingStep, step);
-        show();
+        QFETCH(QString, provider);
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        show(provider);
         goTo(step);
-        const QStringList bare = FocusRingPixels::bareStops();
-        QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u", ")));
+        const QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
     }
 
     // A first run resets the flow and stores "onboardingComplete" = false; a
