@@ -14,57 +14,83 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QShortcut>
+
+namespace {
+// The application's style, with the menu bar taking the keyboard on Alt alone
+// whatever the style's own choice.
+class MenuBarAltKeyStyle : public QProxyStyle {
+public:
+    explicit MenuBarAltKeyStyle(QMenuBar& menuBar) { setParent(&menuBar); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
 
 AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
       m_isRecording(m_services.recordingManager.isRecording, [this] { refreshQuickNote(); }),
       m_isStartingMeeting(m_services.session.isStartingMeeting, [this] { refreshQuickNote(); }) {
-    QMenu* application = menuBar.addMenu(tr("BrindleQuorum"));
-    add(application, tr("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); })
+    QMenu* application = menuBar.addMenu(tr("&BrindleQuorum"));
+    add(application, tr("&Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); })
         ->setMenuRole(QAction::NoRole);
     application->addSeparator();
-    add(application, tr("Quit BrindleQuorum"), QKeySequence(Qt::CTRL | Qt::Key_Q), m_services.quit)
+    add(application, tr("&Quit BrindleQuorum"), QKeySequence(Qt::CTRL | Qt::Key_Q), m_services.quit)
         ->setMenuRole(QAction::NoRole);
 
-    QMenu* file = menuBar.addMenu(tr("File"));
-    m_quickNote = add(file, tr("Quick Note"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { quickNote(); });
+    QMenu* file = menuBar.addMenu(tr("&File"));
+    m_quickNote = add(file, tr("&Quick Note"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { quickNote(); });
 
     // The list decides what to open or delete; the items only ask when the list can.
-    QMenu* meeting = menuBar.addMenu(tr("Meeting"));
+    QMenu* meeting = menuBar.addMenu(tr("&Meeting"));
     MeetingsViewModel& list = m_services.viewModel;
-    m_selectAll = add(meeting, tr("Select All"), {}, [&list] {
+    m_selectAll = add(meeting, tr("Select &All"), {}, [&list] {
         if (list.canSelectAll())
             list.selectAll();
     });
-    m_open = add(meeting, tr("Open"), QKeySequence(Qt::CTRL | Qt::Key_O), [this, &list] {
+    m_open = add(meeting, tr("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O), [this, &list] {
         if (list.canOpenSelection())
             post(CommandNames::OpenSelectedMeetings);
     });
-    m_delete = add(meeting, tr("Delete"), {}, [this, &list] {
+    m_delete = add(meeting, tr("&Delete"), {}, [this, &list] {
         if (list.canDeleteSelection())
             post(CommandNames::DeleteSelectedMeetings);
     });
     connect(meeting, &QMenu::aboutToShow, this, &AppMenus::refreshMeetingMenu);
     m_meetingsWillChange = list.subscribeWillChange([this] { scheduleMeetingMenuRefresh(); });
 
-    QMenu* go = menuBar.addMenu(tr("Go"));
-    add(go, tr("Back"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { post(CommandNames::GoBackCommand); });
-    add(go, tr("Forward"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+    QMenu* go = menuBar.addMenu(tr("&Go"));
+    add(go, tr("&Back"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { post(CommandNames::GoBackCommand); });
+    add(go, tr("&Forward"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
         [this] { post(CommandNames::GoForwardCommand); });
 
-    QMenu* recording = menuBar.addMenu(tr("Recording"));
-    add(recording, tr("Start"), QKeySequence(Qt::CTRL | Qt::Key_R),
+    QMenu* recording = menuBar.addMenu(tr("&Recording"));
+    add(recording, tr("&Start"), QKeySequence(Qt::CTRL | Qt::Key_R),
         [this] { post(CommandNames::StartRecordingCommand); });
-    add(recording, tr("Stop"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { post(CommandNames::StopRecordingCommand); });
+    add(recording, tr("St&op"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { post(CommandNames::StopRecordingCommand); });
     recording->addSeparator();
-    add(recording, tr("Toggle Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
+    add(recording, tr("Toggle &Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
         [this] { post(CommandNames::ToggleTranscriptCommand); });
     recording->addSeparator();
     // Finishes the running meeting with AI notes: the same action, enabled by
     // the same rule, as the floating bar's Generate notes.
-    m_generateNotes = add(recording, tr("Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
+    m_generateNotes = add(recording, tr("&Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
                           [this] { GenerateNotesAction::run(m_services.session); });
     m_sessionWillChange = m_services.session.subscribeWillChange([this] { scheduleGenerateNotesRefresh(); });
+
+    // F10 opens the first menu, as in other desktop applications.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &menuBar);
+    connect(f10, &QShortcut::activated, this, [&menuBar] {
+        if (!menuBar.actions().isEmpty())
+            menuBar.setActiveAction(menuBar.actions().constFirst());
+    });
+    // Alt alone puts the keyboard on the menu bar; Alt and a menu's underlined letter opens it.
+    menuBar.setStyle(new MenuBarAltKeyStyle(menuBar));
 
     refreshQuickNote();
     refreshMeetingMenu();
@@ -86,7 +112,7 @@ QAction* AppMenus::add(QMenu* menu, const QString& text, const QKeySequence& sho
 
 QAction* AppMenus::action(const QString& text) const {
     for (QAction* action : m_actions)
-        if (action->text() == text)
+        if (QString(action->text()).remove(u'&') == text)
             return action;
     return nullptr;
 }

@@ -20,9 +20,11 @@ class RecordingViewModel;
 
 // The menu bar: "BrindleQuorum" (Settings..., Quit), "File" (Quick Note),
 // "Meeting" (Select All, Open, Delete), "Go" (Back, Forward) and "Recording"
-// (Start, Stop, Toggle Transcript, Generate Notes), with Ctrl shortcuts. Items
-// post their command-bus names or call the request they stand for; the enabled
-// states follow the state they depend on.
+// (Start, Stop, Toggle Transcript, Generate Notes), with Ctrl shortcuts and an
+// underlined letter on every menu and item; Alt, Alt with a menu's letter and
+// F10 reach the menus from the keyboard. Items post their command-bus names or
+// call the request they stand for; the enabled states follow the state they
+// depend on.
 //
 // Main thread only.
 class AppMenus : public QObject {
@@ -43,7 +45,7 @@ public:
     AppMenus(QMenuBar& menuBar, Services services, QObject* parent = nullptr);
     ~AppMenus() override;
 
-    // The item with this text (as shown, e.g. "Quick Note"), for tests.
+    // The item with this text (as shown, without its underline: "Quick Note"), for tests.
     QAction* action(const QString& text) const;
 
 private:

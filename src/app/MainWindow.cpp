@@ -11,6 +11,15 @@ namespace {
 // The least frame allowed for: a title bar and thin borders. A frame read
 // before the window manager has framed the window reads as none.
 constexpr QMargins assumedFrame{4, 32, 4, 8};
+
+// The first control of `content` that Tab stops at, in its Tab order.
+QWidget* firstTabStop(QWidget& content) {
+    for (QWidget* widget = content.nextInFocusChain(); widget != &content; widget = widget->nextInFocusChain())
+        if (content.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() &&
+            widget->isEnabled())
+            return widget;
+    return nullptr;
+}
 } // namespace
 
 const QString MainWindow::mainWindowIdentifier = QStringLiteral("BrindleQuorumMainWindow");
@@ -26,6 +35,16 @@ void MainWindow::setContent(QWidget* content, Content kind) {
         previous->deleteLater();
     }
     setCentralWidget(content);
+    // Each content starts with the keyboard on its first control, as a window
+    // does when it opens, so the first Tab moves on from a ring on screen: on
+    // the next turn, once the content is shown.
+    QMetaObject::invokeMethod(
+        content,
+        [content] {
+            if (QWidget* first = firstTabStop(*content))
+                first->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
     // The window is resized each time a content is put in, as a user's size
     // belongs to the content it was chosen for.
     sizeFor(kind);

@@ -78,7 +78,7 @@ private:
         for (QAction* menu : m_app->window()->menuBar()->actions())
             if (menu->menu())
                 for (QAction* item : menu->menu()->actions())
-                    if (item->text() == text)
+                    if (QString(item->text()).remove(u'&') == text)
                         return item;
         return nullptr;
     }

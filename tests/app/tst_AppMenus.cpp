@@ -5,6 +5,7 @@
 #include "ui/settings/SettingsPane.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -79,11 +80,65 @@ private slots:
                                                 : action->text() + QLatin1Char(' ') +
                                                       action->shortcut().toString(QKeySequence::PortableText));
         }
-        QCOMPARE(menus, QStringList({"BrindleQuorum", "File", "Meeting", "Go", "Recording"}));
-        QCOMPARE(items, QStringList({"Settings... Ctrl+,", "-", "Quit BrindleQuorum Ctrl+Q", "Quick Note Ctrl+N",
-                                     "Select All ", "Open Ctrl+O", "Delete ", "Back Ctrl+[", "Forward Ctrl+]",
-                                     "Start Ctrl+R", "Stop Ctrl+S", "-", "Toggle Transcript Ctrl+T", "-",
-                                     "Generate Notes Ctrl+G"}));
+        QCOMPARE(menus, QStringList({"&BrindleQuorum", "&File", "&Meeting", "&Go", "&Recording"}));
+        QCOMPARE(items, QStringList({"&Settings... Ctrl+,", "-", "&Quit BrindleQuorum Ctrl+Q", "&Quick Note Ctrl+N",
+                                     "Select &All ", "&Open Ctrl+O", "&Delete ", "&Back Ctrl+[", "&Forward Ctrl+]",
+                                     "&Start Ctrl+R", "St&op Ctrl+S", "-", "Toggle &Transcript Ctrl+T", "-",
+                                     "&Generate Notes Ctrl+G"}));
+    }
+
+    // Each menu, and each item within its menu, has a letter of its own.
+    void everyMenuAndItemHasAnUnderlinedLetterOfItsOwn() {
+        const auto letters = [](const QList<QAction*>& actions) {
+            QStringList found;
+            for (QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+                if (mnemonic.isEmpty())
+                    return QStringList{action->text() + QStringLiteral(" has none")};
+                if (found.contains(mnemonic.toString()))
+                    return QStringList{action->text() + QStringLiteral(" repeats ") + mnemonic.toString()};
+                found << mnemonic.toString();
+            }
+            return QStringList{};
+        };
+        QCOMPARE(letters(m_window->menuBar()->actions()), QStringList());
+        for (QAction* menu : m_window->menuBar()->actions())
+            QCOMPARE(letters(menu->menu()->actions()), QStringList());
+    }
+
+    void theKeyboardOpensTheMenus_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::NoModifier) << "&BrindleQuorum";
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << Qt::KeyboardModifiers(Qt::AltModifier) << "&File";
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << Qt::KeyboardModifiers(Qt::AltModifier) << "&Recording";
+    }
+    void theKeyboardOpensTheMenus() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, menu);
+        QTest::keyClick(m_window.get(), Qt::Key(key), modifiers);
+        QMenu* open = nullptr;
+        QTRY_VERIFY((open = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QCOMPARE(open->title(), menu);
+        QTest::keyClick(open, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
+    // Alt alone puts the keyboard on the menu bar's first menu; Escape leaves it.
+    void altAloneTakesTheMenuBar() {
+        QMenuBar* bar = m_window->menuBar();
+        QVERIFY(!bar->activeAction());
+        QTest::keyPress(m_window.get(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(m_window.get(), Qt::Key_Alt);
+        QTRY_COMPARE(bar->activeAction(), bar->actions().first());
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->activeAction(), bar->actions().at(1));
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(!bar->activeAction());
     }
 
     void itemsThatAlwaysPostTheirCommand_data() {

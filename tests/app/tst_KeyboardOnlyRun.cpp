@@ -2,28 +2,42 @@
 // program builds it, on a private X display with a window manager and sound
 // server and a fresh home, driven by real key presses alone. The first run is
 // walked through with Tab, Space and Return; then a meeting is recorded,
-// stopped and opened again from the list, and the sidebar opens the settings.
+// stopped and opened again from the list, renamed and, after a change in each
+// settings pane, deleted. Each window starts with the keyboard on its first
+// control, and every Tab stop on the way shows the focus ring.
 #include "DesktopRun.h"
 
 #include "app/AppController.h"
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
+#include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
+#include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
+#include "ui/components/FocusRing.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/TitleText.h"
 #include "ui/meetings/MeetingRowsView.h"
+#include "ui/meetings/RenameMeetingView.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsPane.h"
+#include "ui/settings/SettingsPaneSidebar.h"
+#include "ui/settings/SettingsPaneSidebarButton.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/SidebarTabList.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +104,26 @@ bool tabTo(const std::function<QWidget*()>& target) {
     return false;
 }
 
+// A real key press whose release the screen it opens may take for itself:
+// the caller waits for what the key does.
+bool send(const QString& keys) {
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+// Types text on the X display, to whichever window has the keyboard.
+bool type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                    QStringLiteral("30"), text});
+}
+
+// The settings as the settings file holds them.
+QJsonObject storedSettings() {
+    QFile file(UserDefaults::standard().filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 QWidget* visibleNamed(QWidget* root, const QString& name) {
     for (auto* widget : root->findChildren<QWidget*>(name))
         if (widget->isVisible())
@@ -120,9 +154,9 @@ private slots:
         auto* onboarding = window->findChild<OnboardingView*>();
         const auto step = [onboarding] { return onboarding->coordinator().currentStep.value(); };
 
-        // Welcome: Tab to its button, Space presses it.
+        // Welcome: the keyboard is on its button from the start; Space presses it.
         QCOMPARE(step(), OnboardingStep::welcome);
-        QVERIFY(tabTo([&] { return visibleNamed(onboarding->stepView(), QStringLiteral("welcomeButton")); }));
+        QTRY_COMPARE(QApplication::focusWidget(), visibleNamed(onboarding->stepView(), QStringLiteral("welcomeButton")));
         QVERIFY(press(QStringLiteral("space")));
         QTRY_VERIFY(step() != OnboardingStep::welcome);
 
@@ -141,6 +175,10 @@ private slots:
         QCOMPARE(onboarding->primaryButton()->text(), QStringLiteral("Get Started"));
         QVERIFY(press(QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(controller.isShowingMainContent(), waitMs);
+        // The main content starts with the keyboard on a control of its own, and each stop shows the ring.
+        QTRY_VERIFY(QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()));
+        QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
 
         // The meetings list: Tab to "Quick note", Space starts a meeting.
         RecordingViewModel& session = RecordingViewModel::shared();
@@ -184,10 +222,27 @@ private slots:
         QVERIFY(!stored.title.isEmpty());
         QTRY_COMPARE(screen->titleField().label().text(), stored.title);
         QVERIFY(screen->titleField().label().isVisible());
+        faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
 
-        // Back to the list; Tab reaches the sidebar's tabs, Down and Space open the settings.
+        // Back to the list, where F2 renames the selected meeting: type, Return.
         QVERIFY(press(QStringLiteral("ctrl+bracketleft")));
         QTRY_VERIFY(!controller.navigationState().presentedMeetingID.value());
+        QTRY_VERIFY(rows->isVisible());
+        QVERIFY(tabTo([&] { return rows; }));
+        QVERIFY(send(QStringLiteral("F2")));
+        RenameMeetingView* sheet = nullptr;
+        QTRY_VERIFY((sheet = window->findChild<RenameMeetingView*>()) && sheet->isVisible());
+        auto* field = sheet->findChild<QLineEdit*>();
+        QTRY_VERIFY(field->hasFocus() && field->selectedText() == field->text());
+        QVERIFY(type(QStringLiteral("Quarterly review")));
+        QTRY_COMPARE(field->text(), QStringLiteral("Quarterly review"));
+        QVERIFY(press(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseManager::shared().loadNotes().value().value(0).title ==
+                                     QStringLiteral("Quarterly review"),
+                                 waitMs);
+
+        // Tab reaches the sidebar's tabs, Down and Space open the settings.
         auto* tabs = window->findChild<SidebarTabList*>();
         QVERIFY(tabs);
         QVERIFY(tabTo([&] { return tabs; }));
@@ -195,6 +250,57 @@ private slots:
         QCOMPARE(controller.navigationState().selectedSidebarItem.value(), Sidebar::NavigationItem::meetings);
         QVERIFY(press(QStringLiteral("space")));
         QTRY_COMPARE(controller.navigationState().selectedSidebarItem.value(), Sidebar::NavigationItem::settings);
+        SettingsView* settings = nullptr;
+        QTRY_VERIFY((settings = window->findChild<SettingsView*>()) && settings->isVisible());
+
+        // A change in the panes of plain settings, by keys alone: Tab to the pane's button and
+        // Space, Tab to a control of the pane and change it; the settings file keeps it.
+        const struct {
+            SettingsPane pane;
+            const char* control;
+            const char* keys;
+        } changes[] = {
+            {SettingsPane::recording, "chunkDurationPicker", "Down"},
+            {SettingsPane::prompt, "promptEditor", nullptr},
+            {SettingsPane::advanced, "automaticChecksToggle", "space"},
+            {SettingsPane::general, "detectionToggle", "space"},
+        };
+        for (const auto& change : changes) {
+            const QString pane = SettingsPanes::rawValue(change.pane);
+            QVERIFY2(tabTo([&] { return settings->sidebar().button(change.pane); }), qPrintable(pane));
+            QVERIFY(press(QStringLiteral("space")));
+            QTRY_COMPARE(settings->selectedPane(), change.pane);
+            const QString name = QString::fromLatin1(change.control);
+            QVERIFY2(tabTo([&] { return visibleNamed(settings, name); }), qPrintable(name));
+            const QJsonObject before = storedSettings();
+            if (change.keys)
+                QVERIFY(press(QString::fromLatin1(change.keys)));
+            else
+                QVERIFY(type(QStringLiteral("Keep it short. ")));
+            QTRY_VERIFY2_WITH_TIMEOUT(storedSettings() != before, qPrintable(pane), waitMs);
+        }
+        // Detection on a desktop without notifications says so; Return on its focused Later closes it.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), waitMs);
+        QVERIFY(send(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            storedSettings().value(QStringLiteral("defaultSystemPrompt")).toString().contains(QStringLiteral("Keep it short.")),
+            waitMs);
+
+        // Back to the meetings: Delete asks, and Return confirms.
+        QVERIFY(tabTo([&] { return tabs; }));
+        QVERIFY(press(QStringLiteral("Up")));
+        QVERIFY(press(QStringLiteral("space")));
+        QTRY_COMPARE(controller.navigationState().selectedSidebarItem.value(), Sidebar::NavigationItem::meetings);
+        // The list is made anew for the tab.
+        QTRY_VERIFY((rows = window->findChild<MeetingRowsView*>()) && rows->isVisible() && rows->rowRect(*meeting).isValid());
+        QVERIFY(tabTo([&] { return rows; }));
+        QVERIFY(send(QStringLiteral("Delete")));
+        QMessageBox* alert = nullptr;
+        QTRY_VERIFY((alert = window->findChild<QMessageBox*>()) && alert->isVisible());
+        QTRY_VERIFY(alert->defaultButton() && alert->defaultButton()->hasFocus());
+        QVERIFY(send(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseManager::shared().loadNotes().value().isEmpty(), waitMs);
     }
 };
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -64,6 +68,60 @@ inline QStringList unreachedOrUnringed(const QList<QWidget*>& controls, const QC
     }
     for (auto* control : waiting)
         faults << name(control) + QStringLiteral(" is never reached");
+    return faults;
+}
+
+// Whether a control marks that it has the keyboard: editable or
+// keyboard-selectable text shows its caret, an item view draws the ring on its
+// current row, and any other control draws the ring along its outline.
+inline bool marksTheKeyboard(QWidget* stop, const QImage& unfocused, const QImage& focused, const QColor& ring) {
+    constexpr auto caretFlags = Qt::TextEditable | Qt::TextSelectableByKeyboard;
+    if (auto* line = qobject_cast<QLineEdit*>(stop))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(stop))
+        return text->textInteractionFlags() & caretFlags;
+    if (auto* text = qobject_cast<QTextEdit*>(stop))
+        return text->textInteractionFlags() & caretFlags;
+    if (qobject_cast<QAbstractItemView*>(stop))
+        return ringColoured(focused, ring) > ringColoured(unfocused, ring);
+    return showsTheRing(unfocused, focused, ring);
+}
+
+// Presses Tab from where the keyboard is in the active window (from the
+// window itself when nothing has it) for one round of its stops, and names
+// the stops that do not show they have the keyboard: a scroll area or a plain
+// container, a control without the ring, a stop that is not on screen.
+inline QStringList stopsWithoutRing(const QColor& ring) {
+    QList<QWidget*> reached;
+    QImage lastFocused;
+    QStringList faults;
+    const auto name = [](QWidget* stop) {
+        return QStringLiteral("%1 %2").arg(QString::fromLatin1(stop->metaObject()->className()), stop->objectName());
+    };
+    for (int presses = 0; presses < 100; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        // An editor where Tab types is left with Ctrl+Tab.
+        if (stop && stop == focus && (qobject_cast<QPlainTextEdit*>(stop) || qobject_cast<QTextEdit*>(stop))) {
+            QTest::keyClick(stop, Qt::Key_Tab, Qt::ControlModifier);
+            stop = QApplication::focusWidget();
+        }
+        // The stop just left is judged now that it is drawn without the keyboard.
+        if (!reached.isEmpty() && stop != reached.last() &&
+            !marksTheKeyboard(reached.last(), reached.last()->grab().toImage(), lastFocused, ring))
+            faults << name(reached.last()) + QStringLiteral(" shows no ring");
+        if (!stop) {
+            faults << QStringLiteral("Tab leaves the keyboard nowhere");
+            break;
+        }
+        if (reached.contains(stop))
+            break;
+        if (!stop->isVisible())
+            faults << name(stop) + QStringLiteral(" is not on screen");
+        reached << stop;
+        lastFocused = stop->grab().toImage();
+    }
     return faults;
 }
 

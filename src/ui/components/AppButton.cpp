@@ -1,6 +1,7 @@
 #include "AppButton.h"
 
 #include "Appearance.h"
+#include "ButtonReturnKey.h"
 #include "Color.h"
 #include "FocusRing.h"
 
@@ -133,6 +134,10 @@ void AppButton::animatePress(bool pressed) {
     m_pressAnimation->setStartValue(m_pressProgress);
     m_pressAnimation->setEndValue(pressed ? 1.0 : 0.0);
     m_pressAnimation->start();
+}
+
+bool AppButton::event(QEvent* event) {
+    return ButtonReturnKey::handle(*this, event) || QPushButton::event(event);
 }
 
 void AppButton::paintEvent(QPaintEvent*) {

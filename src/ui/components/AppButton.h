@@ -10,8 +10,8 @@ class QVariantAnimation;
 //
 // `isDisabled` only changes the drawing (grey fill, secondary text, no
 // border); it neither blocks clicks nor follows the widget's enabled state.
-// Tab gives it the keyboard focus, shown by the focus ring, and Space clicks
-// it. Main thread only.
+// Tab gives it the keyboard focus, shown by the focus ring, and Space or
+// Return clicks it. Main thread only.
 class AppButton : public QPushButton {
     Q_OBJECT
 public:
@@ -50,6 +50,7 @@ public:
     static QSize paddingFor(ButtonSize size);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

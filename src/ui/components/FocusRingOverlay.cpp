@@ -1,6 +1,9 @@
 #include "FocusRingOverlay.h"
 
+#include "ButtonReturnKey.h"
 #include "FocusRing.h"
+
+#include <QAbstractButton>
 
 #include <QEvent>
 #include <QPainter>
@@ -21,6 +24,9 @@ void FocusRingOverlay::attach(QWidget* control, qreal radius) {
 
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
     auto* control = parentWidget();
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && watched == button &&
+                                                                 ButtonReturnKey::handle(*button, event))
+        return true;
     if (watched == control) {
         switch (event->type()) {
         case QEvent::Resize:

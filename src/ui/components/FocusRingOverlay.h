@@ -12,7 +12,7 @@ public:
     FocusRingOverlay(QWidget* control, qreal radius);
 
     // Lets Tab reach the control and shows the ring there; a click leaves the
-    // focus where the user was typing.
+    // focus where the user was typing. A button with the ring takes Space and Return.
     static void attach(QWidget* control, qreal radius);
 
 protected:

@@ -3,6 +3,8 @@
 #include "InterimEmbeddedScrollbarHider.h"
 #include "MarkdownEditorView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -14,12 +16,36 @@ NotesEditor::NotesEditor(QWidget* parent, const SingleShotTimer::Factory& timers
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_view);
     InterimEmbeddedScrollbarHider::hideScrollbars(*m_view);
+    m_view->installEventFilter(this);
+}
+
+bool NotesEditor::eventFilter(QObject* watched, QEvent* event) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (watched != m_view || (!press && event->type() != QEvent::ShortcutOverride))
+        return RoundedPanel::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || !(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+        return RoundedPanel::eventFilter(watched, event);
+    event->accept();
+    if (press)
+        focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+bool NotesEditor::keyboardIsOnAnotherShownControl() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->window() == window() && !isAncestorOf(focus);
 }
 
 void NotesEditor::setFocusTrigger(const std::optional<QUuid>& trigger) {
     m_trigger = trigger;
-    if (isVisible())
+    if (!m_firstTrigger)
+        m_firstTrigger = trigger;
+    if (isVisible()) {
         m_focusBridge.update(trigger);
+        m_servedTrigger = trigger;
+    }
 }
 
 void NotesEditor::setTheme(const EditorTheme& theme) {
@@ -30,6 +56,11 @@ void NotesEditor::showEvent(QShowEvent* event) {
     RoundedPanel::showEvent(event);
     if (event->spontaneous())
         return;
+    // Only a fresh request takes the keyboard from another control on screen.
+    const bool standing = m_trigger == m_servedTrigger || (m_firstTrigger && m_trigger == *m_firstTrigger);
+    if (standing && keyboardIsOnAnotherShownControl())
+        return;
     m_focusBridge.reset();
     m_focusBridge.update(m_trigger);
+    m_servedTrigger = m_trigger;
 }

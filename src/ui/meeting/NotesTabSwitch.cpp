@@ -5,7 +5,10 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 // The corner of a segment, which the focus ring follows.
@@ -39,6 +42,7 @@ void NotesTabSwitch::setTabs(const QList<NotesTab>& tabs) {
         segment->setCheckable(true);
         segment->setCursor(Qt::PointingHandCursor);
         FocusRingOverlay::attach(segment, segmentRadius);
+        segment->installEventFilter(this);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_group->addButton(segment, i);
         m_layout->addWidget(segment);
@@ -66,4 +70,19 @@ void NotesTabSwitch::restyle() {
                       .arg(Color::css(track), Color::css(Color::secondaryText()),
                            Color::css(Color::controlBackground()), Color::css(Color::primaryText()))
                       .arg(segmentRadius));
+}
+
+bool NotesTabSwitch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right)
+        return QWidget::eventFilter(watched, event);
+    const int index = m_group->id(qobject_cast<QAbstractButton*>(watched));
+    const int next = std::clamp(index + (key == Qt::Key_Right ? 1 : -1), 0, int(m_tabs.size()) - 1);
+    if (auto* segment = m_group->button(next); segment && next != index) {
+        segment->setFocus(key == Qt::Key_Right ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        segment->click();
+    }
+    return true;
 }

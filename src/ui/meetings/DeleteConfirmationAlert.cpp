@@ -11,10 +11,9 @@ DeleteConfirmationAlert::DeleteConfirmationAlert(qsizetype count, QWidget* paren
     setInformativeText(message(count));
     auto* cancel = addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     auto* remove = addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    for (auto* button : {cancel, remove}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    // Return confirms, so Delete is drawn as the default; a button the keyboard
+    // moves to becomes the default while it has the focus, as in any dialog.
+    setDefaultButton(remove);
     setEscapeButton(cancel);
     // Room for the question on two or three lines rather than five.
     setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: 300px; }"));

@@ -4,8 +4,9 @@
 
 // The confirmation before meetings are deleted: "Delete Meeting" or "Delete <n>
 // Meetings" with the matching question, Cancel (also Escape) and the
-// destructive Delete. Neither button is the default, so Return confirms only
-// through the meetings list's key handling.
+// destructive Delete, which is the default button: it has the focus and the
+// default's mark when the alert opens, and Return confirms. Once Tab moves to
+// Cancel, the mark and Return go with it.
 class DeleteConfirmationAlert : public QMessageBox {
     Q_OBJECT
 public:

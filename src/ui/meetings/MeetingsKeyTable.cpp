@@ -19,8 +19,13 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State& state) {
     if (state.detailPresented)
         return Action::passOn;
     const auto masked = modifiers & mask;
-    if (state.alertShown)
-        return masked == Qt::NoModifier && isReturn(key) ? Action::confirmDelete : Action::passOn;
+    if (state.alertShown) {
+        if (!isReturn(key))
+            return Action::passOn;
+        if (masked != Qt::NoModifier)
+            return Action::swallow;
+        return state.alertButtonFocused ? Action::passOn : Action::confirmDelete;
+    }
     if (masked == Qt::ControlModifier) {
         if (key == Qt::Key_F)
             return Action::focusSearchField;
@@ -37,8 +42,14 @@ Action action(int key, Qt::KeyboardModifiers modifiers, const State& state) {
         return Action::focusList;
     if (isArrow(key) && state.focused)
         return arrowAction(key, shift);
-    if (shift || !state.focused)
+    if (!state.focused)
         return Action::passOn;
+    if (state.hasSelection && ((shift && key == Qt::Key_F10) || (!shift && key == Qt::Key_Menu)))
+        return Action::showRowActions;
+    if (shift)
+        return Action::passOn;
+    if (key == Qt::Key_F2 && state.canRenameSelected)
+        return Action::renameSelected;
     if (isReturn(key))
         return Action::openSelected;
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && state.hasSelection)

@@ -12,6 +12,9 @@
 namespace MeetingsKeyTable {
 enum class Action {
     passOn,
+    // Taken and dropped: Return with a modifier in the delete alert, which the
+    // alert's focused button would otherwise take as Return.
+    swallow,
     confirmDelete,
     focusSearchField,
     selectAll,
@@ -23,11 +26,17 @@ enum class Action {
     extendDown,
     requestDelete,
     clearSelection,
+    // The Menu key or Shift+F10: the primary selected row's actions, at the row.
+    showRowActions,
+    // F2: the rename sheet for the primary selected meeting.
+    renameSelected,
 };
 
 struct State {
     bool detailPresented = false;
     bool alertShown = false;
+    // A button of the delete alert has the keyboard, and takes Return itself.
+    bool alertButtonFocused = false;
     // The list has keyboard focus.
     bool focused = false;
     bool searchFieldActive = false;
@@ -36,6 +45,8 @@ struct State {
     bool focusUsesArrows = false;
     bool anyListed = false;
     bool hasSelection = false;
+    // The row actions of the primary selected meeting offer Rename.
+    bool canRenameSelected = false;
 };
 
 Action action(int key, Qt::KeyboardModifiers modifiers, const State& state);

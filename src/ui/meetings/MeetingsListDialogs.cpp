@@ -19,13 +19,15 @@ MeetingsListDialogs::MeetingsListDialogs(MeetingsListEditor& editor, QWidget& li
     connect(&m_editor, &MeetingsListEditor::meetingIDToRenameChanged, this, &MeetingsListDialogs::presentRenameSheet);
 }
 
-void MeetingsListDialogs::showRowActions(const QUuid& id, const QPoint& globalPosition) {
+void MeetingsListDialogs::showRowActions(const QUuid& id, const QPoint& globalPosition, bool byKeyboard) {
     const auto targets = m_editor.actionTargetIDs(id);
     auto* menu = new RowActionsMenu(
         targets.size() == 1, m_editor.deleteLabel(id), [this, id] { m_editor.setMeetingIDToRename(id); },
         [this, targets] { m_editor.requestDelete(targets); }, &m_list);
     menu->setObjectName(QStringLiteral("rowActionsMenu"));
     menu->popup(globalPosition);
+    if (byKeyboard)
+        menu->setActiveAction(menu->actions().constFirst());
 }
 
 void MeetingsListDialogs::presentDeleteConfirmation() {

@@ -18,7 +18,8 @@ class MeetingsListDialogs : public QObject {
 public:
     MeetingsListDialogs(MeetingsListEditor& editor, QWidget& list);
 
-    void showRowActions(const QUuid& id, const QPoint& globalPosition);
+    // Opened by a key, the menu starts with its first item highlighted.
+    void showRowActions(const QUuid& id, const QPoint& globalPosition, bool byKeyboard = false);
     // Closes the alert, as confirming it does.
     void dismissDeleteConfirmation();
     QWidget* deleteAlert() const { return m_deleteAlert; }

@@ -4,6 +4,7 @@
 #include "MeetingRowsView.h"
 #include "MeetingsListDialogs.h"
 #include "MeetingsKeyTable.h"
+#include "MeetingsListDelegate.h"
 #include "MeetingsListEditor.h"
 #include "MeetingsSearchCommandOverride.h"
 #include "platform/CommandNames.h"
@@ -12,6 +13,7 @@
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/MeetingsNavigation.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Controls whose own Up and Down move something in them.
@@ -109,11 +113,14 @@ bool MeetingsListKeyboard::handleKeyDown(QWidget* receiver, const QKeyEvent& eve
     MeetingsKeyTable::State state;
     state.detailPresented = m_isMeetingDetailPresented;
     state.alertShown = m_parts.editor.showDeleteConfirmation();
+    state.alertButtonFocused = qobject_cast<QAbstractButton*>(receiver) && receiver->window() != m_parts.screen.window();
     state.focused = m_listFocused;
     state.searchFieldActive = m_isSearchFieldActive;
     state.focusUsesArrows = receiver != &m_parts.rows && usesArrows(receiver);
     state.anyListed = !m_parts.listedMeetingIDs().isEmpty();
     state.hasSelection = !model.selectedMeetingIDs.value().isEmpty();
+    const auto atKeyboard = selectedMeetingAtKeyboard();
+    state.canRenameSelected = atKeyboard && m_parts.editor.actionTargetIDs(*atKeyboard).size() == 1;
     using Action = MeetingsKeyTable::Action;
     const Action action = MeetingsKeyTable::action(event.key(), event.modifiers(), state);
     if (action == Action::passOn || !perform)
@@ -150,10 +157,30 @@ bool MeetingsListKeyboard::handleKeyDown(QWidget* receiver, const QKeyEvent& eve
     case Action::clearSelection:
         model.clearSelection();
         break;
+    case Action::showRowActions:
+        showRowActions();
+        break;
+    case Action::renameSelected:
+        m_parts.editor.setMeetingIDToRename(atKeyboard);
+        break;
     case Action::passOn:
+    case Action::swallow:
         break;
     }
     return true;
+}
+
+void MeetingsListKeyboard::showRowActions() {
+    const auto id = selectedMeetingAtKeyboard();
+    if (!id)
+        return;
+    MeetingRowsView& rows = m_parts.rows;
+    rows.scrollRowIntoView(*id);
+    // Where the row's own button would open it, kept on screen while the row scrolls in.
+    const QRect button = MeetingsListDelegate::actionsButtonRect(rows.rowRect(*id));
+    QPoint at = button.bottomLeft() + QPoint(0, 4);
+    at.setY(std::clamp(at.y(), 0, rows.viewport()->height()));
+    m_parts.dialogs.showRowActions(*id, rows.viewport()->mapToGlobal(at), true);
 }
 
 void MeetingsListKeyboard::confirmDelete() {

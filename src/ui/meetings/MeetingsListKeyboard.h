@@ -24,7 +24,8 @@ class QWidget;
 class ToolbarSearchField;
 
 // Keyboard and mouse on the meetings list: the key table through an
-// application-wide key monitor, and Find through the menu's override, while
+// application-wide key monitor (the row actions menu and the rename sheet
+// among what it opens), and Find through the menu's override, while
 // the list is on screen with no meeting over it; focus moves between the search
 // field and the list; clicks, opening a meeting, and asking for the selection
 // to be scrolled into view.
@@ -78,6 +79,7 @@ private:
     void withdrawSearchCommandOverride();
     bool isOwnKeyTarget(QWidget* receiver) const;
     void confirmDelete();
+    void showRowActions();
     void setListFocus(bool focused);
     void trackFocus(QWidget* now);
     // The primary selected meeting, else the first selected one in listed order.

@@ -62,7 +62,8 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
     layout->addWidget(m_toolbar);
     m_model = new MeetingsListModel(this);
     m_pages = new MeetingsListPages(*m_model, [this] { startNewMeeting(); }, this);
-    connect(&rowsView(), &MeetingRowsView::actionsRequested, m_dialogs, &MeetingsListDialogs::showRowActions);
+    connect(&rowsView(), &MeetingRowsView::actionsRequested, m_dialogs,
+            [this](const QUuid& id, const QPoint& at) { m_dialogs->showRowActions(id, at); });
     connect(&rowsView(), &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
     layout->addWidget(m_pages, 1);
     m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{

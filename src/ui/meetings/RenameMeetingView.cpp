@@ -38,8 +38,11 @@ RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(con
     fieldRow->addWidget(m_field);
     layout->addLayout(fieldRow);
 
-    auto* cancel = new AppButton(QStringLiteral("Cancel"), AppButton::ButtonType::secondary,
+    // An outline beside Save's fill, so only Save reads as the primary action.
+    auto* cancel = new AppButton(QStringLiteral("Cancel"), AppButton::ButtonType::outline,
                                  AppButton::ButtonSize::medium, this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_save->setObjectName(QStringLiteral("saveButton"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(20);
     buttons->addStretch();
@@ -50,6 +53,7 @@ RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(con
 
     connect(cancel, &QPushButton::clicked, this, &RenameMeetingView::cancel);
     connect(m_save, &QPushButton::clicked, this, &RenameMeetingView::save);
+    connect(m_field, &QLineEdit::returnPressed, this, &RenameMeetingView::save);
     connect(m_field, &QLineEdit::textChanged, this,
             [this](const QString& text) { showSaveAvailability(text); });
     showSaveAvailability(m_field->text());

@@ -11,8 +11,8 @@ class QLineEdit;
 
 // The rename sheet for one meeting: "Rename Meeting", the title field and
 // Cancel and Save. The field starts with the stored title, or "Meeting" when
-// that is blank; Save (disabled while the trimmed text is empty) hands the
-// trimmed title to `onSave` once and closes. Return in the field does nothing.
+// that is blank; Save (disabled while the trimmed text is empty), or Return in
+// the field, hands the trimmed title to `onSave` once and closes.
 // The field takes focus 0.5 s after the sheet opens, and its text is selected
 // 0.1 s later.
 class RenameMeetingView : public QDialog {

@@ -42,6 +42,9 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     auto* scroll = m_scrollArea = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // No stop of its own before the step's first control: Tab scrolls the
+    // control it reaches into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;

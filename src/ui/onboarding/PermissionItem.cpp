@@ -4,6 +4,7 @@
 #include "SymbolLabel.h"
 
 #include "ui/components/Appearance.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
 #include "ui/components/ActivitySpinner.h"
@@ -108,4 +109,8 @@ void PermissionItem::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
     if (hasFocus())
         FocusRing::paint(painter, QRectF(rect()), 10);
+}
+
+bool PermissionItem::event(QEvent* event) {
+    return ButtonReturnKey::handle(*this, event) || QAbstractButton::event(event);
 }

@@ -26,6 +26,7 @@ public:
     QString trailingState() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

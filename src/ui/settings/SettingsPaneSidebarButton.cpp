@@ -3,6 +3,7 @@
 #include "SettingsStyle.h"
 
 #include "ui/components/Appearance.h"
+#include "ui/components/ButtonReturnKey.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
 
@@ -132,4 +133,8 @@ void SettingsPaneSidebarButton::setHovered(bool hovered) {
     m_hoverFade->setStartValue(m_hoverLevel);
     m_hoverFade->setEndValue(hovered ? 1.0 : 0.0);
     m_hoverFade->start();
+}
+
+bool SettingsPaneSidebarButton::event(QEvent* event) {
+    return ButtonReturnKey::handle(*this, event) || QAbstractButton::event(event);
 }

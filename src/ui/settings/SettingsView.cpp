@@ -37,6 +37,9 @@ QWidget* scrollingPage(QWidget* content) {
     auto* page = new QScrollArea;
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
+    // No stop of its own between the pane list and the pane's first control:
+    // Tab scrolls the control it reaches into view.
+    page->setFocusPolicy(Qt::NoFocus);
     page->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     auto* layout = new QVBoxLayout(inner);

@@ -3,6 +3,7 @@
 #include "ui/components/Color.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,6 +106,40 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(button.focusPolicy(), Qt::TabFocus);
+    }
+
+    // Return and keypad Enter press the focused button, before a window's own
+    // Return shortcut; without the focus the shortcut keeps the key.
+    void returnPressesTheFocusedButtonAheadOfTheWindowsShortcut_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    void returnPressesTheFocusedButtonAheadOfTheWindowsShortcut() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* skip = new AppButton(QStringLiteral("Skip"), Type::outline);
+        auto* other = new AppButton(QStringLiteral("Continue"));
+        layout->addWidget(skip);
+        layout->addWidget(other);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key(key)), &window);
+        QSignalSpy shortcuts(shortcut, &QShortcut::activated);
+        QSignalSpy clicked(skip, &QPushButton::clicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        skip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(skip, Qt::Key(key), modifiers);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(shortcuts.size(), 0);
+        // Shift+Return is not Return.
+        QTest::keyClick(skip, Qt::Key(key), modifiers | Qt::ShiftModifier);
+        QCOMPARE(clicked.size(), 1);
+        skip->clearFocus();
+        QTest::keyClick(&window, Qt::Key(key), modifiers);
+        QCOMPARE(clicked.size(), 1);
     }
 
     void aPrimaryButtonIsDrawnInTheAccentColour() {

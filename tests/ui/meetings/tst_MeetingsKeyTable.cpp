@@ -55,10 +55,15 @@ private slots:
         QTest::newRow("alert: Return confirms") << int(Qt::Key_Return) << none << alert << Action::confirmDelete;
         QTest::newRow("alert: keypad Enter confirms")
             << int(Qt::Key_Enter) << keypad << alert << Action::confirmDelete;
-        QTest::newRow("alert: Shift+Return passes") << int(Qt::Key_Return) << shift << alert << Action::passOn;
+        QTest::newRow("alert: Shift+Return is dropped") << int(Qt::Key_Return) << shift << alert << Action::swallow;
+        QTest::newRow("alert: Shift+Return on a focused button is dropped")
+            << int(Qt::Key_Return) << shift << with(alert, &State::alertButtonFocused, true) << Action::swallow;
         QTest::newRow("alert: Escape passes") << int(Qt::Key_Escape) << none << alert << Action::passOn;
         QTest::newRow("alert: Ctrl+F passes") << int(Qt::Key_F) << ctrl << alert << Action::passOn;
         QTest::newRow("alert: Down passes") << int(Qt::Key_Down) << none << alert << Action::passOn;
+        // The focused button takes Return itself: Cancel cancels, Delete deletes.
+        QTest::newRow("alert: Return on a focused button passes")
+            << int(Qt::Key_Return) << none << with(alert, &State::alertButtonFocused, true) << Action::passOn;
 
         QTest::newRow("Ctrl+F focused") << int(Qt::Key_F) << ctrl << focused() << Action::focusSearchField;
         QTest::newRow("Ctrl+F unfocused") << int(Qt::Key_F) << ctrl << unfocused() << Action::focusSearchField;
@@ -105,6 +110,22 @@ private slots:
         QTest::newRow("Shift+Escape passes") << int(Qt::Key_Escape) << shift << focused() << Action::passOn;
         QTest::newRow("Escape unfocused passes") << int(Qt::Key_Escape) << none << unfocused() << Action::passOn;
         QTest::newRow("a letter passes") << int(Qt::Key_B) << none << focused() << Action::passOn;
+
+        const State renamable = with(focused(), &State::canRenameSelected, true);
+        QTest::newRow("Menu key shows the row's actions")
+            << int(Qt::Key_Menu) << none << focused() << Action::showRowActions;
+        QTest::newRow("Shift+F10 shows the row's actions")
+            << int(Qt::Key_F10) << shift << focused() << Action::showRowActions;
+        QTest::newRow("F10 alone passes") << int(Qt::Key_F10) << none << focused() << Action::passOn;
+        QTest::newRow("Menu key with nothing selected passes")
+            << int(Qt::Key_Menu) << none << nothingSelected << Action::passOn;
+        QTest::newRow("Menu key unfocused passes") << int(Qt::Key_Menu) << none << unfocused() << Action::passOn;
+        QTest::newRow("Shift+F10 while editing passes") << int(Qt::Key_F10) << shift << editing << Action::passOn;
+        QTest::newRow("F2 renames") << int(Qt::Key_F2) << none << renamable << Action::renameSelected;
+        QTest::newRow("F2 with several selected passes") << int(Qt::Key_F2) << none << focused() << Action::passOn;
+        QTest::newRow("F2 unfocused passes")
+            << int(Qt::Key_F2) << none << with(renamable, &State::focused, false) << Action::passOn;
+        QTest::newRow("Shift+F2 passes") << int(Qt::Key_F2) << shift << renamable << Action::passOn;
     }
     void keyTable() {
         QFETCH(int, key);

@@ -53,7 +53,8 @@ private slots:
         QStringList buttons;
         for (auto* button : alert->buttons()) {
             buttons.append(button->text());
-            QVERIFY(!qobject_cast<QPushButton*>(button)->isDefault());
+            // Delete, which Return confirms, is drawn as the default.
+            QCOMPARE(qobject_cast<QPushButton*>(button)->isDefault(), button->text() == QStringLiteral("Delete"));
         }
         QCOMPARE(buttons.size(), 2);
         QVERIFY(buttons.contains(QStringLiteral("Cancel")) && buttons.contains(QStringLiteral("Delete")));

@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 // Keys and clicks on the meetings list, sent as real events through the
 // window: focus moves, selection, opening, and keys meant for other windows.
@@ -239,6 +242,90 @@ private slots:
             return animation->state() == QAbstractAnimation::Running;
         }));
         QCOMPARE(bed.rows().verticalScrollBar()->value(), scrolled);
+    }
+
+    // Renaming needs no pointer: the Menu key or Shift+F10 opens the selected
+    // row's menu beside the row, with its first item under the keyboard.
+    void theMenuKeyOpensTheSelectedRowsActionsAtTheRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << Qt::KeyboardModifiers(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    }
+    void theMenuKeyOpensTheSelectedRowsActionsAtTheRow() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down);
+        bed.key(key, modifiers);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = bed.list().findChild<QMenu*>(QStringLiteral("rowActionsMenu"))) && menu->isVisible());
+        const QRect row = bed.rows().rowRect(bed.id("b"));
+        const QPoint rowTop = bed.rows().viewport()->mapToGlobal(row.topLeft());
+        QVERIFY2(std::abs(menu->geometry().top() - (rowTop.y() + row.height())) <= row.height(),
+                 qPrintable(QStringLiteral("menu at %1, row at %2").arg(menu->geometry().top()).arg(rowTop.y())));
+        QCOMPARE(menu->activeAction(), menu->actions().first());
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Rename"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(qobject_cast<RenameMeetingView*>(bed.list().renameSheet()));
+        QCOMPARE(qobject_cast<RenameMeetingView*>(bed.list().renameSheet())->newTitle(), QStringLiteral("b"));
+    }
+
+    void f2RenamesTheSelectedMeeting() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_F2);
+        QVERIFY(!bed.list().renameSheet());
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_F2);
+        auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->newTitle(), QStringLiteral("b"));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        sheet->activateWindow();
+        auto* field = sheet->findChild<QLineEdit*>();
+        QTRY_VERIFY(field->hasFocus());
+        sheet->setNewTitle(QStringLiteral("Retro"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(std::ranges::any_of(bed.model->meetings.value(),
+                                        [](const Note& note) { return note.title == QStringLiteral("Retro"); }));
+    }
+
+    void f2WithSeveralSelectedOpensNoSheet() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Down, Qt::ShiftModifier);
+        bed.key(Qt::Key_F2);
+        QVERIFY(!bed.list().renameSheet());
+    }
+
+    // The alert opens with Delete marked as the default and holding the focus;
+    // Tab to Cancel moves the mark, and Return then cancels.
+    void theAlertsDefaultIsMarkedAndFollowsTheKeyboard() {
+        MeetingsListTestbed bed({"a", "b"});
+        bed.show();
+        bed.key(Qt::Key_Down);
+        bed.key(Qt::Key_Delete);
+        auto* alert = qobject_cast<QMessageBox*>(bed.list().deleteAlert());
+        QVERIFY(alert);
+        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        auto* remove = alert->defaultButton();
+        QVERIFY(remove);
+        QCOMPARE(remove->text(), QStringLiteral("Delete"));
+        QTRY_VERIFY(remove->hasFocus());
+        auto* cancel = qobject_cast<QPushButton*>(alert->escapeButton());
+        QTest::keyClick(remove, Qt::Key_Tab);
+        QTRY_VERIFY(cancel->hasFocus());
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!remove->isDefault());
+        QTest::keyClick(cancel, Qt::Key_Return);
+        MeetingsListTestbed::settle();
+        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
     }
 
     void keysInTheRenameSheetNeverReachTheList() {

@@ -3,8 +3,11 @@
 #include "OnboardingTestCase.h"
 
 #include "audio/PermissionsManager.h"
+#include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
+#include "ui/components/Appearance.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/Toast.h"
 #include "ui/onboarding/APIKeyStepView.h"
 #include "ui/onboarding/CheckButton.h"
@@ -244,6 +247,58 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         settle();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+    }
+
+    // Return presses the focused button: the welcome step's, and the footer's
+    // on the AI step.
+    void returnPressesTheFocusedButton_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("Get Started") << false;
+        QTest::newRow("Continue") << true;
+    }
+    void returnPressesTheFocusedButton() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        auto* next = m_view->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton"));
+        next->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(next->hasFocus());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+
+        goTo(OnboardingStep::apiKey);
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Skip"));
+        m_view->primaryButton()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_view->primaryButton()->hasFocus());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+    }
+
+    // Every Tab stop of every step shows the ring, light and dark, whichever provider the AI step offers.
+    void everyStopOfAStepShowsTheRing_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QList<std::tuple<QByteArray, OnboardingStep, QString>> steps{
+            {"welcome", OnboardingStep::welcome, "OpenAI"},
+            {"permissions", OnboardingStep::permissions, "OpenAI"},
+            {"completion", OnboardingStep::completion, "OpenAI"}};
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            steps.append({"AI step, " + provider.toUtf8(), OnboardingStep::apiKey, provider});
+        for (const auto& [name, step, provider] : steps)
+            for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+                QTest::addRow("%s, %s", name.constData(), scheme == Appearance::Scheme::light ? "light" : "dark")
+                    << step << provider << scheme;
+    }
+    void everyStopOfAStepShowsTheRing() {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        QFETCH(Appearance::Scheme, scheme);
+        Appearance::shared().overrideScheme(scheme);
+        show(provider);
+        goTo(step);
+        const QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
     }
 
     // A first run resets the flow and stores "onboardingComplete" = false; a

@@ -111,10 +111,9 @@ private slots:
         QTRY_VERIFY(onboarding());
         QVERIFY(!controller.isShowingMainContent());
 
-        // Welcome: only its own button moves on.
+        // Welcome: the keyboard starts on its button, and Return presses it.
+        QTRY_VERIFY(onboarding()->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton"))->hasFocus());
         QVERIFY(key(QStringLiteral("Return")));
-        QCOMPARE(step(), OnboardingStep::welcome);
-        QVERIFY(click(onboarding()->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton"))));
         QTRY_COMPARE(step(), OnboardingStep::permissions);
 
         // Permissions, with nothing to record yet: Return waits, Left goes back.

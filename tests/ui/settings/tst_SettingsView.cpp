@@ -160,6 +160,25 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
 
+    // From the pane list, Tab goes straight to the pane's controls (no stop on
+    // the page around them), and each stop shows the ring.
+    void everyStopOfAPaneShowsTheRing_data() {
+        QTest::addColumn<SettingsPane>("pane");
+        for (const SettingsPane pane : SettingsPanes::all())
+            QTest::newRow(qPrintable(SettingsPanes::rawValue(pane))) << pane;
+    }
+    void everyStopOfAPaneShowsTheRing() {
+        QFETCH(SettingsPane, pane);
+        show();
+        view().setSelectedPane(pane);
+        view().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view()));
+        view().sidebar().button(pane)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view().sidebar().button(pane)->hasFocus());
+        const QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
+    }
+
     void aRequestedPaneOpensWhenShown_data() {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<SettingsPane>("pane");
