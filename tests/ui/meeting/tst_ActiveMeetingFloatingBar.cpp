@@ -242,17 +242,19 @@ private slots:
         QTRY_VERIFY(bar->generateButton().isEnabled());
         QVERIFY(menus.action("Generate Notes")->isEnabled());
 
+        // A finish with nothing left to transcribe can be over before the bar
+        // is drawn again, so the finishes are counted where they begin.
+        int finishes = 0;
+        const auto finishBegins = session().isWaitingForTranscription.subscribe(
+            [&finishes](bool waiting) { finishes += waiting ? 1 : 0; });
         for (const QString& press : presses) {
             if (press == "capsule")
                 QTest::mouseClick(&bar->generateButton(), Qt::LeftButton);
             else
                 menus.action("Generate Notes")->trigger();
         }
-        QTRY_COMPARE(bar->statusLabel().text(), QStringLiteral("Finalizing"));
-        QVERIFY(!bar->pauseResumeButton().isEnabled());
-        QVERIFY(!bar->microphoneButton().isEnabled());
-        QVERIFY(bar->generateButton().isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
+        QCOMPARE(finishes, 1);
         QObject::disconnect(&server, &FakeOpenAIServer::requestReceived, &server, nullptr);
         QCOMPARE(server.requests().size(), 2); // the notes, then the title
         const auto saved = fixture->stored(*id);
