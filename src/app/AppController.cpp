@@ -30,6 +30,7 @@
 
 #include <QDir>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QSplitter>
 #include <QTimer>
 
@@ -200,7 +201,11 @@ void AppController::addNoticeArea() {
     m_noticeArea = new QDockWidget(m_window.get());
     m_noticeArea->setObjectName(QStringLiteral("noticeArea"));
     m_noticeArea->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_noticeArea->setTitleBarWidget(new QWidget(m_noticeArea));
+    // No title: an empty widget whose size hint is nought, where a bare widget's
+    // (-1) would take a pixel off the banner's last row.
+    auto* noTitle = new QWidget(m_noticeArea);
+    (new QHBoxLayout(noTitle))->setContentsMargins(0, 0, 0, 0);
+    m_noticeArea->setTitleBarWidget(noTitle);
     m_notices = new NoticeBanner(m_noticeArea);
     m_noticeArea->setWidget(m_notices);
     m_window->addNoticeArea(m_noticeArea);

@@ -22,6 +22,7 @@
 #include "ui/meeting/TranscriptOverlayPresenter.h"
 #include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/components/AppButton.h"
+#include "ui/components/NoticeBanner.h"
 #include "ui/shell/SidebarView.h"
 
 #include "ui/meeting/LongTitles.h"
@@ -270,6 +271,11 @@ private slots:
         QList<QLabel*> texts;
         QTRY_COMPARE((texts = window().findChildren<QLabel*>(QStringLiteral("noticeText"))).size(), 2);
         verifyFits();
+        // The whole banner shows in its area, the last row's lower edge too.
+        const auto* banner = window().findChild<NoticeBanner*>();
+        QTRY_VERIFY2(banner->parentWidget()->rect().contains(banner->geometry()),
+                     qPrintable(QStringLiteral("banner %1 high in an area %2 high")
+                                    .arg(banner->height()).arg(banner->parentWidget()->height())));
         for (QLabel* text : texts) {
             QTRY_VERIFY(text->isVisible());
             QTRY_VERIFY2(text->height() >= text->heightForWidth(text->width()),

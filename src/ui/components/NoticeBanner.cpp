@@ -53,8 +53,13 @@ void NoticeBanner::resizeEvent(QResizeEvent* event) {
 
 void NoticeBanner::fitHeight() {
     const int needed = m_messages.isEmpty() ? 0 : m_rows->totalHeightForWidth(width());
-    if (needed >= 0 && needed != minimumHeight())
-        setMinimumHeight(needed);
+    // Fixed, not only least: a dock area gives a widget the height of its size
+    // hint, which a wrapped label works out for a narrower width than it has.
+    if (needed >= 0 && (needed != minimumHeight() || needed != maximumHeight())) {
+        setFixedHeight(needed);
+        // Resized from within a resize, and maybe while hidden, the rows are laid out again for the new height.
+        m_rows->invalidate();
+    }
 }
 
 void NoticeBanner::rebuild() {

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Color.h"
+#include "FocusRingOverlay.h"
 #include "SymbolIcon.h"
 
 #include <QApplication>
@@ -41,11 +42,12 @@ Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleSh
         m_close->setObjectName(QStringLiteral("toastDismiss"));
         m_close->setToolTip(QStringLiteral("Dismiss"));
         m_close->setAccessibleName(QStringLiteral("Dismiss"));
-        m_close->setFocusPolicy(Qt::StrongFocus);
         m_close->setAutoRaise(true);
         m_close->setFixedSize(20, 20);
         m_close->setIconSize(QSize(14, 14));
         m_close->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        // Drawn by a style sheet, it shows the keyboard by the overlay's ring.
+        FocusRingOverlay::attach(m_close, 4);
         connect(m_close, &QToolButton::clicked, this, &Toast::dismiss);
         layout->addWidget(m_close, 0, Qt::AlignVCenter);
         setFocusProxy(m_close);

@@ -265,8 +265,6 @@ void APIKeyStepView::refresh() {
         m_cloudCheck->setAvailable(!m_coordinator.apiKey().isEmpty());
         m_cloudCheck->setBusy(validating);
         m_keychainFailures->setMessages(KeychainFailure::messages(manager.keychainFailuresOf(provider)));
-        // A centred widget is given the height of its widest layout, which would cut the wrapped text.
-        m_keychainFailures->setFixedHeight(m_keychainFailures->heightForWidth(columnWidth));
     } else {
         APIKeyStepTexts::StatusFacts facts;
         facts.isValidated = validated;

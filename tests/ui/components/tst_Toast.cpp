@@ -1,4 +1,6 @@
+#include "support/FocusRingPixels.h"
 #include "support/ManualClock.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/Color.h"
 #include "ui/components/Toast.h"
 
@@ -25,6 +27,16 @@ private:
             : toast(new Toast(QMargins(8, 0, 8, 16), &parent, style, clock.timers())) {
             parent.resize(800, 600);
             parent.show();
+        }
+        // A field the user types in, just before the toast's close button in Tab order.
+        QLineEdit* typingBefore() {
+            auto* field = new QLineEdit(&parent);
+            field->show();
+            parent.activateWindow();
+            if (!QTest::qWaitForWindowActive(&parent))
+                return nullptr;
+            field->setFocus();
+            return field;
         }
     };
 
@@ -86,10 +98,8 @@ private slots:
     void aFailureIsDismissedByItsButtonOrEscape() {
         QFETCH(bool, escape);
         Host host;
-        auto* before = new QLineEdit(&host.parent);
-        host.parent.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&host.parent));
-        before->setFocus();
+        auto* before = host.typingBefore();
+        QVERIFY(before);
         host.toast->present(QStringLiteral("Recording failed"));
         auto* close = host.toast->findChild<QToolButton*>(QStringLiteral("toastDismiss"));
         QVERIFY(close && close->isVisible());
@@ -103,6 +113,16 @@ private slots:
             QTest::keyClick(close, Qt::Key_Space);
         QVERIFY(!host.toast->isPresented());
         QTRY_VERIFY(!host.toast->isVisible());
+    }
+
+    void theCloseButtonShowsTheFocusRingWhenTabReachesIt() {
+        Host host;
+        QVERIFY(host.typingBefore());
+        host.toast->present(QStringLiteral("Recording failed"));
+        auto* close = host.toast->findChild<QToolButton*>(QStringLiteral("toastDismiss"));
+        QTRY_COMPARE(host.toast->geometry().bottom(), 600 - 16 - 1);
+        const QStringList faults = FocusRingPixels::unreachedOrUnringed({close}, FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     void theCloseButtonKeepsTheTextOnOneLineWhenItFits() {
