@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Color.h"
+#include "FocusRingOverlay.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,6 +102,8 @@ void NoticeBanner::rebuild() {
         close->setAccessibleName(QStringLiteral("Dismiss"));
         close->setAutoRaise(true);
         close->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        // The style sheet drops the style's own focus frame.
+        FocusRingOverlay::attach(close, 4);
         connect(close, &QToolButton::clicked, this, [this, message] { dismiss(message); });
         layout->addWidget(close, 0, Qt::AlignTop);
         m_rows->addWidget(row);

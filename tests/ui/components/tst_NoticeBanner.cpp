@@ -1,12 +1,16 @@
+#include "support/FocusRingPixels.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/NoticeBanner.h"
 
 #include <QDockWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -46,6 +50,24 @@ private slots:
                          qPrintable(QStringLiteral("\"%1\": %2 high, %3 needed")
                                         .arg(text->text().left(20)).arg(row->height()).arg(needed)));
         }
+    }
+
+    void theDismissButtonShowsTheFocusRingWhenTabReachesIt() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        layout->addWidget(before);
+        auto* banner = new NoticeBanner(&window);
+        layout->addWidget(banner);
+        banner->present(QStringLiteral("Recording stopped."));
+        window.resize(720, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        auto* dismiss = banner->findChild<QToolButton*>(QStringLiteral("noticeDismiss"));
+        QVERIFY(dismiss);
+        const QStringList faults = FocusRingPixels::unreachedOrUnringed({dismiss}, FocusRing::color());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
 
