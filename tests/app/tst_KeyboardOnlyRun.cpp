@@ -7,6 +7,7 @@
 // control, and every Tab stop on the way shows the focus ring.
 #include "DesktopRun.h"
 
+#include "ai/APIProvider.h"
 #include "app/AppController.h"
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
@@ -14,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/FocusRingPixels.h"
+#include "transcription/TranscriptionMethod.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/FocusRing.h"
 #include "ui/meeting/MeetingTitleField.h"
@@ -253,14 +255,23 @@ private slots:
         SettingsView* settings = nullptr;
         QTRY_VERIFY((settings = window->findChild<SettingsView*>()) && settings->isVisible());
 
-        // A change in the panes of plain settings, by keys alone: Tab to the pane's button and
-        // Space, Tab to a control of the pane and change it; the settings file keeps it.
+        // A change in each settings pane, by keys alone: Tab to the pane's button and Space,
+        // Tab to a control of the pane and change it; the settings file keeps it. A closed
+        // picker steps to its neighbour by arrow, and stops at either end of its list.
         const struct {
             SettingsPane pane;
             const char* control;
             const char* keys;
+            // The setting and the value the change must store, where the test knows them.
+            QString setting = {};
+            QString value = {};
         } changes[] = {
             {SettingsPane::recording, "chunkDurationPicker", "Down"},
+            // Without an OpenAI key a fresh profile transcribes with Parakeet, the last engine.
+            {SettingsPane::transcription, "enginePicker", "Up", QStringLiteral("transcriptionMethod"),
+             TranscriptionMethods::rawValue(TranscriptionMethod::whisperKit)},
+            {SettingsPane::ai, "providerPicker", "Down", QStringLiteral("selectedProvider"),
+             APIProviders::rawValue(APIProvider::openRouter)},
             {SettingsPane::prompt, "promptEditor", nullptr},
             {SettingsPane::advanced, "automaticChecksToggle", "space"},
             {SettingsPane::general, "detectionToggle", "space"},
@@ -278,6 +289,8 @@ private slots:
             else
                 QVERIFY(type(QStringLiteral("Keep it short. ")));
             QTRY_VERIFY2_WITH_TIMEOUT(storedSettings() != before, qPrintable(pane), waitMs);
+            if (!change.setting.isEmpty())
+                QTRY_COMPARE_WITH_TIMEOUT(storedSettings().value(change.setting).toString(), change.value, waitMs);
         }
         // Detection on a desktop without notifications says so; Return on its focused Later closes it.
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), waitMs);
