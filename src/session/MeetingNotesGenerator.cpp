@@ -61,29 +61,42 @@ void MeetingNotesGenerator::generate(const std::optional<QString>& promptOverrid
                                      std::function<void()> done) {
     isGeneratingAISummary = true;
     generationProgress = QStringLiteral("Initializing AI...");
-    const auto ended = [this, done = std::move(done)] {
+    generateAISummary(promptOverride, fields, std::move(report), [this, done = std::move(done)] {
         isGeneratingAISummary = false;
         generationProgress = QString();
         done();
-    };
+    });
+}
+
+void MeetingNotesGenerator::generateAISummary(const std::optional<QString>& promptOverride,
+                                              const NotesPrompt::Fields& fields, Report report,
+                                              std::function<void()> done) {
     const QString templateText =
         promptOverride ? *promptOverride : resolvedSummaryPromptTemplate(*m_services.defaults);
     const QString prompt = NotesPrompt::fill(templateText, fields);
     const auto configuration = m_services.openAIManager->summaryConfiguration();
-    if (!configuration)
-        return ended();
+    if (!configuration) {
+        // Inside generate() the generation's end empties it, once.
+        if (!isGeneratingAISummary())
+            generationProgress = QString();
+        return done();
+    }
     generationProgress = QStringLiteral("Generating summary with ") + APIProviders::rawValue(configuration->provider) +
                          QStringLiteral("...");
 
-    auto handle = [this, configuration = *configuration, report, ended](Result<QString> notes) {
+    auto handle = [this, configuration = *configuration, report, done](Result<QString> notes) {
         if (!notes) {
             report.notes(QStringLiteral("Error: Could not generate AI summary. ") + notes.error().description);
-            return ended();
+            return done();
         }
         report.notes(notes.value());
         if (!report.wantsTitle())
-            return ended();
-        generateTitle(notes.value(), configuration, report, ended);
+            return done();
+        generateTitle(notes.value(), configuration, [report, done](std::optional<QString> title) {
+            if (title)
+                report.title(*title);
+            done();
+        });
     };
     if (ProviderTraits::of(configuration->provider).runsOnDevice) {
         AppleIntelligenceService::generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt, 0.2,
@@ -94,20 +107,20 @@ void MeetingNotesGenerator::generate(const std::optional<QString>& promptOverrid
                                         *configuration, &m_context, std::move(handle));
 }
 
-void MeetingNotesGenerator::generateTitle(const QString& notes, const SummaryProviderConfiguration& configuration,
-                                          const Report& report, std::function<void()> done) {
-    if (notes.isEmpty())
-        return done();
+void MeetingNotesGenerator::generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
+                                          std::function<void(std::optional<QString>)> done) {
+    if (summary.isEmpty())
+        return done(std::nullopt);
     generationProgress = QStringLiteral("Generating title...");
-    m_services.summaryService->generateTitle(notes, configuration, &m_context, [this, report,
-                                                                               done](Result<QString> title) {
-        if (!title) {
-            generationProgress = QStringLiteral("Failed");
-            return done();
-        }
-        generationProgress = QString();
-        if (!title.value().isEmpty())
-            report.title(title.value());
-        done();
-    });
+    m_services.summaryService->generateTitle(summary, configuration, &m_context,
+                                             [this, done = std::move(done)](Result<QString> title) {
+                                                 if (!title) {
+                                                     generationProgress = QStringLiteral("Failed");
+                                                     return done(std::nullopt);
+                                                 }
+                                                 generationProgress = QString();
+                                                 if (title.value().isEmpty())
+                                                     return done(std::nullopt);
+                                                 done(title.value());
+                                             });
 }

@@ -57,19 +57,24 @@ public:
     // What to set up before notes can be written; nothing when ready.
     std::optional<QString> aiSetupMessage() const;
 
-    // Fills the prompt (`promptOverride`, else the stored template) with
-    // `fields`, asks the provider and reports; `done` comes last, always, once
-    // the generation shows as ended.
+    // generateAISummary() shown as a generation from its start to its end;
+    // `done` comes last, always, once the generation shows as ended.
     void generate(const std::optional<QString>& promptOverride, const NotesPrompt::Fields& fields,
                   Report report, std::function<void()> done);
+    // Fills the prompt (`promptOverride`, else the stored template) with
+    // `fields`, asks the provider and reports the notes, then a title when the
+    // meeting wants one; `done` comes last, always.
+    void generateAISummary(const std::optional<QString>& promptOverride, const NotesPrompt::Fields& fields,
+                           Report report, std::function<void()> done);
+    // A title for notes of `summary`, or nothing when there is no summary, the
+    // provider failed or it answered with nothing.
+    void generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
+                       std::function<void(std::optional<QString>)> done);
 
     // Whether a meeting with this title gets a generated one.
     static bool isUntitled(const QString& title);
 
 private:
-    void generateTitle(const QString& notes, const SummaryProviderConfiguration& configuration,
-                       const Report& report, std::function<void()> done);
-
     Services m_services;
     QObject m_context;
 };

@@ -2,6 +2,7 @@
 
 #include "DeviceLossNotice.h"
 #include "LateResultsWait.h"
+#include "LiveTranscript.h"
 #include "LateTranscriptWriter.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
@@ -14,6 +15,7 @@
 #include "SessionNote.h"
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
+#include "StructuredTranscriptEncoder.h"
 
 #include "platform/Completion.h"
 #include "platform/MainThread.h"
@@ -132,10 +134,14 @@ void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> comple
         return completion(MeetingStartRules::heldMeeting(startState(*this)));
     resetSession();
     isStartingMeeting = true;
-    m_note->ensure([this, completion](const QUuid& id) {
+    ensureSessionNote([this, completion](const QUuid& id) {
         activeMeetingNoteId = id;
         completion(id);
     });
+}
+
+void RecordingViewModel::ensureSessionNote(Completion<QUuid> completion) {
+    m_note->ensure(std::move(completion));
 }
 
 void RecordingViewModel::beginRecording(Completion<bool> completion) {
@@ -236,7 +242,7 @@ void RecordingViewModel::markStopped() {
 void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> completion) {
     const auto done = orNothing(std::move(completion));
     if (generateNotes) {
-        if (const auto message = m_generator->aiSetupMessage()) {
+        if (const auto message = aiSetupMessage()) {
             userFeedbackMessage = *message;
             return done(false);
         }
@@ -272,11 +278,7 @@ void RecordingViewModel::beginFinish() {
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
-    m_lateResults->start([this, generateNotes](bool waited) {
-        if (waited) {
-            m_transcript->rebuild(m_recorder->results());
-            m_announcements->transcriptUpdated();
-        }
+    waitForFinalTranscription([this, generateNotes](bool) {
         isWaitingForTranscription = false;
         if (m_recorder->isTranscribing() && !m_finish->quitting)
             followLateResults();
@@ -362,6 +364,19 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
     m_checkpoint->request();
 }
 
+void RecordingViewModel::rebuildTranscriptFromManager() {
+    m_transcript->rebuild(m_recorder->results());
+    m_announcements->transcriptUpdated();
+}
+
+void RecordingViewModel::waitForFinalTranscription(Completion<bool> completion) {
+    m_lateResults->start([this, completion](bool waited) {
+        if (waited)
+            rebuildTranscriptFromManager();
+        completion(waited);
+    });
+}
+
 const QList<TranscriptionResult>& RecordingViewModel::keptTranscriptionMessages() const {
     return m_transcript->kept();
 }
@@ -374,6 +389,33 @@ void RecordingViewModel::generateMeetingNotes(std::function<void()> completion) 
     m_generator->generate(meetingPromptOverride(),
                           m_contents->promptFields(m_transcript->forAI(), recordingStartTime()),
                           m_contents->notesReport(), std::move(completion));
+}
+
+bool RecordingViewModel::isAIConfigured() const {
+    return m_generator->isAIConfigured();
+}
+
+std::optional<QString> RecordingViewModel::aiSetupMessage() const {
+    return m_generator->aiSetupMessage();
+}
+
+void RecordingViewModel::generateAISummary(std::function<void()> completion) {
+    m_generator->generateAISummary(meetingPromptOverride(),
+                                   m_contents->promptFields(m_transcript->forAI(), recordingStartTime()),
+                                   m_contents->notesReport(), orNothing(std::move(completion)));
+}
+
+void RecordingViewModel::generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
+                                       Completion<std::optional<QString>> completion) {
+    m_generator->generateTitle(summary, configuration, orNothing(std::move(completion)));
+}
+
+QString RecordingViewModel::formatTranscriptForAI(const QList<TranscriptionResult>& results) {
+    return LiveTranscript::formatTranscriptForAI(results);
+}
+
+QString RecordingViewModel::encodeStructuredTranscript(const QList<TranscriptionResult>& results) {
+    return StructuredTranscriptEncoder::encode(LiveTranscript::sortedByTime(results));
 }
 
 void RecordingViewModel::writeCheckpoint(std::function<void()> written) {

@@ -36,6 +36,7 @@ class SessionNote;
 class SessionRecorder;
 class SessionTranscript;
 struct Note;
+struct SummaryProviderConfiguration;
 
 // The one meeting session: carries a meeting from the start command to a saved
 // note. Holds the published state every screen of the running meeting reads
@@ -164,9 +165,27 @@ public:
     void resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion = {});
     void prepareResume(const Note& note);
 
+    // Notes and title generation, as the meeting's parts do them.
+    bool isAIConfigured() const;
+    // What to set up before notes can be written; nothing when ready.
+    std::optional<QString> aiSetupMessage() const;
+    // Fills the prompt with the meeting, asks the provider, keeps the answer
+    // (or the error text) as aiSummary and, for an untitled meeting, asks for
+    // a title; `completion` once all of it is done. Unlike a finish with notes
+    // it does not show as generating.
+    void generateAISummary(std::function<void()> completion = {});
+    void generateTitle(const QString& summary, const SummaryProviderConfiguration& configuration,
+                       Completion<std::optional<QString>> completion);
+    // Each result as "<system>…</system>" or "<user>…</user>" and an empty line, in time order.
+    static QString formatTranscriptForAI(const QList<TranscriptionResult>& results);
+    // The results in time order as the note's structured transcript stores them.
+    static QString encodeStructuredTranscript(const QList<TranscriptionResult>& results);
+
 private:
     // Runs `work` on the main thread's next turn unless the session is gone by then.
     void later(std::function<void()> work);
+    // Hands `completion` the session's note, its row inserted first when there is none.
+    void ensureSessionNote(Completion<QUuid> completion);
     void discardEmptySession();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
@@ -174,6 +193,11 @@ private:
     void markStopped();
     void stopTimer();
     void applyTranscriptions(const QList<TranscriptionResult>& results);
+    // The final texts written afresh from everything the recording manager holds.
+    void rebuildTranscriptFromManager();
+    // Waits for the stopped recording's last results; `completion(true)` when
+    // it waited and the transcript was rebuilt with them.
+    void waitForFinalTranscription(Completion<bool> completion);
     // Marks what the recording manager holds now, and every chunk it numbered
     // so far, as earlier recordings' results.
     void rememberEarlierResults();

@@ -78,11 +78,12 @@ public:
     bool isTranscribing() const;
 
     static ModelState modelState(RecognizerModelState state);
+    // Publishes a state of the current service's model and the flags that follow from it.
+    void handleModelState(RecognizerModelState state);
 
 private:
     void handleResult(const TranscriptionResult& result);
     void handleError(const TranscriptionError& error);
-    void handleModelState(RecognizerModelState state);
 
     // First, so it outlives the service whose answers are posted to it.
     QObject m_context;

@@ -137,6 +137,9 @@ public:
     void downloadWhisperKitModel(std::optional<QString> model = std::nullopt);
     void loadDownloadedModels();
     void saveDownloadedModels();
+    // Each model state the current transcription service reports: published as
+    // whisperKitModelState, with the loading and loaded flags it implies.
+    void handleModelStateChange(RecognizerModelState state);
     DownloadWatchdogTiming& downloadWatchdogTiming;
 
 private:

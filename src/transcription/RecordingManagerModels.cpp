@@ -45,6 +45,10 @@ void RecordingManager::saveDownloadedModels() {
     m_modelLibrary.save();
 }
 
+void RecordingManager::handleModelStateChange(RecognizerModelState state) {
+    m_transcription.handleModelState(state);
+}
+
 void RecordingManager::refreshDownloadedModels() {
     m_modelLibrary.refresh(
         m_transcription.get() && selectedModelReady() ? std::optional(whisperKitModelSize()) : std::nullopt);

@@ -1,6 +1,7 @@
 #include "session/LiveTranscript.h"
 #include "session/LiveTranscriptText.h"
 #include "session/NotesPrompt.h"
+#include "session/RecordingViewModel.h"
 #include "session/StructuredTranscriptEncoder.h"
 
 #include "platform/MediumDateFormatter.h"
@@ -22,7 +23,7 @@ TranscriptionResult result(const QString& text, int seconds, const QString& sour
 }
 
 QString structured(const QList<TranscriptionResult>& results) {
-    return StructuredTranscriptEncoder().encode(LiveTranscript::sortedByTime(results));
+    return RecordingViewModel::encodeStructuredTranscript(results);
 }
 
 QStringList texts(const QList<TranscriptionResult>& results) {

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 Q_DECLARE_METATYPE(APIProvider)
 Q_DECLARE_METATYPE(OnDeviceLanguageModel::Availability)
@@ -415,6 +417,40 @@ private slots:
         session().resumeRecording();
         QVERIFY(!session().isPaused());
         QVERIFY(bed->manager->recordingService()->isMicrophoneMuted());
+    }
+
+    void aSummaryOnItsOwnFillsTheNotesAndTitlesAnUntitledMeeting_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("untitled") << "Untitled Meeting"
+                                  << "Budget review";
+        QTest::newRow("own title") << "Board"
+                                   << "Board";
+    }
+    void aSummaryOnItsOwnFillsTheNotesAndTitlesAnUntitledMeeting() {
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        bed->server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("## Notes\n- Budget"));
+        QObject::connect(&bed->server, &FakeOpenAIServer::requestReceived, &bed->server, [this] {
+            bed->server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("\"Budget review\""));
+        });
+        session().meetingTitle = title;
+        session().userNotes = QStringLiteral("Ask about the budget");
+        session().meetingPromptOverride = QStringLiteral("{{meeting_title}}: {{user_notes}} / {{transcript}}");
+        bool shownAsGenerating = false;
+        const auto watching =
+            session().isGeneratingAISummary.subscribe([&](bool generating) { shownAsGenerating |= generating; });
+        bool done = false;
+        session().generateAISummary([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(session().aiSummary(), QStringLiteral("## Notes\n- Budget"));
+        QCOMPARE(session().meetingTitle(), expected);
+        QVERIFY(!shownAsGenerating);
+        const auto requests = bed->server.requests();
+        QCOMPARE(requests.size(), expected == title ? 1 : 2);
+        const QString prompt =
+            requests.first().json().value("messages").toArray().first().toObject().value("content").toString();
+        QCOMPARE(prompt, title + QStringLiteral(": Ask about the budget / ") + NotesPrompt::noTranscriptSentence);
     }
 
     void theClockRunsOnceAfterARepeatedStart() {

@@ -346,3 +346,34 @@ void MeetingView::mousePressEvent(QMouseEvent* event) {
         titleField().endEditing();
     QWidget::mousePressEvent(event);
 }
+
+void MeetingView::scheduleSave() {
+    m_model->scheduleSave();
+}
+
+void MeetingView::cancelPendingSave() {
+    m_model->cancelPendingSave();
+}
+
+void MeetingView::saveChanges() {
+    m_model->saveChanges();
+}
+
+void MeetingView::startTitleEdit() {
+    titleField().startEditing();
+}
+
+void MeetingView::commitTitleEdit() {
+    // The field's end of editing commits the title, which saves it.
+    if (titleField().isEditing())
+        return titleField().endEditing();
+    m_model->commitTitleEdit();
+}
+
+void MeetingView::syncFromStoredNote() {
+    m_model->syncFromStoredNote();
+}
+
+bool MeetingView::isActiveMeetingIdle() const {
+    return m_model->isActiveMeetingIdle();
+}

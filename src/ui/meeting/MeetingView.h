@@ -74,6 +74,19 @@ public:
     void resumeShownMeeting();
     void copyTranscript();
 
+    // Saving the notes and the title, as the screen's note model does it.
+    // Saves one second after the last call; nothing while the active meeting is busy.
+    void scheduleSave();
+    void cancelPendingSave();
+    void saveChanges();
+    // The title becomes a field with the keyboard focus.
+    void startTitleEdit();
+    // The title is shown as text again and saved.
+    void commitTitleEdit();
+    // Takes the stored title and notes where the screen holds no unsaved edit of them.
+    void syncFromStoredNote();
+    bool isActiveMeetingIdle() const;
+
     MeetingNoteModel& noteModel() const { return *m_model; }
     EditorThemeController& editorTheme() const { return *m_theme; }
     MeetingTitleField& titleField() const;

@@ -67,15 +67,17 @@ public:
     void handleRowClick(const QUuid& id, bool shift, bool command);
     void openMeeting(const QUuid& id);
     void openSelectedMeeting();
+    // The key monitor and the Find override while no meeting detail is over the list; neither otherwise.
+    void updateKeyboardHandling();
+    // A second install keeps the monitor there is.
+    void installKeyboardMonitor();
+    void removeKeyboardMonitor();
 
 signals:
     // The row to scroll into view; none withdraws an earlier request.
     void scrollRequested(const std::optional<QUuid>& id);
 
 private:
-    void updateKeyboardHandling();
-    void installKeyboardMonitor();
-    void removeKeyboardMonitor();
     void withdrawSearchCommandOverride();
     bool isOwnKeyTarget(QWidget* receiver) const;
     void confirmDelete();

@@ -1,5 +1,6 @@
 #include "MeetingsListView.h"
 
+#include "DeleteConfirmationAlert.h"
 #include "MeetingRowsView.h"
 #include "MeetingViewLoader.h"
 #include "MeetingsListDialogs.h"
@@ -134,12 +135,12 @@ void MeetingsListView::observe() {
     m_subscriptions.push_back(
         m_notificationCenter.addObserver(CommandNames::OpenSelectedMeetings, [this](const Notification&) {
             if (m_viewModel.isListVisible.value())
-                m_keyboard->openSelectedMeeting();
+                openSelectedMeeting();
         }));
     m_subscriptions.push_back(
         m_notificationCenter.addObserver(CommandNames::DeleteSelectedMeetings, [this](const Notification&) {
             if (m_viewModel.isListVisible.value())
-                m_editor->requestDelete(m_viewModel.selectedMeetingIDs.value());
+                requestDelete(m_viewModel.selectedMeetingIDs.value());
         }));
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
         updateQuickNote();
@@ -303,4 +304,104 @@ void MeetingsListView::updateActiveRecording() {
 
 void MeetingsListView::updateQuickNote() {
     m_toolbar->setQuickNoteBusy(m_recordingManager.isRecording.value() || m_session.isStartingMeeting.value());
+}
+
+QString MeetingsListView::dayHeaderTitle(const QDateTime& dayStart) {
+    return MeetingsListModel::dayHeaderTitle(dayStart);
+}
+
+QString MeetingsListView::normalizedSearchQuery(const QString& text) {
+    return MeetingsListSearch::normalizedSearchQuery(text);
+}
+
+void MeetingsListView::scheduleSearch(const QString& text) {
+    m_search->scheduleSearch(text);
+}
+
+void MeetingsListView::syncSearchText(const QString& query) {
+    m_search->syncSearchText(query);
+}
+
+void MeetingsListView::updateKeyboardHandling() {
+    m_keyboard->updateKeyboardHandling();
+}
+
+void MeetingsListView::installKeyboardMonitor() {
+    m_keyboard->installKeyboardMonitor();
+}
+
+void MeetingsListView::removeKeyboardMonitor() {
+    m_keyboard->removeKeyboardMonitor();
+}
+
+bool MeetingsListView::handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform) {
+    return m_keyboard->handleKeyDown(receiver, event, perform);
+}
+
+void MeetingsListView::focusSearchField() {
+    m_keyboard->focusSearchField();
+}
+
+void MeetingsListView::focusList() {
+    m_keyboard->focusList();
+}
+
+void MeetingsListView::requestScrollToSelection() {
+    m_keyboard->requestScrollToSelection();
+}
+
+void MeetingsListView::rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers) {
+    m_keyboard->rowClicked(id, modifiers);
+}
+
+void MeetingsListView::handleRowClick(const QUuid& id, bool shift, bool command) {
+    m_keyboard->handleRowClick(id, shift, command);
+}
+
+void MeetingsListView::openMeeting(const QUuid& id) {
+    m_keyboard->openMeeting(id);
+}
+
+void MeetingsListView::openSelectedMeeting() {
+    m_keyboard->openSelectedMeeting();
+}
+
+QString MeetingsListView::selectionCountText(int count) {
+    return MultiSelectionBar::selectionCountText(count);
+}
+
+QSet<QUuid> MeetingsListView::actionTargetIDs(const QUuid& id) const {
+    return m_editor->actionTargetIDs(id);
+}
+
+QString MeetingsListView::deleteLabel(const QUuid& id) const {
+    return m_editor->deleteLabel(id);
+}
+
+void MeetingsListView::requestDelete(const QSet<QUuid>& ids) {
+    m_editor->requestDelete(ids);
+}
+
+QList<QUuid> MeetingsListView::orderedDeletionIDs(const QSet<QUuid>& ids) const {
+    return m_editor->orderedDeletionIDs(ids);
+}
+
+QString MeetingsListView::deleteConfirmationTitle(qsizetype count) {
+    return DeleteConfirmationAlert::title(count);
+}
+
+QString MeetingsListView::deleteConfirmationMessage(qsizetype count) {
+    return DeleteConfirmationAlert::message(count);
+}
+
+void MeetingsListView::performDelete() {
+    m_editor->performDelete();
+}
+
+void MeetingsListView::applyRename(const QString& title, const Note& note) {
+    m_editor->applyRename(title, note);
+}
+
+void MeetingsListView::storeNewTitle(const Note& note) {
+    m_editor->storeNewTitle(note);
 }

@@ -6,6 +6,7 @@
 #include "platform/Subscription.h"
 
 #include <QList>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ class MeetingsViewModel;
 class MultiSelectionBar;
 class NavigationState;
 class NotificationCenter;
+class QDateTime;
+class QKeyEvent;
 class RecordingManager;
 class RecordingViewModel;
 class Toast;
@@ -99,6 +102,40 @@ public:
     MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
     MeetingRowsView& rowsView() const { return m_pages->rows(); }
     ToolbarSearchField& searchField() const { return *m_searchField; }
+    MultiSelectionBar& multiSelectionBar() const { return *m_selectionBar; }
+
+    // The list's operations, each done by the part named above it.
+    // A day's header: MeetingsListModel, which groups the rows by day.
+    static QString dayHeaderTitle(const QDateTime& dayStart);
+    // Search: MeetingsListSearch.
+    static QString normalizedSearchQuery(const QString& text);
+    void scheduleSearch(const QString& text);
+    void syncSearchText(const QString& query);
+    // Keys, focus, clicks and opening: MeetingsListKeyboard.
+    void updateKeyboardHandling();
+    void installKeyboardMonitor();
+    void removeKeyboardMonitor();
+    // Whether the key is the list's; it acts on it only when `perform`.
+    bool handleKeyDown(QWidget* receiver, const QKeyEvent& event, bool perform);
+    void focusSearchField();
+    void focusList();
+    void requestScrollToSelection();
+    void rowClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
+    void handleRowClick(const QUuid& id, bool shift, bool command);
+    void openMeeting(const QUuid& id);
+    void openSelectedMeeting();
+    // The selection bar's text: MultiSelectionBar.
+    static QString selectionCountText(int count);
+    // Delete and rename: MeetingsListEditor; the alert's texts: DeleteConfirmationAlert.
+    QSet<QUuid> actionTargetIDs(const QUuid& id) const;
+    QString deleteLabel(const QUuid& id) const;
+    void requestDelete(const QSet<QUuid>& ids);
+    QList<QUuid> orderedDeletionIDs(const QSet<QUuid>& ids) const;
+    static QString deleteConfirmationTitle(qsizetype count);
+    static QString deleteConfirmationMessage(qsizetype count);
+    void performDelete();
+    void applyRename(const QString& title, const Note& note);
+    void storeNewTitle(const Note& note);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -113,6 +113,21 @@ private slots:
         QVERIFY(saved.updatedAt > note.updatedAt);
     }
 
+    void aTitleEditStartedAndCommittedByTheScreenIsSaved() {
+        const Note note = fixture->storeNote("Before", "notes");
+        auto view = fixture->open(note);
+        show(*view);
+        view->startTitleEdit();
+        QVERIFY(view->titleField().isEditing());
+        view->titleField().field().selectAll();
+        QTest::keyClicks(&view->titleField().field(), "After");
+        view->commitTitleEdit();
+        QVERIFY(!view->titleField().isEditing());
+        QCOMPARE(view->titleField().label().text(), QStringLiteral("After"));
+        QTRY_COMPARE(fixture->stored(note.id)->title, QStringLiteral("After"));
+        QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("notes"));
+    }
+
     // A screen handed a note as the list holds it, without its texts, reads
     // them before it shows or writes any: nothing stored is replaced by the
     // empty texts of the listed copy.
