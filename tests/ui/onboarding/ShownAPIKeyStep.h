@@ -6,6 +6,8 @@
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingStep.h"
 
+#include "support/PostedWork.h"
+
 #include <QTest>
 #include <QWidget>
 
@@ -28,9 +30,10 @@ public:
         m_step = new APIKeyStepView(*m_coordinator, m_host.get(), m_host.get());
         m_step->resize(560, 900);
         m_host->show();
-        QTest::qWait(30);
+        // The checks the step starts as it is shown have ended, and the screen has caught up.
+        runPostedWork();
         [&] { QTRY_VERIFY(!m_coordinator->isValidatingAPIKey()); }();
-        QTest::qWait(30);
+        runPostedWork();
     }
 
     OnboardingTestbed& bed() { return *m_bed; }
