@@ -24,15 +24,21 @@ public:
         if (prepare)
             prepare(*m_bed);
         m_coordinator = std::make_unique<OnboardingCoordinator>(m_bed->services());
+        // Each check the coordinator runs sets the flag on at its start and off at its
+        // end; checks may overlap, so the flag alone can be off while one still runs.
+        int checksStarted = 0;
+        int checksEnded = 0;
+        const auto checks = m_coordinator->isValidatingAPIKey.subscribe(
+            [&](bool validating) { ++(validating ? checksStarted : checksEnded); });
         m_coordinator->goToStep(OnboardingStep::apiKey);
         m_host = std::make_unique<QWidget>();
         m_host->resize(600, 900);
         m_step = new APIKeyStepView(*m_coordinator, m_host.get(), m_host.get());
         m_step->resize(560, 900);
         m_host->show();
-        // The checks the step starts as it is shown have ended, and the screen has caught up.
+        // The checks started as the step is made and shown have all ended, and the screen has caught up.
         runPostedWork();
-        [&] { QTRY_VERIFY(!m_coordinator->isValidatingAPIKey()); }();
+        [&] { QTRY_VERIFY(checksEnded >= checksStarted && !m_coordinator->isValidatingAPIKey()); }();
         runPostedWork();
     }
 
