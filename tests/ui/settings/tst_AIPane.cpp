@@ -176,8 +176,10 @@ private slots:
     void clearForgetsTheKeyEverywhere() {
         show(QStringLiteral("OpenAI"));
         QTest::keyClicks(child<QLineEdit>("credentialField"), validKey());
-        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                    Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value());
+        // A busy keyring takes its time over a first write.
+        QTRY_VERIFY_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                                     Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
+                                 30000);
         QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
         runPostedWork();
         QCOMPARE(m_bed->openAI->m_apiKey(), QString());

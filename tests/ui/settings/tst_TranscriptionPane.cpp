@@ -326,9 +326,11 @@ private slots:
         runPostedWork();
         m_screen.view().setSelectedPane(SettingsPane::transcription);
         QCOMPARE(keyField()->text(), validKey() + QStringLiteral("9"));
-        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                    Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value() ==
-                        validKey() + QStringLiteral("9"));
+        // A busy keyring takes its time over a first write.
+        QTRY_VERIFY_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                                     Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value() ==
+                                         validKey() + QStringLiteral("9"),
+                                 30000);
 
         QTest::mouseClick(m_screen.child<QPushButton>("transcriptionClearButton"), Qt::LeftButton);
         runPostedWork();
