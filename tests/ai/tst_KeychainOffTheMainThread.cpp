@@ -51,7 +51,9 @@ private slots:
         // Before the keychain answers, the selected provider has no key.
         QVERIFY(!manager->apiKey(APIProvider::openAI));
         manager->m_apiKey = QStringLiteral("sk-typed-0123456789abcdef");
-        QTest::qWait(700); // the typed key is due to be saved
+        // Past the manager's saving delay: the typed key's save is then queued behind
+        // the stalled read, where nothing outside the manager can see it.
+        QTest::qWait(700);
         manager->selectedProvider = APIProvider::openRouter;
         manager->clearCredential(APIProvider::lmStudio);
         QTRY_VERIFY(m_bus->connections() >= 1);

@@ -211,6 +211,7 @@ private slots:
                                            QString(), context.get(), [&completed](Validation) { completed = true; });
         QTRY_COMPARE(catalogRequests(), 1);
         context.reset();
+        // Time for a completion that must not come.
         QTest::qWait(100);
         QVERIFY(!completed);
     }

@@ -228,6 +228,7 @@ private slots:
         startApp(false);
         m_app->selectSidebarItem(Tab::templates);
         NotificationCenter::defaultCenter().post(name);
+        // Time for the command to act, which it must not.
         QTest::qWait(50);
         QVERIFY(qobject_cast<OnboardingView*>(content()));
         QVERIFY(m_queued.isEmpty());
@@ -330,6 +331,7 @@ private slots:
         QCOMPARE(m_bed->notifications.delegate, &NotificationDelegate::shared());
         QCOMPARE(m_bed->notifications.authorizationRequests > 0, true);
         if (!granted) {
+            // Time for a registration that must not come.
             QTest::qWait(50);
             QVERIFY(m_bed->notifications.categories.isEmpty());
             m_bed->notifications.grantsAuthorization = true;
@@ -409,6 +411,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(meetings->toast()->isPresented(), 60000);
         QVERIFY(meetings->toast()->message().startsWith(QStringLiteral("Failed to save the meeting")));
         QVERIFY(m_bed->session().activeMeetingNoteId());
+        // Time for the close to go through, which it must not.
         QTest::qWait(500);
         QVERIFY(m_app->window()->isVisible());
     }

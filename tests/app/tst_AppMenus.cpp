@@ -182,6 +182,7 @@ private slots:
         session().isStartingMeeting = starting;
         QVERIFY(!item(QStringLiteral("Quick Note"))->isEnabled());
         QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+        // Time for a command the shortcut must not post.
         QTest::qWait(20);
         QVERIFY(spy.posted.isEmpty());
         m_bed->meeting.manager->isRecording = false;

@@ -103,7 +103,8 @@ private slots:
         // The program records the microphone and the system sound on the sound server.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(app.stored().count, 1, waitMs);
-        QTest::qWait(1500);
+        // Recorded a second or more: the meeting's row keeps its duration while it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(app.stored().longest >= 1.0, waitMs);
         QVERIFY(press(window, QStringLiteral("ctrl+s")));
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(app.stored().longest >= 1.0, waitMs);

@@ -64,6 +64,7 @@ private slots:
         QVERIFY(runToEnd(QStringLiteral("xdotool"), {"windowactivate", "--sync", window}).ok);
         QVERIFY(runToEnd(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "alt+F4"}).ok);
         QTRY_VERIFY_WITH_TIMEOUT(m_first->visibleWindows().isEmpty(), waitMs);
+        // Time for the program to quit, which it must not.
         QTest::qWait(500);
         QCOMPARE(m_first->process().state(), QProcess::Running);
         QCOMPARE(activateAction(QStringLiteral("open")).exitCode, 0);
@@ -73,7 +74,8 @@ private slots:
     void aNewMeetingFromTheDesktopIsSavedWhenQuitting() {
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_first->stored().count, 1, waitMs);
-        QTest::qWait(2000);
+        // A second or more recorded: the meeting's row keeps its duration while it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(m_first->stored().longest >= 1.0, waitMs);
         QCOMPARE(activateAction(QStringLiteral("quit")).exitCode, 0);
         QVERIFY(m_first->waitForExit());
         QCOMPARE(m_first->process().exitStatus(), QProcess::NormalExit);

@@ -127,6 +127,7 @@ private slots:
         // A later switch to LM Studio in the same run gets no launch check.
         m_manager->selectedProvider = APIProvider::lmStudio;
         preparation->prepareLMStudioAtLaunch();
+        // Time for a request that must not go out.
         QTest::qWait(100);
         QVERIFY(m_server->requests().isEmpty());
         QVERIFY(!preparation->isPolling());
@@ -163,6 +164,7 @@ private slots:
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
         QTRY_COMPARE(requestsTo(modelsPath), 1);
+        // Time for a load that must not be sent.
         QTest::qWait(100);
         QCOMPARE(requestsTo(loadPath), 0);
         QVERIFY(m_log.isEmpty());
@@ -174,6 +176,7 @@ private slots:
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
         QCOMPARE(m_manager->lmStudioStartupIssue(), QStringLiteral("The configured server URL is invalid."));
+        // Time for a poll or a request that must not come.
         QTest::qWait(100);
         QVERIFY(!preparation->isPolling());
         QVERIFY(m_server->requests().isEmpty());

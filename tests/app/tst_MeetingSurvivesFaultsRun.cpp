@@ -122,7 +122,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
         QTRY_COMPARE_WITH_TIMEOUT(program.stored().count, 1, waitMs);
-        QTest::qWait(2500);
+        // Two seconds recorded: the meeting's row keeps its duration while it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 2.0, waitMs);
         for (int sent = 0; sent < times; ++sent)
             program.signal(signal);
         QVERIFY(program.waitForExit());
@@ -160,7 +161,8 @@ private slots:
         std::unique_ptr<QProcess> talking(m_audio.play(speech, QStringLiteral("bq_mic_feed")));
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 1, waitMs);
-        QTest::qWait(4000);
+        // Four seconds of the words recorded, as the meeting's row keeps them while it runs.
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 4.0, waitMs);
         QVERIFY(pressKeys(window, QStringLiteral("ctrl+s")));
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
         QElapsedTimer sinceStop;
@@ -171,6 +173,7 @@ private slots:
             program.signal(SIGTERM);
             QVERIFY(program.waitForExit());
         } else {
+            // The quit comes a second after Stop, while the slow engine still holds the last chunk.
             QTest::qWait(1000);
             QElapsedTimer quitting;
             quitting.start();
@@ -179,6 +182,7 @@ private slots:
             } else {
                 program.signal(SIGTERM);
                 if (quit.endsWith(QLatin1String("twice"))) {
+                    // The second signal lands while the first one's save runs.
                     QTest::qWait(500);
                     program.signal(SIGTERM);
                 }

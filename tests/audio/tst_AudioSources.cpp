@@ -51,17 +51,19 @@ private:
         }
         // The player's own stream, found by its process id (a player killed before may linger briefly).
         const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(player->processId());
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            const QString inputs = m_audio->pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
-            for (const auto& block : inputs.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
-                if (block.contains(pid)) {
-                    *index = block.section(QLatin1Char('\n'), 0, 0).toUInt();
-                    return player;
+        // Not found in time: the index stays unset, for the caller to fail on.
+        (void)QTest::qWaitFor(
+            [&] {
+                const QString inputs = m_audio->pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+                for (const auto& block : inputs.split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts)) {
+                    if (block.contains(pid)) {
+                        *index = block.section(QLatin1Char('\n'), 0, 0).toUInt();
+                        return true;
+                    }
                 }
-            }
-            QTest::qWait(20);
-        }
+                return false;
+            },
+            30000);
         return player;
     }
 

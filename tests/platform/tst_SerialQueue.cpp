@@ -45,6 +45,7 @@ private slots:
     void syncReturnsTheResultAfterEarlierWork() {
         SerialQueue queue("com.test.sync");
         int counter = 0;
+        // Earlier work that takes a while: sync must not overtake it.
         queue.async([&] {
             QThread::msleep(20);
             counter = 41;

@@ -38,6 +38,7 @@ private slots:
         LateResultsWait wait(source());
         std::optional<bool> waited;
         wait.start([&](bool answer) { waited = answer; });
+        // A while with a chunk unanswered: the wait goes on.
         QTest::qWait(600);
         QVERIFY(!waited);
         m_awaiting = false;

@@ -97,6 +97,7 @@ private slots:
         store.reset();
         busy.release(pool->maxThreadCount());
         pool->waitForDone();
+        // Time for an answer that must not come.
         QTest::qWait(200);
         QVERIFY(!answered);
     }

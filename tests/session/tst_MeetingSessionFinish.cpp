@@ -98,6 +98,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(managerHolds("I said 0"), 20000);
         if (deleted) {
             bed->store.notifier().waitForPendingWrites();
+            // Time for a late write that must not bring the row back.
             QTest::qWait(300);
             bed->store.notifier().waitForPendingWrites();
             QVERIFY(!bed->storedNote(*id));

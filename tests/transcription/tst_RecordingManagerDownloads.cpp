@@ -96,6 +96,7 @@ private slots:
         RecordingManagerTestbed bed;
         auto manager = makeManager(bed);
         manager->downloadWhisperKitModel();
+        // Time for a stall to be reported, which it must not be.
         QTest::qWait(500);
         QVERIFY(manager->currentlyDownloadingModels().contains(selected));
         QCOMPARE(manager->modelDownloadProgress().value(selected, -1.0f), 0.0f);

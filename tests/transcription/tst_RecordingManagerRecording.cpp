@@ -141,6 +141,7 @@ private slots:
         recording.finalizeChunk(true);
         QVERIFY(manager->isPaused());
         QTRY_COMPARE_WITH_TIMEOUT(log.finals(), 2, 5000);
+        // A second paused: no chunk opens meanwhile.
         QTest::qWait(1000);
         manager->resumeRecording();
         QVERIFY(!manager->isPaused());

@@ -177,6 +177,7 @@ private slots:
         updater->checkForUpdates();
         updater->checkForUpdates();
         QVERIFY(outcomes.wait());
+        // Time for a second answer that must not come.
         QTest::qWait(50);
         QCOMPARE(outcomes.size(), 1);
         QCOMPARE(feedRequests(), 1);

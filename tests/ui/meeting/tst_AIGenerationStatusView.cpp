@@ -38,6 +38,7 @@ private slots:
         QVERIFY(clock.elapsed() >= 1200);
         card.hide();
         const int stopped = card.dotCount();
+        // Two ticks' time: a stopped cycle stays where it is.
         QTest::qWait(900);
         QCOMPARE(card.dotCount(), stopped);
     }

@@ -274,6 +274,7 @@ private slots:
         QTRY_VERIFY(bar->generateButton().isEnabled());
         QTest::mouseClick(&bar->generateButton(), Qt::LeftButton);
         QTRY_VERIFY(session().userFeedbackMessage().has_value());
+        // Time for a change of state the refusal must not cause.
         QTest::qWait(50);
         QCOMPARE(bar->statusLabel().text(), QStringLiteral("Paused"));
         QVERIFY(bar->generateButton().isEnabled());

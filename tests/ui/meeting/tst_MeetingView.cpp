@@ -1,6 +1,7 @@
 #include "MeetingScreenFixture.h"
 
 #include "platform/CommandNames.h"
+#include "support/PostedWork.h"
 #include "transcription/TranscriptionResult.h"
 #include "ui/meeting/AIGenerationStatusView.h"
 #include "ui/meeting/EditorThemeController.h"
@@ -271,8 +272,7 @@ private slots:
         session().activeMeetingNoteId = active ? std::optional(note.id) : std::optional(QUuid::createUuid());
         session().isWaitingForTranscription = waiting;
         session().isGeneratingAISummary = generating;
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        runPostedWork();
         if (title.isEmpty()) {
             QVERIFY(!view->generationStatus());
             return;
@@ -326,6 +326,7 @@ private slots:
         QTRY_VERIFY(view->floatingBar()->geometry().bottom() > view->myNotesEditor().geometry().bottom());
         session().isStartingMeeting = false;
         session().isRecording = true;
+        // Time for a rebuild that must not come: the bar already up stays.
         QTest::qWait(10);
         QCOMPARE(built, 1);
         session().isRecording = false;
@@ -441,6 +442,7 @@ private slots:
         show(*view);
         fixture->bed.store.notifier().deleteNote(note.id);
         fixture->bed.store.notifier().waitForPendingWrites();
+        // Time for a reload the deletion must not cause.
         QTest::qWait(10);
         QCOMPARE(view->noteModel().currentNote().title, QStringLiteral("Going away"));
         QCOMPARE(view->titleField().label().text(), QStringLiteral("Going away"));

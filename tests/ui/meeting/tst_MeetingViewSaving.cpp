@@ -276,6 +276,7 @@ private slots:
         QTest::keyClick(&view->titleField().field(), Qt::Key_Return);
         QCOMPARE(fixture->stored(note.id)->title, QStringLiteral("Committed"));
         QCOMPARE(fixture->stored(note.id)->userNotes, QStringLiteral("stored"));
+        // Time for a reload that must not replace the typing.
         QTest::qWait(50);
         QCOMPARE(view->myNotesEditor().view().toPlainText(), QStringLiteral("typed stored"));
         untilTaken(*view);

@@ -216,6 +216,7 @@ private slots:
         overlay->setContent(content(results(21)));
         QVERIFY(overlay->showScrollButton());
         QVERIFY(overlay->latestButton().isVisible());
+        // Time for a scroll the new result must not cause.
         QTest::qWait(100);
         QCOMPARE(scrollBar().value(), 0);
 
@@ -254,6 +255,7 @@ private slots:
         const QString topRow = overlay->list().document()->findBlockByLineNumber(6).text();
         // As many results as before, the oldest gone: the rows in view stay.
         overlay->setContent(content(results(20, 1)));
+        // Time for a scroll the change must not cause.
         QTest::qWait(100);
         QVERIFY(!overlay->latestButton().isVisible());
         QCOMPARE(overlay->list().document()->findBlockByLineNumber(scrollBar().value()).text(), topRow);

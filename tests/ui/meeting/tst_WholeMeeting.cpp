@@ -208,6 +208,7 @@ private slots:
         QTRY_VERIFY(bar.generateButton().isEnabled());
         QCOMPARE(bar.generateButton().text(), QStringLiteral("Generate notes"));
         const QString held = bar.timeLabel().text();
+        // Longer than a second: a running clock would have moved.
         QTest::qWait(1500);
         QCOMPARE(bar.timeLabel().text(), held);
         QTest::mouseClick(&bar.pauseResumeButton(), Qt::LeftButton);

@@ -6,6 +6,8 @@
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingStep.h"
 
+#include "support/PostedWork.h"
+
 #include <QTest>
 #include <QWidget>
 
@@ -22,15 +24,22 @@ public:
         if (prepare)
             prepare(*m_bed);
         m_coordinator = std::make_unique<OnboardingCoordinator>(m_bed->services());
+        // Each check the coordinator runs sets the flag on at its start and off at its
+        // end; checks may overlap, so the flag alone can be off while one still runs.
+        int checksStarted = 0;
+        int checksEnded = 0;
+        const auto checks = m_coordinator->isValidatingAPIKey.subscribe(
+            [&](bool validating) { ++(validating ? checksStarted : checksEnded); });
         m_coordinator->goToStep(OnboardingStep::apiKey);
         m_host = std::make_unique<QWidget>();
         m_host->resize(600, 900);
         m_step = new APIKeyStepView(*m_coordinator, m_host.get(), m_host.get());
         m_step->resize(560, 900);
         m_host->show();
-        QTest::qWait(30);
-        [&] { QTRY_VERIFY(!m_coordinator->isValidatingAPIKey()); }();
-        QTest::qWait(30);
+        // The checks started as the step is made and shown have all ended, and the screen has caught up.
+        runPostedWork();
+        [&] { QTRY_VERIFY(checksEnded >= checksStarted && !m_coordinator->isValidatingAPIKey()); }();
+        runPostedWork();
     }
 
     OnboardingTestbed& bed() { return *m_bed; }

@@ -3,6 +3,7 @@
 #include "OnboardingTestCase.h"
 #include "ShownAPIKeyStep.h"
 
+#include "support/PostedWork.h"
 #include "ui/components/AppTextField.h"
 #include "ui/components/CardView.h"
 #include "ui/components/Toast.h"
@@ -37,8 +38,6 @@ private:
         m_host = &m_shown->host();
         return m_shown->step();
     }
-
-    static void settle() { QTest::qWait(30); }
 
 private slots:
     void cleanup() {
@@ -150,7 +149,7 @@ private slots:
         auto& step = show(QStringLiteral("OpenAI"));
         QVERIFY(!step.checkButton()->isEnabled());
         step.keyField()->lineEdit()->setText(QStringLiteral("   "));
-        settle();
+        runPostedWork();
         QCOMPARE(m_coordinator->apiKey(), QStringLiteral("   "));
         QVERIFY(step.checkButton()->isEnabled());
         QVERIFY(step.keyField()->isSecure());
@@ -160,14 +159,14 @@ private slots:
         auto& step = show(QStringLiteral("OpenRouter"));
         const QString key = QStringLiteral("sk-or-v1-") + QString(40, QLatin1Char('r'));
         step.keyField()->lineEdit()->setText(key);
-        settle();
+        runPostedWork();
         step.checkButton()->click();
-        settle();
+        runPostedWork();
         QVERIFY(step.checkButton()->isBusy());
         QVERIFY(!step.checkButton()->isEnabled());
         m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
         QTRY_VERIFY(m_coordinator->apiKeyValidated());
-        settle();
+        runPostedWork();
         QVERIFY(step.keyField()->showsValidation());
         QVERIFY(step.keyField()->isValid());
         QVERIFY(step.showsValidatedLine());
@@ -179,11 +178,11 @@ private slots:
     void aFailedKeyShowsWhy() {
         auto& step = show(QStringLiteral("OpenAI"));
         step.keyField()->lineEdit()->setText(QStringLiteral("sk-short"));
-        settle();
+        runPostedWork();
         step.checkButton()->click();
         m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
         QTRY_VERIFY(!m_coordinator->apiKeyErrorMessage().isEmpty());
-        settle();
+        runPostedWork();
         QVERIFY(step.keyField()->showsValidation());
         QVERIFY(!step.keyField()->isValid());
         QVERIFY(!step.showsValidatedLine());
@@ -219,7 +218,7 @@ private slots:
         step.checkButton()->click();
         QTRY_VERIFY(step.toast()->isPresented());
         QCOMPARE(step.toast()->message(), toast);
-        settle();
+        runPostedWork();
         QCOMPARE(step.statusMessage(), status);
         QCOMPARE(step.modelPicker()->isVisibleTo(m_host),
                  provider == QLatin1String("LM Studio") && withModels);
@@ -254,7 +253,7 @@ private slots:
         m_coordinator->lmStudioServerReachable = true;
         m_coordinator->lmStudioAvailableModels = QList<SummaryModelOption>{
             {QStringLiteral("qwen"), QStringLiteral("Qwen")}, {QStringLiteral("mistral"), QStringLiteral("Mistral")}};
-        settle();
+        runPostedWork();
         QCOMPARE(step.modelPicker()->count(), 2);
         QCOMPARE(step.modelPicker()->currentData().toString(), shown);
         QCOMPARE(step.modelPicker()->currentText(), shown == QLatin1String("qwen") ? "Qwen" : "Mistral");
@@ -262,7 +261,7 @@ private slots:
 
         step.modelPicker()->setCurrentIndex(1);
         emit step.modelPicker()->activated(1);
-        settle();
+        runPostedWork();
         QCOMPARE(m_bed->openAI->lmStudioModelName(), QStringLiteral("mistral"));
         QCOMPARE(step.modelPicker()->currentData().toString(), QStringLiteral("mistral"));
     }

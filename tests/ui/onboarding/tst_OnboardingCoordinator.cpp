@@ -131,6 +131,7 @@ private slots:
         services.onDeviceModel = &model;
         auto coordinator = std::make_unique<OnboardingCoordinator>(services);
         QVERIFY(model.entered.tryAcquire(1, 10000));
+        // The read goes on a while after the reset has begun.
         std::thread opener([&model] {
             std::this_thread::sleep_for(200ms);
             model.gate.release(1000);

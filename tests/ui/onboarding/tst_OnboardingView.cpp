@@ -4,6 +4,7 @@
 
 #include "audio/PermissionsManager.h"
 #include "support/FocusRingPixels.h"
+#include "support/PostedWork.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
 #include "ui/components/Appearance.h"
@@ -49,7 +50,7 @@ private:
         m_view->show();
         QApplication::setActiveWindow(m_view.get());
         [&] { QVERIFY(QTest::qWaitForWindowActive(m_view.get())); }();
-        settle();
+        runPostedWork();
         return *m_view;
     }
 
@@ -58,15 +59,13 @@ private:
     void grant(bool microphone, bool systemAudio) {
         coordinator().permissionsManager().microphonePermissionGranted = microphone;
         coordinator().permissionsManager().systemAudioPermissionGranted = systemAudio;
-        settle();
+        runPostedWork();
     }
 
     void goTo(OnboardingStep step) {
         coordinator().goToStep(step);
-        settle();
+        runPostedWork();
     }
-
-    static void settle() { QTest::qWait(30); }
 
     bool noButtonIsDown() const {
         const auto buttons = m_view->findChildren<QAbstractButton*>();
@@ -79,7 +78,7 @@ private:
     void press(Qt::Key key) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_view.get(), key);
         QTRY_VERIFY(noButtonIsDown());
-        settle();
+        runPostedWork();
     }
 
     APIKeyStepView& apiKeyStep() { return *qobject_cast<APIKeyStepView*>(m_view->stepView()); }
@@ -88,11 +87,11 @@ private:
     void passACheck() {
         goTo(OnboardingStep::apiKey);
         apiKeyStep().keyField()->lineEdit()->setText(QStringLiteral("sk-") + QString(40, QLatin1Char('k')));
-        settle();
+        runPostedWork();
         apiKeyStep().checkButton()->click();
         m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
         QVERIFY(coordinator().apiKeyValidated());
-        settle();
+        runPostedWork();
     }
 
 private slots:
@@ -162,7 +161,7 @@ private slots:
         goTo(OnboardingStep::apiKey);
         QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Continue"));
         coordinator().selectProvider(APIProvider::openRouter);
-        settle();
+        runPostedWork();
         QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Skip"));
     }
 
@@ -201,11 +200,14 @@ private slots:
                                                     {{"qwen", "Qwen"}, {"llama", "Llama"}})));
         });
         goTo(step);
-        QTest::qWait(200);
+        // The step's own checks (the local server's models, the on-device model) have
+        // answered, and the layout has taken in what they brought.
+        QTRY_VERIFY(!coordinator().isValidatingAPIKey());
+        runPostedWork();
         for (auto* label : m_view->stepView()->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(m_view.get()) || !label->wordWrap() || label->text().isEmpty())
                 continue;
-            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
         }
         for (auto* button : m_view->stepView()->findChildren<CheckButton*>())
             QVERIFY(button->width() >= QFontMetrics(AppButton::fontFor(button->size())).horizontalAdvance(button->title()) +
@@ -220,7 +222,7 @@ private slots:
         QVERIFY(m_view->primaryButton()->isEnabled());
         coordinator().goToStep(OnboardingStep::permissions);
         m_view->primaryButton()->click();
-        settle();
+        runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
         QVERIFY(!m_view->primaryButton()->isEnabled());
     }
@@ -245,7 +247,7 @@ private slots:
         QVERIFY(next);
         QCOMPARE(next->text(), returningUser ? QStringLiteral("Continue") : QStringLiteral("Get Started"));
         QTest::mouseClick(next, Qt::LeftButton);
-        settle();
+        runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
     }
 
@@ -329,7 +331,7 @@ private slots:
         press(Qt::Key_Left);
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
         QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
-        settle();
+        runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
     }
 
@@ -338,7 +340,7 @@ private slots:
         grant(true, true);
         goTo(OnboardingStep::apiKey);
         QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
-        settle();
+        runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
     }
 

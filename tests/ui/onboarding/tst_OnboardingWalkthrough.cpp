@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
+#include "support/PostedWork.h"
 #include "support/TemporaryHome.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/AppTextField.h"
@@ -32,6 +33,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,7 +64,21 @@ bool xdotool(const QStringList& arguments) {
 class FirstRunWalker : public QObject {
     Q_OBJECT
 private:
+    // Counts the key releases the application receives.
+    class KeyReleases : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyRelease && event->spontaneous())
+                ++count;
+            return false;
+        }
+    };
+
     MainWindow* m_window = nullptr;
+    KeyReleases m_keyReleases;
 
     OnboardingView* onboarding() const { return m_window->findChild<OnboardingView*>(); }
     OnboardingStep step() const { return onboarding()->coordinator().currentStep(); }
@@ -75,10 +92,22 @@ private:
                         QString::number(qRound(centre.y())), QStringLiteral("click"), QStringLiteral("1")});
     }
 
-    static bool key(const QString& name) {
-        const bool sent = xdotool({QStringLiteral("key"), name});
-        QTest::qWait(400);
-        return sent;
+    bool noButtonIsDown() const {
+        const auto buttons = onboarding() ? onboarding()->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+        return std::none_of(buttons.begin(), buttons.end(), [](QAbstractButton* button) { return button->isDown(); });
+    }
+
+    // A key sent through the display has done its work once the application has
+    // had its release and the button it pressed, if any, is up again: a button's
+    // shortcut clicks it after a short press animation.
+    bool key(const QString& name) {
+        const int before = m_keyReleases.count;
+        if (!xdotool({QStringLiteral("key"), name}))
+            return false;
+        const bool handled =
+            QTest::qWaitFor([&] { return m_keyReleases.count > before && noButtonIsDown(); }, 10000);
+        runPostedWork();
+        return handled;
     }
 
     static bool type(const QString& text) {
@@ -101,6 +130,7 @@ private:
 
 private slots:
     void aFirstRunEndsInTheMainView() {
+        qApp->installEventFilter(&m_keyReleases);
         AppController controller;
         controller.showWindow();
         m_window = controller.window();

@@ -4,6 +4,7 @@
 
 #include "audio/PermissionsManager.h"
 #include "support/AudioHarness.h"
+#include "support/PostedWork.h"
 #include "ui/components/AppButton.h"
 #include "ui/onboarding/PermissionItem.h"
 
@@ -28,8 +29,6 @@ private:
         PermissionsManager manager;
         PermissionsStepView view;
     };
-
-    static void settle() { QTest::qWait(20); }
 
 private slots:
     void theStatusLineSumsThePermissionsUp_data() {
@@ -139,7 +138,7 @@ private slots:
         step.view.show();
         step.manager.microphonePermissionGranted = microphone;
         step.manager.systemAudioPermissionGranted = systemAudio;
-        settle();
+        runPostedWork();
         QCOMPARE(step.view.microphoneRow()->trailingState(), microphoneRow);
         QCOMPARE(step.view.systemAudioRow()->trailingState(), systemAudioRow);
         QCOMPARE(step.view.microphoneRow()->isEnabled(), !microphone);
@@ -153,7 +152,7 @@ private slots:
         OnboardingTestbed bed;
         Step step(bed);
         step.view.show();
-        settle();
+        runPostedWork();
         step.view.microphoneRow()->click();
         QCOMPARE(step.view.microphoneRow()->trailingState(), QStringLiteral("Requesting"));
         QVERIFY(!step.view.microphoneRow()->isEnabled());
@@ -175,7 +174,7 @@ private slots:
         {
             Step step(bed);
             step.view.show();
-            settle();
+            runPostedWork();
             QVERIFY(!step.view.showsOpenSettings());
             QCOMPARE(step.view.statusText(), QStringLiteral("The microphone can't be recorded. Check that a "
                                                             "microphone is connected and set as the default input."));
@@ -183,7 +182,7 @@ private slots:
         bed.installSoundSettings(QStringLiteral("gnome-control-center"));
         Step step(bed);
         step.view.show();
-        settle();
+        runPostedWork();
         QVERIFY(step.view.showsOpenSettings());
         QCOMPARE(step.view.openSettingsButton()->text(), QStringLiteral("Open Sound Settings"));
         step.view.openSettingsButton()->click();
@@ -212,7 +211,7 @@ private slots:
         Step step(bed);
         step.view.show();
         QTRY_VERIFY_WITH_TIMEOUT(step.manager.isSystemAudioPermissionDenied(), 20000);
-        settle();
+        runPostedWork();
         QCOMPARE(step.view.statusKind(), PermissionStatusLine::Kind::denied);
         QCOMPARE(step.view.microphoneRow()->trailingState(), QStringLiteral("Allow"));
 
@@ -239,12 +238,13 @@ private slots:
         OnboardingTestbed bed;
         Step step(bed);
         step.view.show();
-        settle();
+        runPostedWork();
         step.view.systemAudioRow()->click();
         QTRY_VERIFY_WITH_TIMEOUT(step.view.systemAudioRow()->trailingState() == QLatin1String("Granted"), 20000);
         for (int refresh = 0; refresh < 3; ++refresh) {
             step.manager.refreshPermissions();
             emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+            // Time for the refresh to answer: the grant stays.
             QTest::qWait(400);
             QVERIFY(step.manager.systemAudioPermissionGranted());
         }

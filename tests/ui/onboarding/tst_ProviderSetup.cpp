@@ -155,6 +155,7 @@ private slots:
         const int requests = bed.requestsTo(QStringLiteral("/api/v1/models"));
 
         coordinator.selectProvider(APIProvider::lmStudio);
+        // Time for a reset or a request the choice must not cause.
         QTest::qWait(100);
         QCOMPARE(coordinator.apiKey(), QStringLiteral("typed"));
         QVERIFY(coordinator.apiKeyValidated());
@@ -264,6 +265,7 @@ private slots:
         QCOMPARE(outcome.passed, std::optional<bool>(false));
         QVERIFY(!coordinator.isValidatingAPIKey());
         QCOMPARE(coordinator.apiKeyErrorMessage(), QStringLiteral("The local server URL is invalid."));
+        // Time for a request that must not go out.
         QTest::qWait(50);
         QVERIFY(bed.server.requests().isEmpty());
     }
@@ -274,6 +276,7 @@ private slots:
         bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[{"id":"llama3.2"}]})"));
         OnboardingCoordinator coordinator(bed.services());
         coordinator.lmStudioAvailableModels = QList<SummaryModelOption>{{QStringLiteral("kept"), QStringLiteral("Kept")}};
+        // Time for a request that must not go out.
         QTest::qWait(200);
         QVERIFY(bed.server.requests().isEmpty());
         QVERIFY(!coordinator.apiKeyValidated());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsTestbed.h"
+#include "support/PostedWork.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,7 +27,7 @@ public:
         shown.setSelectedPane(pane);
         shown.show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(&shown)); }();
-        settle();
+        runPostedWork();
         return shown;
     }
 
@@ -39,12 +40,9 @@ public:
         return found;
     }
 
-    // Lets queued refreshes run.
-    static void settle() { QTest::qWait(20); }
-
     static void click(QAbstractButton* button) {
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        runPostedWork();
     }
 
     // What picking an entry from the menu does: the entry becomes current and is reported as chosen.
@@ -53,6 +51,6 @@ public:
         [&] { QVERIFY2(index >= 0, qPrintable(text)); }();
         picker->setCurrentIndex(index);
         emit picker->activated(index);
-        settle();
+        runPostedWork();
     }
 };

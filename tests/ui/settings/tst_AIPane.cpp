@@ -5,6 +5,7 @@
 #include "ai/FakeOnDeviceLanguageModel.h"
 #include "ai/StoredCredentials.h"
 #include "platform/Keychain.h"
+#include "support/PostedWork.h"
 #include "ui/settings/ProviderChecks.h"
 #include "ui/settings/SettingsResultView.h"
 #include "ui/settings/SettingsSection.h"
@@ -37,11 +38,8 @@ private:
         shown.setSelectedPane(SettingsPane::ai);
         shown.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown));
-        settle();
+        runPostedWork();
     }
-
-    // Lets queued refreshes run.
-    static void settle() { QTest::qWait(20); }
 
     template <class T>
     T* child(const char* name) {
@@ -53,7 +51,7 @@ private:
     void choose(const QString& provider) {
         auto* picker = child<QComboBox>("providerPicker");
         picker->setCurrentIndex(picker->findText(provider));
-        settle();
+        runPostedWork();
     }
 
     static QString validKey() { return QStringLiteral("sk-test-0123456789abcdef"); }
@@ -140,11 +138,11 @@ private slots:
         auto* test = child<QPushButton>("testButton");
         auto* clear = child<QPushButton>("clearButton");
         QTest::keyClicks(child<QLineEdit>("credentialField"), QStringLiteral("   "));
-        settle();
+        runPostedWork();
         QVERIFY(!test->isEnabled());
         QVERIFY(!clear->isEnabled());
         QTest::keyClicks(child<QLineEdit>("credentialField"), QStringLiteral("sk-x"));
-        settle();
+        runPostedWork();
         QVERIFY(test->isEnabled());
         QVERIFY(clear->isEnabled());
         // The on-device model needs nothing.
@@ -155,7 +153,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>("credentialField"), QStringLiteral("token"));
         child<QLineEdit>("baseURLField")->selectAll();
         QTest::keyClick(child<QLineEdit>("baseURLField"), Qt::Key_Delete);
-        settle();
+        runPostedWork();
         QCOMPARE(m_bed->openAI->lmStudioBaseURL(), QString());
         QVERIFY(!test->isEnabled());
     }
@@ -165,10 +163,10 @@ private slots:
         auto& checks = view().providerChecks();
         checks.applyAPIKeyTestResult(false, QStringLiteral("Old"));
         checks.applyTranscriptionKeyTestResult(false, QStringLiteral("Old"));
-        settle();
+        runPostedWork();
         QVERIFY(child<SettingsResultView>("testResult")->isVisible());
         QTest::keyClicks(child<QLineEdit>("credentialField"), QStringLiteral("sk"));
-        settle();
+        runPostedWork();
         QCOMPARE(m_bed->openAI->m_apiKey(), QStringLiteral("sk"));
         QVERIFY(!child<SettingsResultView>("testResult")->isVisible());
         QVERIFY(!checks.showTranscriptionAPIKeyTestResult());
@@ -178,15 +176,17 @@ private slots:
     void clearForgetsTheKeyEverywhere() {
         show(QStringLiteral("OpenAI"));
         QTest::keyClicks(child<QLineEdit>("credentialField"), validKey());
-        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                    Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value());
+        // A busy keyring takes its time over a first write.
+        QTRY_VERIFY_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                                     Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
+                                 30000);
         QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
-        settle();
+        runPostedWork();
         QCOMPARE(m_bed->openAI->m_apiKey(), QString());
         QCOMPARE(child<QLineEdit>("credentialField")->text(), QString());
-        const auto item = Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey"));
-        QVERIFY(item.ok());
-        QVERIFY(!item.value());
+        // The keychain forgets it on its own queue.
+        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                    !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value());
         QCOMPARE(m_bed->posted, 1);
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
     }
@@ -207,7 +207,7 @@ private slots:
         auto* picker = child<QComboBox>("openAIModelPicker");
         QCOMPARE(picker->count(), 5);
         picker->setCurrentIndex(picker->findText(QStringLiteral("O1")));
-        settle();
+        runPostedWork();
         QCOMPARE(m_bed->defaults().string(QStringLiteral("openAIModel")), QStringLiteral("o1"));
         QCOMPARE(child<QLabel>("modelNote")->text(),
                  QStringLiteral("Largest reasoning model, best reserved for complex prompts."));
@@ -229,7 +229,7 @@ private slots:
         QTRY_COMPARE(view().providerChecks().lmStudioModelOptions().size(), 2);
         // A name stored after the discovery: the picker only reads it.
         m_bed->openAI->lmStudioModelName = stored;
-        settle();
+        runPostedWork();
         auto* picker = child<QComboBox>("lmStudioModelPicker");
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->currentText(), shown);
@@ -263,7 +263,7 @@ private slots:
         });
         auto* test = child<QPushButton>("testButton");
         QTest::mouseClick(test, Qt::LeftButton);
-        settle();
+        runPostedWork();
         QCOMPARE(test->text(), QStringLiteral("Testing…"));
         QVERIFY(!test->isEnabled());
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
@@ -300,11 +300,11 @@ private slots:
         QVERIFY(!child<QWidget>("aiSections")->isEnabled());
         QTest::mouseClick(child<QPushButton>("testButton"), Qt::LeftButton);
         QTest::keyClicks(child<QLineEdit>("credentialField"), QStringLiteral("more"));
-        settle();
+        runPostedWork();
         QVERIFY(!view().providerChecks().isTestingAPIKey());
         QCOMPARE(m_bed->openAI->m_apiKey(), validKey());
         m_bed->isRecording = false;
-        settle();
+        runPostedWork();
         QVERIFY(child<QWidget>("aiSections")->isEnabled());
     }
 
@@ -326,6 +326,7 @@ private slots:
         m_onDevice.currentAvailability = onDevice;
         show(QStringLiteral("OpenAI"), [&](SettingsTestbed& bed) { bed.lmStudioInstalled = lmStudioInstalled; });
         QTRY_COMPARE(child<SettingsSection>("providerSection")->footer(), footer);
+        // Time for a later check to change it: it stays.
         QTest::qWait(100);
         QCOMPARE(child<SettingsSection>("providerSection")->footer(), footer);
     }

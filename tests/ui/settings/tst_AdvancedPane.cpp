@@ -30,7 +30,7 @@ private:
         // Showing the screen again reads them.
         m_screen.view().hide();
         m_screen.view().show();
-        m_screen.settle();
+        runPostedWork();
     }
 
 private slots:
@@ -85,7 +85,7 @@ private slots:
         ShownSettings::click(downloads());
         QVERIFY(!updater().downloads);
         m_screen.bed->updates->setAutomaticallyDownloadsUpdates(true);
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(checks()->isChecked());
         QVERIFY(downloads()->isChecked());
         QVERIFY(downloads()->isEnabled());
@@ -123,7 +123,7 @@ private slots:
     void itStaysEditableWhileRecording() {
         show(true, false);
         m_screen.bed->isRecording = true;
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(checkButton()->isEnabled());
         ShownSettings::click(downloads());
         QVERIFY(updater().downloads);

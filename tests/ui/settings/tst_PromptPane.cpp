@@ -37,14 +37,14 @@ private:
         editor()->setFocus();
         editor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor(), text);
-        m_screen.settle();
+        runPostedWork();
     }
 
     void deleteEverything() {
         editor()->setFocus();
         editor()->selectAll();
         QTest::keyClick(editor(), Qt::Key_Delete);
-        m_screen.settle();
+        runPostedWork();
     }
 
 private slots:
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(alert);
         QTRY_VERIFY(alert->isVisible());
         alert->findChild<QAbstractButton*>(answer)->click();
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(stored(), std::optional<QString>(reset ? QString() : QStringLiteral("Mine")));
         QCOMPARE(editor()->toPlainText(), reset ? defaultSummaryPromptTemplate : QStringLiteral("Mine"));
         QCOMPARE(status(), reset ? QStringLiteral("Using built-in default") : QStringLiteral("Custom prompt active"));
@@ -128,7 +128,7 @@ private slots:
     void itLocksWhileRecording() {
         show(QStringLiteral("Mine"));
         m_screen.bed->isRecording = true;
-        m_screen.settle();
+        runPostedWork();
         const auto notices = m_screen.view().findChildren<SettingsLockNotice*>();
         QVERIFY(std::any_of(notices.begin(), notices.end(), [](auto* each) {
             return each->isVisible() &&
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(m_screen.view().findChild<PlaceholderGrid*>()->isVisible());
         QVERIFY(m_screen.child<QLabel>("promptStatus")->isVisible());
         m_screen.bed->isRecording = false;
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(editor()->isEnabled());
         typeAtEnd(QStringLiteral("x"));
         QCOMPARE(stored(), std::optional<QString>(QStringLiteral("Minex")));

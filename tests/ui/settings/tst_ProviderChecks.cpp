@@ -248,6 +248,7 @@ private slots:
         m_bed->openAI->selectedProvider = APIProvider::ollama;
         m_checks->providerChanged();
         QVERIFY(!m_checks->isTestingAPIKey());
+        // Time for a late result that must not show.
         QTest::qWait(700);
         QVERIFY(!m_checks->showAPIKeyTestResult());
         QVERIFY(!m_checks->isTestingAPIKey());

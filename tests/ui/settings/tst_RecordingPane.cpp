@@ -102,7 +102,7 @@ private slots:
                       [](SettingsTestbed& bed) { bed.restartRecordingManager(QStringLiteral("OpenAI API")); });
         QCOMPARE(chunkPicker()->currentText(), QStringLiteral("10 seconds"));
         m_screen.bed->recordingManager->setTranscriptionMethod(TranscriptionMethod::fluidAudio);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(chunkPicker()->currentText(), QStringLiteral("30 seconds"));
         QVERIFY(!defaults().contains(QStringLiteral("chunkDurationSeconds")));
     }
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(debouncePicker()->currentText(), QStringLiteral("0.15 seconds"));
         // A value written elsewhere shows at once.
         defaults().set(QStringLiteral("chunkDurationSeconds"), 5);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(chunkPicker()->currentText(), QStringLiteral("5 seconds"));
     }
 

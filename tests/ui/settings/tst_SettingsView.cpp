@@ -277,6 +277,7 @@ private slots:
         m_bed->isRecording = true;
         for (const auto pane : {SettingsPane::general, SettingsPane::recording, SettingsPane::advanced}) {
             view().setSelectedPane(pane);
+            // Time for a notice that must not come up.
             QTest::qWait(10);
             const auto notices = view().findChildren<SettingsLockNotice*>();
             QVERIFY(std::none_of(notices.begin(), notices.end(), [](auto* notice) { return notice->isVisible(); }));
@@ -440,6 +441,7 @@ private slots:
             bed.openAI->selectedModel = OpenAIModel::o1;
         });
         view().setSelectedPane(SettingsPane::ai);
+        // Time for a write or a post that must not come.
         QTest::qWait(100);
         QCOMPARE(child<QComboBox>("openAIModelPicker")->currentText(), QStringLiteral("O1"));
         QCOMPARE(stored(QStringLiteral("openAIModel")), QStringLiteral("o1"));

@@ -203,7 +203,7 @@ private slots:
         if (onDisk) {
             // Refreshing the status starts no load: the failure stays.
             QTest::mouseClick(m_screen.child<QPushButton>("refreshStatusButton"), Qt::LeftButton);
-            m_screen.settle();
+            runPostedWork();
             QVERIFY(failure->isVisible());
             QCOMPARE(card()->state(), State::failed);
         }
@@ -221,7 +221,7 @@ private slots:
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
         QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(card()->state(), State::downloading);
         QCOMPARE(cardText("modelStatusTitle"), QStringLiteral("Downloading Base"));
         QVERIFY(!downloadButton()->isVisible());
@@ -245,7 +245,7 @@ private slots:
         showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
         QTRY_VERIFY(downloadButton()->isVisible());
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(card()->state(), State::downloading);
         const QString reason = QStringLiteral("The model hub answered 503 <b>Service Unavailable</b>.");
         recognizers().whisperDownloadRequests().value(0).completion(Error{QStringLiteral("Test"), 3, reason});
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(downloadButton()->isVisible());
 
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(!failure->isVisible());
         QCOMPARE(recognizers().whisperDownloadRequests().size(), 2);
     }
@@ -316,22 +316,24 @@ private slots:
     void theKeyIsTheAIPanesKey() {
         showOpenAI();
         QTest::keyClicks(keyField(), validKey());
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(bed().openAI->m_apiKey(), validKey());
         m_screen.view().setSelectedPane(SettingsPane::ai);
-        m_screen.settle();
+        runPostedWork();
         auto* aiField = m_screen.child<QLineEdit>("credentialField");
         QCOMPARE(aiField->text(), validKey());
         QTest::keyClicks(aiField, QStringLiteral("9"));
-        m_screen.settle();
+        runPostedWork();
         m_screen.view().setSelectedPane(SettingsPane::transcription);
         QCOMPARE(keyField()->text(), validKey() + QStringLiteral("9"));
-        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                    Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value() ==
-                        validKey() + QStringLiteral("9"));
+        // A busy keyring takes its time over a first write.
+        QTRY_VERIFY_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                                     Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value() ==
+                                         validKey() + QStringLiteral("9"),
+                                 30000);
 
         QTest::mouseClick(m_screen.child<QPushButton>("transcriptionClearButton"), Qt::LeftButton);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(keyField()->text(), QString());
         QCOMPARE(aiField->text(), QString());
         QCOMPARE(bed().openAI->m_apiKey(), QString());
@@ -343,9 +345,9 @@ private slots:
     void clearingWhileAnotherProviderWritesTheNotesPostsNothing() {
         showOpenAI(QStringLiteral("OpenRouter"));
         QTest::keyClicks(keyField(), validKey());
-        m_screen.settle();
+        runPostedWork();
         QTest::mouseClick(m_screen.child<QPushButton>("transcriptionClearButton"), Qt::LeftButton);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(bed().openAI->m_apiKey(), QString());
         QCOMPARE(bed().posted, 0);
     }
@@ -357,11 +359,11 @@ private slots:
         QCOMPARE(keyField()->placeholderText(), QStringLiteral("sk-..."));
         QCOMPARE(keyField()->echoMode(), QLineEdit::Password);
         QTest::keyClicks(keyField(), QStringLiteral("   "));
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(!test->isEnabled());
         QVERIFY(!clear->isEnabled());
         QTest::keyClicks(keyField(), QStringLiteral("sk"));
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(test->isEnabled());
         QVERIFY(clear->isEnabled());
     }
@@ -370,11 +372,11 @@ private slots:
         showOpenAI();
         bed().server.script("/v1/models", FakeOpenAIServer::neverAnswers());
         QTest::keyClicks(keyField(), validKey());
-        m_screen.settle();
+        runPostedWork();
         auto* test = m_screen.child<QPushButton>("transcriptionTestButton");
         auto* result = m_screen.child<SettingsResultView>("transcriptionTestResult");
         QTest::mouseClick(test, Qt::LeftButton);
-        m_screen.settle();
+        runPostedWork();
         QCOMPARE(test->text(), QStringLiteral("Testing…"));
         QVERIFY(!test->isEnabled());
         QVERIFY(!m_screen.child<QPushButton>("transcriptionClearButton")->isEnabled());
@@ -405,10 +407,10 @@ private slots:
         auto& checks = m_screen.view().providerChecks();
         checks.applyAPIKeyTestResult(false, QStringLiteral("Old"));
         checks.applyTranscriptionKeyTestResult(false, QStringLiteral("Old"));
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(m_screen.child<SettingsResultView>("transcriptionTestResult")->isVisible());
         QTest::keyClicks(keyField(), QStringLiteral("s"));
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(!m_screen.child<SettingsResultView>("transcriptionTestResult")->isVisible());
         QCOMPARE(checks.showAPIKeyTestResult(), !aiResultHidden);
     }
@@ -417,7 +419,7 @@ private slots:
         showWhisper(FakeAnswer::failed(QStringLiteral("No model")));
         QTRY_VERIFY(downloadButton()->isVisible());
         bed().isRecording = true;
-        m_screen.settle();
+        runPostedWork();
         const auto notices = m_screen.view().findChildren<SettingsLockNotice*>();
         QVERIFY(std::any_of(notices.begin(), notices.end(), [](auto* notice) {
             return notice->isVisible() &&
@@ -428,7 +430,7 @@ private slots:
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
         QVERIFY(recognizers().whisperDownloadRequests().isEmpty());
         bed().isRecording = false;
-        m_screen.settle();
+        runPostedWork();
         QVERIFY(m_screen.child<QWidget>("transcriptionSections")->isEnabled());
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
         QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
