@@ -42,9 +42,27 @@ void FakeOpenAIServer::answer(QTcpSocket* socket, const Request& request) {
     case Reply::Mode::dropConnection:
         socket->abort();
         return;
+    case Reply::Mode::hold:
+        m_held.append(socket);
+        return;
     case Reply::Mode::answer:
         break;
     }
+    send(socket, reply);
+}
+
+bool FakeOpenAIServer::answerHeld(const Reply& reply) {
+    while (!m_held.isEmpty()) {
+        const QPointer<QTcpSocket> socket = m_held.takeFirst();
+        if (socket) {
+            send(socket, reply);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeOpenAIServer::send(QTcpSocket* socket, const Reply& reply) {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [name, value] : reply.headers)
@@ -74,6 +92,10 @@ FakeOpenAIServer::Reply FakeOpenAIServer::chatContent(const QString& content) {
 FakeOpenAIServer::Reply FakeOpenAIServer::text(const QByteArray& body, int status,
                                                const QByteArray& contentType) {
     return Reply{Reply::Mode::answer, status, contentType, body, {}};
+}
+
+FakeOpenAIServer::Reply FakeOpenAIServer::held() {
+    return Reply{Reply::Mode::hold, 0, {}, {}, {}};
 }
 
 FakeOpenAIServer::Reply FakeOpenAIServer::neverAnswers() {

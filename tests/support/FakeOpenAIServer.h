@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QUrl>
 
@@ -23,7 +24,7 @@ public:
     };
 
     struct Reply {
-        enum class Mode { answer, neverAnswer, dropConnection };
+        enum class Mode { answer, neverAnswer, dropConnection, hold };
         Mode mode = Mode::answer;
         int status = 200;
         QByteArray contentType = "application/json";
@@ -42,6 +43,8 @@ public:
     void script(const QString& path, Reply reply);
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // Answers the oldest request still held; false when none is.
+    bool answerHeld(const Reply& reply);
 
     // Helpers for common answers.
     static Reply json(const QByteArray& body, int status = 200);
@@ -49,6 +52,8 @@ public:
     static Reply chatContent(const QString& content);
     static Reply text(const QByteArray& body, int status, const QByteArray& contentType = "text/plain");
     static Reply neverAnswers();
+    // Keeps the request waiting until answerHeld() answers it.
+    static Reply held();
     static Reply dropsConnection();
     // A redirect of every request on this path to `target`.
     static Reply redirect(const QUrl& target, int status = 307);
@@ -58,8 +63,10 @@ signals:
 
 private:
     void answer(QTcpSocket* socket, const Request& request);
+    static void send(QTcpSocket* socket, const Reply& reply);
 
     LoopbackHttpListener* m_listener;
     QHash<QString, Reply> m_script;
     QList<Request> m_requests;
+    QList<QPointer<QTcpSocket>> m_held;
 };

@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <mutex>
+#include <utility>
 
 struct OnboardingCoordinator::BackgroundReads {
     // Held by a read while it runs, and by the coordinator as it goes.
@@ -45,8 +46,14 @@ void OnboardingCoordinator::setupSubscriptions() {
     // Views watching only the coordinator redraw when a permission changes.
     cancellables.push_back(
         permissionsManager().subscribeWillChange([this] { MainThread::post(this, [this] { sendObjectWillChange(); }); }));
-    cancellables.push_back(openAIManager().selectedProvider.subscribe(
-        [this](APIProvider) { MainThread::post(this, [this] { refreshProviderState(); }); }));
+    // A provider chosen elsewhere, such as in the settings. One chosen here, and
+    // the one selected as the coordinator is made, are checked already.
+    cancellables.push_back(openAIManager().selectedProvider.subscribe([this](APIProvider) {
+        MainThread::post(this, [this] {
+            if (openAIManager().selectedProvider() != m_checkedProvider)
+                refreshProviderState();
+        });
+    }));
 }
 
 // Only the key of the provider that is selected, and only a cloud provider's.
@@ -159,12 +166,11 @@ void OnboardingCoordinator::validateSelectedProvider(Completion completion) {
     const APIProvider provider = openAIManager().selectedProvider();
     const auto& traits = ProviderTraits::of(provider);
     if (traits.isLocalServer()) {
-        isValidatingAPIKey = true;
         apiKeyValidated = false;
         apiKeyErrorMessage = QString();
         const auto configuration = providerConfiguration(provider);
         if (!configuration) {
-            isValidatingAPIKey = false;
+            dropProviderCheck();
             apiKeyErrorMessage = QStringLiteral("The local server URL is invalid.");
             completion(false);
             return;
@@ -223,10 +229,13 @@ void OnboardingCoordinator::validateAPIKey(Completion completion) {
 
 void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration& configuration, APIProvider provider,
                                              bool reportsResult, Completion completion) {
+    const quint64 check = beginProviderCheck();
     m_services.summaryService->fetchAvailableModels(
         configuration, this,
-        [this, provider, reportsResult, completion = std::move(completion)](Result<QList<SummaryModelOption>> models) {
-            isValidatingAPIKey = false;
+        [this, check, provider, reportsResult,
+         completion = std::move(completion)](Result<QList<SummaryModelOption>> models) {
+            if (!endProviderCheck(check))
+                return completion(false);
             refreshLMStudioInstalled();
             if (provider == APIProvider::lmStudio) {
                 lmStudioServerReachable = models.ok();
@@ -243,14 +252,16 @@ void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration&
 }
 
 void OnboardingCoordinator::checkAppleIntelligence(bool reportsResult, Completion completion) {
-    isValidatingAPIKey = true;
+    const quint64 check = beginProviderCheck();
     if (reportsResult) {
         apiKeyValidated = false;
         apiKeyErrorMessage = QString();
     }
     const auto done = mainThreadCallback<std::optional<QString>>(
-        this, [this, reportsResult, completion = std::move(completion)](const std::optional<QString>& unavailable) {
-            isValidatingAPIKey = false;
+        this,
+        [this, check, reportsResult, completion = std::move(completion)](const std::optional<QString>& unavailable) {
+            if (!endProviderCheck(check))
+                return completion(false);
             if (reportsResult) {
                 apiKeyValidated = !unavailable;
                 apiKeyErrorMessage = unavailable.value_or(QString());
@@ -272,7 +283,9 @@ void OnboardingCoordinator::refreshLMStudioInstalled() {
 void OnboardingCoordinator::refreshProviderState() {
     refreshLMStudioInstalled();
     const APIProvider provider = openAIManager().selectedProvider();
+    m_checkedProvider = provider;
     if (ProviderKind::isCloud(provider)) {
+        dropProviderCheck();
         lmStudioServerReachable = false;
         lmStudioAvailableModels = QList<SummaryModelOption>();
         return;
@@ -282,12 +295,33 @@ void OnboardingCoordinator::refreshProviderState() {
     if (ProviderTraits::of(provider).runsOnDevice) {
         checkAppleIntelligence(false, [](bool) {});
     } else if (provider == APIProvider::lmStudio) {
-        isValidatingAPIKey = true;
         if (const auto configuration = providerConfiguration(APIProvider::lmStudio))
             checkLocalServer(*configuration, APIProvider::lmStudio, false, [](bool) {});
         else
-            isValidatingAPIKey = false;
+            dropProviderCheck();
+    } else {
+        dropProviderCheck();
     }
+}
+
+quint64 OnboardingCoordinator::beginProviderCheck() {
+    m_providerCheckRunning = true;
+    isValidatingAPIKey = true;
+    return ++m_latestProviderCheck;
+}
+
+bool OnboardingCoordinator::endProviderCheck(quint64 check) {
+    if (check != m_latestProviderCheck)
+        return false;
+    m_providerCheckRunning = false;
+    isValidatingAPIKey = false;
+    return true;
+}
+
+void OnboardingCoordinator::dropProviderCheck() {
+    ++m_latestProviderCheck;
+    if (std::exchange(m_providerCheckRunning, false))
+        isValidatingAPIKey = false;
 }
 
 void OnboardingCoordinator::pickLMStudioModel(const QList<SummaryModelOption>& models) {

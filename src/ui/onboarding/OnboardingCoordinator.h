@@ -109,11 +109,23 @@ private:
                           Completion completion);
     // Looks LM Studio up off the main thread, then sets lmStudioInstalled.
     void refreshLMStudioInstalled();
+    // A check of a local server or of the on-device model starts; the answers
+    // of the checks started before it are dropped, so an older, slower answer
+    // neither ends the checking state nor overwrites the newer one's.
+    quint64 beginProviderCheck();
+    // Whether `check` is the latest one; ends the checking state when it is.
+    bool endProviderCheck(quint64 check);
+    // No check of this provider is needed: any running one is dropped.
+    void dropProviderCheck();
 
     OnboardingServices m_services;
     // Lets a background read of the on-device model end before the services
     // it reads from go with this coordinator.
     struct BackgroundReads;
     std::shared_ptr<BackgroundReads> m_backgroundReads;
+    // The provider refreshProviderState last looked at.
+    std::optional<APIProvider> m_checkedProvider;
+    quint64 m_latestProviderCheck = 0;
+    bool m_providerCheckRunning = false;
     std::vector<Subscription> cancellables;
 };

@@ -223,6 +223,35 @@ private slots:
         QCOMPARE(bed.openAI->lmStudioModelName(), expected);
     }
 
+    // The check made with the coordinator still runs as the step's own starts:
+    // only the later one's answer counts, and the step shows checking until it comes.
+    void anOlderCheckAnsweringLateIsDropped() {
+        const QString models = QStringLiteral("/api/v1/models");
+        OnboardingTestbed bed(QStringLiteral("LM Studio"));
+        bed.server.script(models, FakeOpenAIServer::held());
+        OnboardingCoordinator coordinator(bed.services());
+        QTRY_COMPARE(bed.requestsTo(models), 1);
+        Outcome outcome;
+        coordinator.validateSelectedProvider(outcome.completion());
+        QTRY_COMPARE(bed.requestsTo(models), 2);
+
+        QVERIFY(bed.server.answerHeld(FakeOpenAIServer::json(R"({"error":{"message":"loading"}})", 500)));
+        // Time for the older answer to arrive; nothing of it may show.
+        QTest::qWait(200);
+        QVERIFY(coordinator.isValidatingAPIKey());
+        QVERIFY(!outcome.passed.has_value());
+        QCOMPARE(coordinator.apiKeyErrorMessage(), QString());
+
+        QVERIFY(bed.server.answerHeld(FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"qwen", "Qwen"}}))));
+        QTRY_VERIFY(outcome.passed.has_value());
+        QVERIFY(*outcome.passed);
+        QVERIFY(!coordinator.isValidatingAPIKey());
+        QVERIFY(coordinator.lmStudioServerReachable());
+        QVERIFY(coordinator.apiKeyValidated());
+        // Asked once as the coordinator was made, once by the step's check.
+        QCOMPARE(bed.requestsTo(models), 2);
+    }
+
     void anUnreachableLMStudioIsReported() {
         OnboardingTestbed bed(QStringLiteral("LM Studio"));
         bed.server.script("/api/v1/models",
