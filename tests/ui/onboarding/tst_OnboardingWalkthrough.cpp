@@ -101,7 +101,7 @@ private:
 
 private slots:
     void aFirstRunEndsInTheMainView() {
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         controller.showWindow();
         m_window = controller.window();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
