@@ -63,9 +63,13 @@ struct Session {
           summary(OnDeviceLanguageModel::systemDefault()), microphone(noMicrophone),
           manager(
               defaults, audioSources, speech, microphone, [] { return false; },
-              [](RecordingManager::TranscriptionServiceSetup setup) {
+              [this](RecordingManager::TranscriptionServiceSetup setup) {
+                  CombinedTranscriptionService::Collaborators collaborators;
+                  collaborators.recognizers = &speech;
+                  collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
                   return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
-                                                              setup.method, setup.whisperKitModelSize);
+                                                              setup.method, setup.whisperKitModelSize, std::nullopt,
+                                                              collaborators);
               }),
           session({&manager, &notifier, &databaseManager, &center,
                    {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,

@@ -13,6 +13,7 @@
 #include "audio/AudioSourceManager.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
     NavigationState navigationState;
     Published<bool> showRecordingError{false};
     MeetingsListView list(navigation, model, recordingManager, navigationState, showRecordingError, nullptr,
-                          {&session, &notifier, &manager, &center});
+                          {&session, &notifier, &manager, &center,
+                           {&session, &recordingManager, &manager, &notifier, &defaults, &center,
+                            &Pasteboard::general(), {}}});
     int loads = 0;
     auto countingLoads = notifier.isLoading.subscribe([&loads](bool loading) { loads += loading; });
     PaintCounter counter;

@@ -96,10 +96,14 @@ int main(int argc, char** argv) {
     std::function<void(const TranscriptionResult&)> deliver;
     RecordingManager manager(
         defaults, audioSources, speech, microphone, [] { return false; },
-        [&deliver](RecordingManager::TranscriptionServiceSetup setup) {
+        [&deliver, &speech](RecordingManager::TranscriptionServiceSetup setup) {
             deliver = setup.resultCallback;
+            CombinedTranscriptionService::Collaborators collaborators;
+            collaborators.recognizers = &speech;
+            collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
-                                                        setup.method, setup.whisperKitModelSize);
+                                                        setup.method, setup.whisperKitModelSize, std::nullopt,
+                                                        collaborators);
         });
     RecordingViewModel session({&manager, &notifier, &databaseManager, &center,
                                 {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,

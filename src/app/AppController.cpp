@@ -6,7 +6,6 @@
 #include "MainWindow.h"
 #include "UnsavedSecrets.h"
 
-#include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/PermissionsManager.h"
 #include "platform/CommandNames.h"
@@ -22,6 +21,7 @@
 #include "ui/onboarding/OnboardingSettings.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
+#include "ui/settings/SettingsServices.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/DetailColumn.h"
 #include "ui/shell/MeetingsView.h"
@@ -123,11 +123,11 @@ void AppController::buildScene() {
     m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_notifier);
     m_menus = new AppMenus(*m_window->menuBar(),
                            {m_navigationState, *m_services.recordingManager, *m_session, *m_meetingsViewModel,
-                            *m_services.commandBus, [this] { m_window->bringToFront(); },
+                            *m_services.commandBus, *m_services.defaults, [this] { m_window->bringToFront(); },
                             [this] { ApplicationQuit::request(*m_session); }},
                            this);
     m_lmStudioPreparation =
-        std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, MeetingSummaryService::shared());
+        std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, *m_services.summaryService);
     m_recordingStopped = m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
         if (message)
             presentNotice(*message);
@@ -185,7 +185,7 @@ QWidget* AppController::makeMainSplitView() {
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
     auto* sidebar = new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
-                                    *m_session, m_navigationState, *m_services.commandBus);
+                                    *m_session, m_navigationState, *m_services.commandBus, *m_services.defaults);
     auto* detail = new DetailColumn(m_navigationState,
                                     [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
     split->addWidget(sidebar);
@@ -228,12 +228,12 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     case Sidebar::NavigationItem::meetings:
         return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
                                  m_navigationState, *m_session, *m_notifier,
-                                 *m_services.commandBus},
+                                 *m_services.commandBus, m_services.meetingsList()},
                                 parent);
     case Sidebar::NavigationItem::templates:
         return new TemplatesView(*m_services.recordingManager, showRecordingError, parent);
     case Sidebar::NavigationItem::settings: {
-        auto* settings = new SettingsView(*m_services.recordingManager, parent);
+        auto* settings = new SettingsView(*m_services.recordingManager, parent, m_services.settings());
         settings->setMinimumSize(720, 680);
         return settings;
     }

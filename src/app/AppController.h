@@ -23,7 +23,7 @@ class QWidget;
 class RecordingViewModel;
 
 // The application object: owns the app-wide state (navigation state, meetings
-// list model, the recording-error flag), wires the shared services together
+// list model, the recording-error flag), wires the services it is handed together
 // and runs the one window. The window shows the onboarding until it is stored
 // as complete, and the main split view from then on; it
 // switches as soon as the stored value changes. While the main split view is
@@ -39,7 +39,7 @@ public:
     // How long a window that is not painted waits for its content.
     static constexpr int sceneFallbackDelayMs = 1000;
 
-    explicit AppController(AppServices services = AppServices::shared(), QObject* parent = nullptr);
+    explicit AppController(AppServices services, QObject* parent = nullptr);
     ~AppController() override;
 
     // Shows the window. The first time, its content, the app-owned state and

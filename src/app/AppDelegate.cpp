@@ -18,9 +18,9 @@
 #include <QApplication>
 
 AppDelegate::AppDelegate(AppController& controller, ApplicationDBusService& service, AppServices services,
-                         UpdateManager* updates, QObject* parent)
+                         UpdateManager& updates, QObject* parent)
     : QObject(parent), m_controller(controller), m_services(std::move(services)), m_service(service),
-      m_updates(updates ? *updates : UpdateManager::shared()) {
+      m_updates(updates) {
     m_dockMenuDelegate = std::make_unique<DockMenuDelegate>(
         DockMenuDelegate::Services{m_updates, *m_services.commandBus, [this] { reopenMainWindow(); },
                                    [this] { ApplicationQuit::request(m_services.session()); }});

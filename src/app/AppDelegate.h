@@ -29,9 +29,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // `services` are the ones the controller was made with.
-    AppDelegate(AppController& controller, ApplicationDBusService& service,
-                AppServices services = AppServices::shared(), UpdateManager* updates = nullptr,
-                QObject* parent = nullptr);
+    AppDelegate(AppController& controller, ApplicationDBusService& service, AppServices services,
+                UpdateManager& updates, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch set-up; then the window, unless the bus started the program

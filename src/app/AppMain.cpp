@@ -29,7 +29,7 @@ int run(int argc, char** argv, const std::function<void()>& started) {
     // saving the meeting in progress and the open notes first.
     const TerminationSignalWatcher endingSignals([&root](int) { ApplicationQuit::request(root.session()); });
     AppController controller(root.services());
-    AppDelegate delegate(controller, instance.service(), root.services(), &root.updateManager());
+    AppDelegate delegate(controller, instance.service(), root.services(), root.updateManager());
     delegate.applicationDidFinishLaunching(launch);
     return QApplication::exec();
 }

@@ -135,7 +135,9 @@ void AppMenus::quickNote() {
 void AppMenus::openSettings() {
     m_services.openMainWindow();
     // Asked on the next turn, once the window is up; always the general pane.
-    MainThread::post(this, [] { requestSettingsPane(SettingsPane::general); });
+    MainThread::post(this, [this] {
+        requestSettingsPane(SettingsPane::general, m_services.defaults, m_services.commandBus);
+    });
 }
 
 void AppMenus::refreshQuickNote() {

@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class RecordingManager;
 class RecordingViewModel;
+class UserDefaults;
 
 // The menu bar: "BrindleQuorum" (Settings..., Quit), "File" (Quick Note),
 // "Meeting" (Select All, Open, Delete), "Go" (Back, Forward) and "Recording"
@@ -36,6 +37,8 @@ public:
         RecordingViewModel& session;
         MeetingsViewModel& viewModel;
         NotificationCenter& commandBus;
+        // Where a settings pane is asked for.
+        UserDefaults& defaults;
         // Shows the main window and brings it to the front.
         std::function<void()> openMainWindow;
         // Ends the application as closing its window does.

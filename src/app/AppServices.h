@@ -3,18 +3,21 @@
 #include <functional>
 
 class DatabaseNotifier;
+class MeetingSummaryService;
 class NotificationCenter;
 class OpenAIManager;
 class PermissionsManager;
+struct MeetingsListServices;
 struct OnboardingServices;
 class RecordingManager;
 class RecordingViewModel;
+struct SettingsServices;
 class UserDefaults;
 class UserNotificationCenter;
 class UserNotificationCenterDelegate;
 
-// What the application object wires together. shared() hands the services of
-// the composition root; a test builds its own.
+// What the application object wires together: the composition root's services
+// (CompositionRoot::services()); a test builds its own.
 struct AppServices {
     UserDefaults* defaults;
     NotificationCenter* commandBus;
@@ -30,6 +33,10 @@ struct AppServices {
     std::function<void()> startMeetingDetection;
     // What the onboarding works with, around the permissions manager of its showing.
     std::function<OnboardingServices(PermissionsManager&)> onboarding;
-
-    static AppServices shared();
+    // The notes generator, which LM Studio is made ready for at launch.
+    MeetingSummaryService* summaryService;
+    // What the Meetings and Settings tabs work with; both hold the session, so
+    // they too are asked for once the window is painted.
+    std::function<MeetingsListServices()> meetingsList;
+    std::function<SettingsServices()> settings;
 };

@@ -10,11 +10,13 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/Pasteboard.h"
 #include "platform/PulseAudioContext.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 #include "session/MeetingDetectionService.h"
+#include "session/MeetingDetectionViewModel.h"
 #include "session/NotificationDelegate.h"
 #include "session/RecordingViewModel.h"
 #include "speech/EngineSpeechRecognizers.h"
@@ -25,7 +27,9 @@
 #include "transcription/OpenAIKeySource.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Appearance.h"
+#include "ui/meetings/MeetingsListServices.h"
 #include "ui/onboarding/OnboardingServices.h"
+#include "ui/settings/SettingsServices.h"
 #include "ui/shell/MeetingDetectionAlertDialog.h"
 #include "updates/UpdateManager.h"
 
@@ -47,6 +51,16 @@ SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
     return *new EngineSpeechRecognizers;
 }
 
+MeetingNotesGenerator::Services notesServices(CompositionRoot& root) {
+    return {&root.openAIManager(), &root.summaryService(), &OnDeviceLanguageModel::systemDefault(),
+            &UserDefaults::standard(), &OpenAIManager::hasValidAPIKey};
+}
+
+RecordingViewModel::Services sessionServices(CompositionRoot& root) {
+    return {&root.recordingManager(), &root.notifier(), &root.databaseManager(), &NotificationCenter::defaultCenter(),
+            notesServices(root)};
+}
+
 } // namespace
 
 CompositionRoot::CompositionRoot()
@@ -58,14 +72,17 @@ CompositionRoot::CompositionRoot()
                                                  [] { return OpenAIManager::findLMStudioApp(); });
       }),
       m_summaryService([] { return std::make_unique<MeetingSummaryService>(OnDeviceLanguageModel::systemDefault()); }),
-      m_recordingManager([] {
+      m_recordingManager([this] {
           return std::make_unique<RecordingManager>(
               UserDefaults::standard(), AudioSourceManager::shared(), SpeechRecognizers::shared(),
-              MicrophoneAuthorization::shared(), [] { return OpenAIKeySource::shared().hasValidAPIKey(); },
-              [](RecordingManager::TranscriptionServiceSetup setup) {
-                  return CombinedTranscriptionService::create(std::move(setup.resultCallback),
-                                                              std::move(setup.errorCallback), setup.method,
-                                                              setup.whisperKitModelSize);
+              MicrophoneAuthorization::shared(), [this] { return openAIKeySource().hasValidAPIKey(); },
+              [this](RecordingManager::TranscriptionServiceSetup setup) {
+                  TranscriptionCollaborators collaborators;
+                  collaborators.recognizers = &SpeechRecognizers::shared();
+                  collaborators.keySource = openAIKeySource();
+                  return CombinedTranscriptionService::create(
+                      std::move(setup.resultCallback), std::move(setup.errorCallback), setup.method,
+                      setup.whisperKitModelSize, std::nullopt, std::move(collaborators));
               });
       }),
       m_notificationDelegate([] { return std::make_unique<NotificationDelegate>(NotificationCenter::defaultCenter()); }),
@@ -74,9 +91,9 @@ CompositionRoot::CompositionRoot()
           [this] { return std::make_unique<DatabaseManager>(sqliteManager(), UserDefaults::standard()); }),
       m_notifier([this] { return std::make_unique<DatabaseNotifier>(databaseManager()); }),
       m_session([this] {
-          // Its collaborators are the ones registered here; the store first.
+          // Its collaborators are the root's own; the store first.
           (void)notifier();
-          return std::make_unique<RecordingViewModel>(RecordingViewModel::Services::shared());
+          return std::make_unique<RecordingViewModel>(sessionServices(*this));
       }),
       m_meetingDetection([] {
           return std::make_unique<MeetingDetectionService>(
@@ -117,7 +134,65 @@ AppServices CompositionRoot::services() {
             &UserNotificationCenter::current(),
             &notificationDelegate(),
             [this] { (void)meetingDetection(); },
-            [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
+            [this](PermissionsManager& permissions) { return onboardingServices(permissions); },
+            &summaryService(),
+            [this] { return meetingsListServices(); },
+            [this] { return settingsServices(); }};
+}
+
+MeetingScreenServices CompositionRoot::meetingScreenServices() {
+    NotificationCenter& commandBus = NotificationCenter::defaultCenter();
+    Pasteboard& pasteboard = Pasteboard::general();
+    return {&session(),
+            &recordingManager(),
+            &databaseManager(),
+            &notifier(),
+            &UserDefaults::standard(),
+            &commandBus,
+            &pasteboard,
+            MeetingScreenServices::activeMeetingFloatingBar(commandBus, pasteboard)};
+}
+
+MeetingsListServices CompositionRoot::meetingsListServices() {
+    MeetingsListServices services;
+    services.session = &session();
+    services.notifier = &notifier();
+    services.databaseManager = &databaseManager();
+    services.notificationCenter = &NotificationCenter::defaultCenter();
+    services.meetingScreen = meetingScreenServices();
+    return services;
+}
+
+SettingsServices CompositionRoot::settingsServices() {
+    SettingsServices services;
+    services.openAIManager = &openAIManager();
+    services.summaryService = &summaryService();
+    services.defaults = &UserDefaults::standard();
+    services.notificationCenter = &NotificationCenter::defaultCenter();
+    services.isRecording = &session().isRecording;
+    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
+    services.updateManager = &updateManager();
+    services.makeMeetingDetectionViewModel = [this] {
+        return std::make_unique<MeetingDetectionViewModel>(meetingDetection(), UserDefaults::standard(),
+                                                           UserNotificationCenter::current());
+    };
+    services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
+    return services;
+}
+
+OnboardingServices CompositionRoot::onboardingServices(PermissionsManager& permissions) {
+    OnboardingServices services = OnboardingServices::onDesktop();
+    services.permissionsManager = &permissions;
+    services.openAIManager = &openAIManager();
+    services.summaryService = &summaryService();
+    services.defaults = &UserDefaults::standard();
+    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
+    services.microphoneAuthorization = &MicrophoneAuthorization::shared();
+    return services;
+}
+
+OpenAIKeySource CompositionRoot::openAIKeySource() {
+    return OpenAIKeySource::of(openAIManager());
 }
 
 OpenAIManager& CompositionRoot::openAIManager() {

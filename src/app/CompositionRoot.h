@@ -13,16 +13,24 @@ class MeetingDetectionService;
 class MeetingSummaryService;
 class NotificationDelegate;
 class OpenAIManager;
+class PermissionsManager;
 class RecordingManager;
 class RecordingViewModel;
 class SQLiteManager;
 class SpeechRecognizers;
 class UpdateManager;
+struct MeetingScreenServices;
+struct MeetingsListServices;
+struct OnboardingServices;
+struct OpenAIKeySource;
+struct SettingsServices;
 
 // The composition root: builds the application's services once, in dependency
 // order, registers each as its type's shared() (see SharedInstance) and hands
-// references to the screens through services(). Made by AppMain after the
-// application object and its setup; the real-program tests make one the same way.
+// references to the screens through services(), with the bundle each screen
+// works with. Nothing below the root looks a service up: each is handed its
+// collaborators. Made by AppMain after the application object and its setup;
+// the real-program tests make one the same way.
 //
 // In order: the platform's services (PlatformServices: the settings file's
 // writer, the user's settings, the command bus, the desktop's notifications and
@@ -61,6 +69,16 @@ public:
     static CompositionRoot& shared();
 
     AppServices services();
+
+    // The screens' bundles. All but the onboarding's hold the session, and so
+    // open the notes store.
+    MeetingScreenServices meetingScreenServices();
+    MeetingsListServices meetingsListServices();
+    SettingsServices settingsServices();
+    // Around `permissions`, which outlives the onboarding's screen.
+    OnboardingServices onboardingServices(PermissionsManager& permissions);
+    // The provider settings' OpenAI key, for the cloud transcription.
+    OpenAIKeySource openAIKeySource();
 
     OpenAIManager& openAIManager();
     MeetingSummaryService& summaryService();

@@ -2,7 +2,6 @@
 
 #include "ChatQuery.h"
 #include "ChatViewModelError.h"
-#include "RecordingViewModel.h"
 
 #include "ai/AppleIntelligenceService.h"
 #include "ai/ChatCompletionsClient.h"
@@ -33,18 +32,6 @@ QString ChatViewModel::rawValue(TranscriptInclusionMode mode) {
         return QStringLiteral("Full Transcript");
     }
     return {};
-}
-
-ChatViewModel::Services ChatViewModel::Services::shared() {
-    auto& openAIManager = OpenAIManager::shared();
-    return Services{&openAIManager,
-                    &OnDeviceLanguageModel::systemDefault(),
-                    &DatabaseManager::shared(),
-                    &NotificationCenter::defaultCenter(),
-                    [] { return RecordingViewModel::shared().transcriptData(); },
-                    QUrl(openAIManager.baseURLString(APIProvider::openAI)),
-                    QUrl(openAIManager.baseURLString(APIProvider::openRouter)),
-                    30s};
 }
 
 ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)

@@ -55,12 +55,9 @@ public:
         QUrl openAIBaseURL;
         QUrl openRouterBaseURL;
         std::chrono::milliseconds openRouterTimeout;
-
-        // The shared provider settings, store and session, and the real addresses.
-        static Services shared();
     };
 
-    explicit ChatViewModel(std::optional<QUuid> noteId, Services services = Services::shared());
+    explicit ChatViewModel(std::optional<QUuid> noteId, Services services);
     ~ChatViewModel();
     ChatViewModel(const ChatViewModel&) = delete;
     ChatViewModel& operator=(const ChatViewModel&) = delete;

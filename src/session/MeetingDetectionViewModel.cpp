@@ -14,10 +14,6 @@ template <class T> Subscription mirror(Published<T>& source, Published<T>& targe
 
 } // namespace
 
-MeetingDetectionViewModel::MeetingDetectionViewModel()
-    : MeetingDetectionViewModel(MeetingDetectionService::shared(), UserDefaults::standard(),
-                                UserNotificationCenter::current()) {}
-
 MeetingDetectionViewModel::MeetingDetectionViewModel(MeetingDetectionService& service, UserDefaults& defaults,
                                                      UserNotificationCenter& notificationCenter,
                                                      QObject* parent)

@@ -24,8 +24,6 @@ class MeetingDetectionViewModel : public QObject, public ObservableObject {
 public:
     explicit MeetingDetectionViewModel(MeetingDetectionService& detectionService, UserDefaults& defaults,
                                        UserNotificationCenter& notificationCenter, QObject* parent = nullptr);
-    // Over the shared service, settings and notification centre.
-    MeetingDetectionViewModel();
 
     MeetingDetectionService& detectionService;
 

@@ -15,12 +15,6 @@ const QString keySetupMessage = QStringLiteral("AI setup required: add an OpenAI
 
 } // namespace
 
-MeetingNotesGenerator::Services MeetingNotesGenerator::Services::shared() {
-    return Services{&OpenAIManager::shared(), &MeetingSummaryService::shared(),
-                    &OnDeviceLanguageModel::systemDefault(), &UserDefaults::standard(),
-                    &OpenAIManager::hasValidAPIKey};
-}
-
 MeetingNotesGenerator::MeetingNotesGenerator(Services services) : m_services(std::move(services)) {}
 
 bool MeetingNotesGenerator::isUntitled(const QString& title) {

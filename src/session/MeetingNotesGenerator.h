@@ -33,8 +33,6 @@ public:
         UserDefaults* defaults;
         // Whether a provider's key looks usable (OpenAIManager::hasValidAPIKey).
         std::function<bool(APIProvider)> hasValidAPIKey;
-
-        static Services shared();
     };
 
     // What a generation tells its session as it goes.

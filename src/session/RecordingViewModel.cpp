@@ -37,11 +37,6 @@ MeetingStartRules::Session startState(const RecordingViewModel& session) {
 
 } // namespace
 
-RecordingViewModel::Services RecordingViewModel::Services::shared() {
-    return Services{&RecordingManager::shared(), &DatabaseNotifier::shared(), &DatabaseManager::shared(),
-                    &NotificationCenter::defaultCenter(), MeetingNotesGenerator::Services::shared()};
-}
-
 RecordingViewModel& RecordingViewModel::shared() {
     return SharedInstance<RecordingViewModel>::get("RecordingViewModel");
 }

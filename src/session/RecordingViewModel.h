@@ -90,12 +90,10 @@ public:
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
         // How long a quit waits for AI notes being generated.
         std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
-
-        static Services shared();
     };
 
     static RecordingViewModel& shared();
-    explicit RecordingViewModel(Services services = Services::shared());
+    explicit RecordingViewModel(Services services);
     ~RecordingViewModel();
     RecordingViewModel(const RecordingViewModel&) = delete;
     RecordingViewModel& operator=(const RecordingViewModel&) = delete;

@@ -4,8 +4,6 @@
 #include "StoreRefusal.h"
 #include "platform/MainThread.h"
 
-MeetingsViewModel::MeetingsViewModel() : MeetingsViewModel(DatabaseNotifier::shared()) {}
-
 MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(notifier) {
     if (notifier.activeSubscribers++ == 0) {
         auto* target = &notifier;

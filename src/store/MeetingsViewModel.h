@@ -24,7 +24,6 @@ class DatabaseNotifier;
 class MeetingsViewModel : public ObservableObject {
 public:
     explicit MeetingsViewModel(DatabaseNotifier& notifier);
-    MeetingsViewModel();
     ~MeetingsViewModel();
     MeetingsViewModel(const MeetingsViewModel&) = delete;
     MeetingsViewModel& operator=(const MeetingsViewModel&) = delete;

@@ -66,5 +66,3 @@ QString resolvedSummaryPromptTemplate(const UserDefaults& defaults) {
     const auto stored = defaults.string(QStringLiteral("defaultSystemPrompt")).value_or(QString());
     return stored.trimmed().isEmpty() ? defaultSummaryPromptTemplate : stored;
 }
-
-QString resolvedSummaryPromptTemplate() { return resolvedSummaryPromptTemplate(UserDefaults::standard()); }

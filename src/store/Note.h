@@ -61,4 +61,3 @@ extern const QString defaultSummaryPromptTemplate;
 // The user's stored template ("defaultSystemPrompt") unless it is blank, else
 // the built-in one. Read at every call.
 QString resolvedSummaryPromptTemplate(const UserDefaults& defaults);
-QString resolvedSummaryPromptTemplate();

@@ -66,8 +66,7 @@ CombinedTranscriptionService::CombinedTranscriptionService(ResultCallback result
                                                            Collaborators collaborators)
     : transcriptionCompletedCallback(std::move(resultCallback)),
       transcriptionErrorCallback(std::move(errorCallback)), m_collaborators(std::move(collaborators)),
-      m_recognizers(m_collaborators.recognizers ? *m_collaborators.recognizers : SpeechRecognizers::shared()),
-      m_keySource(m_collaborators.keySource ? *m_collaborators.keySource : OpenAIKeySource::shared()),
+      m_recognizers(*m_collaborators.recognizers), m_keySource(m_collaborators.keySource),
       m_transcriptionMethod(method),
       transcriptionQueue(std::make_unique<SerialQueue>("com.brindlequorum.transcriptionQueue")) {}
 

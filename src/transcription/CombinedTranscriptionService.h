@@ -54,8 +54,7 @@ public:
     // A local method starts its model load at once.
     static std::shared_ptr<CombinedTranscriptionService>
     create(ResultCallback resultCallback, ErrorCallback errorCallback, TranscriptionMethod method,
-           const QString& whisperKitModelSize, std::optional<QString> modelFolder = std::nullopt,
-           Collaborators collaborators = {});
+           const QString& whisperKitModelSize, std::optional<QString> modelFolder, Collaborators collaborators);
 
     ~CombinedTranscriptionService();
     CombinedTranscriptionService(const CombinedTranscriptionService&) = delete;

@@ -2,11 +2,11 @@
 
 #include "ai/OpenAIManager.h"
 
-OpenAIKeySource OpenAIKeySource::shared() {
+OpenAIKeySource OpenAIKeySource::of(OpenAIManager& manager) {
     // Made when the transcription service is, at start-up, while the key is first
     // asked for only when a recording starts. The keychain answers on its own
     // queue: begin reading the key now, so that the first chunk finds it.
-    OpenAIManager::shared().loadCredentialIfNeeded(APIProvider::openAI);
-    return OpenAIKeySource{[] { return OpenAIManager::shared().apiKey(APIProvider::openAI); },
+    manager.loadCredentialIfNeeded(APIProvider::openAI);
+    return OpenAIKeySource{[&manager] { return manager.apiKey(APIProvider::openAI); },
                            [] { return OpenAIManager::hasValidAPIKey(APIProvider::openAI); }};
 }

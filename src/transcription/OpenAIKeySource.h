@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class OpenAIManager;
+
 // Where the transcription service gets the OpenAI key. Both are called on the
 // main thread only, when a request is made: the key goes with the request, so
 // no other thread ever asks for it.
@@ -14,7 +16,7 @@ struct OpenAIKeySource {
     // Whether the key looks usable for the cloud method.
     std::function<bool()> hasValidAPIKey;
 
-    // The shared OpenAIManager's OpenAI key, whose reading from the keychain this
-    // starts. Main thread only.
-    static OpenAIKeySource shared();
+    // `manager`'s OpenAI key, whose reading from the keychain this starts.
+    // `manager` outlives the source. Main thread only.
+    static OpenAIKeySource of(OpenAIManager& manager);
 };

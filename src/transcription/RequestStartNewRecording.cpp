@@ -7,10 +7,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-void requestStartNewRecording(const std::function<void()>& openWindow) {
-    requestStartNewRecording(openWindow, NotificationCenter::defaultCenter());
-}
-
 void requestStartNewRecording(const std::function<void()>& openWindow, NotificationCenter& commandBus) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (auto* window : QGuiApplication::topLevelWindows()) {

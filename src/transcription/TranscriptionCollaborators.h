@@ -11,11 +11,12 @@
 
 class SpeechRecognizers;
 
-// What the transcription service works with; every empty member takes the shared default.
+// What the transcription service works with. The recognizers and the key
+// source are always given; every other empty member takes its default.
 struct TranscriptionCollaborators {
-    SpeechRecognizers* recognizers = nullptr; // SpeechRecognizers::shared()
-    std::optional<OpenAIKeySource> keySource; // the shared OpenAIManager's OpenAI key
-    std::optional<QUrl> openAIBaseURL;        // https://api.openai.com/v1
+    SpeechRecognizers* recognizers = nullptr;
+    OpenAIKeySource keySource;
+    std::optional<QUrl> openAIBaseURL; // https://api.openai.com/v1
     // How long one recognizer call may take before its file is given up.
     std::chrono::milliseconds recognizerTimeout = std::chrono::minutes(5);
     // How long a finished chunk waits, twice, for a local model that is loading.

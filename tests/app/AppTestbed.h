@@ -8,7 +8,9 @@
 #include "session/DetectionFakes.h"
 #include "session/MeetingDetectionService.h"
 #include "session/NotificationDelegate.h"
-#include "ui/onboarding/OnboardingServices.h"
+#include "support/RegisteredMeetingScreens.h"
+#include "support/RegisteredOnboardingServices.h"
+#include "support/RegisteredSettingsServices.h"
 #include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 
@@ -41,6 +43,9 @@ struct AppTestbed : ShellTestbed {
                 &notifications,
                 &notificationDelegate,
                 {},
-                [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
+                &registeredOnboardingServices,
+                meeting.summary.get(),
+                &RegisteredMeetingScreens::meetingsList,
+                &registeredSettingsServices};
     }
 };

@@ -350,7 +350,7 @@ private slots:
     void aNewRecordingRequestStartsAMeetingInTheWindow() {
         startApp(true);
         m_app->selectSidebarItem(Tab::settings);
-        requestStartNewRecording({});
+        requestStartNewRecording({}, NotificationCenter::defaultCenter());
         QTRY_VERIFY_WITH_TIMEOUT(showsRecording(), 20000);
         QVERIFY(!offersQuickNote());
         QCOMPARE(shownTab(), shown(Tab::meetings));

@@ -79,7 +79,7 @@ private slots:
         m_instance = std::make_unique<SingleInstance>();
         QCOMPARE(m_instance->claim(LaunchRequest{}), SingleInstance::Claim::primary);
         m_delegate =
-            std::make_unique<AppDelegate>(*m_app, m_instance->service(), m_bed->services(), &m_bed->updates);
+            std::make_unique<AppDelegate>(*m_app, m_instance->service(), m_bed->services(), m_bed->updates);
         m_delegate->applicationDidFinishLaunching(LaunchRequest{});
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_VERIFY(m_app->isSceneBuilt());

@@ -53,7 +53,8 @@ private slots:
         m_windowOpenings = m_quits = 0;
         m_menus = new AppMenus(*m_window->menuBar(),
                                {*m_navigation, *m_bed->meeting.manager, session(), *m_list,
-                                NotificationCenter::defaultCenter(), [this] { ++m_windowOpenings; },
+                                NotificationCenter::defaultCenter(), UserDefaults::standard(),
+                                [this] { ++m_windowOpenings; },
                                 [this] { ++m_quits; }},
                                m_window.get());
         m_window->setCentralWidget(new QWidget);

@@ -7,6 +7,7 @@
 #include "StoredMeetings.h"
 
 #include "app/AppController.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -117,7 +118,7 @@ private slots:
         auto& defaults = UserDefaults::standard();
         for (auto it = onboarded.begin(); it != onboarded.end(); ++it)
             defaults.set(it.key(), it.value());
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         controller.showWindow();
         MainWindow* window = controller.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));

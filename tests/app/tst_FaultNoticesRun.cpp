@@ -8,6 +8,7 @@
 #include "StoreFixtures.h"
 
 #include "app/AppController.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "platform/Subscription.h"
 #include "platform/UserDefaults.h"
@@ -173,7 +174,7 @@ private slots:
         writeOnboardedSettings();
         const QByteArray damaged = QByteArray("These are not meetings.\n").repeated(400);
         writeFile(storePath(), damaged);
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         const QString notice = theNotice(window);
@@ -198,7 +199,7 @@ private slots:
         StoreFixtures::createLargeDatabase(storePath(), 700);
         StoreFixtures::damageNewestNotesPage(storePath());
         const QByteArray damaged = readFile(storePath());
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         const QString notice = theNotice(window);
@@ -213,7 +214,7 @@ private slots:
             QSKIP("A read-only filesystem for the store needs mounting rights (root).");
         QVERIFY(!storeEarlierMeeting().id.isNull());
         QCOMPARE(::mount(nullptr, storeFolder().toUtf8().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         const QString notice = theNotice(window);
@@ -235,7 +236,7 @@ private slots:
         }
         filler.close();
 
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
@@ -268,7 +269,7 @@ private slots:
 
     void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
         writeOnboardedSettings();
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
@@ -293,7 +294,7 @@ private slots:
 
     void aMeetingWithoutSoundServerNamesIt() {
         writeOnboardedSettings();
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
@@ -322,7 +323,7 @@ private slots:
                                                              {QStringLiteral("unsavedKeychainAccounts"),
                                                               QJsonArray{QStringLiteral("OpenAIAPIKey")}}})
                                       .toJson());
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         const QString notice = theNotice(window);
@@ -335,7 +336,7 @@ private slots:
 
     void unreadableSettingsAreToldWithWhereTheyWereKept() {
         writeFile(settingsPath(), QByteArrayLiteral("{\"onboardingComplete\": tr"));
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         const QString kept = UserDefaults::standard().unreadableFileKeptAt();

@@ -9,6 +9,7 @@
 
 #include "ai/APIProvider.h"
 #include "app/AppController.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -145,7 +146,7 @@ private:
 
 private slots:
     void aFreshProfileOnboardsRecordsAndOpensAMeetingByKeyboardAlone() {
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         controller.showWindow();
         MainWindow* window = controller.window();
         QVERIFY(QTest::qWaitForWindowExposed(window));

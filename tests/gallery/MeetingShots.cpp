@@ -1,5 +1,6 @@
 #include "Gallery.h"
 
+#include "app/CompositionRoot.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseNotifier.h"
@@ -105,12 +106,13 @@ public:
     MeetingShot(const Note& note, NotesTab tab) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = std::make_unique<MeetingView>(note, viewModel, navigation, this);
+        view = std::make_unique<MeetingView>(note, viewModel, navigation, this,
+                                             CompositionRoot::shared().meetingScreenServices());
         layout->addWidget(view.get());
         view->setSelectedNotesTab(tab);
     }
 
-    MeetingsViewModel viewModel;
+    MeetingsViewModel viewModel{CompositionRoot::shared().notifier()};
     NavigationState navigation;
     std::unique_ptr<MeetingView> view;
 };

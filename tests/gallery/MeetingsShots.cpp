@@ -4,6 +4,7 @@
 // delete dialogs.
 #include "Gallery.h"
 
+#include "app/CompositionRoot.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -81,6 +82,7 @@ public:
         services.notifier = m_notifier.get();
         services.databaseManager = m_manager.get();
         services.notificationCenter = &m_center;
+        services.meetingScreen = CompositionRoot::shared().meetingScreenServices();
         m_list = new MeetingsListView(m_navigation, *m_model, RecordingManager::shared(), m_navigationState,
                                       m_showRecordingError, this, services);
         auto* layout = new QVBoxLayout(this);

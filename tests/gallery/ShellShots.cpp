@@ -2,6 +2,7 @@
 
 #include "ai/OpenAIManager.h"
 #include "app/AppController.h"
+#include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PulseAudioWait.h"
@@ -66,7 +67,7 @@ public:
         controller.navigationState().selectedSidebarItem = state.tab;
         controller.showWindow();
     }
-    AppController controller;
+    AppController controller{CompositionRoot::shared().services()};
 };
 
 // The window on a common laptop screen, 1366 x 768 (the gallery's display has
@@ -117,7 +118,7 @@ public:
         navigation.selectedSidebarItem = state.tab;
         sidebar = new SidebarView(RecordingManager::shared(), showRecordingError, OpenAIManager::shared(),
                                   RecordingViewModel::shared(), navigation, NotificationCenter::defaultCenter(),
-                                  this);
+                                  UserDefaults::standard(), this);
         setAutoFillBackground(true);
     }
     void resizeEvent(QResizeEvent*) override { sidebar->setGeometry(rect()); }

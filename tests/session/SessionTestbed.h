@@ -98,6 +98,7 @@ private:
             [this](RecordingManager::TranscriptionServiceSetup setup) {
                 CombinedTranscriptionService::Collaborators collaborators;
                 collaborators.recognizers = &recognizers;
+                collaborators.keySource = OpenAIKeySource::of(*openAI);
                 return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);

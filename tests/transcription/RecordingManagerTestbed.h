@@ -83,13 +83,12 @@ public:
         }
         return std::make_unique<RecordingManager>(
             defaults(), audioSources, recognizers, microphone,
-            [this] { return sharedKeys ? OpenAIKeySource::shared().hasValidAPIKey() : validKey; },
+            [this] { return sharedKeys ? OpenAIKeySource::of(OpenAIManager::shared()).hasValidAPIKey() : validKey; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
                 setups.append(setup);
                 CombinedTranscriptionService::Collaborators collaborators;
                 collaborators.recognizers = &recognizers;
-                if (!sharedKeys)
-                    collaborators.keySource = keySource();
+                collaborators.keySource = sharedKeys ? OpenAIKeySource::of(OpenAIManager::shared()) : keySource();
                 collaborators.openAIBaseURL = openAIBaseURL;
                 collaborators.recognizerTimeout = recognizerTimeout;
                 auto service = CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,

@@ -48,6 +48,7 @@ void tst_CloudTranscriptionKey::storedKeyIsSentTrimmed() {
     QList<TranscriptionResult> results;
     TranscriptionCollaborators collaborators;
     collaborators.recognizers = &recognizers;
+    collaborators.keySource = OpenAIKeySource::of(providers);
     collaborators.openAIBaseURL = server.url("/v1");
     collaborators.mixDelay = 10ms;
     auto service = CombinedTranscriptionService::create(

@@ -58,6 +58,7 @@ void tst_CloudTranscriptionKeyAtStart::keyIsReadyForTheFirstChunk() {
     QStringList errors;
     TranscriptionCollaborators collaborators;
     collaborators.recognizers = &recognizers;
+    collaborators.keySource = OpenAIKeySource::of(providers);
     collaborators.openAIBaseURL = server.url("/v1");
     collaborators.mixDelay = 10ms;
     auto service = CombinedTranscriptionService::create(

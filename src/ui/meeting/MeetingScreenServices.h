@@ -17,8 +17,8 @@ class UserDefaults;
 
 // What the meeting screen works with: the meeting session, the recording
 // manager, the notes store, the settings, the command bus and the clipboard.
-// The application passes the shared ones; a test builds the screen over its
-// own. All of them must outlive the screen.
+// The application's composition root builds it; a test builds the screen over
+// its own. All of them must outlive the screen.
 struct MeetingScreenServices {
     // Builds the running meeting's control bar, pinned to the bottom of the
     // screen while the screen's meeting is starting, recording, finishing or
@@ -38,5 +38,7 @@ struct MeetingScreenServices {
     // The screen's delays (the save one second after the last change).
     SingleShotTimer::Factory timers = SingleShotTimer::system();
 
-    static MeetingScreenServices shared();
+    // The running meeting's control bar of the application (ActiveMeetingFloatingBar),
+    // posting its commands on `commandBus` and copying to `pasteboard`; both outlive the bars.
+    static FloatingBarFactory activeMeetingFloatingBar(NotificationCenter& commandBus, Pasteboard& pasteboard);
 };

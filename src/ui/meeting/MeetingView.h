@@ -55,7 +55,7 @@ public:
     using TranscriptEntry = ::TranscriptEntry;
 
     MeetingView(const Note& note, MeetingsViewModel& viewModel, NavigationState& navigationState,
-                QWidget* parent = nullptr, MeetingScreenServices services = MeetingScreenServices::shared());
+                QWidget* parent, MeetingScreenServices services);
     ~MeetingView() override;
 
     NotesTab selectedNotesTab() const;

@@ -14,9 +14,9 @@
 
 MeetingViewLoader::MeetingViewLoader(const QUuid& meetingId, MeetingsViewModel& viewModel,
                                      NavigationState& navigationState, DatabaseManager& databaseManager,
-                                     QWidget* parent)
+                                     MeetingScreenServices meetingScreen, QWidget* parent)
     : QWidget(parent), m_meetingId(meetingId), m_viewModel(viewModel), m_navigationState(navigationState),
-      m_databaseManager(databaseManager), m_pages(new QStackedLayout(this)), m_spinnerPage(new QWidget(this)),
+      m_databaseManager(databaseManager), m_meetingScreen(std::move(meetingScreen)), m_pages(new QStackedLayout(this)), m_spinnerPage(new QWidget(this)),
       m_notFound(new QLabel(QStringLiteral("Meeting not found"), this)) {
     auto* spinnerLayout = new QVBoxLayout(m_spinnerPage);
     spinnerLayout->addWidget(new ActivitySpinner(32, m_spinnerPage), 0, Qt::AlignCenter);
@@ -58,7 +58,7 @@ void MeetingViewLoader::display() {
         // The meeting screen keeps its own state once made; a later read only
         // refreshes the loader's copy.
         if (!m_meetingView) {
-            m_meetingView = new MeetingView(*m_loadedMeeting, m_viewModel, m_navigationState, this);
+            m_meetingView = new MeetingView(*m_loadedMeeting, m_viewModel, m_navigationState, this, m_meetingScreen);
             m_pages->addWidget(m_meetingView);
         }
         m_pages->setCurrentWidget(m_meetingView);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Note.h"
+#include "ui/meeting/MeetingScreenServices.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -22,8 +23,9 @@ class QStackedLayout;
 class MeetingViewLoader : public QWidget {
     Q_OBJECT
 public:
+    // The meeting screen is made with `meetingScreen`.
     MeetingViewLoader(const QUuid& meetingId, MeetingsViewModel& viewModel, NavigationState& navigationState,
-                      DatabaseManager& databaseManager, QWidget* parent = nullptr);
+                      DatabaseManager& databaseManager, MeetingScreenServices meetingScreen, QWidget* parent = nullptr);
 
     const QUuid& meetingId() const { return m_meetingId; }
     const std::optional<Note>& loadedMeeting() const { return m_loadedMeeting; }
@@ -43,6 +45,7 @@ private:
     MeetingsViewModel& m_viewModel;
     NavigationState& m_navigationState;
     DatabaseManager& m_databaseManager;
+    const MeetingScreenServices m_meetingScreen;
     std::optional<Note> m_loadedMeeting;
     bool m_isLoading = true;
     QStackedLayout* m_pages;

@@ -30,20 +30,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-template <class T> T& orShared(T* given, T& (*shared)()) {
-    return given ? *given : shared();
-}
-} // namespace
-
 MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel,
                                    RecordingManager& recordingManager, NavigationState& navigationState,
                                    Published<bool>&, QWidget* parent, Services services)
     : QWidget(parent), m_navigation(navigation), m_viewModel(viewModel), m_recordingManager(recordingManager),
-      m_navigationState(navigationState), m_session(orShared(services.session, &RecordingViewModel::shared)),
-      m_notifier(orShared(services.notifier, &DatabaseNotifier::shared)),
-      m_databaseManager(orShared(services.databaseManager, &DatabaseManager::shared)),
-      m_notificationCenter(orShared(services.notificationCenter, &NotificationCenter::defaultCenter)),
+      m_navigationState(navigationState), m_session(*services.session), m_notifier(*services.notifier),
+      m_databaseManager(*services.databaseManager), m_notificationCenter(*services.notificationCenter),
+      m_meetingScreen(services.meetingScreen),
       m_searchCommandOverride(new MeetingsSearchCommandOverride(
           [this]() -> QMenuBar* { return window()->findChild<QMenuBar*>(); }, this)) {
     setObjectName(QStringLiteral("meetingsListView"));
@@ -150,7 +143,8 @@ void MeetingsListView::observe() {
 }
 
 QWidget* MeetingsListView::makeDestination(const QUuid& meetingId, QWidget* parent) {
-    auto* page = new MeetingViewLoader(meetingId, m_viewModel, m_navigationState, m_databaseManager, parent);
+    auto* page = new MeetingViewLoader(meetingId, m_viewModel, m_navigationState, m_databaseManager, m_meetingScreen,
+                                       parent);
     m_navigation.isMeetingDetailPresented = true;
     QObject::connect(page, &QObject::destroyed, this, [this] { m_navigation.isMeetingDetailPresented = false; });
     return page;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeetingsListPages.h"
+#include "MeetingsListServices.h"
 
 #include "platform/SingleShotTimer.h"
 #include "platform/Subscription.h"
@@ -38,16 +39,6 @@ class ToolbarSearchField;
 struct Note;
 template <class T> class Published;
 
-// The services the meetings list works with; each one left empty is the shared instance.
-struct MeetingsListServices {
-    RecordingViewModel* session = nullptr;
-    DatabaseNotifier* notifier = nullptr;
-    DatabaseManager* databaseManager = nullptr;
-    NotificationCenter* notificationCenter = nullptr;
-    // The list's delays (the search after typing).
-    SingleShotTimer::Factory timers = SingleShotTimer::system();
-};
-
 // The meetings list screen at the root of the Meetings tab's navigation stack:
 // every stored meeting grouped by day (or the hits of a search), the search
 // field and Quick note above them, keyboard and mouse selection, delete and
@@ -69,8 +60,8 @@ public:
     enum class FocusTarget { meetingsList };
 
     MeetingsListView(MeetingsNavigation& navigation, MeetingsViewModel& viewModel, RecordingManager& recordingManager,
-                     NavigationState& navigationState, Published<bool>& showRecordingError, QWidget* parent = nullptr,
-                     Services services = {});
+                     NavigationState& navigationState, Published<bool>& showRecordingError, QWidget* parent,
+                     Services services);
     ~MeetingsListView() override;
 
     // The screen for a meeting id on the path. It sets the tab's
@@ -163,6 +154,8 @@ private:
     DatabaseNotifier& m_notifier;
     DatabaseManager& m_databaseManager;
     NotificationCenter& m_notificationCenter;
+    // Handed to the meeting screens the list opens.
+    MeetingScreenServices m_meetingScreen;
 
     std::optional<QUuid> m_scrollRequestMeetingID;
     MeetingsSearchCommandOverride* m_searchCommandOverride;

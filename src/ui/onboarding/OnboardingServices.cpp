@@ -1,25 +1,15 @@
 #include "OnboardingServices.h"
 
-#include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "platform/DesktopSettingsPanel.h"
-#include "platform/MicrophoneAuthorization.h"
-#include "platform/OnDeviceLanguageModel.h"
 #include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
-OnboardingServices OnboardingServices::shared(PermissionsManager& permissions) {
+OnboardingServices OnboardingServices::onDesktop() {
     OnboardingServices services;
-    services.permissionsManager = &permissions;
-    services.openAIManager = &OpenAIManager::shared();
-    services.summaryService = &MeetingSummaryService::shared();
-    services.defaults = &UserDefaults::standard();
-    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
-    services.microphoneAuthorization = &MicrophoneAuthorization::shared();
     static const DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound();
     services.soundSettings = &soundSettings;
     services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };

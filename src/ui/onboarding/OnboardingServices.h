@@ -16,9 +16,9 @@ class PermissionsManager;
 class QUrl;
 class UserDefaults;
 
-// What the onboarding works with. The application uses the shared instances
-// and a permissions manager that lives as long as the onboarding's screen; a
-// test or the gallery brings its own.
+// What the onboarding works with. The application's composition root builds
+// it, with a permissions manager that lives as long as the onboarding's
+// screen; a test or the gallery brings its own.
 struct OnboardingServices {
     // Outlives the coordinator; its checks run while the onboarding shows.
     PermissionsManager* permissionsManager = nullptr;
@@ -37,6 +37,7 @@ struct OnboardingServices {
     // The delays of the steps (the key check's, the toast's, the advance after a passed check).
     SingleShotTimer::Factory timers = SingleShotTimer::system();
 
-    // The registered services, with `permissions` as the permissions manager.
-    static OnboardingServices shared(PermissionsManager& permissions);
+    // The desktop's own parts filled in: the sound settings panel, LM Studio's
+    // finder, the documents folder and the browser. The services are the caller's to fill.
+    static OnboardingServices onDesktop();
 };

@@ -51,8 +51,8 @@ std::optional<SettingsPane> fromRawValue(const QString& raw) {
 }
 } // namespace SettingsPanes
 
-void requestSettingsPane(SettingsPane pane) {
+void requestSettingsPane(SettingsPane pane, UserDefaults& defaults, NotificationCenter& commandBus) {
     const QString raw = SettingsPanes::rawValue(pane);
-    UserDefaults::standard().set(SettingsPanes::requestedSettingsPaneKey, raw);
-    NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, {{CommandNames::objectKey, raw}});
+    defaults.set(SettingsPanes::requestedSettingsPaneKey, raw);
+    commandBus.post(CommandNames::SettingsPaneRequested, {{CommandNames::objectKey, raw}});
 }

@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class NotificationCenter;
+class UserDefaults;
+
 // The panes of the settings screen, in sidebar order, stored by raw value (the
 // case name) under requestedSettingsPaneKey.
 enum class SettingsPane { general, recording, transcription, ai, prompt, advanced };
@@ -23,6 +26,6 @@ QString systemImage(SettingsPane pane);
 QString subtitle(SettingsPane pane);
 } // namespace SettingsPanes
 
-// Stores the pane's raw value under requestedSettingsPaneKey, then posts
-// "SettingsPaneRequested" with the pane synchronously. Main thread.
-void requestSettingsPane(SettingsPane pane);
+// Stores the pane's raw value under requestedSettingsPaneKey in `defaults`, then
+// posts "SettingsPaneRequested" with the pane on `commandBus` synchronously. Main thread.
+void requestSettingsPane(SettingsPane pane, UserDefaults& defaults, NotificationCenter& commandBus);

@@ -18,8 +18,8 @@ class OpenAIManager;
 class UpdateManager;
 class UserDefaults;
 
-// What the settings screen works with. The application uses the shared
-// instances; a test or the gallery brings its own.
+// What the settings screen works with. The application's composition root
+// builds it; a test or the gallery brings its own.
 struct SettingsServices {
     OpenAIManager* openAIManager = nullptr;
     MeetingSummaryService* summaryService = nullptr;
@@ -40,6 +40,4 @@ struct SettingsServices {
     OpenRouterModelCatalog::Options openRouterCatalog;
     // Run the delays of the checks that wait for typing to stop.
     SingleShotTimer::Factory timers = SingleShotTimer::system();
-
-    static SettingsServices shared();
 };

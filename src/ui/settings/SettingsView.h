@@ -35,8 +35,7 @@ class SettingsReactions;
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsView(RecordingManager& recordingManager, QWidget* parent = nullptr,
-                          SettingsServices services = SettingsServices::shared());
+    SettingsView(RecordingManager& recordingManager, QWidget* parent, SettingsServices services);
     ~SettingsView() override;
 
     SettingsPane selectedPane() const { return m_selectedPane; }

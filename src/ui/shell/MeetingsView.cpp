@@ -19,7 +19,7 @@
 MeetingsView::MeetingsView(Services services, QWidget* parent)
     : QWidget(parent), m_services(services),
       m_list(new MeetingsListView(m_navigation, services.viewModel, services.recordingManager,
-                                  services.navigationState, services.showRecordingError, this)),
+                                  services.navigationState, services.showRecordingError, this, services.list)),
       m_stack(new QStackedLayout(this)), m_toast(new Toast(QMargins(8, 0, 8, 16), this)) {
     setObjectName(QStringLiteral("MeetingsView"));
     m_stack->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Subscription.h"
+#include "ui/meetings/MeetingsListServices.h"
 #include "ui/navigation/MeetingsNavigation.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -47,6 +48,8 @@ public:
         RecordingViewModel& session;
         DatabaseNotifier& notifier;
         NotificationCenter& commandBus;
+        // What the list, and the meeting screens it opens, work with.
+        MeetingsListServices list;
     };
 
     static constexpr int focusNotesDelayMs = 200;

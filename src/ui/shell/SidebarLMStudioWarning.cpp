@@ -11,8 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-SidebarLMStudioWarning::SidebarLMStudioWarning(NavigationState& navigationState, QWidget* parent)
-    : SidebarCard(parent), m_navigationState(navigationState), m_icon(new QLabel(this)), m_title(new QLabel(this)),
+SidebarLMStudioWarning::SidebarLMStudioWarning(NavigationState& navigationState, UserDefaults& defaults,
+                                               NotificationCenter& commandBus, QWidget* parent)
+    : SidebarCard(parent), m_navigationState(navigationState), m_defaults(defaults), m_commandBus(commandBus), m_icon(new QLabel(this)), m_title(new QLabel(this)),
       m_message(new QLabel(this)), m_open(new QPushButton(tr("Open AI Settings"), this)) {
     setObjectName(QStringLiteral("SidebarLMStudioWarning"));
     m_icon->setFixedSize(14, 14);
@@ -59,7 +60,7 @@ QString SidebarLMStudioWarning::message() const {
 
 void SidebarLMStudioWarning::openAISettings() {
     m_navigationState.selectedSidebarItem = Sidebar::NavigationItem::settings;
-    requestSettingsPane(SettingsPane::ai);
+    requestSettingsPane(SettingsPane::ai, m_defaults, m_commandBus);
 }
 
 void SidebarLMStudioWarning::restyle() {

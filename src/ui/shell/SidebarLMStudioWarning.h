@@ -3,8 +3,10 @@
 #include "SidebarCard.h"
 
 class NavigationState;
+class NotificationCenter;
 class QLabel;
 class QPushButton;
+class UserDefaults;
 
 // The sidebar's card for an LM Studio that did not answer: "LM Studio
 // unavailable", the issue as plain text, and "Open AI Settings", which opens
@@ -12,7 +14,9 @@ class QPushButton;
 class SidebarLMStudioWarning : public SidebarCard {
     Q_OBJECT
 public:
-    SidebarLMStudioWarning(NavigationState& navigationState, QWidget* parent = nullptr);
+    // The pane is asked for through `defaults` and `commandBus`.
+    SidebarLMStudioWarning(NavigationState& navigationState, UserDefaults& defaults, NotificationCenter& commandBus,
+                           QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
     QString message() const;
@@ -25,6 +29,8 @@ private:
     void restyle();
 
     NavigationState& m_navigationState;
+    UserDefaults& m_defaults;
+    NotificationCenter& m_commandBus;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_message;

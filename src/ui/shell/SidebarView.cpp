@@ -27,10 +27,10 @@ constexpr TabRow tabRows[] = {{Tab::meetings, "waveform"}, {Tab::settings, "gear
 
 SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, OpenAIManager& openAIManager,
                          RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
-                         QWidget* parent)
+                         UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_navigationState(navigationState), m_tabs(new SidebarTabList(this)),
       m_recordingControls(new SidebarRecordingControls(session, navigationState, commandBus, this)),
-      m_lmStudioWarning(new SidebarLMStudioWarning(navigationState, this)),
+      m_lmStudioWarning(new SidebarLMStudioWarning(navigationState, defaults, commandBus, this)),
       m_isRecording(recordingManager.isRecording, [this] { refresh(); }),
       m_method(recordingManager.transcriptionMethod, [this] { refresh(); }),
       m_whisperModel(recordingManager.whisperKitModelSize, [this] { refresh(); }),

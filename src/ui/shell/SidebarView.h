@@ -18,6 +18,7 @@ class RecordingViewModel;
 class SidebarLMStudioWarning;
 class SidebarRecordingControls;
 class SidebarTabList;
+class UserDefaults;
 
 // The sidebar (named apart from the Sidebar namespace of the tab values): the
 // first column of the main window: the "Meetings" and "Settings" rows,
@@ -34,7 +35,7 @@ public:
 
     SidebarView(RecordingManager& recordingManager, Published<bool>& showRecordingError, OpenAIManager& openAIManager,
                 RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
-                QWidget* parent = nullptr);
+                UserDefaults& defaults, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     bool isActiveMeetingPresented() const;

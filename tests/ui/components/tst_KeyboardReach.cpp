@@ -1,7 +1,9 @@
 // Every shared control is reached with Tab, shows the focus ring in light and
 // dark, and acts on Space; the meetings list and the sidebar's tabs take Tab
 // and let it go again.
+#include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
 #include "store/Note.h"
 #include "support/FocusRingPixels.h"
 #include "ui/components/AppButton.h"
@@ -173,7 +175,8 @@ private slots:
                  return card;
              }, 1},
             {"LM Studio card", [](QWidget* parent) {
-                 auto* card = new SidebarLMStudioWarning(navigation, parent);
+                 auto* card = new SidebarLMStudioWarning(navigation, UserDefaults::standard(),
+                                                        NotificationCenter::defaultCenter(), parent);
                  card->setMessage(QStringLiteral("LM Studio isn't running."));
                  return card;
              }, 1},

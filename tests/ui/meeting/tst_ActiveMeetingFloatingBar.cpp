@@ -232,7 +232,7 @@ private slots:
         });
         QMenuBar menuBar;
         AppMenus menus(menuBar, {fixture->navigation, *fixture->bed.manager, session(), fixture->viewModel,
-                                 fixture->bed.center, [] {}, [] {}});
+                                 fixture->bed.center, fixture->bed.defaults, [] {}, [] {}});
         const auto id = fixture->bed.start();
         QVERIFY(id);
         QVERIFY(fixture->bed.begin());

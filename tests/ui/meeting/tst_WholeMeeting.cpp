@@ -164,7 +164,7 @@ private slots:
     }
 
     void aMeetingFromTheStartToItsNotes() {
-        m_app = std::make_unique<AppController>();
+        m_app = std::make_unique<AppController>(CompositionRoot::shared().services());
         m_app->showWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
         // The content, and with it the menus' shortcuts, comes on the turn after the first paint.

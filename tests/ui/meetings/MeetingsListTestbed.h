@@ -2,6 +2,7 @@
 
 #include "MeetingsStoreBed.h"
 #include "support/ManualClock.h"
+#include "support/RegisteredMeetingScreens.h"
 
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -34,6 +35,7 @@ public:
         services.notifier = &store.notifier();
         services.databaseManager = &store.manager();
         services.notificationCenter = &center;
+        services.meetingScreen = RegisteredMeetingScreens::meetingScreen();
         services.timers = clock.timers();
         m_list = new MeetingsListView(navigation, *model, *manager, navigationState, showRecordingError, nullptr,
                                       services);

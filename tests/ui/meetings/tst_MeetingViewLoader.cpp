@@ -18,7 +18,8 @@ private:
 private slots:
     void showsTheMeetingAfterTheSpinner() {
         MeetingsListTestbed bed({"Alpha"});
-        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager());
+        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager(),
+                                 RegisteredMeetingScreens::meetingScreen());
         QVERIFY(loader.isLoading());
         loader.show();
         QVERIFY(!showsNotFound(loader));
@@ -30,7 +31,8 @@ private slots:
 
     void anUnknownIdIsNotFound() {
         MeetingsListTestbed bed({"Alpha"});
-        MeetingViewLoader loader(QUuid::createUuid(), *bed.model, bed.navigationState, bed.store.manager());
+        MeetingViewLoader loader(QUuid::createUuid(), *bed.model, bed.navigationState, bed.store.manager(),
+                                 RegisteredMeetingScreens::meetingScreen());
         loader.show();
         QVERIFY(!showsNotFound(loader));
         QTRY_VERIFY(!loader.isLoading());
@@ -41,7 +43,8 @@ private slots:
     void aFailedReadIsNotFound() {
         MeetingsListTestbed bed({"Alpha"});
         StoreFixtures::execute(bed.store.path(), {"DROP TABLE notes;"});
-        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager());
+        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager(),
+                                 RegisteredMeetingScreens::meetingScreen());
         loader.show();
         QTRY_VERIFY(!loader.isLoading());
         QVERIFY(showsNotFound(loader));
@@ -49,7 +52,8 @@ private slots:
 
     void showingAgainKeepsTheLoadedMeeting() {
         MeetingsListTestbed bed({"Alpha"});
-        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager());
+        MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager(),
+                                 RegisteredMeetingScreens::meetingScreen());
         loader.show();
         QTRY_VERIFY(loader.loadedMeeting().has_value());
         auto* screen = loader.meetingView();

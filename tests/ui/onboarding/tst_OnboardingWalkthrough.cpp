@@ -131,7 +131,7 @@ private:
 private slots:
     void aFirstRunEndsInTheMainView() {
         qApp->installEventFilter(&m_keyReleases);
-        AppController controller;
+        AppController controller(CompositionRoot::shared().services());
         controller.showWindow();
         m_window = controller.window();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));

@@ -1,5 +1,6 @@
 #include "ShellTestbed.h"
 
+#include "support/RegisteredMeetingScreens.h"
 #include "ui/components/Toast.h"
 #include "ui/shell/MeetingsView.h"
 
@@ -69,7 +70,8 @@ private slots:
         m_showRecordingError = false;
         m_window = std::make_unique<QWidget>();
         m_view = new MeetingsView({*m_bed->meeting.manager, m_showRecordingError, *m_list, *m_navigation, session(),
-                                   m_bed->meeting.store.notifier(), NotificationCenter::defaultCenter()},
+                                   m_bed->meeting.store.notifier(), NotificationCenter::defaultCenter(),
+                                   RegisteredMeetingScreens::meetingsList()},
                                   m_window.get());
         m_field = new QLineEdit(m_window.get());
         m_editor = new QTextEdit(m_window.get());

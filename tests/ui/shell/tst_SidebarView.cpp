@@ -1,5 +1,6 @@
 #include "ShellTestbed.h"
 
+#include "platform/UserDefaults.h"
 #include "support/FocusRingPixels.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/FocusRing.h"
@@ -61,7 +62,8 @@ private slots:
     void init() {
         m_navigation = std::make_unique<NavigationState>();
         m_sidebar = std::make_unique<SidebarView>(manager(), m_showRecordingError, *m_bed->meeting.openAI, session(),
-                                                  *m_navigation, NotificationCenter::defaultCenter());
+                                                  *m_navigation, NotificationCenter::defaultCenter(),
+                                                  UserDefaults::standard());
         m_sidebar->resize(240, 700);
         m_sidebar->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));

@@ -1,15 +1,22 @@
-#include "SettingsServices.h"
+#pragma once
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "session/MeetingDetectionService.h"
 #include "session/MeetingDetectionViewModel.h"
 #include "session/RecordingViewModel.h"
+#include "ui/settings/SettingsServices.h"
 #include "updates/UpdateManager.h"
 
-SettingsServices SettingsServices::shared() {
+// The settings screen's bundle over what the test registered (the provider
+// settings, the notes generator, the session, the update manager and meeting
+// detection), with the application's settings, command bus and notifications,
+// as the composition root builds it over its own.
+inline SettingsServices registeredSettingsServices() {
     SettingsServices services;
     services.openAIManager = &OpenAIManager::shared();
     services.summaryService = &MeetingSummaryService::shared();
@@ -18,7 +25,10 @@ SettingsServices SettingsServices::shared() {
     services.isRecording = &RecordingViewModel::shared().isRecording;
     services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
     services.updateManager = &UpdateManager::shared();
-    services.makeMeetingDetectionViewModel = [] { return std::make_unique<MeetingDetectionViewModel>(); };
+    services.makeMeetingDetectionViewModel = [] {
+        return std::make_unique<MeetingDetectionViewModel>(MeetingDetectionService::shared(), UserDefaults::standard(),
+                                                           UserNotificationCenter::current());
+    };
     services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
     return services;
 }
