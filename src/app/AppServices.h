@@ -6,6 +6,7 @@ class DatabaseNotifier;
 class NotificationCenter;
 class OpenAIManager;
 class PermissionsManager;
+class PulseAudioContext;
 struct OnboardingServices;
 class RecordingManager;
 class RecordingViewModel;
@@ -30,6 +31,8 @@ struct AppServices {
     std::function<void()> startMeetingDetection;
     // What the onboarding works with, around the permissions manager of its showing.
     std::function<OnboardingServices(PermissionsManager&)> onboarding;
+    // The sound-server connection the permission checks go through.
+    PulseAudioContext* soundServer = nullptr;
 
     static AppServices shared();
 };

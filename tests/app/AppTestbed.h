@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/PulseAudioContext.h"
 #include "platform/SharedInstance.h"
 #include "ui/shell/ShellTestbed.h"
 
 #include "app/AppServices.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/DetectionFakes.h"
 #include "session/MeetingDetectionService.h"
@@ -19,7 +21,8 @@
 struct AppTestbed : ShellTestbed {
     NotificationDelegate notificationDelegate{NotificationCenter::defaultCenter()};
     const SharedInstance<NotificationDelegate>::Registration registeredDelegate{notificationDelegate};
-    UserDefaults updateDefaults{meeting.home.filePath(QStringLiteral("update-defaults.json"))};
+    UserDefaults updateDefaults{SettingsFileWriter::shared(),
+                                meeting.home.filePath(QStringLiteral("update-defaults.json"))};
     UpdateManager updates{std::make_unique<PackagedUpdater>(updateDefaults), updateDefaults, QStringLiteral("0.1")};
     const SharedInstance<UpdateManager>::Registration registeredUpdates{updates};
     FakeInputDeviceMonitor detectionMicrophone;
@@ -41,6 +44,7 @@ struct AppTestbed : ShellTestbed {
                 &notifications,
                 &notificationDelegate,
                 {},
-                [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); }};
+                [](PermissionsManager& permissions) { return OnboardingServices::shared(permissions); },
+                &PulseAudioContext::shared()};
     }
 };
