@@ -9,6 +9,8 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -57,8 +59,8 @@ public:
 // `home`; no microphone, no AI provider.
 struct Session {
     explicit Session(const Home& home)
-        : defaults(home.filePath("defaults.json")), sqlite(home.filePath("notes.sqlite")),
-          databaseManager(sqlite, defaults), notifier(databaseManager),
+        : defaults(SettingsFileWriter::shared(), home.filePath("defaults.json")),
+          sqlite(home.filePath("notes.sqlite")), databaseManager(sqlite, defaults), notifier(databaseManager),
           openAI(defaults, OnDeviceLanguageModel::systemDefault(), [] { return std::nullopt; }),
           summary(OnDeviceLanguageModel::systemDefault()), microphone(noMicrophone),
           manager(
@@ -85,7 +87,7 @@ struct Session {
     NoMicrophone noMicrophone;
     NoSpeechEngine speech;
     MicrophoneAuthorization microphone;
-    AudioSourceManager audioSources;
+    AudioSourceManager audioSources{PulseAudioContext::shared()};
     RecordingManager manager;
     RecordingViewModel session;
 };

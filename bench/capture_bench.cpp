@@ -15,10 +15,12 @@
 // another thread keeps the disk busy: the process CPU time per minute of audio,
 // the peak memory, the audio lost, and the longest the main thread was held up.
 #include "ProcessUsage.h"
+#include "platform/PulseAudioContext.h"
 
 #include "audio/AudioProcess.h"
 #include "audio/AudioSourceManager.h"
 #include "audio/ProcessTapRecorder.h"
+#include "audio/RecordingQueues.h"
 #include "audio/RecordingService.h"
 
 #include <QCoreApplication>
@@ -145,7 +147,7 @@ struct StartFigures {
 StartFigures measureStarts(int runs) {
     StartFigures figures;
     for (int run = 0; run < runs; ++run) {
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         if (!recorder.start())
             continue;
         QElapsedTimer sinceStart;
@@ -212,10 +214,11 @@ Recording record(TimedApplication& app, int seconds, bool diskBusy, const QStrin
     Recording result;
     std::unique_ptr<QProcess> speakers(playLooped(noise, QStringLiteral("bq_speakers")));
     std::unique_ptr<QProcess> microphone(playLooped(tone, QStringLiteral("bq_mic_feed")));
-    RecordingService service(AudioSourceManager::shared());
-    service.chunkDuration = chunkDuration;
     std::mutex mutex;
     QList<AudioChunk> chunks; // guarded by mutex
+    RecordingQueues queues;
+    RecordingService service(AudioSourceManager::shared(), queues);
+    service.chunkDuration = chunkDuration;
     service.chunkCompletedCallback = [&](const AudioChunk& chunk) {
         std::lock_guard lock(mutex);
         if (!chunk.isEager)

@@ -16,6 +16,7 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PulseAudioInputDeviceMonitor.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "desktop services: %s\n", qPrintable(desktop.failure()));
         return 1;
     }
-    PulseAudioInputDeviceMonitor microphone;
+    PulseAudioInputDeviceMonitor microphone(PulseAudioContext::shared());
     if (!microphone.hasDefaultInputDevice()) {
         std::fprintf(stderr, "no sound server: run inside scripts/with-test-services\n");
         return 1;
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
 
     // Detection stays switched off, so its own timer does not poll as well: the
     // bench's timer runs the same poll, one per interval.
-    UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+    UserDefaults defaults(SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json")));
     MicrophoneAuthorization authorization(microphone);
     LinuxWorkspace workspace;
     FreedesktopNotificationCenter notifications(QDBusConnection::connectToBus(desktop.busAddress(), "bench"));

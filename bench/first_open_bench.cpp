@@ -9,6 +9,7 @@
 
 #include "BenchNotes.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
@@ -47,7 +48,7 @@ void measure(int notes) {
     std::printf("%d notes: file of %.0f MB made in %.1f s\n", notes, QFileInfo(path).size() / 1e6,
                 timer.elapsed() / 1000.0);
     std::fflush(stdout);
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    UserDefaults defaults(SettingsFileWriter::shared(), dir.filePath(QStringLiteral("defaults.json")));
     std::vector<double> opened;
     for (int launch = 1; launch <= launches; ++launch) {
         timer.restart();

@@ -13,6 +13,7 @@
 #include "ai/OpenAIManager.h"
 #include "platform/Keychain.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/StalledSessionBus.h"
 
@@ -95,7 +96,7 @@ int runOnce(bool idle) {
     // The settings file is written on the main thread with a sync to disk; kept in
     // memory here, so that what is measured is the keychain's share.
     QTemporaryDir home(QStringLiteral("/dev/shm/keychain_bench-XXXXXX"));
-    UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+    UserDefaults defaults(SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json")));
     defaults.set(QStringLiteral("selectedProvider"), QStringLiteral("OpenAI"));
     // Stored behind the manager's back, so its cache starts empty.
     for (const auto& account : accounts)

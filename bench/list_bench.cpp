@@ -14,6 +14,7 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     std::printf("setup: %d notes of about %d words in %.1f s\n", notes, words, timer.elapsed() / 1000.0);
 
     timer.restart();
-    UserDefaults defaults(dir.filePath("defaults.json"));
+    UserDefaults defaults(SettingsFileWriter::shared(), dir.filePath("defaults.json"));
     SQLiteManager sqlite(path);
     DatabaseManager manager(sqlite, defaults);
     DatabaseNotifier notifier(manager);

@@ -18,7 +18,9 @@
 
 #include "audio/AudioSourceManager.h"
 #include "platform/MicrophoneAuthorization.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/PulseAudioInputDeviceMonitor.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "speech/SpeechTestSupport.h"
@@ -204,11 +206,11 @@ int main(int argc, char** argv) {
     if (!marker.open(QIODevice::WriteOnly))
         return 1;
     marker.close();
-    UserDefaults defaults(home.filePath("defaults.json"));
+    UserDefaults defaults(SettingsFileWriter::shared(), home.filePath("defaults.json"));
     defaults.set(QStringLiteral("transcriptionMethod"), QStringLiteral("Whisper (Local)"));
     defaults.set(QStringLiteral("whisperKitModelSize"), QStringLiteral("whisper-tiny"));
-    AudioSourceManager sources;
-    PulseAudioInputDeviceMonitor inputDevice;
+    AudioSourceManager sources(PulseAudioContext::shared());
+    PulseAudioInputDeviceMonitor inputDevice(PulseAudioContext::shared());
     MicrophoneAuthorization microphone(inputDevice);
     int errors = 0;
     RecordingManager manager(

@@ -15,6 +15,8 @@
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     QCoreApplication app(argc, argv);
 
-    UserDefaults defaults(home.filePath("defaults.json"));
+    UserDefaults defaults(SettingsFileWriter::shared(), home.filePath("defaults.json"));
     defaults.set("selectedProvider", "Ollama");
     defaults.set("transcriptionMethod", "Parakeet (Local)");
     SQLiteManager sqlite(home.filePath("notes.sqlite"));
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     NotificationCenter center;
     NoMicrophone noMicrophone;
     MicrophoneAuthorization microphone(noMicrophone);
-    AudioSourceManager audioSources;
+    AudioSourceManager audioSources(PulseAudioContext::shared());
     NoSpeechEngine speech;
     // The result callback of the manager's current transcription service.
     std::function<void(const TranscriptionResult&)> deliver;

@@ -9,6 +9,7 @@
 // For comparison, the same burst is also timed the way every change used to be
 // saved: the whole file rewritten and synced on the calling thread.
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ Figures measure(const QString& folder) {
     const auto path = QDir(folder).filePath(QStringLiteral("defaults.json"));
     QFile::remove(path);
     Figures figures;
-    UserDefaults defaults(path);
+    UserDefaults defaults(SettingsFileWriter::shared(), path);
     fillLikeARealInstallation(defaults);
     int counter = 0;
     for (int round = 0; round < rounds; ++round) {

@@ -8,6 +8,7 @@
 
 #include "BenchNotes.h"
 #include "ProcessUsage.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     std::printf("setup: %d notes of about %d words written in %.1f s (file %.0f MB)\n", noteCount, transcriptWords,
                 timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6);
 
-    UserDefaults defaults(dir.filePath("defaults.json"));
+    UserDefaults defaults(SettingsFileWriter::shared(), dir.filePath("defaults.json"));
     timer.restart();
     SQLiteManager sqlite(path);
     DatabaseManager manager(sqlite, defaults);

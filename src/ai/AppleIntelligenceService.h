@@ -22,19 +22,17 @@ Error emptyResponse();
 
 // The provider "Apple Intelligence": the system's on-device language model.
 // Stateless: availability is read afresh on every call, from any thread; each
-// generation runs in a session of its own. Every operation takes the model, the
-// system's by default.
+// generation runs in a session of its own. Every operation takes the model it
+// asks.
 namespace AppleIntelligenceService {
 
-AppleIntelligenceAvailability availabilityStatus(
-    const OnDeviceLanguageModel& model = OnDeviceLanguageModel::systemDefault());
-bool isAvailable(const OnDeviceLanguageModel& model = OnDeviceLanguageModel::systemDefault());
+AppleIntelligenceAvailability availabilityStatus(const OnDeviceLanguageModel& model);
+bool isAvailable(const OnDeviceLanguageModel& model);
 // Nothing when available, otherwise why not, fit to show to the user.
-std::optional<QString> unavailableMessage(
-    const OnDeviceLanguageModel& model = OnDeviceLanguageModel::systemDefault());
+std::optional<QString> unavailableMessage(const OnDeviceLanguageModel& model);
 QString statusMessage(AppleIntelligenceAvailability availability);
 // A hint for users of another provider, or nothing.
-std::optional<QString> setupHint(const OnDeviceLanguageModel& model = OnDeviceLanguageModel::systemDefault());
+std::optional<QString> setupHint(const OnDeviceLanguageModel& model);
 
 using Completion = std::function<void(Result<QString>)>;
 
@@ -42,6 +40,6 @@ using Completion = std::function<void(Result<QString>)>;
 // when `context` is destroyed first.
 void generate(const std::optional<QString>& instructions, const QString& prompt,
               std::optional<int> maximumResponseTokens, std::optional<double> temperature, QObject* context,
-              Completion completion, OnDeviceLanguageModel& model = OnDeviceLanguageModel::systemDefault());
+              Completion completion, OnDeviceLanguageModel& model);
 
 } // namespace AppleIntelligenceService

@@ -17,24 +17,42 @@
 #include <future>
 #include <mutex>
 
-namespace {
-
 // Nothing for an item known not to exist.
 using CachedValue = std::optional<QString>;
 
-struct Cache {
-    std::mutex mutex;
-    QHash<QString, CachedValue> entries; // guarded by mutex
+struct KeychainManager::Owner::State {
+    std::mutex cacheMutex;
+    QHash<QString, CachedValue> cache; // guarded by cacheMutex
+
+    // What the quit gives up: reads at once, saves and deletes after their time.
+    Keychain::Cancellation reads;
+    Keychain::Cancellation writes;
+    std::atomic<bool> skipReads{false};
+    std::mutex givenUpMutex;
+    QStringList givenUp; // guarded by givenUpMutex
+
+    // Last: its remaining work, run as it ends, uses everything above.
+    SerialQueue queue{"com.brindlequorum.keychain"};
 };
 
-Cache& cache() {
-    static Cache instance;
-    return instance;
+namespace {
+
+using State = KeychainManager::Owner::State;
+
+// The owner made last and still alive; read from any thread.
+std::atomic<KeychainManager::Owner*> currentOwner{nullptr};
+std::atomic<State*> currentState{nullptr};
+
+State& current() {
+    State* state = currentState.load();
+    if (!state)
+        qFatal("The keychain was used, but the application made no KeychainManager::Owner");
+    return *state;
 }
 
-void store(const QString& account, CachedValue value) {
-    std::lock_guard lock(cache().mutex);
-    cache().entries.insert(account, std::move(value));
+void store(State& state, const QString& account, CachedValue value) {
+    std::lock_guard lock(state.cacheMutex);
+    state.cache.insert(account, std::move(value));
 }
 
 const Log& log() {
@@ -42,72 +60,38 @@ const Log& log() {
     return instance;
 }
 
-// What the quit gives up: reads at once, saves and deletes after their time.
-struct Quitting {
-    Keychain::Cancellation reads;
-    Keychain::Cancellation writes;
-    std::atomic<bool> skipReads{false};
-    std::mutex mutex;
-    QStringList givenUp; // guarded by mutex
-};
-
-Quitting& quitting() {
-    static Quitting instance;
-    return instance;
-}
-
 // A write that failed because the quit gave it up is remembered for the user.
-void noteIfGivenUp(const QString& account) {
-    if (!quitting().writes.isCancelled())
+void noteIfGivenUp(State& state, const QString& account) {
+    if (!state.writes.isCancelled())
         return;
-    std::lock_guard lock(quitting().mutex);
-    if (!quitting().givenUp.contains(account))
-        quitting().givenUp.append(account);
+    std::lock_guard lock(state.givenUpMutex);
+    if (!state.givenUp.contains(account))
+        state.givenUp.append(account);
 }
-
-SerialQueue& keychainQueue() {
-    // The queue finishes its work when the process ends, and that work uses the
-    // cache and the log: made first, they are destroyed after it.
-    cache();
-    log();
-    quitting();
-    static SerialQueue queue("com.brindlequorum.keychain");
-    return queue;
-}
-
-} // namespace
-
-namespace {
 
 std::optional<QString> text(const char* value) {
     return value ? std::optional(QString::fromLatin1(value)) : std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> KeychainManager::account(APIProvider provider) {
-    return text(ProviderTraits::of(provider).credentialAccount);
+std::optional<std::optional<QString>> cachedValue(State& state, const QString& account) {
+    std::lock_guard lock(state.cacheMutex);
+    const auto entry = state.cache.constFind(account);
+    if (entry == state.cache.constEnd())
+        return std::nullopt;
+    return *entry;
 }
 
-std::optional<QString> KeychainManager::addressAccount(APIProvider provider) {
-    return text(ProviderTraits::of(provider).addressAccount);
-}
-
-std::optional<QString> KeychainManager::read(const QString& account) {
-    {
-        std::lock_guard lock(cache().mutex);
-        const auto cached = cache().entries.constFind(account);
-        if (cached != cache().entries.constEnd())
-            return *cached;
-    }
-    const auto result = Keychain::read(QString::fromLatin1(service), account, &quitting().reads);
+std::optional<QString> readValue(State& state, const QString& account) {
+    if (const auto known = cachedValue(state, account))
+        return *known;
+    const auto result = Keychain::read(QString::fromLatin1(KeychainManager::service), account, &state.reads);
     if (!result) {
         log().error("Reading the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         return std::nullopt;
     }
     if (!result.value()) {
-        store(account, std::nullopt);
+        store(state, account, std::nullopt);
         return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -116,13 +100,11 @@ std::optional<QString> KeychainManager::read(const QString& account) {
         log().error("The credential of account %s is not UTF-8 text", qUtf8Printable(account));
         return std::nullopt;
     }
-    store(account, text);
+    store(state, account, text);
     return text;
 }
 
-namespace {
-
-std::optional<Error> saveValue(const QString& value, const QString& account) {
+std::optional<Error> saveValue(State& state, const QString& value, const QString& account) {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QByteArray data = encoder.encode(value);
     if (encoder.hasError()) {
@@ -132,27 +114,28 @@ std::optional<Error> saveValue(const QString& value, const QString& account) {
     }
     const QString service = QString::fromLatin1(KeychainManager::service);
     // Replace by service and account only, whatever the old item holds.
-    Keychain::remove(service, account, &quitting().writes);
-    const auto result = Keychain::add(service, account, data, &quitting().writes);
+    Keychain::remove(service, account, &state.writes);
+    const auto result = Keychain::add(service, account, data, &state.writes);
     if (!result) {
         log().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
-        noteIfGivenUp(account);
+        noteIfGivenUp(state, account);
         return result.error();
     }
-    store(account, value);
+    store(state, account, value);
     return std::nullopt;
 }
 
-std::optional<Error> removeValue(const QString& account) {
-    const auto result = Keychain::remove(QString::fromLatin1(KeychainManager::service), account, &quitting().writes);
+std::optional<Error> removeValue(State& state, const QString& account) {
+    const auto result =
+        Keychain::remove(QString::fromLatin1(KeychainManager::service), account, &state.writes);
     if (!result) {
         log().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
-        noteIfGivenUp(account);
+        noteIfGivenUp(state, account);
         return result.error();
     }
-    store(account, std::nullopt);
+    store(state, account, std::nullopt);
     return std::nullopt;
 }
 
@@ -169,27 +152,49 @@ void report(const QPointer<QObject>& context, const KeychainManager::WriteDone& 
 
 } // namespace
 
+KeychainManager::Owner::Owner()
+    : m_state(std::make_unique<State>()), m_previous(currentOwner.exchange(this)) {
+    currentState = m_state.get();
+}
+
+KeychainManager::Owner::~Owner() {
+    // Calls from now on go to the owner before this one; the work already
+    // queued here finishes on this one's state.
+    currentOwner = m_previous;
+    currentState = m_previous ? m_previous->m_state.get() : nullptr;
+    m_state.reset();
+}
+
+std::optional<QString> KeychainManager::account(APIProvider provider) {
+    return text(ProviderTraits::of(provider).credentialAccount);
+}
+
+std::optional<QString> KeychainManager::addressAccount(APIProvider provider) {
+    return text(ProviderTraits::of(provider).addressAccount);
+}
+
+std::optional<QString> KeychainManager::read(const QString& account) {
+    return readValue(current(), account);
+}
+
 bool KeychainManager::save(const QString& value, const QString& account) {
-    return !saveValue(value, account);
+    return !saveValue(current(), value, account);
 }
 
 bool KeychainManager::remove(const QString& account) {
-    return !removeValue(account);
+    return !removeValue(current(), account);
 }
 
 std::optional<std::optional<QString>> KeychainManager::cached(const QString& account) {
-    std::lock_guard lock(cache().mutex);
-    const auto entry = cache().entries.constFind(account);
-    if (entry == cache().entries.constEnd())
-        return std::nullopt;
-    return *entry;
+    return cachedValue(current(), account);
 }
 
 void KeychainManager::readInBackground(const QString& account, QObject* context,
                                        std::function<void(std::optional<QString>)> done) {
-    keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
-        auto value = quitting().skipReads ? std::nullopt : read(account);
-        // The queue drains at exit, when there is no main loop left to answer on.
+    State& state = current();
+    state.queue.async([&state, account, context = QPointer<QObject>(context), done = std::move(done)] {
+        auto value = state.skipReads ? std::nullopt : readValue(state, account);
+        // The queue drains as its owner ends, maybe with no main loop left to answer on.
         if (!QCoreApplication::instance())
             return;
         MainThread::post([context, done, value = std::move(value)] {
@@ -201,8 +206,9 @@ void KeychainManager::readInBackground(const QString& account, QObject* context,
 
 void KeychainManager::saveInBackground(const QString& value, const QString& account, QObject* context,
                                        WriteDone done) {
-    keychainQueue().async([value, account, context = QPointer<QObject>(context), done = std::move(done)] {
-        const auto error = saveValue(value, account);
+    State& state = current();
+    state.queue.async([&state, value, account, context = QPointer<QObject>(context), done = std::move(done)] {
+        const auto error = saveValue(state, value, account);
         report(context, done,
                error ? std::optional(KeychainFailure::of(account, KeychainFailure::Operation::save, *error))
                      : std::nullopt);
@@ -210,10 +216,11 @@ void KeychainManager::saveInBackground(const QString& value, const QString& acco
 }
 
 void KeychainManager::removeInBackground(const QString& account, QObject* context, WriteDone done) {
-    keychainQueue().async([account, context = QPointer<QObject>(context), done = std::move(done)] {
-        const auto before = cached(account);
+    State& state = current();
+    state.queue.async([&state, account, context = QPointer<QObject>(context), done = std::move(done)] {
+        const auto before = cachedValue(state, account);
         const bool knownMissing = before && !before->has_value();
-        const auto error = removeValue(account);
+        const auto error = removeValue(state, account);
         report(context, done,
                error && !knownMissing
                    ? std::optional(KeychainFailure::of(account, KeychainFailure::Operation::remove, *error))
@@ -221,13 +228,13 @@ void KeychainManager::removeInBackground(const QString& account, QObject* contex
     });
 }
 
-QStringList KeychainManager::finishBeforeQuit(std::chrono::milliseconds writeLimit) {
-    Quitting& state = quitting();
+QStringList KeychainManager::Owner::finishBeforeQuit(std::chrono::milliseconds writeLimit) {
+    State& state = *m_state;
     state.skipReads = true;
     state.reads.cancel();
     auto reached = std::make_shared<std::promise<void>>();
     auto drained = reached->get_future();
-    keychainQueue().async([reached] { reached->set_value(); });
+    state.queue.async([reached] { reached->set_value(); });
     if (drained.wait_for(writeLimit) != std::future_status::ready) {
         log().error("The Secret Service did not answer within %lld ms; the keychain's pending work is given up",
                     static_cast<long long>(writeLimit.count()));
@@ -238,7 +245,7 @@ QStringList KeychainManager::finishBeforeQuit(std::chrono::milliseconds writeLim
     state.reads.renew();
     state.writes.renew();
     state.skipReads = false;
-    std::lock_guard lock(state.mutex);
+    std::lock_guard lock(state.givenUpMutex);
     return std::exchange(state.givenUp, {});
 }
 

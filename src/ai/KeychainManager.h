@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -21,9 +22,40 @@ class QObject;
 // called with it released, so a slow store never blocks another thread's cache
 // look-up. The main thread uses the background forms: the Secret Service may
 // take long (a keyring behind its unlock prompt) and the window must not wait.
+// The cache and the background queue belong to an Owner, which every call needs.
 class KeychainManager {
 public:
     KeychainManager() = delete;
+
+    // The keychain's cache and background queue for as long as it lives. The
+    // composition root makes one before anything uses the keychain and ends it
+    // after everything that does; a test makes its own, which stands over any
+    // other while it lives. Every call uses the one made last; a call while
+    // none lives is a wiring fault that ends the program with a message, as an
+    // unregistered shared() does. Ending finishes the work still queued, with
+    // no main loop to answer on (finishBeforeQuit bounds how long that takes).
+    // Made and destroyed on the main thread, in reverse order.
+    class Owner {
+    public:
+        Owner();
+        ~Owner();
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+
+        // Ends the background work before the program quits, so that quitting
+        // never waits long for a Secret Service that does not answer: reads,
+        // queued or running, are given up at once (their callers get nothing);
+        // saves and deletes get `writeLimit` to finish and are then given up
+        // too. Returns the accounts whose save or delete was given up, each
+        // logged without its value. Afterwards the queue works as before.
+        QStringList finishBeforeQuit(std::chrono::milliseconds writeLimit);
+
+        struct State;
+
+    private:
+        std::unique_ptr<State> m_state;
+        Owner* m_previous;
+    };
 
     static constexpr auto service = "BrindleQuorum";
 
@@ -47,7 +79,7 @@ public:
     // read, save and remove on the keychain's own serial queue, in the order they
     // were asked for, so a read sees every earlier save. `done` runs on the main
     // thread, and not at all when `context` (a main-thread object) is gone by
-    // then. Work still queued when the process ends is finished first.
+    // then. Work still queued when the Owner ends is finished first.
     static void readInBackground(const QString& account, QObject* context,
                                  std::function<void(std::optional<QString>)> done);
     // A save's or delete's `done` gets nothing when the keyring took the change,
@@ -57,14 +89,6 @@ public:
     static void saveInBackground(const QString& value, const QString& account, QObject* context = nullptr,
                                  WriteDone done = {});
     static void removeInBackground(const QString& account, QObject* context = nullptr, WriteDone done = {});
-
-    // Ends the background work before the program quits, so that quitting never
-    // waits long for a Secret Service that does not answer: reads, queued or
-    // running, are given up at once (their callers get nothing); saves and
-    // deletes get `writeLimit` to finish and are then given up too. Returns the
-    // accounts whose save or delete was given up, each logged without its value.
-    // Afterwards the queue works as before. Main thread.
-    static QStringList finishBeforeQuit(std::chrono::milliseconds writeLimit);
 
     // What the user calls the secret of `account` ("OpenAI API key").
     static QString secretName(const QString& account);

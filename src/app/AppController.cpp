@@ -157,7 +157,7 @@ void AppController::showOnboarding() {
     m_mainContentObservers.clear();
     const bool before = m_services.defaults->boolean(OnboardingSettings::hasCompletedOnboardingBeforeKey)
                             .value_or(OnboardingSettings::hasCompletedOnboardingBeforeDefault);
-    auto* permissions = new PermissionsManager(*m_services.defaults);
+    auto* permissions = new PermissionsManager(*m_services.defaults, *m_services.soundServer);
     auto* onboarding = new OnboardingView(before, nullptr, m_services.onboarding(*permissions));
     // Its checks run while the onboarding shows, and end with it.
     permissions->setParent(onboarding);

@@ -8,6 +8,7 @@ class NotificationCenter;
 class OpenAIManager;
 class PermissionsManager;
 struct MeetingsListServices;
+class PulseAudioContext;
 struct OnboardingServices;
 class RecordingManager;
 class RecordingViewModel;
@@ -39,4 +40,6 @@ struct AppServices {
     // they too are asked for once the window is painted.
     std::function<MeetingsListServices()> meetingsList;
     std::function<SettingsServices()> settings;
+    // The sound-server connection the permission checks go through.
+    PulseAudioContext* soundServer;
 };

@@ -2,7 +2,6 @@
 
 #include "UnsavedSecrets.h"
 
-#include "ai/KeychainManager.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
 #include "audio/AudioSourceManager.h"
@@ -42,15 +41,6 @@ namespace {
 // hold the quit for D-Bus's 25 s.
 constexpr std::chrono::seconds keychainWriteLimit{5};
 
-// The one sound-server connection, registered before any service asks for it
-// and for the rest of the process: a check still queued on the thread pool as
-// the root ends may ask for it. Made once however many roots a process makes.
-SpeechRecognizers& connectSoundServerAndStartSpeechEngine() {
-    [[maybe_unused]] static const auto* registration =
-        new SharedInstance<PulseAudioContext>::Registration(*new PulseAudioContext(QApplication::applicationName()));
-    return *new EngineSpeechRecognizers;
-}
-
 MeetingNotesGenerator::Services notesServices(CompositionRoot& root) {
     return {&root.openAIManager(), &root.summaryService(), &OnDeviceLanguageModel::systemDefault(),
             &UserDefaults::standard(), &OpenAIManager::hasValidAPIKey};
@@ -64,9 +54,10 @@ RecordingViewModel::Services sessionServices(CompositionRoot& root) {
 } // namespace
 
 CompositionRoot::CompositionRoot()
-    : m_appearance([] { return std::make_unique<Appearance>(); }),
-      m_speechRecognizers(connectSoundServerAndStartSpeechEngine()),
-      m_audioSources([] { return std::make_unique<AudioSourceManager>(); }),
+    : m_soundServer(QApplication::applicationName()), m_platform(m_soundServer.context()),
+      m_appearance([] { return std::make_unique<Appearance>(); }),
+      m_speechRecognizers([] { return std::make_unique<EngineSpeechRecognizers>(); }),
+      m_audioSources([this] { return std::make_unique<AudioSourceManager>(m_soundServer.context()); }),
       m_openAIManager([] {
           return std::make_unique<OpenAIManager>(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
                                                  [] { return OpenAIManager::findLMStudioApp(); });
@@ -106,6 +97,7 @@ CompositionRoot::CompositionRoot()
     // The palette is in place before any window is made. Once registered: the
     // palette's colours ask for it.
     m_appearance.get().follow();
+    m_speechRecognizers.get();
 }
 
 CompositionRoot::~CompositionRoot() {
@@ -113,7 +105,7 @@ CompositionRoot::~CompositionRoot() {
     if (m_openAIManager.isMade())
         m_openAIManager.get().savePendingChanges();
     // Before the settings are written, so that a key given up is told at the next start.
-    UnsavedSecrets::record(UserDefaults::standard(), KeychainManager::finishBeforeQuit(keychainWriteLimit));
+    UnsavedSecrets::record(UserDefaults::standard(), m_keychain.finishBeforeQuit(keychainWriteLimit));
 }
 
 CompositionRoot& CompositionRoot::shared() {
@@ -137,7 +129,8 @@ AppServices CompositionRoot::services() {
             [this](PermissionsManager& permissions) { return onboardingServices(permissions); },
             &summaryService(),
             [this] { return meetingsListServices(); },
-            [this] { return settingsServices(); }};
+            [this] { return settingsServices(); },
+            &m_soundServer.context()};
 }
 
 MeetingScreenServices CompositionRoot::meetingScreenServices() {

@@ -2,8 +2,10 @@
 
 #include "AppServices.h"
 
+#include "ai/KeychainManager.h"
 #include "platform/PlatformServices.h"
 #include "platform/SharedInstance.h"
+#include "platform/SoundServerConnection.h"
 
 class Appearance;
 class AudioSourceManager;
@@ -32,13 +34,14 @@ struct SettingsServices;
 // collaborators. Made by AppMain after the application object and its setup;
 // the real-program tests make one the same way.
 //
-// In order: the platform's services (PlatformServices: the settings file's
-// writer, the user's settings, the command bus, the desktop's notifications and
-// applications, the default input device and the microphone's access, each when first asked
-// for); the desktop's light or dark (Appearance), at once, so that the palette
-// is in place before any window; the sound-server connection and the speech
-// engine at once; the audio sources (AudioSourceManager), the provider
-// settings (OpenAIManager), the notes generator (MeetingSummaryService), the
+// In order: the sound-server connection; the platform's services
+// (PlatformServices: the settings file's writer, the user's settings, the
+// command bus, the desktop's notifications and applications, the default input
+// device and the microphone's access, each when first asked for); the
+// keychain's cache and queue (KeychainManager::Owner); the desktop's light or
+// dark (Appearance), at once, so that the palette is in place before any
+// window; the speech engine at once; the audio sources (AudioSourceManager),
+// the provider settings (OpenAIManager), the notes generator (MeetingSummaryService), the
 // recording manager and the notification delegate when services() is first
 // called, as the window's controller is made; the notes store (SQLiteManager,
 // DatabaseManager, DatabaseNotifier), the session on it (RecordingViewModel),
@@ -51,11 +54,12 @@ struct SettingsServices;
 // keychain's pending work has ended (reads at once, saves within a few
 // seconds; a save given up is recorded for the next start): each service
 // outlives those that hold it, the store's queued writes reach the file as the
-// notifier goes, and the settings are written last: the user's settings
-// flush, then the writer writes whatever else is pending. The sound-server
-// connection and the speech engine stay for the rest of the process: streams,
-// recognizers and downloads may still hold them, and the connection stays
-// registered, as work on the thread pool may still ask for it.
+// notifier goes, and the settings are written after the other services: the
+// user's settings flush, then the writer writes whatever else is pending. The
+// recording's queues end with the recording manager, once its last chunk was
+// handed on; the speech engine after it, as its recognizers run on the
+// engine's thread; the sound-server connection last of all, once the work on
+// the thread pool that may still use it has ended.
 //
 // Main thread only. One at a time.
 class CompositionRoot {
@@ -92,9 +96,11 @@ public:
     UpdateManager& updateManager();
 
 private:
+    SoundServerConnection m_soundServer;
     PlatformServices m_platform;
+    KeychainManager::Owner m_keychain;
     SharedInstance<Appearance>::Owner m_appearance;
-    SharedInstance<SpeechRecognizers>::Registration m_speechRecognizers;
+    SharedInstance<SpeechRecognizers>::Owner m_speechRecognizers;
     SharedInstance<AudioSourceManager>::Owner m_audioSources;
     SharedInstance<OpenAIManager>::Owner m_openAIManager;
     SharedInstance<MeetingSummaryService>::Owner m_summaryService;

@@ -26,8 +26,8 @@ void AudioSourceManager::setSelections(const AudioSelections& selections) {
     m_changed.send();
 }
 
-Result<QList<AudioSource>> AudioSourceManager::playingApplications(PulseAudioContext& context) {
-    auto inputs = context.sinkInputs();
+Result<QList<AudioSource>> AudioSourceManager::playingApplications() const {
+    auto inputs = m_soundServer.sinkInputs();
     if (!inputs)
         return inputs.error();
     QList<AudioSource> sources;

@@ -2,18 +2,20 @@
 
 #include "AudioSource.h"
 #include "platform/Error.h"
-#include "platform/PulseAudioContext.h"
 #include "platform/SubscriberList.h"
 
 #include <QList>
 
-// The sources a recording could use and the user's choice. Writing a source list
-// equal to the current one notifies nobody; every selections write notifies.
-// Main thread only.
+class PulseAudioContext;
+
+// The sources a recording could use, on the sound-server connection it is
+// given, and the user's choice. Writing a source list equal to the current one
+// notifies nobody; every selections write notifies. Main thread only.
 class AudioSourceManager {
 public:
     static AudioSourceManager& shared();
-    AudioSourceManager() = default;
+    // `soundServer` outlives the manager and whatever records through it.
+    explicit AudioSourceManager(PulseAudioContext& soundServer) : m_soundServer(soundServer) {}
     AudioSourceManager(const AudioSourceManager&) = delete;
     AudioSourceManager& operator=(const AudioSourceManager&) = delete;
 
@@ -28,12 +30,15 @@ public:
         return m_changed.add(std::move(onChange));
     }
 
+    // The connection every recording of these sources goes through.
+    PulseAudioContext& soundServer() const { return m_soundServer; }
+
     // The applications now playing through the sound server, one source per
     // playback stream, named after the application and identified by its process id.
-    static Result<QList<AudioSource>>
-    playingApplications(PulseAudioContext& context = PulseAudioContext::shared());
+    Result<QList<AudioSource>> playingApplications() const;
 
 private:
+    PulseAudioContext& m_soundServer;
     QList<AudioSource> m_availableProcesses;
     QList<AudioSource> m_availableInputDevices;
     AudioSelections m_selections;

@@ -11,8 +11,7 @@
 class DefaultBrowserFinder {
 public:
     // `connection` outlives the finder.
-    explicit DefaultBrowserFinder(PulseAudioContext& connection = PulseAudioContext::shared())
-        : m_connection(connection) {}
+    explicit DefaultBrowserFinder(PulseAudioContext& connection) : m_connection(connection) {}
 
     Result<AudioProcess> findDefaultBrowserAudioProcess() const;
     static bool isDefaultBrowserChrome();

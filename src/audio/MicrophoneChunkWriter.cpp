@@ -6,15 +6,6 @@
 #include <mutex>
 #include <vector>
 
-namespace {
-
-SerialQueue& writerQueue() {
-    static auto* queue = new SerialQueue("RecordingService.microphoneWriter");
-    return *queue;
-}
-
-} // namespace
-
 struct MicrophoneChunkWriter::State {
     double sampleRate = 0;
     FailureHandler onFailure;
@@ -59,8 +50,8 @@ struct MicrophoneChunkWriter::State {
     }
 };
 
-MicrophoneChunkWriter::MicrophoneChunkWriter(double sampleRate, FailureHandler onFailure)
-    : m_state(std::make_shared<State>()) {
+MicrophoneChunkWriter::MicrophoneChunkWriter(SerialQueue& queue, double sampleRate, FailureHandler onFailure)
+    : m_queue(queue), m_state(std::make_shared<State>()) {
     m_state->sampleRate = sampleRate;
     m_state->onFailure = std::move(onFailure);
 }
@@ -79,7 +70,7 @@ Result<void> MicrophoneChunkWriter::openFirst(const QString& path) {
 }
 
 void MicrophoneChunkWriter::startNext(const QString& path) {
-    writerQueue().async([state = m_state, tail = m_state->takePending(true), path] {
+    m_queue.async([state = m_state, tail = m_state->takePending(true), path] {
         state->write(tail);
         state->close();
         state->open(path);
@@ -87,14 +78,14 @@ void MicrophoneChunkWriter::startNext(const QString& path) {
 }
 
 void MicrophoneChunkWriter::finish() {
-    writerQueue().async([state = m_state, tail = m_state->takePending(false)] {
+    m_queue.async([state = m_state, tail = m_state->takePending(false)] {
         state->write(tail);
         state->close();
     });
 }
 
 void MicrophoneChunkWriter::afterQueuedWork(std::function<void()> work) {
-    writerQueue().async(std::move(work));
+    m_queue.async(std::move(work));
 }
 
 void MicrophoneChunkWriter::append(const float* samples, size_t frames, bool silent) {
@@ -112,5 +103,5 @@ void MicrophoneChunkWriter::append(const float* samples, size_t frames, bool sil
             return;
         block.swap(pending);
     }
-    writerQueue().async([state = m_state, block = std::move(block)] { state->write(block); });
+    m_queue.async([state = m_state, block = std::move(block)] { state->write(block); });
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class SerialQueue;
+
 // Writes the microphone into the running chunk's file without letting the disk
 // hold up the sound server: its thread only copies samples out (append), and a
 // writer queue of our own writes them, in blocks, into whatever file is open at
@@ -17,8 +19,8 @@
 // Threads: append() on the sound server's thread; openFirst(), startNext() and
 // finish() on the owner's thread; afterQueuedWork() from any thread. The
 // failure handler and work given to afterQueuedWork() run on the writer queue.
-// The writer queue is shared by every writer and never joined: work queued
-// before this object dies still runs, and the files it closes come out complete.
+// The writer queue is the owner's and outlives the writer: work queued before
+// this object dies still runs, and the files it closes come out complete.
 class MicrophoneChunkWriter {
 public:
     using FailureHandler = std::function<void(const Error&)>;
@@ -27,7 +29,8 @@ public:
     // second at common rates.
     static constexpr size_t blockFrames = 16384;
 
-    MicrophoneChunkWriter(double sampleRate, FailureHandler onFailure);
+    // `queue` is the writer queue; it outlives every write asked of this writer.
+    MicrophoneChunkWriter(SerialQueue& queue, double sampleRate, FailureHandler onFailure);
     ~MicrophoneChunkWriter();
     MicrophoneChunkWriter(const MicrophoneChunkWriter&) = delete;
     MicrophoneChunkWriter& operator=(const MicrophoneChunkWriter&) = delete;
@@ -49,5 +52,6 @@ public:
 
 private:
     struct State;
+    SerialQueue& m_queue;
     std::shared_ptr<State> m_state;
 };

@@ -11,8 +11,8 @@
 
 namespace {
 
-QString microphoneProblem() {
-    auto microphone = MicrophoneCapture::open();
+QString microphoneProblem(PulseAudioContext& soundServer) {
+    auto microphone = MicrophoneCapture::open(soundServer);
     if (!microphone)
         return microphone.error().description;
     auto started = microphone.value()->start([](const float*, size_t) {}, [](const Error&) {});
@@ -20,8 +20,8 @@ QString microphoneProblem() {
 }
 
 // A short test tap: whether all system audio can be captured right now.
-QString systemAudioProblem() {
-    ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+QString systemAudioProblem(PulseAudioContext& soundServer) {
+    ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), soundServer);
     auto started = recorder.start();
     recorder.stop();
     return started ? QString() : started.error().description;
@@ -29,8 +29,9 @@ QString systemAudioProblem() {
 
 } // namespace
 
-PermissionsManager::PermissionsManager(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {
+PermissionsManager::PermissionsManager(UserDefaults& defaults, PulseAudioContext& soundServer,
+                                       QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_soundServer(soundServer) {
     // A device plugged in or a server restarted while the user was elsewhere
     // shows when the application comes back to the front.
     if (qGuiApp)
@@ -52,12 +53,13 @@ void PermissionsManager::probe(std::function<QString()> check, std::function<voi
 }
 
 void PermissionsManager::requestMicrophonePermission(std::function<void(bool)> completion) {
-    probe(microphoneProblem, [this, completion = std::move(completion)](const QString& reason) {
-        m_microphoneDenialReason = reason;
-        microphonePermissionGranted = reason.isEmpty();
-        if (completion)
-            completion(reason.isEmpty());
-    });
+    probe([&soundServer = m_soundServer] { return microphoneProblem(soundServer); },
+          [this, completion = std::move(completion)](const QString& reason) {
+              m_microphoneDenialReason = reason;
+              microphonePermissionGranted = reason.isEmpty();
+              if (completion)
+                  completion(reason.isEmpty());
+          });
 }
 
 void PermissionsManager::requestSystemAudioPermission(std::function<void(bool)> completion) {
@@ -70,12 +72,13 @@ void PermissionsManager::checkSystemAudioPermission(std::function<void(bool)> co
 }
 
 void PermissionsManager::probeSystemAudio(std::function<void(bool)> completion) {
-    probe(systemAudioProblem, [this, completion = std::move(completion)](const QString& reason) {
-        m_systemAudioDenialReason = reason;
-        updateSystemAudioPermission(reason.isEmpty(), true);
-        if (completion)
-            completion(reason.isEmpty());
-    });
+    probe([&soundServer = m_soundServer] { return systemAudioProblem(soundServer); },
+          [this, completion = std::move(completion)](const QString& reason) {
+              m_systemAudioDenialReason = reason;
+              updateSystemAudioPermission(reason.isEmpty(), true);
+              if (completion)
+                  completion(reason.isEmpty());
+          });
 }
 
 void PermissionsManager::updateSystemAudioPermission(bool granted, bool markPreviouslyGranted) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class PulseAudioContext;
 class UserDefaults;
 
 // Whether the application may record the microphone and system audio. Linux has
@@ -21,7 +22,9 @@ class UserDefaults;
 class PermissionsManager : public QObject, public ObservableObject {
     Q_OBJECT
 public:
-    explicit PermissionsManager(UserDefaults& defaults, QObject* parent = nullptr);
+    // The checks go through `soundServer`, which outlives the checks still running
+    // when this object goes.
+    PermissionsManager(UserDefaults& defaults, PulseAudioContext& soundServer, QObject* parent = nullptr);
 
     Published<bool> microphonePermissionGranted{*this, false};
     Published<bool> systemAudioPermissionGranted{*this, false};
@@ -52,6 +55,7 @@ private:
     void probeSystemAudio(std::function<void(bool)> completion);
 
     UserDefaults& m_defaults;
+    PulseAudioContext& m_soundServer;
     QString m_microphoneDenialReason;
     QString m_systemAudioDenialReason;
 };

@@ -35,7 +35,7 @@ public:
     using FailureHandler = std::function<void(const Error&)>;
 
     // `connection` outlives the tap.
-    explicit ProcessTap(AudioProcess process, PulseAudioContext& connection = PulseAudioContext::shared());
+    ProcessTap(AudioProcess process, PulseAudioContext& connection);
     ~ProcessTap();
     ProcessTap(const ProcessTap&) = delete;
     ProcessTap& operator=(const ProcessTap&) = delete;

@@ -55,7 +55,8 @@ int16_t convertFrame(const uchar* data, size_t frame, uint32_t channels, uint32_
 
 } // namespace
 
-ProcessTapRecorder::ProcessTapRecorder(AudioProcess process) : m_tap(std::move(process)) {}
+ProcessTapRecorder::ProcessTapRecorder(AudioProcess process, PulseAudioContext& connection)
+    : m_tap(std::move(process), connection) {}
 
 ProcessTapRecorder::~ProcessTapRecorder() {
     // No buffer is queued once the tap is gone; the queue then drains what is left.

@@ -35,7 +35,8 @@ public:
         int64_t channelCount = 0;
     };
 
-    explicit ProcessTapRecorder(AudioProcess process);
+    // `connection` outlives the recorder.
+    ProcessTapRecorder(AudioProcess process, PulseAudioContext& connection);
     ~ProcessTapRecorder();
     ProcessTapRecorder(const ProcessTapRecorder&) = delete;
     ProcessTapRecorder& operator=(const ProcessTapRecorder&) = delete;

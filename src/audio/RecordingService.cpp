@@ -6,6 +6,7 @@
 #include "RecordingError.h"
 #include "RecordingFolder.h"
 #include "RecordingMetadata.h"
+#include "RecordingQueues.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneCapture.h"
@@ -22,15 +23,6 @@
 namespace {
 
 const Log logger(QStringLiteral("RecordingService"));
-
-// One queue for every service, never joined: chunks reach the consumer in the
-// order they were made (a final chunk before the snapshots of the next one), and
-// a consumer that waits on the main thread cannot deadlock a service being
-// released there.
-SerialQueue& handOverQueue() {
-    static auto* queue = new SerialQueue("RecordingService.chunkHandOver");
-    return *queue;
-}
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -49,8 +41,9 @@ bool writeSystemAudio(std::optional<QByteArray> data, const QString& path) {
 
 } // namespace
 
-RecordingService::RecordingService(AudioSourceManager& audioManager, QObject* parent)
-    : QObject(parent), m_audioManager(audioManager), m_files(QString()) {
+RecordingService::RecordingService(AudioSourceManager& audioManager, RecordingQueues& queues, QObject* parent)
+    : QObject(parent), m_audioManager(audioManager), m_queues(queues),
+      m_browserFinder(audioManager.soundServer()), m_files(QString()) {
     const auto folder =
         RecordingFolder::create(Paths::homeDocumentsDirectory(), QDateTime::currentDateTime());
     m_sessionTimestamp = folder.sessionTimestamp;
@@ -71,7 +64,7 @@ RecordingService::~RecordingService() {
 }
 
 Result<void> RecordingService::setupMicrophone() {
-    auto engine = MicrophoneCapture::open();
+    auto engine = MicrophoneCapture::open(m_audioManager.soundServer());
     if (!engine) {
         logger.error("Microphone unavailable: %s", qPrintable(engine.error().description));
         abandonStart();
@@ -86,7 +79,8 @@ Result<void> RecordingService::setupMicrophone() {
 Result<void> RecordingService::startRecording() {
     if (m_isRecording)
         return {};
-    m_systemAudioTap = std::make_unique<ProcessTapRecorder>(AudioProcess::allSystemAudio());
+    m_systemAudioTap =
+        std::make_unique<ProcessTapRecorder>(AudioProcess::allSystemAudio(), m_audioManager.soundServer());
     m_systemAudioTap->failureCallback = [this](const Error& error) {
         MainThread::post(this, [this, error] { endWithError(error); });
     };
@@ -142,7 +136,8 @@ Result<void> RecordingService::openChunkFiles() {
     } else {
         // The writer's work may outlive this service.
         auto writer = std::make_shared<MicrophoneChunkWriter>(
-            m_micSampleRate, [self = QPointer<RecordingService>(this)](const Error& error) {
+            m_queues.microphoneWriter(), m_micSampleRate,
+            [self = QPointer<RecordingService>(this)](const Error& error) {
                 MainThread::post([self, error] {
                     if (self)
                         self->microphoneFileFailed(error);
@@ -192,11 +187,12 @@ void RecordingService::stopTimers() {
 }
 
 std::function<void(const AudioChunk&)> RecordingService::handOverAfterMicrophone() const {
-    return [writer = m_micWriter, callback = chunkCompletedCallback](const AudioChunk& chunk) {
+    return [writer = m_micWriter, callback = chunkCompletedCallback,
+            &queue = m_queues.handOver()](const AudioChunk& chunk) {
         if (!callback)
             return;
-        const auto handOver = [callback, chunk] {
-            handOverQueue().async([callback, chunk] { callback(chunk); });
+        const auto handOver = [callback, chunk, &queue] {
+            queue.async([callback, chunk] { callback(chunk); });
         };
         if (writer)
             writer->afterQueuedWork(handOver);
@@ -307,8 +303,8 @@ void RecordingService::releaseSystemAudioTap() {
     if (!m_systemAudioTap)
         return;
     // Its queue may still be writing the last chunk: it finishes off the main thread.
-    handOverQueue().async([recorder = std::shared_ptr<ProcessTapRecorder>(
-                               std::move(m_systemAudioTap))]() mutable { recorder.reset(); });
+    m_queues.handOver().async([recorder = std::shared_ptr<ProcessTapRecorder>(
+                                   std::move(m_systemAudioTap))]() mutable { recorder.reset(); });
 }
 
 void RecordingService::endRecording() {
@@ -332,7 +328,7 @@ void RecordingService::endWithError(const Error& error) {
     logger.error("Recording ended: %s", qPrintable(error.description));
     endRecording();
     // Told once the metadata file queued by the stop is written.
-    handOverQueue().async([self = QPointer<RecordingService>(this), error] {
+    m_queues.handOver().async([self = QPointer<RecordingService>(this), error] {
         MainThread::post([self, error] {
             if (self && self->errorCallback)
                 self->errorCallback(error);
@@ -349,7 +345,7 @@ void RecordingService::writeRecordingMetadata() {
     // scan and a sound-server query) and the disk write run on the hand-over queue.
     const RecordingMetadata metadata{m_sessionTimestamp, m_files.folder(), m_currentChunkIndex, chunkDuration,
                                      QDateTime::currentMSecsSinceEpoch()};
-    handOverQueue().async(
+    m_queues.handOver().async(
         [metadata, selected = m_audioManager.selections().selectedProcess, finder = m_browserFinder] {
             metadata.write(RecordingMetadata::describeAudioSource(selected, finder));
         });

@@ -20,6 +20,7 @@ class AudioSourceManager;
 class MicrophoneCapture;
 class MicrophoneChunkWriter;
 class ProcessTapRecorder;
+class RecordingQueues;
 class QTimer;
 
 // Records one recording: all system audio through a ProcessTapRecorder and the
@@ -34,14 +35,16 @@ class QTimer;
 // recorder's queue, the microphone on a writer queue (MicrophoneChunkWriter)
 // fed from the sound server's thread. A chunk is handed over once both of its
 // files are complete, to chunkCompletedCallback, one at a time and in the order
-// the chunks were made, on a serial hand-over thread shared by all services.
+// the chunks were made, on the hand-over queue of the queues it is given
+// (RecordingQueues), which outlive it.
 // errorCallback runs on the main thread when a running recording had to end (a
 // device lost, files that could not be opened) after everything recorded so far
 // was handed on to be written and the metadata file was written.
 class RecordingService : public QObject {
     Q_OBJECT
 public:
-    explicit RecordingService(AudioSourceManager& audioManager, QObject* parent = nullptr);
+    // Records through `audioManager`'s sound-server connection; `queues` outlive the service.
+    RecordingService(AudioSourceManager& audioManager, RecordingQueues& queues, QObject* parent = nullptr);
     ~RecordingService() override;
 
     Result<void> setupMicrophone();
@@ -92,6 +95,7 @@ private:
     void abandonStart();
 
     AudioSourceManager& m_audioManager;
+    RecordingQueues& m_queues;
     DefaultBrowserFinder m_browserFinder;
     std::unique_ptr<ProcessTapRecorder> m_systemAudioTap;
     std::unique_ptr<MicrophoneCapture> m_audioEngine;

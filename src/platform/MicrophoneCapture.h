@@ -18,7 +18,7 @@ public:
     // Reads the default source through `context`, which must outlive the capture; fails
     // when there is no server, no source, or only the monitor of an output where the
     // microphone should be.
-    static Result<std::unique_ptr<MicrophoneCapture>> open(PulseAudioContext& context = PulseAudioContext::shared());
+    static Result<std::unique_ptr<MicrophoneCapture>> open(PulseAudioContext& context);
     ~MicrophoneCapture();
     MicrophoneCapture(const MicrophoneCapture&) = delete;
     MicrophoneCapture& operator=(const MicrophoneCapture&) = delete;

@@ -5,6 +5,7 @@
 class InputDeviceMonitor;
 class MicrophoneAuthorization;
 class NotificationCenter;
+class PulseAudioContext;
 class SettingsFileWriter;
 class UserDefaults;
 class UserNotificationCenter;
@@ -14,8 +15,8 @@ class Workspace;
 // shared() and made at its first ask, after what it uses: the settings file's
 // writer; the user's settings (UserDefaults::standard(), "defaults.json" in the
 // configuration folder); the command bus (NotificationCenter); the desktop's
-// notifications (UserNotificationCenter) and applications (Workspace); the default input device (InputDeviceMonitor) over
-// the sound-server connection registered by then, and the microphone's access
+// notifications (UserNotificationCenter) and applications (Workspace); the default input device
+// (InputDeviceMonitor) over the sound-server connection it is given, and the microphone's access
 // (MicrophoneAuthorization) on it.
 //
 // Destroyed in the reverse order: the user's settings flush, then the writer
@@ -23,7 +24,8 @@ class Workspace;
 // program makes one of its own. Main thread only.
 class PlatformServices {
 public:
-    PlatformServices();
+    // `soundServer` outlives these services.
+    explicit PlatformServices(PulseAudioContext& soundServer);
     ~PlatformServices();
     PlatformServices(const PlatformServices&) = delete;
     PlatformServices& operator=(const PlatformServices&) = delete;

@@ -31,8 +31,9 @@ struct pa_context;
 // at the latest after timeout(), or as soon as the connection fails, with an
 // error that names the cause; so a hanging server never blocks a caller longer.
 //
-// Lifetime: outlives every stream and subscription made on it. The application
-// makes one at start-up and registers it; tests may register their own.
+// Lifetime: outlives every stream and subscription made on it. The application's
+// composition root makes one at start-up (SoundServerConnection) and hands it to
+// whatever uses it; a test program registers one for shared().
 class PulseAudioContext {
 public:
     // What the server announces about a sink or a source.
@@ -92,8 +93,8 @@ public:
     PulseAudioContext(const PulseAudioContext&) = delete;
     PulseAudioContext& operator=(const PulseAudioContext&) = delete;
 
-    // The connection the composition root or a test registered (SharedInstance);
-    // asking with none registered ends the program. Thread-safe.
+    // The connection a test program registered (SharedInstance); the application
+    // registers none. Asking with none registered ends the program. Thread-safe.
     static PulseAudioContext& shared();
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }

@@ -18,7 +18,7 @@ public:
     // are already true ones (it fails at once without a server, and waits no
     // longer than the connection's timeout for a server that does not answer).
     // `context` outlives the monitor.
-    explicit PulseAudioInputDeviceMonitor(PulseAudioContext& context = PulseAudioContext::shared());
+    explicit PulseAudioInputDeviceMonitor(PulseAudioContext& context);
     ~PulseAudioInputDeviceMonitor() override;
     PulseAudioInputDeviceMonitor(const PulseAudioInputDeviceMonitor&) = delete;
     PulseAudioInputDeviceMonitor& operator=(const PulseAudioInputDeviceMonitor&) = delete;

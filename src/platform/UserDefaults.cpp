@@ -30,10 +30,10 @@ UserDefaults& UserDefaults::standard() {
     return SharedInstance<UserDefaults>::get("UserDefaults");
 }
 
-UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
+UserDefaults::UserDefaults(SettingsFileWriter& writer, QString filePath, QObject* parent)
+    : QObject(parent), m_writer(writer), m_filePath(std::move(filePath)) {
     // Changes of this file that the writer has not put on disk yet are the newest.
-    auto& writer = SettingsFileWriter::shared();
-    if (const auto pending = writer.pending(m_filePath))
+    if (const auto pending = m_writer.pending(m_filePath))
         m_values = *pending;
     else
         load();
@@ -43,7 +43,9 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent) : QObject(parent),
 
 UserDefaults::~UserDefaults() { flush(); }
 
-bool UserDefaults::flush() { return SettingsFileWriter::shared().flush(m_filePath); }
+bool UserDefaults::flush() {
+    return m_writer.flush(m_filePath);
+}
 
 void UserDefaults::load() {
     QFile file(m_filePath);
@@ -85,7 +87,9 @@ void UserDefaults::keepUnreadableFileAside() {
     log().error("Could not keep the unreadable settings file aside: too many earlier copies");
 }
 
-void UserDefaults::writeInBackground() const { SettingsFileWriter::shared().write(m_filePath, m_values); }
+void UserDefaults::writeInBackground() const {
+    m_writer.write(m_filePath, m_values);
+}
 
 bool UserDefaults::contains(const QString& key) const {
     std::lock_guard lock(m_mutex);

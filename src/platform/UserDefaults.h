@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+class SettingsFileWriter;
+
 // The user's settings: typed values under string keys, kept in one JSON file.
 // A change is seen at once by every read, and by a UserDefaults opened on the
 // same file afterwards; the file itself is rewritten atomically in the
@@ -22,7 +24,8 @@ public:
     // The file "defaults.json" in the application's configuration folder.
     static UserDefaults& standard();
 
-    explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    // `writer` puts the file on disk and outlives this object.
+    UserDefaults(SettingsFileWriter& writer, QString filePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 
     QString filePath() const { return m_filePath; }
@@ -65,6 +68,7 @@ private:
     void keepUnreadableFileAside();
     void writeInBackground() const; // call with m_mutex held, so that writes keep the order of changes
 
+    SettingsFileWriter& m_writer;
     const QString m_filePath;
     QString m_unreadableFileKeptAt;
     mutable std::mutex m_mutex;

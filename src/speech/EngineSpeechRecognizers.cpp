@@ -60,7 +60,7 @@ EngineSpeechRecognizers::Options EngineSpeechRecognizers::defaultOptions() {
 
 EngineSpeechRecognizers::EngineSpeechRecognizers(Options options)
     : m_options(std::move(options)), m_downloader(new ModelDownloader(m_options.download)) {
-    m_downloader->moveToThread(speechEngineThread());
+    m_downloader->moveToThread(m_thread.thread());
 }
 
 EngineSpeechRecognizers::~EngineSpeechRecognizers() {
@@ -179,7 +179,7 @@ void EngineSpeechRecognizers::createParakeetRecognizer(
 void EngineSpeechRecognizers::startWorker(
     QJsonObject load, std::function<void(Result<std::shared_ptr<SpeechWorkerClient>>)> completion) {
     auto* raw = new SpeechWorkerClient(m_options.worker, std::move(load));
-    raw->moveToThread(speechEngineThread());
+    raw->moveToThread(m_thread.thread());
     // The client belongs to the engine thread, so it is deleted there.
     std::shared_ptr<SpeechWorkerClient> client(raw, [](SpeechWorkerClient* gone) { gone->deleteLater(); });
     raw->whenLoaded([client, completion = std::move(completion)](Result<QJsonObject> loaded) {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ModelDownloader.h"
+#include "SpeechEngineThread.h"
 #include "SpeechWorkerClient.h"
 #include "platform/SpeechRecognizers.h"
 
 #include <QJsonObject>
 
 // The recognizers of this machine: models from the model hub (or a test server),
-// recognition in speech worker processes, one per created recognizer.
+// recognition in speech worker processes, one per created recognizer. Workers
+// and downloads are served on a speech engine thread of its own, which ends
+// with it: recognizers let go of before then end with it too, and a download
+// still running stops there.
 class EngineSpeechRecognizers final : public SpeechRecognizers {
 public:
     struct Options {
@@ -52,5 +56,6 @@ private:
                            std::function<void(Result<std::shared_ptr<WhisperRecognizer>>)> completion);
 
     Options m_options;
+    SpeechEngineThread m_thread;
     ModelDownloader* m_downloader;
 };

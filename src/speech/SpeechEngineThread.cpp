@@ -2,13 +2,12 @@
 
 #include <QThread>
 
-QThread* speechEngineThread() {
-    // Never stopped: worker pipes and downloads may be in use until the program ends.
-    static QThread* thread = [] {
-        auto* started = new QThread;
-        started->setObjectName(QStringLiteral("com.brindlequorum.speechEngine"));
-        started->start();
-        return started;
-    }();
-    return thread;
+SpeechEngineThread::SpeechEngineThread() : m_thread(std::make_unique<QThread>()) {
+    m_thread->setObjectName(QStringLiteral("com.brindlequorum.speechEngine"));
+    m_thread->start();
+}
+
+SpeechEngineThread::~SpeechEngineThread() {
+    m_thread->quit();
+    m_thread->wait();
 }

@@ -1,6 +1,8 @@
 #include "RecordingStart.h"
 
+#include "audio/AudioSourceManager.h"
 #include "audio/RecordingError.h"
+#include "audio/RecordingQueues.h"
 #include "audio/RecordingService.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
@@ -17,7 +19,9 @@ Error noPermission() {
 } // namespace
 
 RecordingStart::RecordingStart(AudioSourceManager& audioManager, const MicrophoneAuthorization& microphone)
-    : m_audioManager(audioManager), m_microphone(microphone) {}
+    : m_audioManager(audioManager), m_microphone(microphone), m_queues(std::make_unique<RecordingQueues>()) {}
+
+RecordingStart::~RecordingStart() = default;
 
 void RecordingStart::requestMicrophone(std::function<void(Result<void>)> done) {
     switch (m_microphone.authorizationStatus()) {
@@ -38,7 +42,7 @@ void RecordingStart::requestMicrophone(std::function<void(Result<void>)> done) {
 }
 
 Result<std::unique_ptr<RecordingService>> RecordingStart::makeService(int chunkSeconds) const {
-    auto service = std::make_unique<RecordingService>(m_audioManager);
+    auto service = std::make_unique<RecordingService>(m_audioManager, *m_queues);
     service->chunkDuration = chunkSeconds;
     const QString folder = service->recordingFolderURL().toLocalFile();
     if (!QDir().mkpath(folder))
@@ -46,7 +50,7 @@ Result<std::unique_ptr<RecordingService>> RecordingStart::makeService(int chunkS
     if (auto opened = service->setupMicrophone(); !opened) {
         // The microphone cannot open without a sound server: name that, not the engine.
         if (opened.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&
-            !PulseAudioContext::shared().defaults())
+            !m_audioManager.soundServer().defaults())
             return Error(RecordingError{RecordingError::Case::soundServerUnreachable, {}});
         return opened.error();
     }

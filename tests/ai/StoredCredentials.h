@@ -3,6 +3,7 @@
 #include "ai/KeychainManager.h"
 #include "ai/OpenAIManager.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TestServices.h"
 
@@ -32,7 +33,7 @@ inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& p
         }
     }
     QFile::remove(path);
-    return std::make_unique<UserDefaults>(path);
+    return std::make_unique<UserDefaults>(SettingsFileWriter::shared(), path);
 }
 
 // Runs the main loop until the saving delay of every edit made so far has

@@ -58,7 +58,8 @@ private slots:
 
     void unavailableModelFailsWithoutASession() {
         auto result = awaitResult<QString>([](QObject* context, auto completion) {
-            AppleIntelligenceService::generate(std::nullopt, QStringLiteral("Prompt"), 30, 0.2, context, completion);
+            AppleIntelligenceService::generate(std::nullopt, QStringLiteral("Prompt"), 30, 0.2, context,
+                                               completion, OnDeviceLanguageModel::systemDefault());
         });
         QVERIFY(result && !result->ok());
         QCOMPARE(result->error().description, QStringLiteral("Apple Intelligence requires macOS 26 or later."));

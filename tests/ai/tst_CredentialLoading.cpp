@@ -4,6 +4,7 @@
 #include "StoredCredentials.h"
 
 #include "platform/Keychain.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
@@ -34,7 +35,8 @@ private slots:
         if (!inPrivateTestSession())
             QSKIP("needs the private keyring of scripts/with-test-services");
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
     }
 
     void storedKeyArrivesAfterTheStartAndIsNotWrittenBack() {

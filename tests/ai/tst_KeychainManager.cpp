@@ -15,6 +15,7 @@ class tst_KeychainManager : public QObject {
 private:
     const QString service = QString::fromLatin1(KeychainManager::service);
     QByteArrayList m_logged;
+    KeychainManager::Owner m_keychain;
 
     std::optional<QByteArray> stored(const QString& account) const {
         const auto result = Keychain::read(service, account);
@@ -99,6 +100,23 @@ private slots:
         QCOMPARE(KeychainManager::cached("OpenRouterAPIKey"),
                  std::optional(std::optional<QString>("last-secret-value")));
         QVERIFY(!KeychainManager::cached("AccountNeverAskedFor"));
+    }
+
+    // An owner stands over the one before it while it lives, with a cache of its
+    // own, and the work queued on it is done by the time it ends.
+    void anOwnersCacheAndQueuedWorkEndWithIt() {
+        const QString account = QStringLiteral("OwnerTestAccount");
+        {
+            KeychainManager::Owner inner;
+            QVERIFY(KeychainManager::save(QStringLiteral("inner-secret-value"), account));
+            QVERIFY(KeychainManager::cached(account));
+            KeychainManager::saveInBackground(QStringLiteral("queued-secret-value"), account);
+        }
+        QCOMPARE(stored(account), std::optional<QByteArray>("queued-secret-value"));
+        QVERIFY(!KeychainManager::cached(account));
+        QCOMPARE(KeychainManager::read(account),
+                 std::optional<QString>(QStringLiteral("queued-secret-value")));
+        QVERIFY(KeychainManager::remove(account));
     }
 
     void answerForAGoneContextIsDropped() {

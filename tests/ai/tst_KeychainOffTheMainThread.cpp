@@ -3,6 +3,7 @@
 
 #include "FakeOnDeviceLanguageModel.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/StalledSessionBus.h"
 #include "support/TemporaryHome.h"
@@ -43,7 +44,8 @@ private slots:
         m_bus = std::make_unique<StalledSessionBus>(20s);
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
     }
 
     void startTypingAndClearingNeverWaitForTheStore() {

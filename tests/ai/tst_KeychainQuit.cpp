@@ -41,6 +41,7 @@ private:
     GDBusConnection* m_secrets = nullptr;
     QByteArrayList m_logged;
     QObject m_context;
+    KeychainManager::Owner m_keychain;
 
 private slots:
     void initTestCase() {
@@ -96,7 +97,7 @@ private slots:
         QTRY_VERIFY(unansweredCalls > before);
         m_logged.clear();
         // A limit far above the time the reads may take: they must not wait for it.
-        QCOMPARE(KeychainManager::finishBeforeQuit(std::chrono::minutes(10)), QStringList());
+        QCOMPARE(m_keychain.finishBeforeQuit(std::chrono::minutes(10)), QStringList());
         QTRY_VERIFY(delivered.has_value());
         QVERIFY(!delivered->has_value());
         for (const auto& line : m_logged)
@@ -111,7 +112,7 @@ private slots:
         KeychainManager::removeInBackground(QStringLiteral("LMStudioAPIToken"));
         QTRY_VERIFY(unansweredCalls > before);
         m_logged.clear();
-        QCOMPARE(KeychainManager::finishBeforeQuit(std::chrono::milliseconds(100)),
+        QCOMPARE(m_keychain.finishBeforeQuit(std::chrono::milliseconds(100)),
                  QStringList({QStringLiteral("OpenAIAPIKey"), QStringLiteral("LMStudioAPIToken")}));
         const auto said = [&](const char* text) {
             return std::any_of(m_logged.begin(), m_logged.end(),
@@ -121,7 +122,7 @@ private slots:
         QVERIFY(said("Saving the credential of account OpenAIAPIKey failed"));
         QVERIFY(!KeychainManager::cached(QStringLiteral("OpenAIAPIKey")));
         // Named once: the next quit has nothing left to give up.
-        QCOMPARE(KeychainManager::finishBeforeQuit(std::chrono::milliseconds(100)), QStringList());
+        QCOMPARE(m_keychain.finishBeforeQuit(std::chrono::milliseconds(100)), QStringList());
     }
 
     void secretsAreNamedAsTheUserKnowsThem_data() {

@@ -5,6 +5,7 @@
 
 #include "platform/Keychain.h"
 #include "platform/Log.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 #include "support/TestServices.h"
@@ -148,7 +149,8 @@ private slots:
         Log::setSink(
             [this](Log::Level, const QByteArray&, const QByteArray& line) { m_logged.append(line); });
         m_model.currentAvailability = OnDeviceLanguageModel::Availability::unsupportedSystem;
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, m_model, [] { return std::nullopt; });
         QTRY_VERIFY(m_manager->loadedCredentialProviders().count(APIProvider::openAI));
     }

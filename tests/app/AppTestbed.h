@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/PulseAudioContext.h"
 #include "platform/SharedInstance.h"
 #include "ui/shell/ShellTestbed.h"
 
 #include "app/AppServices.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/DetectionFakes.h"
 #include "session/MeetingDetectionService.h"
@@ -21,7 +23,8 @@
 struct AppTestbed : ShellTestbed {
     NotificationDelegate notificationDelegate{NotificationCenter::defaultCenter()};
     const SharedInstance<NotificationDelegate>::Registration registeredDelegate{notificationDelegate};
-    UserDefaults updateDefaults{meeting.home.filePath(QStringLiteral("update-defaults.json"))};
+    UserDefaults updateDefaults{SettingsFileWriter::shared(),
+                                meeting.home.filePath(QStringLiteral("update-defaults.json"))};
     UpdateManager updates{std::make_unique<PackagedUpdater>(updateDefaults), updateDefaults, QStringLiteral("0.1")};
     const SharedInstance<UpdateManager>::Registration registeredUpdates{updates};
     FakeInputDeviceMonitor detectionMicrophone;
@@ -46,6 +49,7 @@ struct AppTestbed : ShellTestbed {
                 &registeredOnboardingServices,
                 meeting.summary.get(),
                 &RegisteredMeetingScreens::meetingsList,
-                &registeredSettingsServices};
+                &registeredSettingsServices,
+                &PulseAudioContext::shared()};
     }
 };

@@ -3,6 +3,7 @@
 #include "app/DockMenuDelegate.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 #include "updates/PackagedUpdater.h"
@@ -56,7 +57,8 @@ private slots:
     void init() {
         m_defaults.reset(); // writes the previous test's settings before their file goes
         QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
         m_updates = std::make_unique<UpdateManager>(std::make_unique<PackagedUpdater>(*m_defaults),
                                                     *m_defaults, QStringLiteral("0.7.3"));
         m_calls.clear();

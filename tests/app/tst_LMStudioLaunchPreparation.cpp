@@ -6,6 +6,7 @@
 #include "ai/MeetingSummaryServiceError.h"
 #include "ai/OpenAIManager.h"
 #include "platform/Log.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/ManualClock.h"
@@ -93,7 +94,8 @@ private slots:
     void init() {
         m_defaults.reset(); // writes the previous test's settings before their file goes
         QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
         m_manager = std::make_unique<OpenAIManager>(*m_defaults, m_model, [] { return std::nullopt; });
         m_service = std::make_unique<MeetingSummaryService>(m_model, 0.05);
         m_server = std::make_unique<FakeOpenAIServer>();

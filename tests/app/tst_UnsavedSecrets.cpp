@@ -1,5 +1,6 @@
 #include "app/UnsavedSecrets.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -12,7 +13,7 @@ class tst_UnsavedSecrets : public QObject {
 private slots:
     void nothingRecordedTellsNothing() {
         QTemporaryDir folder;
-        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+        UserDefaults defaults(SettingsFileWriter::shared(), folder.filePath(QStringLiteral("defaults.json")));
         UnsavedSecrets::record(defaults, {});
         QCOMPARE(UnsavedSecrets::takeNotice(defaults), QString());
     }
@@ -21,13 +22,13 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("defaults.json"));
         {
-            UserDefaults defaults(path);
+            UserDefaults defaults(SettingsFileWriter::shared(), path);
             UnsavedSecrets::record(defaults, {QStringLiteral("OpenAIAPIKey")});
             UnsavedSecrets::record(defaults, {QStringLiteral("OpenAIAPIKey"), QStringLiteral("LMStudioAPIToken")});
             QVERIFY(defaults.flush());
         }
         // As the next start finds it.
-        UserDefaults defaults(path);
+        UserDefaults defaults(SettingsFileWriter::shared(), path);
         QCOMPARE(UnsavedSecrets::takeNotice(defaults),
                  QStringLiteral("Your OpenAI API key and LM Studio API token could not be saved in the keyring when "
                                 "BrindleQuorum last quit, because the keyring did not answer. Enter them again in "
@@ -37,7 +38,7 @@ private slots:
 
     void oneSecretIsEnteredAgainAsIt() {
         QTemporaryDir folder;
-        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+        UserDefaults defaults(SettingsFileWriter::shared(), folder.filePath(QStringLiteral("defaults.json")));
         UnsavedSecrets::record(defaults, {QStringLiteral("OpenRouterAPIKey")});
         QVERIFY(UnsavedSecrets::takeNotice(defaults).endsWith(QStringLiteral("Enter it again in Settings.")));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioSourceManager.h"
+#include "audio/RecordingQueues.h"
 #include "audio/RecordingService.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@ struct ObservedRecording {
     std::mutex mutex;
     QList<AudioChunk> chunks; // guarded by mutex
     QList<Error> errors;      // main thread only
+    // Last, so the work still queued ends while the lists above are there.
+    RecordingQueues queues;
 
     int chunkCount() {
         std::lock_guard lock(mutex);
@@ -40,7 +43,7 @@ struct ObservedRecording {
 
     // A service that reports here.
     std::unique_ptr<RecordingService> makeService(bool createFolder) {
-        auto service = std::make_unique<RecordingService>(AudioSourceManager::shared());
+        auto service = std::make_unique<RecordingService>(AudioSourceManager::shared(), queues);
         service->chunkDuration = 2;
         service->chunkCompletedCallback = [this](const AudioChunk& chunk) {
             std::lock_guard lock(mutex);

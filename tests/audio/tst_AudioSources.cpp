@@ -3,6 +3,7 @@
 #include "audio/ProcessTapRecorder.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioTimeStamp.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/SerialQueue.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
@@ -102,7 +103,7 @@ private slots:
     }
 
     void managerNotifiesOnlyRealChanges() {
-        AudioSourceManager manager;
+        AudioSourceManager manager(PulseAudioContext::shared());
         QVERIFY(!manager.selections().selectedProcess);
         int changes = 0;
         auto subscription = manager.subscribe([&] { ++changes; });
@@ -124,7 +125,7 @@ private slots:
     void listsPlayingApplications() {
         uint32_t index = 0;
         auto player = startPlaying(&index);
-        const auto sources = AudioSourceManager::playingApplications();
+        const auto sources = AudioSourceManager::shared().playingApplications();
         QVERIFY(sources);
         const auto source =
             std::find_if(sources.value().begin(), sources.value().end(),
@@ -141,7 +142,8 @@ private slots:
         uint32_t index = 0;
         auto player = startPlaying(&index);
         ProcessTapRecorder recorder({int32_t(player->processId()), QStringLiteral("paplay"), std::nullopt,
-                                     ProcessAudioSourceType::process(index)});
+                                     ProcessAudioSourceType::process(index)},
+                                    PulseAudioContext::shared());
         QVERIFY(recorder.start());
         QVERIFY(recorder.isRunning());
         QCOMPARE(recorder.runtimeTapSampleRate, 44100.0);
@@ -159,7 +161,7 @@ private slots:
     }
 
     void systemTapTakesTheMonitorsFormat() {
-        ProcessTap tap(AudioProcess::allSystemAudio());
+        ProcessTap tap(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         tap.activated = true;
         QVERIFY(tap.prepare());
         QCOMPARE(tap.aggregateNominalSampleRate, std::optional<double>(44100));
@@ -175,7 +177,7 @@ private slots:
 
     void tapRunsOnlyOncePerActivation() {
         SerialQueue queue("test");
-        ProcessTap tap(AudioProcess::allSystemAudio());
+        ProcessTap tap(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         auto ignore = [](const AudioTimeStamp&, const AudioBuffer&) {};
         QCOMPARE(tap.run(queue, ignore, {}, {}).error().description,
                  QStringLiteral("ProcessTapError: Tap not activated!"));
@@ -196,7 +198,7 @@ private slots:
     }
 
     void findsTheDefaultBrowsersStream() {
-        DefaultBrowserFinder finder;
+        DefaultBrowserFinder finder(PulseAudioContext::shared());
         QCOMPARE(finder.findDefaultBrowserAudioProcess().error().description,
                  QStringLiteral("Could not find a running audio process for the default browser."));
         // A copy of the sound server's player stands in for the browser, the desktop's https handler.

@@ -1,4 +1,5 @@
 #include "platform/MicrophoneCapture.h"
+#include "platform/PulseAudioContext.h"
 #include "support/AudioHarness.h"
 #include "support/TestServices.h"
 
@@ -64,7 +65,7 @@ private slots:
                  .isEmpty(),
             10000);
 
-        auto microphone = MicrophoneCapture::open();
+        auto microphone = MicrophoneCapture::open(PulseAudioContext::shared());
         QVERIFY(microphone);
         microphone.value()->setVoiceProcessingEnabled(voiceProcessing);
         std::atomic<size_t> frames = 0;

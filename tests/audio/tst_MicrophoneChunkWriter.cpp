@@ -1,4 +1,5 @@
 #include "audio/MicrophoneChunkWriter.h"
+#include "platform/SerialQueue.h"
 #include "support/AudioHarness.h"
 
 #include <QTemporaryDir>
@@ -42,6 +43,8 @@ QVector<float> asVector(const std::vector<float>& samples) {
 
 class tst_MicrophoneChunkWriter : public QObject {
     Q_OBJECT
+    SerialQueue m_queue{"tst_MicrophoneChunkWriter"};
+
 private slots:
     // Every sample lands, in order, in the file that was open when it was appended.
     void samplesLandInTheChunkTheyWereRecordedFor_data() {
@@ -62,7 +65,7 @@ private slots:
         QTemporaryDir folder;
         const QString a = folder.filePath(QStringLiteral("mic_audio_0.wav"));
         const QString b = folder.filePath(QStringLiteral("mic_audio_1.wav"));
-        MicrophoneChunkWriter writer(44100, {});
+        MicrophoneChunkWriter writer(m_queue, 44100, {});
         QVERIFY(writer.openFirst(a));
         const auto before = ramp(size_t(first));
         const auto after = ramp(size_t(second), 7);
@@ -81,7 +84,7 @@ private slots:
     void silenceTakesThePlaceOfMutedSamples() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("mic_audio_0.wav"));
-        MicrophoneChunkWriter writer(48000, {});
+        MicrophoneChunkWriter writer(m_queue, 48000, {});
         QVERIFY(writer.openFirst(path));
         const auto loud = ramp(3000, 1);
         writer.append(loud.data(), 1000, false);
@@ -99,7 +102,7 @@ private slots:
     void appendDoesNotWaitForTheWriter() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("mic_audio_0.wav"));
-        MicrophoneChunkWriter writer(44100, {});
+        MicrophoneChunkWriter writer(m_queue, 44100, {});
         QVERIFY(writer.openFirst(path));
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
@@ -116,12 +119,13 @@ private slots:
         QTemporaryDir folder;
         std::mutex mutex;
         QStringList failures; // guarded by mutex
-        MicrophoneChunkWriter writer(44100, [&](const Error& error) {
+        MicrophoneChunkWriter writer(m_queue, 44100, [&](const Error& error) {
             std::lock_guard lock(mutex);
             failures << error.description;
         });
         QVERIFY(writer.openFirst(folder.filePath(QStringLiteral("mic_audio_0.wav"))));
-        QVERIFY(!MicrophoneChunkWriter(44100, {}).openFirst(folder.filePath(QStringLiteral("no/such.wav"))));
+        QVERIFY(!MicrophoneChunkWriter(m_queue, 44100, {})
+                     .openFirst(folder.filePath(QStringLiteral("no/such.wav"))));
         writer.startNext(folder.filePath(QStringLiteral("missing/mic_audio_1.wav")));
         appendInPieces(writer, ramp(40000), 1024);
         drain(writer);

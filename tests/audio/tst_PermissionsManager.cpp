@@ -1,4 +1,6 @@
 #include "audio/PermissionsManager.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
@@ -35,8 +37,9 @@ private slots:
         AudioHarness audio(devices);
         QVERIFY(audio.isReady());
         UserDefaults defaults(
+            SettingsFileWriter::shared(),
             m_home->filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".json")));
-        PermissionsManager manager(defaults);
+        PermissionsManager manager(defaults, PulseAudioContext::shared());
 
         std::optional<bool> micAnswer;
         std::optional<bool> systemAnswer;
@@ -66,8 +69,9 @@ private slots:
     void activationRechecksEverything() {
         auto audio = std::make_unique<AudioHarness>();
         QVERIFY(audio->isReady());
-        UserDefaults defaults(m_home->filePath(QStringLiteral("activation.json")));
-        PermissionsManager manager(defaults);
+        UserDefaults defaults(SettingsFileWriter::shared(),
+                              m_home->filePath(QStringLiteral("activation.json")));
+        PermissionsManager manager(defaults, PulseAudioContext::shared());
         manager.refreshPermissions();
         QTRY_VERIFY_WITH_TIMEOUT(manager.microphonePermissionGranted.value() &&
                                      manager.systemAudioPermissionGranted.value() &&

@@ -1,6 +1,7 @@
 #include "audio/ProcessTapRecorder.h"
 #include "platform/AudioBuffer.h"
 #include "platform/AudioTimeStamp.h"
+#include "platform/PulseAudioContext.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -68,14 +69,14 @@ private slots:
         QFETCH(int, bytesPerSample);
         QFETCH(bool, isFloat);
         QFETCH(int, expected);
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         useFormat(recorder, uint32_t(channels), uint32_t(bytesPerSample), isFloat);
         recorder.processBuffer({}, {uint32_t(channels), uint32_t(frame.size()), frame.constData()});
         QCOMPARE(pendingSamples(recorder), std::vector<int16_t>{int16_t(expected)});
     }
 
     void dropsBuffersItCannotRead() {
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         useFormat(recorder, 2, 4, true);
         const std::vector<char> partial(10, 0);
         recorder.processBuffer({}, {2, 10, partial.data()});
@@ -88,7 +89,7 @@ private slots:
     }
 
     void picksTheLivelyChannelFromTheFourthBuffer() {
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         useFormat(recorder, 2, 4, true);
         // Four channels where two were announced: channel 2 carries a tone, the rest are still.
         std::vector<float> frames(4 * 64, 0.0f);
@@ -104,7 +105,7 @@ private slots:
     }
 
     void measuresTheRealRate() {
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         useFormat(recorder, 1, 4, true);
         const std::vector<float> frames(441, 0.25f);
         for (int i = 0; i < 3; ++i) {
@@ -140,7 +141,7 @@ private slots:
     void takeKeepsTheOverlap() {
         QFETCH(double, seconds);
         QFETCH(int, pendingAfter);
-        ProcessTapRecorder recorder(AudioProcess::allSystemAudio());
+        ProcessTapRecorder recorder(AudioProcess::allSystemAudio(), PulseAudioContext::shared());
         recorder.runtimeTapSampleRate = 48000;
         QVERIFY(!recorder.takeChunkData());
         QVERIFY(!recorder.peekChunkData());

@@ -1,5 +1,6 @@
 #include "audio/AudioSourceManager.h"
 #include "audio/RecordingFolder.h"
+#include "audio/RecordingQueues.h"
 #include "audio/RecordingService.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
@@ -92,9 +93,10 @@ class tst_RecordingService : public QObject {
 private:
     std::unique_ptr<TemporaryHome> m_home;
     std::unique_ptr<AudioHarness> m_audio;
+    RecordingQueues m_queues;
 
     std::unique_ptr<RecordingService> makeService(ChunkLog& log, double chunkDuration) {
-        auto service = std::make_unique<RecordingService>(AudioSourceManager::shared());
+        auto service = std::make_unique<RecordingService>(AudioSourceManager::shared(), m_queues);
         service->chunkDuration = chunkDuration;
         service->chunkCompletedCallback = [&log](const AudioChunk& chunk) { log.add(chunk); };
         QDir().mkpath(service->recordingFolderURL().toLocalFile());
@@ -345,8 +347,8 @@ private slots:
         QCOMPARE(QFileInfo(second.path).fileName(),
                  QStringLiteral("Recording_") + stamp + QStringLiteral(" 3"));
 
-        RecordingService a(AudioSourceManager::shared());
-        RecordingService b(AudioSourceManager::shared());
+        RecordingService a(AudioSourceManager::shared(), m_queues);
+        RecordingService b(AudioSourceManager::shared(), m_queues);
         QVERIFY(a.recordingFolderURL() != b.recordingFolderURL());
     }
 };

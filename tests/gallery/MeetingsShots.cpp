@@ -6,6 +6,7 @@
 
 #include "app/CompositionRoot.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
@@ -51,7 +52,8 @@ const Sample samples[] = {
 // recorded meeting from.
 class MeetingsShotHost : public QWidget {
 public:
-    explicit MeetingsShotHost(bool withMeetings) : m_defaults(m_dir.filePath("defaults.json")) {
+    explicit MeetingsShotHost(bool withMeetings)
+        : m_defaults(SettingsFileWriter::shared(), m_dir.filePath("defaults.json")) {
         const QString path = m_dir.filePath(QStringLiteral("notes.sqlite"));
         {
             SQLiteManager seeding(path);

@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
 #include "support/TemporaryHome.h"
@@ -45,14 +46,14 @@ private slots:
 
     void valuesKeepTheirTypesAcrossInstances() {
         {
-            UserDefaults defaults(path());
+            UserDefaults defaults(SettingsFileWriter::shared(), path());
             defaults.set("flag", true);
             defaults.set("chunkDurationSeconds", 30);
             defaults.set("transcriptionMethod", QStringLiteral("Parakeet (Local)"));
             defaults.set("downloadedWhisperKitModels", QJsonArray{"tiny", "base"});
             defaults.setData("blob", QByteArray("\x00\x01\xff", 3));
         }
-        UserDefaults reread(path());
+        UserDefaults reread(SettingsFileWriter::shared(), path());
         QCOMPARE(reread.boolean("flag"), std::optional(true));
         QCOMPARE(reread.number("chunkDurationSeconds"), std::optional(30.0));
         QCOMPARE(reread.integerValue("chunkDurationSeconds"), 30);
@@ -76,7 +77,7 @@ private slots:
         QFETCH(QJsonValue, stored);
         QFETCH(bool, isString);
         QFETCH(bool, isStringList);
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         QVERIFY(!defaults.contains("key"));
         QVERIFY(!defaults.string("key"));
         defaults.set("key", stored);
@@ -86,7 +87,7 @@ private slots:
     }
 
     void changesAreAnnouncedPerKey() {
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         QSignalSpy spy(&defaults, &UserDefaults::valueChanged);
         defaults.set("a", 1);
         defaults.remove("a");
@@ -116,7 +117,7 @@ private slots:
     void anUnreadableFileIsKeptAsideNotOverwritten() {
         QFETCH(QByteArray, content);
         writeSettingsFile(content);
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         QVERIFY(!defaults.contains("a"));
         QCOMPARE(defaults.unreadableFileKeptAt(), path() + ".unreadable");
         defaults.set("a", 1);
@@ -126,27 +127,28 @@ private slots:
     // Even root cannot open a folder as the settings file.
     void aFileThatCannotBeOpenedIsKeptAside() {
         QVERIFY(QDir().mkpath(path() + "/inside"));
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         QCOMPARE(defaults.unreadableFileKeptAt(), path() + ".unreadable");
         QVERIFY(QFileInfo(path() + ".unreadable/inside").isDir());
         defaults.set("a", 1);
-        QCOMPARE(UserDefaults(path()).integerValue("a"), 1);
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), path()).integerValue("a"), 1);
     }
 
     void aSecondUnreadableFileKeepsTheFirstCopy() {
         writeSettingsFile("first damage");
-        QCOMPARE(UserDefaults(path()).unreadableFileKeptAt(), path() + ".unreadable");
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), path()).unreadableFileKeptAt(),
+                 path() + ".unreadable");
         writeSettingsFile("second damage");
-        const UserDefaults second(path());
+        const UserDefaults second(SettingsFileWriter::shared(), path());
         QCOMPARE(second.unreadableFileKeptAt(), path() + ".unreadable.2");
         QCOMPARE(contentOf(path() + ".unreadable"), QByteArray("first damage"));
         QCOMPARE(contentOf(path() + ".unreadable.2"), QByteArray("second damage"));
     }
 
     void aReadableOrAbsentFileIsNotReported() {
-        QVERIFY(UserDefaults(path()).unreadableFileKeptAt().isEmpty());
-        UserDefaults(path()).set("a", 1);
-        const UserDefaults reread(path());
+        QVERIFY(UserDefaults(SettingsFileWriter::shared(), path()).unreadableFileKeptAt().isEmpty());
+        UserDefaults(SettingsFileWriter::shared(), path()).set("a", 1);
+        const UserDefaults reread(SettingsFileWriter::shared(), path());
         QVERIFY(reread.unreadableFileKeptAt().isEmpty());
         QCOMPARE(reread.integerValue("a"), 1);
     }
@@ -160,7 +162,7 @@ private slots:
     }
 
     void aChangeIsReadAtOnceAndReachesTheFileSoon() {
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         defaults.set("first", 1);
         QTRY_COMPARE_WITH_TIMEOUT(onDisk("first"), QJsonValue(1), 2000);
         defaults.set("second", QStringLiteral("two"));
@@ -172,18 +174,18 @@ private slots:
     }
 
     void aSettingsObjectOpenedLaterSeesChangesNotYetOnDisk() {
-        UserDefaults first(path());
+        UserDefaults first(SettingsFileWriter::shared(), path());
         first.set("a", 1);
         first.remove("a");
         first.set("b", 2);
-        const UserDefaults second(path());
+        const UserDefaults second(SettingsFileWriter::shared(), path());
         QVERIFY(!second.contains("a"));
         QCOMPARE(second.integerValue("b"), 2);
     }
 
     void destructionLeavesEveryChangeOnDisk() {
         {
-            UserDefaults defaults(path());
+            UserDefaults defaults(SettingsFileWriter::shared(), path());
             for (int i = 0; i < 50; ++i)
                 defaults.set(QStringLiteral("k%1").arg(i), i);
         }
@@ -191,7 +193,7 @@ private slots:
     }
 
     void quittingLeavesEveryChangeOnDisk() {
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         QTimer::singleShot(0, [&defaults] {
             defaults.set("lastChange", true);
             QCoreApplication::quit();
@@ -206,7 +208,7 @@ private slots:
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         defaults.set("secretish", QStringLiteral("sk-do-not-log"));
         QTRY_COMPARE_WITH_TIMEOUT(loggedLines().size(), 1, 2000);
         defaults.set("second", 2);
@@ -215,7 +217,7 @@ private slots:
         QVERIFY(loggedLines().first().contains("Could not write the settings file"));
         QVERIFY(!loggedLines().join().contains("sk-do-not-log"));
         QCOMPARE(defaults.string("secretish"), std::optional(QStringLiteral("sk-do-not-log")));
-        QCOMPARE(UserDefaults(path()).integerValue("second"), 2);
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), path()).integerValue("second"), 2);
 
         QVERIFY(QFile::remove(folder));
         defaults.set("third", 3);
@@ -224,7 +226,7 @@ private slots:
     }
 
     void changesAreAnnouncedOnTheChangingThread() {
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         std::thread::id announcedOn;
         connect(&defaults, &UserDefaults::valueChanged, &defaults,
                 [&announcedOn] { announcedOn = std::this_thread::get_id(); }, Qt::DirectConnection);
@@ -237,7 +239,7 @@ private slots:
     }
 
     void concurrentWritersLoseNothing() {
-        UserDefaults defaults(path());
+        UserDefaults defaults(SettingsFileWriter::shared(), path());
         std::vector<std::thread> writers;
         for (int t = 0; t < 4; ++t)
             writers.emplace_back([&, t] {
@@ -246,7 +248,7 @@ private slots:
             });
         for (auto& w : writers)
             w.join();
-        UserDefaults reread(path());
+        UserDefaults reread(SettingsFileWriter::shared(), path());
         for (int t = 0; t < 4; ++t)
             QCOMPARE(reread.integerValue(QStringLiteral("k%1_24").arg(t)), 24);
     }

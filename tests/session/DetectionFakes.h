@@ -3,6 +3,7 @@
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
@@ -78,7 +79,8 @@ struct FakeUserNotificationCenter : UserNotificationCenter {
 // in `folder` and the fakes above.
 struct DetectionDesk {
     explicit DetectionDesk(const QString& folder)
-        : defaults(QStringLiteral("%1/defaults-%2.json").arg(folder).arg(nextFile())) {}
+        : defaults(SettingsFileWriter::shared(),
+                   QStringLiteral("%1/defaults-%2.json").arg(folder).arg(nextFile())) {}
 
     UserDefaults defaults;
     FakeInputDeviceMonitor microphone;

@@ -9,6 +9,8 @@
 #include "audio/AudioSourceManager.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -180,9 +182,9 @@ public:
     TemporaryHome home;
     FakeInputDevice microphoneDevice;
     MicrophoneAuthorization microphone{microphoneDevice};
-    AudioSourceManager audioSources;
+    AudioSourceManager audioSources{PulseAudioContext::shared()};
     FakeSpeechRecognizers recognizers;
-    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    UserDefaults defaults{SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json"))};
     FakeOpenAIServer server;
     TestStore store;
     FakeOnDeviceLanguageModel onDeviceModel;

@@ -6,6 +6,7 @@
 #include "ai/OpenAIManager.h"
 #include "platform/Keychain.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TemporaryHome.h"
@@ -35,7 +36,7 @@ private slots:
     }
 
     void chatMadeBeforeTheKeyArrivesUsesIt() {
-        UserDefaults defaults(m_home.filePath("defaults.json"));
+        UserDefaults defaults(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
         defaults.set("selectedProvider", "OpenAI");
         OpenAIManager manager(defaults, m_model, [] { return std::nullopt; });
         FakeOpenAIServer server;

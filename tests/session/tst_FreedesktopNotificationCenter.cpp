@@ -7,6 +7,7 @@
 
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
@@ -120,7 +121,7 @@ private slots:
     // sound and the application's name leading the body.
     void detectionSendsTheNotification() {
         TemporaryHome home;
-        UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+        UserDefaults defaults(SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json")));
         defaults.set(QStringLiteral("meetingDetectionEnabled"), true);
         FakeInputDeviceMonitor microphone;
         microphone.running = true;

@@ -5,7 +5,9 @@
 #include "platform/LinuxWorkspace.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/PulseAudioInputDeviceMonitor.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
@@ -20,9 +22,9 @@ class tst_MeetingDetectionWithoutDesktop : public QObject {
 private slots:
     void detectionStaysQuiet() {
         TemporaryHome home;
-        UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+        UserDefaults defaults(SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json")));
         defaults.set(QStringLiteral("meetingDetectionEnabled"), true);
-        PulseAudioInputDeviceMonitor microphone;
+        PulseAudioInputDeviceMonitor microphone(PulseAudioContext::shared());
         MicrophoneAuthorization authorization(microphone);
         LinuxWorkspace workspace;
         FreedesktopNotificationCenter notifications;

@@ -4,6 +4,7 @@
 
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TemporaryHome.h"
@@ -74,7 +75,8 @@ class tst_MeetingNotesGenerator : public QObject {
 private slots:
     void init() {
         home = std::make_unique<TemporaryHome>();
-        defaults = std::make_unique<UserDefaults>(home->filePath("defaults.json"));
+        defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), home->filePath("defaults.json"));
         server = std::make_unique<FakeOpenAIServer>();
         onDevice = std::make_unique<FakeOnDeviceLanguageModel>();
         openAI = std::make_unique<OpenAIManager>(*defaults, *onDevice, [] { return std::nullopt; });

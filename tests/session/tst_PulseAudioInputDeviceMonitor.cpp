@@ -2,6 +2,7 @@
 
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/MicrophoneCapture.h"
+#include "platform/PulseAudioContext.h"
 #include "support/AudioHarness.h"
 #include "support/TemporaryHome.h"
 #include "support/TestServices.h"
@@ -28,7 +29,7 @@ private slots:
         // A sound server of its own: tests running beside this one record on the shared one.
         AudioHarness harness;
         REQUIRE_TEST_SERVICE(harness.isReady(), "needs pulseaudio");
-        PulseAudioInputDeviceMonitor monitor;
+        PulseAudioInputDeviceMonitor monitor(PulseAudioContext::shared());
         QTRY_VERIFY(monitor.hasDefaultInputDevice());
         QCOMPARE(MicrophoneAuthorization(monitor).authorizationStatus(),
                  MicrophoneAuthorization::Status::authorized);
@@ -37,7 +38,7 @@ private slots:
         QProcess recorder;
         std::unique_ptr<MicrophoneCapture> capture;
         if (ownRecording) {
-            auto opened = MicrophoneCapture::open();
+            auto opened = MicrophoneCapture::open(PulseAudioContext::shared());
             QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().description));
             capture = std::move(opened.value());
             const auto started = capture->start([](const float*, size_t) {}, [](const Error&) {});
@@ -62,7 +63,7 @@ private slots:
             QSKIP("runs with a sound server");
         AudioHarness harness;
         REQUIRE_TEST_SERVICE(harness.isReady(), "needs pulseaudio");
-        PulseAudioInputDeviceMonitor monitor;
+        PulseAudioInputDeviceMonitor monitor(PulseAudioContext::shared());
         QTRY_VERIFY(monitor.hasDefaultInputDevice());
 
         QVERIFY(!harness.pactl({QStringLiteral("set-default-source"), QStringLiteral("bq_speakers.monitor")})
@@ -75,7 +76,7 @@ private slots:
     void withoutSoundServerNothingIsInUse() {
         if (!qEnvironmentVariable("PULSE_SERVER").contains(QLatin1String("nonexistent")))
             QSKIP("runs without a sound server");
-        PulseAudioInputDeviceMonitor monitor;
+        PulseAudioInputDeviceMonitor monitor(PulseAudioContext::shared());
         QVERIFY(!monitor.hasDefaultInputDevice());
         QVERIFY(!monitor.isRunningSomewhere());
         MicrophoneAuthorization authorization(monitor);

@@ -2,7 +2,9 @@
 #include "audio/AudioSourceManager.h"
 #include "audio/RecordingService.h"
 #include "platform/MicrophoneAuthorization.h"
+#include "platform/PulseAudioContext.h"
 #include "platform/PulseAudioInputDeviceMonitor.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "support/AudioHarness.h"
@@ -134,7 +136,9 @@ bool answeredInChunkOrder(Answers& answers, const QString& source) {
 struct LocalMeeting {
     LocalMeeting(const QString& defaultsFile, const QString& fixtures,
                  const EngineSpeechRecognizers::Options& options)
-        : recognizers(answers, options), defaults(defaultsFile), microphone(inputDevice) {
+        : recognizers(answers, options), defaults(SettingsFileWriter::shared(), defaultsFile),
+          sources(PulseAudioContext::shared()), inputDevice(PulseAudioContext::shared()),
+          microphone(inputDevice) {
         const QDir model(QDir(recognizers.whisperModelFolder()).filePath("whisper-tiny"));
         QDir().mkpath(model.path());
         for (const auto& name : QDir(QDir(fixtures).filePath("whisper-en")).entryList(QDir::Files)) {

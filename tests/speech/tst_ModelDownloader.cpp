@@ -57,6 +57,7 @@ struct Progress {
 class tst_ModelDownloader : public QObject {
     Q_OBJECT
 private:
+    SpeechEngineThread m_engineThread;
     std::unique_ptr<TemporaryHome> m_home;
     const QByteArray m_big = randomBytes(400 * 1024);
     const QByteArray m_small = randomBytes(3000);
@@ -73,7 +74,7 @@ private:
         options.stallTimeoutMs = 1500;
         std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
             new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
-        downloader->moveToThread(speechEngineThread());
+        downloader->moveToThread(m_engineThread.thread());
         return await<QString>(
             [&](auto done) { downloader->download(model, folder, marker, progress.handler(), done); });
     }
@@ -370,7 +371,7 @@ private slots:
         options.hub = hub.url();
         std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
             new ModelDownloader(options), [](ModelDownloader* gone) { gone->deleteLater(); });
-        downloader->moveToThread(speechEngineThread());
+        downloader->moveToThread(m_engineThread.thread());
         const QString folder = m_home->filePath("joined");
         Progress first;
         Progress second;

@@ -4,9 +4,12 @@
 #include "store/DatabaseNotifier.h"
 #include "store/SQLiteManager.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
-TestStore::TestStore() : m_defaults(std::make_unique<UserDefaults>(m_dir.filePath("defaults.json"))) {}
+TestStore::TestStore()
+    : m_defaults(
+          std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_dir.filePath("defaults.json"))) {}
 
 TestStore::~TestStore() { close(); }
 

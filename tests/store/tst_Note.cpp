@@ -1,6 +1,7 @@
 #include "store/IsoDate.h"
 #include "store/Note.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
@@ -83,7 +84,7 @@ private slots:
     void resolvedSummaryPromptTemplate() {
         QFETCH(QJsonValue, stored);
         QFETCH(QString, expected);
-        UserDefaults defaults(m_home.filePath("prompt.json"));
+        UserDefaults defaults(SettingsFileWriter::shared(), m_home.filePath("prompt.json"));
         if (stored.isUndefined())
             defaults.remove(QStringLiteral("defaultSystemPrompt"));
         else

@@ -2,8 +2,10 @@
 // registers them in the application: each made at its first ask (so the
 // settings open in the test's home as it is then) and ended with the
 // application object; the sound-server connection at once and for the rest of
-// the process, as the server it reaches is chosen at each connection. A
-// testbed registers its own over them for as long as it lives.
+// the process, as the server it reaches is chosen at each connection; the
+// keychain's cache and queue (the root's too). A testbed registers its own
+// over them for as long as it lives.
+#include "ai/KeychainManager.h"
 #include "audio/AudioSourceManager.h"
 #include "platform/PlatformServices.h"
 #include "platform/PulseAudioContext.h"
@@ -17,8 +19,10 @@
 namespace {
 
 struct TestServices {
-    PlatformServices platform;
-    SharedInstance<AudioSourceManager>::Owner audioSources{[] { return std::make_unique<AudioSourceManager>(); }};
+    PlatformServices platform{PulseAudioContext::shared()};
+    KeychainManager::Owner keychain;
+    SharedInstance<AudioSourceManager>::Owner audioSources{
+        [] { return std::make_unique<AudioSourceManager>(PulseAudioContext::shared()); }};
 };
 
 TestServices* services = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/InputDeviceMonitor.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSpeechRecognizers.h"
@@ -50,7 +52,7 @@ public:
     FakeSpeechRecognizers recognizers;
     FakeInputDevice microphoneDevice;
     MicrophoneAuthorization microphone{microphoneDevice};
-    AudioSourceManager audioSources;
+    AudioSourceManager audioSources{PulseAudioContext::shared()};
     bool validKey = false;
     // Use the shared OpenAI settings (the test keyring) instead of validKey and apiKey.
     bool sharedKeys = false;
@@ -66,7 +68,7 @@ public:
 
     UserDefaults& defaults() {
         if (!m_defaults)
-            m_defaults = std::make_unique<UserDefaults>(settingsPath());
+            m_defaults = std::make_unique<UserDefaults>(SettingsFileWriter::shared(), settingsPath());
         return *m_defaults;
     }
 

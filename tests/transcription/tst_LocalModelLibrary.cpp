@@ -1,3 +1,4 @@
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSpeechRecognizers.h"
 #include "transcription/LocalModelLibrary.h"
@@ -18,7 +19,7 @@ private:
     struct Bed {
         QTemporaryDir folder;
         FakeSpeechRecognizers recognizers;
-        UserDefaults defaults{folder.filePath("defaults.json")};
+        UserDefaults defaults{SettingsFileWriter::shared(), folder.filePath("defaults.json")};
         LocalModelLibrary library{defaults, recognizers};
         QSignalSpy finished{&library, &LocalModelLibrary::downloadFinished};
         QSignalSpy failed{&library, &LocalModelLibrary::downloadFailed};
@@ -30,7 +31,7 @@ private:
         }
         QString modelPath(const QString& id) const { return QDir(recognizers.modelFolder).filePath(id); }
         QStringList stored() const {
-            auto list = UserDefaults(folder.filePath("defaults.json"))
+            auto list = UserDefaults(SettingsFileWriter::shared(), folder.filePath("defaults.json"))
                             .stringList(QStringLiteral("downloadedWhisperKitModels"))
                             .value_or(QStringList());
             list.sort();

@@ -1,5 +1,7 @@
 #include "RecordingManagerTestbed.h"
 
+#include "platform/SettingsFileWriter.h"
+
 #include <QJsonArray>
 #include <QTest>
 
@@ -57,8 +59,9 @@ private slots:
         auto found = manager->downloadedModels().values();
         found.sort();
         QCOMPARE(found, models);
-        auto stored =
-            UserDefaults(bed.settingsPath()).stringList(QStringLiteral("downloadedWhisperKitModels")).value();
+        auto stored = UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
+                          .stringList(QStringLiteral("downloadedWhisperKitModels"))
+                          .value();
         stored.sort();
         QCOMPARE(stored, models);
     }
@@ -117,7 +120,7 @@ private slots:
         QTRY_VERIFY(manager->downloadedModels().contains(selected));
         QVERIFY(!manager->currentlyDownloadingModels().contains(selected));
         QVERIFY(!manager->modelDownloadProgress().contains(selected));
-        QVERIFY(UserDefaults(bed.settingsPath())
+        QVERIFY(UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
                     .stringList(QStringLiteral("downloadedWhisperKitModels"))
                     ->contains(selected));
         // A service that loads the new model replaces the old one.

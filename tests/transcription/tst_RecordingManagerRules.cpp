@@ -3,6 +3,7 @@
 
 #include "audio/RecordingError.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsFileWriter.h"
 #include "transcription/ChunkRouter.h"
 #include "transcription/RequestStartNewRecording.h"
 #include "transcription/TranscriptionError.h"
@@ -135,7 +136,9 @@ private slots:
             QCOMPARE(*notice, QStringLiteral(
                                   "OpenAI key not configured. Switched transcription to Parakeet (Local)."));
         QCOMPARE(TranscriptionMethods::rawValue(manager->transcriptionMethod()), now);
-        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")), now);
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
+                     .string(QStringLiteral("transcriptionMethod")),
+                 now);
         QCOMPARE(bed.setups.last().method, manager->transcriptionMethod());
     }
 
@@ -157,7 +160,8 @@ private slots:
         QCOMPARE(manager->whisperKitModelSize(), QStringLiteral("whisper-tiny"));
         QCOMPARE(bed.setups.size(), 1);
         QCOMPARE(bed.setups.last().whisperKitModelSize, QStringLiteral("whisper-tiny"));
-        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
+                     .string(QStringLiteral("transcriptionMethod")),
                  QStringLiteral("openai api"));
     }
 
@@ -168,14 +172,16 @@ private slots:
         manager->transcriptionMethod = TranscriptionMethod::fluidAudio;
         QCOMPARE(bed.setups.size(), 2);
         QCOMPARE(bed.setups.last().method, TranscriptionMethod::fluidAudio);
-        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("transcriptionMethod")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
+                     .string(QStringLiteral("transcriptionMethod")),
                  QStringLiteral("Parakeet (Local)"));
         manager->transcriptionMethod = TranscriptionMethod::fluidAudio;
         QCOMPARE(bed.setups.size(), 2);
         manager->whisperKitModelSize = QStringLiteral("whisper-base");
         QCOMPARE(bed.setups.size(), 2);
         QCOMPARE(bed.services.last().lock()->whisperKitModelSize(), QStringLiteral("whisper-base"));
-        QCOMPARE(UserDefaults(bed.settingsPath()).string(QStringLiteral("whisperKitModelSize")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed.settingsPath())
+                     .string(QStringLiteral("whisperKitModelSize")),
                  QStringLiteral("whisper-base"));
     }
 

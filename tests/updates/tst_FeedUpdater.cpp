@@ -1,5 +1,6 @@
 #include "updates/FeedUpdater.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/ManualClock.h"
@@ -67,7 +68,8 @@ private slots:
     void init() {
         m_defaults.reset(); // writes the previous test's settings before their file goes
         QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
         m_server = std::make_unique<FakeOpenAIServer>();
         m_now = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
     }

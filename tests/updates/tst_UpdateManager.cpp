@@ -1,6 +1,7 @@
 #include "updates/PackagedUpdater.h"
 #include "updates/UpdateManager.h"
 
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
@@ -26,7 +27,8 @@ private slots:
     void init() {
         m_defaults.reset(); // writes the previous test's settings before their file goes
         QFile::remove(m_home.filePath("defaults.json"));
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath("defaults.json"));
+        m_defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_home.filePath("defaults.json"));
     }
 
     void versionIsTheBuildsOrUnknown() {

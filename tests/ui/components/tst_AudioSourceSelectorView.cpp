@@ -1,6 +1,7 @@
 #include "audio/AudioSourceManager.h"
-#include "ui/components/AudioSourceSelectorView.h"
+#include "platform/PulseAudioContext.h"
 #include "support/TemporaryHome.h"
+#include "ui/components/AudioSourceSelectorView.h"
 
 #include <QFile>
 #include <QMenu>
@@ -78,7 +79,7 @@ private slots:
         QFETCH(QList<AudioSource>, applications);
         QFETCH(QStringList, expected);
         QVERIFY(m_home->chooseDefaultBrowser(browser, anyBrowser));
-        AudioSourceManager manager;
+        AudioSourceManager manager(PulseAudioContext::shared());
         AudioSourceSelectorView view(manager, {});
         manager.setAvailableProcesses(applications);
         QCOMPARE(titles(*view.menu()), expected);
@@ -86,7 +87,7 @@ private slots:
 
     void choosingReportsTheSource() {
         QVERIFY(m_home->chooseDefaultBrowser("firefox-esr.desktop", anyBrowser));
-        AudioSourceManager manager;
+        AudioSourceManager manager(PulseAudioContext::shared());
         manager.setAvailableProcesses({application(QStringLiteral("1"), QStringLiteral("Zoom")),
                                        application(QStringLiteral("2"), QStringLiteral("Old"), false)});
         manager.setAvailableInputDevices(

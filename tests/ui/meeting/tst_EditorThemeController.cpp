@@ -1,3 +1,4 @@
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 #include "ui/meeting/EditorThemeController.h"
@@ -55,7 +56,8 @@ private:
 private slots:
     void init() {
         home = std::make_unique<TemporaryHome>();
-        defaults = std::make_unique<UserDefaults>(home->filePath("defaults.json"));
+        defaults =
+            std::make_unique<UserDefaults>(SettingsFileWriter::shared(), home->filePath("defaults.json"));
         themes = home->filePath("themes");
         QDir().mkpath(themes);
         // Sizes that make the scaling easy to read, and members that pass through.

@@ -9,6 +9,8 @@
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/OnDeviceLanguageModel.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/ManualClock.h"
@@ -168,14 +170,14 @@ private:
     QTemporaryDir m_dir;
 
 public:
-    UserDefaults defaults{m_dir.filePath(QStringLiteral("defaults.json"))};
+    UserDefaults defaults{SettingsFileWriter::shared(), m_dir.filePath(QStringLiteral("defaults.json"))};
     FakeOpenAIServer server;
     AvailabilityOnlyModel onDevice;
     FakeInputDevice microphone;
     MicrophoneAuthorization microphoneAuthorization{microphone};
     DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound({programs()});
     MeetingSummaryService summary{onDevice, 0.05};
-    PermissionsManager permissions{defaults};
+    PermissionsManager permissions{defaults, PulseAudioContext::shared()};
     bool lmStudioInstalled = false;
     std::optional<QString> documents;
     QList<QUrl> openedURLs;

@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "platform/Keychain.h"
 #include "platform/Paths.h"
+#include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
@@ -252,7 +253,8 @@ private slots:
         const QByteArray report = walker.readAll();
         QVERIFY2(walker.exitStatus() == QProcess::NormalExit && walker.exitCode() == 0, report.constData());
 
-        UserDefaults settings(QDir(Paths::configDirectory()).filePath(QStringLiteral("defaults.json")));
+        UserDefaults settings(SettingsFileWriter::shared(),
+                              QDir(Paths::configDirectory()).filePath(QStringLiteral("defaults.json")));
         QCOMPARE(settings.boolean(QStringLiteral("onboardingComplete")), std::optional<bool>(true));
         QCOMPARE(settings.boolean(QStringLiteral("hasCompletedOnboardingBefore")), std::optional<bool>(true));
         const QString dataFolder = QDir(home.path()).filePath(QStringLiteral("Documents/BrindleQuorum"));
@@ -269,7 +271,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(minimumWidthOf(application.processId()), mainWidth, 30000);
         application.terminate();
         QVERIFY(application.waitForFinished(20000));
-        QCOMPARE(UserDefaults(settings.filePath()).boolean(QStringLiteral("onboardingComplete")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), settings.filePath())
+                     .boolean(QStringLiteral("onboardingComplete")),
                  std::optional<bool>(true));
         QVERIFY(clearCredentials());
     }

@@ -3,6 +3,7 @@
 #include "OnboardingTestCase.h"
 
 #include "audio/PermissionsManager.h"
+#include "platform/PulseAudioContext.h"
 #include "support/AudioHarness.h"
 #include "support/PostedWork.h"
 #include "ui/components/AppButton.h"
@@ -25,7 +26,8 @@ private:
     struct Step {
         explicit Step(OnboardingTestbed& bed,
                       const SingleShotTimer::Factory& timers = SingleShotTimer::system())
-            : manager(bed.defaults), view(manager, bed.microphoneAuthorization, bed.soundSettings, timers) {}
+            : manager(bed.defaults, PulseAudioContext::shared()),
+              view(manager, bed.microphoneAuthorization, bed.soundSettings, timers) {}
         PermissionsManager manager;
         PermissionsStepView view;
     };

@@ -3,6 +3,7 @@
 #include "ShownSettings.h"
 
 #include "ai/StoredCredentials.h"
+#include "platform/SettingsFileWriter.h"
 #include "ui/settings/SettingsToggle.h"
 
 #include <QTest>
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(toggle(QStringLiteral("calendarToggle"))->isChecked());
         ShownSettings::click(toggle(QStringLiteral("calendarToggle")));
         ShownSettings::click(toggle(QStringLiteral("teamsToggle")));
-        const UserDefaults reread(bed().defaults().filePath());
+        const UserDefaults reread(SettingsFileWriter::shared(), bed().defaults().filePath());
         QCOMPARE(reread.boolean(QStringLiteral("detectCalendarEvents")), std::optional<bool>(false));
         QCOMPARE(reread.boolean(QStringLiteral("detectTeamsMeetings")), std::optional<bool>(true));
         QVERIFY(!toggle(QStringLiteral("calendarToggle"))->isChecked());

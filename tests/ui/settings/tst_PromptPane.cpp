@@ -3,6 +3,7 @@
 #include "ShownSettings.h"
 
 #include "ai/StoredCredentials.h"
+#include "platform/SettingsFileWriter.h"
 #include "store/Note.h"
 #include "ui/settings/PlaceholderGrid.h"
 #include "ui/settings/SettingsLockNotice.h"
@@ -24,7 +25,9 @@ private:
 
     QPlainTextEdit* editor() { return m_screen.child<QPlainTextEdit>("promptEditor"); }
     QString status() { return m_screen.child<QLabel>("promptStatus")->text(); }
-    std::optional<QString> stored() { return UserDefaults(m_screen.bed->defaults().filePath()).string(key); }
+    std::optional<QString> stored() {
+        return UserDefaults(SettingsFileWriter::shared(), m_screen.bed->defaults().filePath()).string(key);
+    }
 
     void show(const std::optional<QString>& prompt) {
         m_screen.show(SettingsPane::prompt, [&](SettingsTestbed& bed) {

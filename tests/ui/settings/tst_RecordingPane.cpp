@@ -3,6 +3,7 @@
 #include "ShownSettings.h"
 
 #include "ai/StoredCredentials.h"
+#include "platform/SettingsFileWriter.h"
 #include "ui/settings/SettingsLockNotice.h"
 
 #include <QComboBox>
@@ -94,7 +95,8 @@ private slots:
                                                                 m_screen.bed->recordingManager->transcriptionMethod());
         QCOMPARE(chunkPicker()->currentData().toInt(), used);
         QVERIFY(!defaults().contains(QStringLiteral("chunkDurationSeconds")));
-        QVERIFY(!UserDefaults(defaults().filePath()).contains(QStringLiteral("chunkDurationSeconds")));
+        QVERIFY(!UserDefaults(SettingsFileWriter::shared(), defaults().filePath())
+                     .contains(QStringLiteral("chunkDurationSeconds")));
     }
 
     void anAbsentChunkLengthFollowsTheEngine() {
@@ -124,7 +126,7 @@ private slots:
         m_screen.show(SettingsPane::recording);
         ShownSettings::choose(chunkPicker(), QStringLiteral("20 seconds"));
         ShownSettings::choose(debouncePicker(), QStringLiteral("0.05 seconds"));
-        const UserDefaults reread(defaults().filePath());
+        const UserDefaults reread(SettingsFileWriter::shared(), defaults().filePath());
         QCOMPARE(reread.number(QStringLiteral("chunkDurationSeconds")), std::optional<double>(20));
         QCOMPARE(reread.number(QStringLiteral("editor.markdownDebounceSeconds")), std::optional<double>(0.05));
         QCOMPARE(RecordingManager::chunkDurationSeconds(reread.integerValue(QStringLiteral("chunkDurationSeconds")),

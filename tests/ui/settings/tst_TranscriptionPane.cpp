@@ -4,6 +4,7 @@
 
 #include "ai/StoredCredentials.h"
 #include "platform/Keychain.h"
+#include "platform/SettingsFileWriter.h"
 #include "ui/settings/ProviderChecks.h"
 #include "ui/settings/SettingsLockNotice.h"
 #include "ui/settings/SettingsResultView.h"
@@ -98,7 +99,8 @@ private slots:
         QCOMPARE(picker->itemText(0), QStringLiteral("OpenAI API"));
         ShownSettings::choose(picker, title);
         QCOMPARE(manager().transcriptionMethod(), method);
-        QCOMPARE(UserDefaults(bed().defaults().filePath()).string(QStringLiteral("transcriptionMethod")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed().defaults().filePath())
+                     .string(QStringLiteral("transcriptionMethod")),
                  std::optional<QString>(stored));
         QCOMPARE(m_screen.child<SettingsSection>("engineSection")->footer(), footer);
         for (const char* name : {"whisperSection", "parakeetSection", "openAICredentialsSection", "requirementsSection"})
@@ -123,7 +125,8 @@ private slots:
         QCOMPARE(cardText("whisperModelDetail"), QStringLiteral("74 MB, faster, lower accuracy"));
         ShownSettings::choose(picker, QStringLiteral("Tiny"));
         QCOMPARE(manager().whisperKitModelSize(), QStringLiteral("whisper-tiny"));
-        QCOMPARE(UserDefaults(bed().defaults().filePath()).string(QStringLiteral("whisperKitModelSize")),
+        QCOMPARE(UserDefaults(SettingsFileWriter::shared(), bed().defaults().filePath())
+                     .string(QStringLiteral("whisperKitModelSize")),
                  std::optional<QString>(QStringLiteral("whisper-tiny")));
         QCOMPARE(cardText("whisperModelDetail"), QStringLiteral("32 MB, smallest local model"));
         QTRY_COMPARE(cardText("modelStatusTitle"), QStringLiteral("Tiny needs a one-time download"));

@@ -1,6 +1,7 @@
 #include "ShownSettings.h"
 
 #include "ai/StoredCredentials.h"
+#include "platform/SettingsFileWriter.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "speech/SpeechTestSupport.h"
 #include "support/FakeModelHub.h"
@@ -135,7 +136,7 @@ private:
             QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
         }
         QVERIFY(m_screen.bed->recordingManager->downloadedModels().contains(model));
-        QVERIFY(UserDefaults(m_screen.bed->defaults().filePath())
+        QVERIFY(UserDefaults(SettingsFileWriter::shared(), m_screen.bed->defaults().filePath())
                     .stringList(QStringLiteral("downloadedWhisperKitModels"))
                     .value_or(QStringList())
                     .contains(model));
