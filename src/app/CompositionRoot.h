@@ -15,6 +15,7 @@ class MeetingDetectionService;
 class MeetingSummaryService;
 class NotificationDelegate;
 class OpenAIManager;
+class PulseAudioContext;
 class PermissionsManager;
 class RecordingManager;
 class RecordingViewModel;
@@ -94,6 +95,7 @@ public:
     RecordingViewModel& session();
     MeetingDetectionService& meetingDetection();
     UpdateManager& updateManager();
+    PulseAudioContext& soundServer() const { return m_soundServer.context(); }
 
 private:
     SoundServerConnection m_soundServer;

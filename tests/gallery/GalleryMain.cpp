@@ -3,6 +3,7 @@
 #include "Gallery.h"
 
 #include "app/CompositionRoot.h"
+#include "platform/SharedInstance.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/SymbolIcon.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SymbolIcon::installFallbackTheme();
     CompositionRoot services;
+    // The screens' testbeds reach the sound server as the tests do.
+    SharedInstance<PulseAudioContext>::Registration soundServer(services.soundServer());
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);
