@@ -227,8 +227,7 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     switch (tab) {
     case Sidebar::NavigationItem::meetings:
         return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
-                                 m_navigationState, *m_session, *m_notifier,
-                                 *m_services.commandBus, m_services.meetingsList()},
+                                 m_navigationState, m_services.meetingsList()},
                                 parent);
     case Sidebar::NavigationItem::templates:
         return new TemplatesView(*m_services.recordingManager, showRecordingError, parent);

@@ -16,7 +16,8 @@ MeetingViewLoader::MeetingViewLoader(const QUuid& meetingId, MeetingsViewModel& 
                                      NavigationState& navigationState, DatabaseManager& databaseManager,
                                      MeetingScreenServices meetingScreen, QWidget* parent)
     : QWidget(parent), m_meetingId(meetingId), m_viewModel(viewModel), m_navigationState(navigationState),
-      m_databaseManager(databaseManager), m_meetingScreen(std::move(meetingScreen)), m_pages(new QStackedLayout(this)), m_spinnerPage(new QWidget(this)),
+      m_databaseManager(databaseManager), m_meetingScreen(std::move(meetingScreen)), m_pages(new QStackedLayout(this)),
+      m_spinnerPage(new QWidget(this)),
       m_notFound(new QLabel(QStringLiteral("Meeting not found"), this)) {
     auto* spinnerLayout = new QVBoxLayout(m_spinnerPage);
     spinnerLayout->addWidget(new ActivitySpinner(32, m_spinnerPage), 0, Qt::AlignCenter);

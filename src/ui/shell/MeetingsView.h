@@ -15,14 +15,11 @@
 #include <optional>
 #include <vector>
 
-class DatabaseNotifier;
 class MeetingsListView;
 class MeetingsViewModel;
 class NavigationKeyFilter;
-class NotificationCenter;
 class QStackedLayout;
 class RecordingManager;
-class RecordingViewModel;
 class Toast;
 
 // The Meetings tab: the meetings list with, above it, the screen of the meeting
@@ -45,10 +42,8 @@ public:
         Published<bool>& showRecordingError;
         MeetingsViewModel& viewModel;
         NavigationState& navigationState;
-        RecordingViewModel& session;
-        DatabaseNotifier& notifier;
-        NotificationCenter& commandBus;
-        // What the list, and the meeting screens it opens, work with.
+        // What the list, and the meeting screens it opens, work with: the
+        // session, the store's notifier and the command bus among them.
         MeetingsListServices list;
     };
 

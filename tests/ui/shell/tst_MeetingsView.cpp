@@ -69,8 +69,7 @@ private slots:
         m_list = std::make_unique<MeetingsViewModel>(m_bed->meeting.store.notifier());
         m_showRecordingError = false;
         m_window = std::make_unique<QWidget>();
-        m_view = new MeetingsView({*m_bed->meeting.manager, m_showRecordingError, *m_list, *m_navigation, session(),
-                                   m_bed->meeting.store.notifier(), NotificationCenter::defaultCenter(),
+        m_view = new MeetingsView({*m_bed->meeting.manager, m_showRecordingError, *m_list, *m_navigation,
                                    RegisteredMeetingScreens::meetingsList()},
                                   m_window.get());
         m_field = new QLineEdit(m_window.get());
