@@ -1,0 +1,240 @@
+// Times four moments that a user meets with a long history, on the built
+// BrindleQuorum program driven as a user drives it: real key presses
+// (xdotool) on a private X display with a window manager, the test services'
+// sound server, an onboarded home whose store holds 0, 10,000 and 50,000
+// realistic notes (3,000-word transcripts, a few hundred words of AI notes
+// and typed notes each):
+//
+//   record  Ctrl+R as soon as the window takes shortcuts -> both record
+//           streams running, as the sound server lists them (pactl list
+//           source-outputs, the program's microphone and system-sound streams);
+//   quit    Ctrl+Q as soon as the window takes shortcuts -> the process gone;
+//   saved   a meeting recorded a few seconds, a word typed into its notes,
+//           Stop (Ctrl+S) -> the meeting's row in the file holds that word;
+//   after   a short meeting, Stop, Ctrl+Q 3 s later -> the process gone.
+//
+// Each moment runs three times per size, each in a fresh copy of the store,
+// and the median and the range are printed in seconds. The clock starts just
+// before the key is sent, so the key tool's own few milliseconds are in the
+// figures. Polling (the sound server, the file) adds up to ~20 ms.
+//
+// Stores are made once past the store, in one transaction each, with the
+// store's own schema, and kept in "store_checks_cache" beside this program;
+// each is then opened once by the store, as a first start would (its one-time
+// repair pass done), so every timed start is an ordinary later start.
+//
+// Run inside scripts/with-test-services: "store_checks_bench [sizes...]".
+
+#include "BenchNotes.h"
+
+#include "BuiltProgram.h"
+#include "DesktopCommands.h"
+#include "DesktopRun.h"
+
+#include "app/MainWindow.h"
+#include "store/SQLiteManager.h"
+#include "support/AudioHarness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int runs = 3;
+constexpr int waitMs = 60000;
+const char* const momentNames[] = {"record", "quit", "saved", "after"};
+enum Moment { record, quit, saved, after };
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = waitMs, int pollMs = 10) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(pollMs);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList& arguments) {
+    const auto finished = DesktopCommands::runToEnd(QStringLiteral("xdotool"), arguments);
+    return finished.ok && finished.exitCode == 0;
+}
+
+// The menu bar, and with it the shortcuts, is in place once the window's
+// minimum height has grown by the bar's height.
+bool takesShortcuts(const QString& window) {
+    static const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    const auto hints = DesktopCommands::runToEnd(QStringLiteral("xprop"), {"-id", window, "WM_NORMAL_HINTS"});
+    const auto match = minimum.match(hints.output);
+    return match.hasMatch() && match.captured(2).toInt() > MainWindow::mainMinimumSize.height();
+}
+
+// The newest meeting's typed notes and duration, read from the file as
+// another program reads it.
+struct Newest {
+    QString userNotes;
+    double seconds = 0;
+};
+
+std::optional<Newest> newestMeeting(const QString& path) {
+    sqlite3* db = nullptr;
+    std::optional<Newest> found;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT user_notes, total_meeting_time FROM notes ORDER BY created_at DESC LIMIT 1",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            found = Newest{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                           sqlite3_column_double(statement, 1)};
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// The store of `count` notes, made once and kept beside this program.
+QString cachedStore(int count) {
+    const QDir cache(QCoreApplication::applicationDirPath() + QStringLiteral("/store_checks_cache"));
+    cache.mkpath(QStringLiteral("."));
+    const QString path =
+        cache.filePath(QStringLiteral("notes-%1-schema%2.sqlite").arg(count).arg(SQLiteManager::schemaVersion));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    QElapsedTimer made;
+    made.start();
+    { SQLiteManager created(partial); }
+    BenchNotes::TextGenerator text(20250601);
+    BenchNotes::insert(partial, count, [&](int i) { return BenchNotes::meeting(text, i, 3000, 250, 40); });
+    // As the first start after these notes would leave it.
+    {
+        SQLiteManager opened(partial);
+        opened.repairShiftedColumns();
+    }
+    QFile::rename(partial, path);
+    std::printf("# made the store of %d notes in %.0f s (%.0f MB)\n", count, made.elapsed() / 1000.0,
+                QFileInfo(path).size() / 1e6);
+    std::fflush(stdout);
+    return path;
+}
+
+// One timed run of `moment` over a fresh copy of `store`; none when a step failed.
+std::optional<double> timeOnce(Moment moment, const QString& store, AudioHarness& audio) {
+    BuiltProgram app(BuiltProgram::onboarded());
+    QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
+    if (!QFile::copy(store, app.databasePath()))
+        return std::nullopt;
+    app.start();
+    QString window;
+    if (!waitFor([&] { return !(window = app.window()).isEmpty(); }) ||
+        !waitFor([&] { return takesShortcuts(window); }) || !xdotool({"windowactivate", "--sync", window}))
+        return std::nullopt;
+    QElapsedTimer clock;
+    const auto press = [&](const char* keys) { return xdotool({"key", "--clearmodifiers", keys}); };
+    const auto recording = [&] { return audio.recordStreamCount() >= 2; };
+    const auto gone = [&] { return app.process().waitForFinished(waitMs); };
+    const auto recorded = [&](double seconds) {
+        return waitFor([&] { return newestMeeting(app.databasePath()).value_or(Newest{}).seconds >= seconds; },
+                       waitMs, 50);
+    };
+
+    switch (moment) {
+    case record:
+        clock.start();
+        if (!press("ctrl+r") || !waitFor(recording))
+            return std::nullopt;
+        return clock.elapsed() / 1000.0;
+    case quit:
+        clock.start();
+        if (!press("ctrl+q") || !gone())
+            return std::nullopt;
+        return clock.elapsed() / 1000.0;
+    case saved: {
+        if (!press("ctrl+r") || !waitFor(recording) || !recorded(2))
+            return std::nullopt;
+        // The meeting opens with the typing in its notes.
+        const QString word = QStringLiteral("marker%1").arg(QCoreApplication::applicationPid());
+        if (!xdotool({"type", "--delay", "0", word}))
+            return std::nullopt;
+        const auto holdsWord = [&] {
+            return newestMeeting(app.databasePath()).value_or(Newest{}).userNotes.contains(word);
+        };
+        // A checkpoint that carried the word already would leave nothing to time.
+        if (holdsWord())
+            return std::nullopt;
+        clock.start();
+        if (!press("ctrl+s") || !waitFor(holdsWord, waitMs, 20))
+            return std::nullopt;
+        return clock.elapsed() / 1000.0;
+    }
+    case after:
+        if (!press("ctrl+r") || !waitFor(recording) || !recorded(1) || !press("ctrl+s"))
+            return std::nullopt;
+        QThread::msleep(3000);
+        clock.start();
+        if (!press("ctrl+q") || !gone())
+            return std::nullopt;
+        return clock.elapsed() / 1000.0;
+    }
+    return std::nullopt;
+}
+
+QString figure(std::vector<double> values) {
+    if (values.empty())
+        return QStringLiteral("failed");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(values[values.size() / 2], 0, 'f', 2)
+        .arg(values.front(), 0, 'f', 2)
+        .arg(values.back(), 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return DesktopRun::forBuiltPrograms(argc, argv, [](AudioHarness& audio) {
+        std::vector<int> sizes;
+        for (const auto& argument : QCoreApplication::arguments().mid(1))
+            if (const int size = argument.toInt(); size > 0 || argument == QLatin1String("0"))
+                sizes.push_back(size);
+        if (sizes.empty())
+            sizes = {0, 10000, 50000};
+        std::printf("# seconds, median of %d (fastest-slowest)\n%-8s", runs, "notes");
+        for (const char* name : momentNames)
+            std::printf(" %-20s", name);
+        std::printf("\n");
+        for (const int size : sizes) {
+            const QString store = cachedStore(size);
+            std::printf("%-8d", size);
+            for (const Moment moment : {record, quit, saved, after}) {
+                std::vector<double> times;
+                // A run that failed (a checkpoint that carried the typed word, say) is tried again.
+                for (int attempt = 0; int(times.size()) < runs && attempt < runs * 2; ++attempt)
+                    if (const auto time = timeOnce(moment, store, audio))
+                        times.push_back(*time);
+                std::printf(" %-20s", qPrintable(figure(times)));
+                std::fflush(stdout);
+            }
+            std::printf("\n");
+        }
+        return 0;
+    });
+}
