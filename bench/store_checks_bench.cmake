@@ -6,3 +6,5 @@ add_executable(store_checks_bench ${CMAKE_CURRENT_LIST_DIR}/store_checks_bench.c
 target_link_libraries(store_checks_bench PRIVATE bq_desktop_run bq_store SQLite::SQLite3)
 add_dependencies(store_checks_bench BrindleQuorum)
 target_include_directories(store_checks_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)
+target_compile_definitions(store_checks_bench PRIVATE
+    BQ_SPEECH_FIXTURE_SCRIPT="${PROJECT_SOURCE_DIR}/tests/speech/make_speech_fixtures.py")

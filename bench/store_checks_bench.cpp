@@ -1,9 +1,10 @@
 // Times four moments that a user meets with a long history, on the built
 // BrindleQuorum program driven as a user drives it: real key presses
 // (xdotool) on a private X display with a window manager, the test services'
-// sound server, an onboarded home whose store holds 0, 10,000 and 50,000
-// realistic notes (3,000-word transcripts, a few hundred words of AI notes
-// and typed notes each):
+// sound server, the fast scripted speech model the tests use (it hears
+// "Hello world." in any speech), an onboarded home whose store holds 0,
+// 10,000 and 50,000 realistic notes (3,000-word transcripts, a few hundred
+// words of AI notes and typed notes each):
 //
 //   record  Ctrl+R as soon as the window takes shortcuts -> both record
 //           streams running, as the sound server lists them (pactl list
@@ -29,11 +30,11 @@
 
 #include "BuiltProgram.h"
 #include "DesktopCommands.h"
-#include "DesktopRun.h"
 
 #include "app/MainWindow.h"
 #include "store/SQLiteManager.h"
 #include "support/AudioHarness.h"
+#include "support/DesktopSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -109,6 +111,28 @@ std::optional<Newest> newestMeeting(const QString& path) {
     return found;
 }
 
+// The scripted speech models, made once into `folder`.
+bool makeSpeechModels(const QString& folder) {
+    const auto made = DesktopCommands::runToEnd(QStringLiteral("/usr/bin/python3"),
+                                                {QStringLiteral(BQ_SPEECH_FIXTURE_SCRIPT), folder});
+    return made.ok && made.exitCode == 0;
+}
+
+// The scripted Parakeet model where the program keeps its downloaded one.
+bool installSpeechModel(const BuiltProgram& program, const QString& models) {
+    const QDir model(
+        QDir(program.homePath())
+            .filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
+    if (!QDir().mkpath(model.path()))
+        return false;
+    const QDir fixture(models + QStringLiteral("/parakeet"));
+    for (const QString& file : fixture.entryList(QDir::Files))
+        if (!QFile::copy(fixture.filePath(file), model.filePath(file)))
+            return false;
+    QFile complete(model.filePath(QStringLiteral("download-complete")));
+    return complete.open(QIODevice::WriteOnly);
+}
+
 // The store of `count` notes, made once and kept beside this program.
 QString cachedStore(int count) {
     const QDir cache(QCoreApplication::applicationDirPath() + QStringLiteral("/store_checks_cache"));
@@ -136,17 +160,23 @@ QString cachedStore(int count) {
     return path;
 }
 
+std::optional<double> failed(const char* step) {
+    std::fprintf(stderr, "#   failed: %s\n", step);
+    return std::nullopt;
+}
+
 // One timed run of `moment` over a fresh copy of `store`; none when a step failed.
-std::optional<double> timeOnce(Moment moment, const QString& store, AudioHarness& audio) {
+std::optional<double> timeOnce(Moment moment, const QString& store, const QString& models, AudioHarness& audio) {
     BuiltProgram app(BuiltProgram::onboarded());
     QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
-    if (!QFile::copy(store, app.databasePath()))
-        return std::nullopt;
+    if (!QFile::copy(store, app.databasePath()) || !installSpeechModel(app, models))
+        return failed("copying the store and the speech model");
     app.start();
     QString window;
-    if (!waitFor([&] { return !(window = app.window()).isEmpty(); }) ||
-        !waitFor([&] { return takesShortcuts(window); }) || !xdotool({"windowactivate", "--sync", window}))
-        return std::nullopt;
+    if (!waitFor([&] { return !(window = app.window()).isEmpty(); }))
+        return failed("the window showing");
+    if (!waitFor([&] { return takesShortcuts(window); }) || !xdotool({"windowactivate", "--sync", window}))
+        return failed("the window taking shortcuts");
     QElapsedTimer clock;
     const auto press = [&](const char* keys) { return xdotool({"key", "--clearmodifiers", keys}); };
     const auto recording = [&] { return audio.recordStreamCount() >= 2; };
@@ -160,38 +190,37 @@ std::optional<double> timeOnce(Moment moment, const QString& store, AudioHarness
     case record:
         clock.start();
         if (!press("ctrl+r") || !waitFor(recording))
-            return std::nullopt;
+            return failed("both streams recording");
         return clock.elapsed() / 1000.0;
     case quit:
         clock.start();
         if (!press("ctrl+q") || !gone())
-            return std::nullopt;
+            return failed("the process ending");
         return clock.elapsed() / 1000.0;
     case saved: {
         if (!press("ctrl+r") || !waitFor(recording) || !recorded(2))
-            return std::nullopt;
+            return failed("two seconds recorded in the meeting's row");
         // The meeting opens with the typing in its notes.
         const QString word = QStringLiteral("marker%1").arg(QCoreApplication::applicationPid());
         if (!xdotool({"type", "--delay", "0", word}))
-            return std::nullopt;
+            return failed("typing");
         const auto holdsWord = [&] {
             return newestMeeting(app.databasePath()).value_or(Newest{}).userNotes.contains(word);
         };
-        // A checkpoint that carried the word already would leave nothing to time.
         if (holdsWord())
-            return std::nullopt;
+            return failed("a checkpoint carried the typed word before Stop");
         clock.start();
         if (!press("ctrl+s") || !waitFor(holdsWord, waitMs, 20))
-            return std::nullopt;
+            return failed("the typed word stored");
         return clock.elapsed() / 1000.0;
     }
     case after:
         if (!press("ctrl+r") || !waitFor(recording) || !recorded(1) || !press("ctrl+s"))
-            return std::nullopt;
+            return failed("a second recorded in the meeting's row");
         QThread::msleep(3000);
         clock.start();
         if (!press("ctrl+q") || !gone())
-            return std::nullopt;
+            return failed("the process ending");
         return clock.elapsed() / 1000.0;
     }
     return std::nullopt;
@@ -207,34 +236,48 @@ QString figure(std::vector<double> values) {
         .arg(values.back(), 0, 'f', 2);
 }
 
+// Every moment at every size, printed as a table.
+void timeAll(const QString& models, AudioHarness& audio) {
+    std::vector<int> sizes;
+    for (const auto& argument : QCoreApplication::arguments().mid(1))
+        if (const int size = argument.toInt(); size > 0 || argument == QLatin1String("0"))
+            sizes.push_back(size);
+    if (sizes.empty())
+        sizes = {0, 10000, 50000};
+    std::printf("# seconds, median of %d (fastest-slowest)\n%-8s", runs, "notes");
+    for (const char* name : momentNames)
+        std::printf(" %-20s", name);
+    std::printf("\n");
+    for (const int size : sizes) {
+        const QString store = cachedStore(size);
+        std::printf("%-8d", size);
+        for (const Moment moment : {record, quit, saved, after}) {
+            std::vector<double> times;
+            // A run that failed (a checkpoint that carried the typed word, say) is tried again.
+            for (int attempt = 0; int(times.size()) < runs && attempt < runs * 2; ++attempt)
+                if (const auto time = timeOnce(moment, store, models, audio)) {
+                    times.push_back(*time);
+                    std::fprintf(stderr, "#   %d notes, %s: %.3f s\n", size, momentNames[moment], *time);
+                }
+            std::printf(" %-20s", qPrintable(figure(times)));
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return DesktopRun::forBuiltPrograms(argc, argv, [](AudioHarness& audio) {
-        std::vector<int> sizes;
-        for (const auto& argument : QCoreApplication::arguments().mid(1))
-            if (const int size = argument.toInt(); size > 0 || argument == QLatin1String("0"))
-                sizes.push_back(size);
-        if (sizes.empty())
-            sizes = {0, 10000, 50000};
-        std::printf("# seconds, median of %d (fastest-slowest)\n%-8s", runs, "notes");
-        for (const char* name : momentNames)
-            std::printf(" %-20s", name);
-        std::printf("\n");
-        for (const int size : sizes) {
-            const QString store = cachedStore(size);
-            std::printf("%-8d", size);
-            for (const Moment moment : {record, quit, saved, after}) {
-                std::vector<double> times;
-                // A run that failed (a checkpoint that carried the typed word, say) is tried again.
-                for (int attempt = 0; int(times.size()) < runs && attempt < runs * 2; ++attempt)
-                    if (const auto time = timeOnce(moment, store, audio))
-                        times.push_back(*time);
-                std::printf(" %-20s", qPrintable(figure(times)));
-                std::fflush(stdout);
-            }
-            std::printf("\n");
-        }
-        return 0;
-    });
+    // A screen with room for the window's own sizes, as a desktop has.
+    DesktopSession desktop(DesktopSession::display, QSize(1920, 1200));
+    QCoreApplication application(argc, argv);
+    AudioHarness audio;
+    const QTemporaryDir models;
+    if (!desktop.failure().isEmpty() || !audio.isReady() || !makeSpeechModels(models.path())) {
+        std::fprintf(stderr, "No desktop, sound server or speech model: %s\n", qPrintable(desktop.failure()));
+        return 1;
+    }
+    timeAll(models.path(), audio);
+    return 0;
 }
