@@ -24,7 +24,8 @@
 // each is then opened once by the store, as a first start would (its one-time
 // repair pass done), so every timed start is an ordinary later start.
 //
-// Run inside scripts/with-test-services: "store_checks_bench [sizes...]".
+// Run inside scripts/with-test-services: "store_checks_bench [sizes...]
+// [record|quit|saved|after...]", all of them when none is named.
 
 #include "BenchNotes.h"
 
@@ -32,6 +33,7 @@
 #include "DesktopCommands.h"
 
 #include "app/MainWindow.h"
+#include "store/IsoDate.h"
 #include "store/SQLiteManager.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
@@ -86,25 +88,32 @@ bool takesShortcuts(const QString& window) {
     return match.hasMatch() && match.captured(2).toInt() > MainWindow::mainMinimumSize.height();
 }
 
-// The newest meeting's typed notes and duration, read from the file as
-// another program reads it.
-struct Newest {
+// The typed notes and duration of the meeting recorded since `since`, read
+// from the file as another program reads it. The made-up notes reach into the
+// future, so the meeting is told from them by its title ("Untitled Meeting",
+// or none once stopped), read from the list's index with the times.
+struct Meeting {
     QString userNotes;
     double seconds = 0;
 };
 
-std::optional<Newest> newestMeeting(const QString& path) {
+std::optional<Meeting> meetingSince(const QString& path, const QDateTime& since) {
     sqlite3* db = nullptr;
-    std::optional<Newest> found;
+    std::optional<Meeting> found;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* statement = nullptr;
+        const QByteArray from = IsoDate::format(since.addSecs(-60)).toUtf8();
+        const QByteArray to = IsoDate::format(since.addDays(1)).toUtf8();
         if (sqlite3_prepare_v2(db,
-                               "SELECT user_notes, total_meeting_time FROM notes ORDER BY created_at DESC LIMIT 1",
+                               "SELECT user_notes, total_meeting_time FROM notes WHERE id = (SELECT id FROM notes "
+                               "WHERE created_at BETWEEN ? AND ? AND title IN ('Untitled Meeting', '') LIMIT 1)",
                                -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 1, from.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_bind_text(statement, 2, to.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
-            found = Newest{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
-                           sqlite3_column_double(statement, 1)};
+            found = Meeting{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))),
+                            sqlite3_column_double(statement, 1)};
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -171,6 +180,7 @@ std::optional<double> timeOnce(Moment moment, const QString& store, const QStrin
     QDir().mkpath(QFileInfo(app.databasePath()).absolutePath());
     if (!QFile::copy(store, app.databasePath()) || !installSpeechModel(app, models))
         return failed("copying the store and the speech model");
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     app.start();
     QString window;
     if (!waitFor([&] { return !(window = app.window()).isEmpty(); }))
@@ -182,7 +192,7 @@ std::optional<double> timeOnce(Moment moment, const QString& store, const QStrin
     const auto recording = [&] { return audio.recordStreamCount() >= 2; };
     const auto gone = [&] { return app.process().waitForFinished(waitMs); };
     const auto recorded = [&](double seconds) {
-        return waitFor([&] { return newestMeeting(app.databasePath()).value_or(Newest{}).seconds >= seconds; },
+        return waitFor([&] { return meetingSince(app.databasePath(), started).value_or(Meeting{}).seconds >= seconds; },
                        waitMs, 50);
     };
 
@@ -205,7 +215,7 @@ std::optional<double> timeOnce(Moment moment, const QString& store, const QStrin
         if (!xdotool({"type", "--delay", "0", word}))
             return failed("typing");
         const auto holdsWord = [&] {
-            return newestMeeting(app.databasePath()).value_or(Newest{}).userNotes.contains(word);
+            return meetingSince(app.databasePath(), started).value_or(Meeting{}).userNotes.contains(word);
         };
         if (holdsWord())
             return failed("a checkpoint carried the typed word before Stop");
@@ -239,19 +249,26 @@ QString figure(std::vector<double> values) {
 // Every moment at every size, printed as a table.
 void timeAll(const QString& models, AudioHarness& audio) {
     std::vector<int> sizes;
-    for (const auto& argument : QCoreApplication::arguments().mid(1))
+    std::vector<Moment> moments;
+    for (const auto& argument : QCoreApplication::arguments().mid(1)) {
         if (const int size = argument.toInt(); size > 0 || argument == QLatin1String("0"))
             sizes.push_back(size);
+        for (const Moment moment : {record, quit, saved, after})
+            if (argument == QLatin1String(momentNames[moment]))
+                moments.push_back(moment);
+    }
     if (sizes.empty())
         sizes = {0, 10000, 50000};
+    if (moments.empty())
+        moments = {record, quit, saved, after};
     std::printf("# seconds, median of %d (fastest-slowest)\n%-8s", runs, "notes");
-    for (const char* name : momentNames)
-        std::printf(" %-20s", name);
+    for (const Moment moment : moments)
+        std::printf(" %-20s", momentNames[moment]);
     std::printf("\n");
     for (const int size : sizes) {
         const QString store = cachedStore(size);
         std::printf("%-8d", size);
-        for (const Moment moment : {record, quit, saved, after}) {
+        for (const Moment moment : moments) {
             std::vector<double> times;
             // A run that failed (a checkpoint that carried the typed word, say) is tried again.
             for (int attempt = 0; int(times.size()) < runs && attempt < runs * 2; ++attempt)
