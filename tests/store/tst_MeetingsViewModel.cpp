@@ -79,7 +79,12 @@ private slots:
         }
         QCOMPARE(m_notifier->activeSubscribers, 1);
         m_notifier->error = Error{"SQLiteManager", 1, "SQLite error during x: y"};
-        QCOMPARE(model().errorMessage.value(), std::optional<QString>("SQLite error during x: y"));
+        QCOMPARE(model().errorMessage.value(),
+                 std::optional<QString>("Your meetings could not be read or changed (SQLite error during x: y). "
+                                        "Try again; if it keeps failing, restart BrindleQuorum."));
+        // A description already written for the user is shown as it is.
+        m_notifier->error = Error{"SQLiteManager", 14, "The notes database at /n can't be opened."};
+        QCOMPARE(model().errorMessage.value(), std::optional<QString>("The notes database at /n can't be opened."));
     }
 
     void aRefusedWriteSaysWhatToDo_data() {

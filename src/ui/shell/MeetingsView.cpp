@@ -190,8 +190,8 @@ void MeetingsView::runStartRecording(const Done& done) {
             raiseRecordingError();
             return done();
         }
-        // The session goes on without this tab, which may have gone while
-        // the meeting's row was being written.
+        // The meeting opens and records at once; its row is written when the
+        // store comes to it, and the screen shows the session meanwhile.
         if (self)
             self->openMeeting(*id, true);
         session.beginRecording([self, raiseRecordingError, done, &navigationState](bool started) {
