@@ -200,6 +200,8 @@ private slots:
             if (!insertFails)
                 lock.release();
             id = bed->start();
+            // The start does not wait for its row: the file is held until the row's write gave up.
+            QTRY_VERIFY_WITH_TIMEOUT(!bed->store.notifier().hasPendingWrites(), 20000);
         }
         QVERIFY(id);
         QVERIFY(bed->begin());

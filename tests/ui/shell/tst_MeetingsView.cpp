@@ -208,7 +208,8 @@ private slots:
         QCOMPARE(shown(), id);
         QCOMPARE(m_navigation->presentedMeetingID(), id);
         QCOMPARE(m_list->searchQuery(), QString());
-        QCOMPARE(m_list->primarySelectedMeetingID(), id);
+        // Selected in the list once its row, written after the start, is listed.
+        QTRY_COMPARE(m_list->primarySelectedMeetingID(), id);
         // The notes get the focus 0.2 s after the meeting opened, for the same meeting.
         QTRY_COMPARE(spy.names(), QStringList({CommandNames::MeetingOpened, CommandNames::FocusActiveMeetingNotes}));
         for (const auto& posted : spy.posted)
@@ -262,6 +263,9 @@ private slots:
         queue(Kind::stopRecording);
         waitForTheAction();
         QVERIFY(m_bed->meeting.storedNote(*id));
+        // The meeting comes into the list once its row is written, and is selected there.
+        QTRY_COMPARE(m_list->primarySelectedMeetingID(), id);
+        session().resetSession();
     }
 
     // Nothing records on a store that can't keep the meeting, and the tab says why.
