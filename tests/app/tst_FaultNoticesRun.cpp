@@ -208,6 +208,35 @@ private slots:
         QCOMPARE(readFile(storePath()), damaged);
     }
 
+    // Found damaged by the check at start, the store can't keep a meeting: the
+    // start is refused with the reason before anything records, and no
+    // meeting opens as "Meeting not found".
+    void aMeetingIsRefusedOnADamagedStoreBeforeItRecords() {
+        writeOnboardedSettings();
+        QDir().mkpath(storeFolder());
+        StoreFixtures::createLargeDatabase(storePath(), 700);
+        StoreFixtures::damageNewestNotesPage(storePath());
+        const QByteArray damaged = readFile(storePath());
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY(!notice.isEmpty());
+        RecordingViewModel& session = RecordingViewModel::shared();
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        Toast* refusal = toastSaying(window, QStringLiteral("Recording did not start, so nothing was recorded. ") + notice);
+        QVERIFY(refusal);
+        QTRY_VERIFY(!controller.navigationState().pendingMeetingAction());
+        QVERIFY(!session.isRecording() && !session.isStartingMeeting() && !session.activeMeetingNoteId());
+        QCOMPARE(m_audio.recordStreamCount(), 0);
+        const auto labels = window->findChildren<QLabel*>();
+        QVERIFY(std::none_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->isVisible() && label->text() == QStringLiteral("Meeting not found");
+        }));
+        DatabaseManager::shared().waitForQueue();
+        QCOMPARE(readFile(storePath()), damaged);
+    }
+
     void aReadOnlyStoreIsToldAtStart() {
         writeOnboardedSettings();
         if (!mountStoreFolder("size=4m"))
@@ -265,6 +294,60 @@ private slots:
         const auto kept = std::find(stored.value().begin(), stored.value().end(), earlier);
         QVERIFY(kept != stored.value().end());
         QCOMPARE(kept->userNotes, earlier.userNotes);
+    }
+
+    // The whole disk is full (the store's folder and the recordings' alike)
+    // when a meeting starts: whatever fails is told once, readably, and no
+    // message covers another.
+    void aFullDiskAtTheStartIsToldReadably() {
+        writeOnboardedSettings();
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        QDir().mkpath(documents);
+        if (::mount("tmpfs", documents.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("A full filesystem needs mounting rights (root).");
+        m_mounted = documents;
+        QDir().mkpath(storeFolder());
+        QVERIFY(!storeEarlierMeeting().id.isNull());
+        QFile filler(QDir(documents).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.navigationState().pendingMeetingAction(), waitMs);
+        // Whatever the start's writes answer has come.
+        DatabaseManager::shared().waitForQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isStartingMeeting() && !heard.all.isEmpty(), waitMs);
+        QStringList said;
+        // The toasts on the window once they rest, each clear of the others.
+        const auto apart = [&] {
+            QList<QRect> shown;
+            said.clear();
+            for (const Toast* toast : window->findChildren<Toast*>()) {
+                if (!toast->isPresented() || !toast->isVisible())
+                    continue;
+                const QRect rect(toast->parentWidget()->mapTo(window, toast->pos()), toast->size());
+                if (std::any_of(shown.begin(), shown.end(), [&](const QRect& other) { return other.intersects(rect); }))
+                    return false;
+                shown.append(rect);
+                said.append(toast->message());
+            }
+            return !shown.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(apart(), qPrintable(said.join(" | ")), waitMs);
+        for (const QString& message : said + heard.all) {
+            QVERIFY2(!message.startsWith(QStringLiteral("SQLite error")), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("not found")), qPrintable(message));
+        }
+        qInfo("told at a full disk: %s", qPrintable(said.join(" | ")));
+        QFile::remove(filler.fileName());
     }
 
     void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
