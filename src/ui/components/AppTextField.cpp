@@ -115,7 +115,7 @@ void AppTextField::setTitle(const QString& title) {
 // places the field by its size hint would otherwise take them from the entry.
 void AppTextField::fitMessage() {
     const int width = this->width() - m_messageIcon->width() - m_messageRow->layout()->spacing();
-    m_message->setMinimumHeight(width > 0 ? m_message->heightForWidth(width) : 0);
+    m_message->setMinimumHeight(width > 0 ? std::max(0, m_message->heightForWidth(width)) : 0);
 }
 
 void AppTextField::resizeEvent(QResizeEvent* event) {

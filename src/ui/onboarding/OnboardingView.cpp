@@ -192,15 +192,25 @@ void OnboardingView::showStep(OnboardingStep step) {
     m_stepView->show();
 }
 
-// Each step starts with the keyboard on its first control, the AI step's key
-// field for a cloud provider; a step without controls on the footer's button
-// ("Get Started" on the completion step). With neither, the keyboard waits on
-// the step itself rather than on whatever control Qt hands it to (Back).
+// The AI step starts with the keyboard on its first control (the key field
+// for a cloud provider), the completion step, which has none, on "Get
+// Started". The other steps leave the keyboard where it is: their controls
+// hide themselves once a permission is granted.
 void OnboardingView::giveKeyboardToStep() {
-    QWidget* first = firstTabStop(*m_stepView);
-    if (!first && !m_footer->isHidden() && m_primaryButton->isEnabled())
+    QWidget* first = nullptr;
+    switch (m_coordinator->currentStep()) {
+    case OnboardingStep::apiKey:
+        first = firstTabStop(*m_stepView);
+        break;
+    case OnboardingStep::completion:
         first = m_primaryButton;
-    (first ? first : m_stepView)->setFocus(Qt::TabFocusReason);
+        break;
+    case OnboardingStep::welcome:
+    case OnboardingStep::permissions:
+        break;
+    }
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 QWidget* OnboardingView::makeStepView(OnboardingStep step) {

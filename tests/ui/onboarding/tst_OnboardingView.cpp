@@ -171,8 +171,6 @@ private slots:
     void returnOnThePermissionsStepWaitsForBoth() {
         show();
         goTo(OnboardingStep::permissions);
-        // The window's Return, not that of the step's Allow buttons.
-        m_view->setFocus();
         press(Qt::Key_Return);
         QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
         grant(true, false);

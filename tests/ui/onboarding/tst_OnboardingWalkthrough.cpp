@@ -177,7 +177,8 @@ private slots:
         // field; Return there checks the key again and moves on; then "Get Started".
         QVERIFY(click(onboarding()->backButton()));
         QTRY_COMPARE(step(), OnboardingStep::apiKey);
-        QTRY_VERIFY(qobject_cast<APIKeyStepView*>(onboarding()->stepView())->keyField()->lineEdit()->hasFocus());
+        QTRY_VERIFY((apiKeyStep = qobject_cast<APIKeyStepView*>(onboarding()->stepView())) &&
+                    apiKeyStep->keyField()->lineEdit()->hasFocus());
         QVERIFY(key(QStringLiteral("Return")));
         QTRY_COMPARE_WITH_TIMEOUT(step(), OnboardingStep::completion, 20000);
         QCOMPARE(onboarding()->primaryButton()->text(), QStringLiteral("Get Started"));
