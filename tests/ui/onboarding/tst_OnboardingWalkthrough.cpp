@@ -173,11 +173,14 @@ private slots:
         QTRY_VERIFY(onboarding()->coordinator().apiKeyValidated());
         QTRY_COMPARE(step(), OnboardingStep::completion);
 
-        // Completion: Back by mouse, on again by Return ("Skip"), then "Get Started".
+        // Completion: Back by mouse to the AI step, which starts in the key
+        // field; Return there checks the key again and moves on; then "Get Started".
         QVERIFY(click(onboarding()->backButton()));
         QTRY_COMPARE(step(), OnboardingStep::apiKey);
+        QTRY_VERIFY((apiKeyStep = qobject_cast<APIKeyStepView*>(onboarding()->stepView())) &&
+                    apiKeyStep->keyField()->lineEdit()->hasFocus());
         QVERIFY(key(QStringLiteral("Return")));
-        QTRY_COMPARE(step(), OnboardingStep::completion);
+        QTRY_COMPARE_WITH_TIMEOUT(step(), OnboardingStep::completion, 20000);
         QCOMPARE(onboarding()->primaryButton()->text(), QStringLiteral("Get Started"));
         QVERIFY(click(onboarding()->primaryButton()));
         QTRY_VERIFY(controller.isShowingMainContent());
