@@ -187,6 +187,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
             return completion(false);
         }
         m_recorder->setMuted(isMicMuted());
+        // Recording again: why the last recording stopped is no longer news.
+        recordingStoppedMessage = std::nullopt;
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });

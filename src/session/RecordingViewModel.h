@@ -117,7 +117,8 @@ public:
     Published<bool> isWaitingForTranscription{*this, false};
     Published<std::optional<QString>> userFeedbackMessage{*this};
     // Why a recording stopped on its own (its sound server or last device went
-    // away): shown until the user dismisses it, unlike userFeedbackMessage.
+    // away): shown until the user dismisses it or a recording starts again,
+    // unlike userFeedbackMessage.
     Published<std::optional<QString>> recordingStoppedMessage{*this};
     Published<bool> isMicMuted{*this, false};
     Published<bool> isStartingMeeting{*this, false};

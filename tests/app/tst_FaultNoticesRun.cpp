@@ -164,6 +164,18 @@ private:
         return window;
     }
 
+    // Starts a meeting as the user does; true once the microphone and the
+    // system sound are being captured and the meeting's clock runs.
+    bool meetingCaptures(AppController& controller, RecordingViewModel& session) {
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        return QTest::qWaitFor(
+            [&] {
+                return session.isRecording() && m_audio.recordStreamCount() >= 2 &&
+                       session.recordingTimeString() != "00:00";
+            },
+            waitMs);
+    }
+
 private slots:
     void cleanupTestCase() {
         if (!m_mounted.isEmpty())
@@ -356,11 +368,8 @@ private slots:
         MainWindow* window = start(controller);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
-        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
-        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
         // The microphone goes while it is being captured, once the meeting's clock runs.
-        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2 && session.recordingTimeString() != "00:00",
-                                 waitMs);
+        QVERIFY(meetingCaptures(controller, session));
         QVERIFY(m_audio.unloadDevice(QStringLiteral("bq_microphone")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
         const QString notice = theNotice(window);
@@ -373,6 +382,32 @@ private slots:
         // A toast comes and goes: the message stays until it is dismissed.
         QVERIFY(aToastCameAndWasDismissed(window, session));
         QCOMPARE(notices(window), QStringList{notice});
+    }
+
+    // The sound system goes away during a meeting and the user restarts it:
+    // New Meeting a moment later records (it waits for the server rather than
+    // calling the microphone forbidden), and the notice of the stop leaves then.
+    void aNewMeetingOnceTheSoundSystemIsBackRecords() {
+        writeOnboardedSettings();
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        QVERIFY(meetingCaptures(controller, session));
+        m_audio.stopServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped because the sound system went away.")),
+                 qPrintable(notice));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+
+        QVERIFY(m_audio.restartServer());
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY2_WITH_TIMEOUT(session.isRecording(), qPrintable(heard.all.join(" | ")), waitMs);
+        QTRY_VERIFY(notices(window).isEmpty());
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
     }
 
     void aMeetingWithoutSoundServerNamesIt() {

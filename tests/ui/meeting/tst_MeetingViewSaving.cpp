@@ -8,6 +8,7 @@
 #include "ui/meeting/TitleText.h"
 #include "ui/meeting/NotesEditor.h"
 
+#include "support/OwnedProcess.h"
 #include "support/StoreFault.h"
 
 #include <QAbstractButton>
@@ -216,7 +217,7 @@ private slots:
     void quittingWithinTheSecondSaves() {
         QFETCH(QString, how);
         const Note note = fixture->storeNote("Quitting", "kept");
-        QProcess child;
+        OwnedProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--type-and-") + how, fixture->bed.store.path(), note.id.toString()});

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
+#include "support/OwnedProcess.h"
 #include "support/PostedWork.h"
 #include "support/TemporaryHome.h"
 #include "ui/components/AppButton.h"
@@ -246,7 +247,7 @@ private slots:
         AudioHarness audio(AudioHarness::Devices::none);
         QVERIFY(audio.isReady());
 
-        QProcess walker;
+        OwnedProcess walker;
         auto environment = applicationEnvironment();
         environment.insert(QString::fromLatin1(walkerVariable), QStringLiteral("1"));
         walker.setProcessEnvironment(environment);
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(QDir(dataFolder).exists());
 
         // The second start goes straight to the main view.
-        QProcess application;
+        OwnedProcess application;
         application.setProcessEnvironment(applicationEnvironment());
         application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         application.start(QStringLiteral(BQ_APPLICATION_BINARY), {});
