@@ -2,6 +2,7 @@
 #include "store/StoreFixtures.h"
 
 #include "store/SQLiteManager.h"
+#include "store/StoreRefusal.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingNoteModel.h"
 #include "ui/meeting/MeetingTitleField.h"
@@ -313,7 +314,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(fixture->bed.store.notifier().error().has_value(), 10000);
             const auto error = fixture->bed.store.notifier().error();
             QCOMPARE(error->domain, QStringLiteral("SQLiteManager"));
-            QCOMPARE(fixture->viewModel.errorMessage(), error->description);
+            QCOMPARE(fixture->viewModel.errorMessage(), StoreRefusal::describe(*error));
         }
         if (view) {
             // The text stays as typed, and the next change saves it.
