@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -23,20 +24,37 @@ DamageCheck::~DamageCheck() { stop(); }
 
 std::optional<DamageCheck::Finding> DamageCheck::run() {
     std::unique_lock lock(m_mutex);
+    std::unique_ptr<SQLiteConnection> connection;
+    // The tables not checked yet; none until they are listed.
+    std::optional<QStringList> remaining;
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopped || m_pauses == 0; });
         if (m_stopped)
             return std::nullopt;
-        SQLiteConnection connection(m_path, SQLiteConnection::Access::readOnly);
-        m_running = &connection;
+        if (!connection)
+            connection = std::make_unique<SQLiteConnection>(m_path, SQLiteConnection::Access::readOnly);
+        m_running = connection.get();
         m_interrupted = false;
         lock.unlock();
-        const Finding finding = checkOn(connection);
+        Finding finding;
+        std::optional<QStringList> listed;
+        if (remaining)
+            finding = checkOn(*connection, remaining->front());
+        else
+            listed = tablesOf(*connection, finding);
         lock.lock();
         m_running = nullptr;
         m_changed.notify_all();
         // What an interrupted check says is not about the file.
-        if (!m_interrupted)
+        if (m_interrupted)
+            continue;
+        if (finding.kind != Finding::Kind::sound)
+            return finding;
+        if (listed)
+            remaining = std::move(listed);
+        else
+            remaining->removeFirst();
+        if (remaining->isEmpty())
             return finding;
     }
 }
@@ -70,15 +88,36 @@ void DamageCheck::interruptRunning(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-DamageCheck::Finding DamageCheck::checkOn(SQLiteConnection& connection) const {
-    auto check = connection.prepare(QStringLiteral("PRAGMA quick_check;"));
-    const int step = check.isValid() ? check.step() : SQLITE_ERROR;
-    if (step == SQLITE_ROW && check.text(0) == QLatin1String("ok"))
-        return {};
+std::optional<QStringList> DamageCheck::tablesOf(SQLiteConnection& connection, Finding& failed) const {
+    // A virtual table keeps its rows in tables of its own, which are listed.
+    auto listing = connection.prepare(
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0 ORDER BY rootpage;"));
+    QStringList tables{QStringLiteral("sqlite_schema")};
+    int step = SQLITE_ERROR;
+    while (listing.isValid() && (step = listing.step()) == SQLITE_ROW)
+        tables.append(listing.text(0));
+    if (step == SQLITE_DONE)
+        return tables;
+    failed = failure(connection, connection.errorMessage());
+    return std::nullopt;
+}
+
+DamageCheck::Finding DamageCheck::checkOn(SQLiteConnection& connection, const QString& table) const {
+    QString quoted = table;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    auto check = connection.prepare(QStringLiteral("PRAGMA quick_check('%1');").arg(quoted));
     // A damaged page may stop the check itself rather than be listed by it.
-    const QString detail = step == SQLITE_ROW ? check.text(0) : connection.errorMessage();
+    const int step = check.isValid() ? check.step() : SQLITE_ERROR;
+    if (step != SQLITE_ROW)
+        return failure(connection, connection.errorMessage());
+    if (check.text(0) == QLatin1String("ok"))
+        return {};
+    return {Finding::Kind::damaged, check.text(0), {}};
+}
+
+DamageCheck::Finding DamageCheck::failure(SQLiteConnection& connection, const QString& detail) {
     const Error failed = StoreError::during(connection, QStringLiteral("checking for damage"));
-    if (step != SQLITE_ROW && !StoreRefusal::meansDamage(failed))
+    if (!StoreRefusal::meansDamage(failed))
         return {Finding::Kind::unreadable, detail, failed};
     return {Finding::Kind::damaged, detail, {}};
 }

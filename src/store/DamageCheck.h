@@ -3,6 +3,7 @@
 #include "DamageFinding.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <functional>
@@ -17,9 +18,16 @@ class SQLiteConnection;
 // connection of its own, so it holds neither the database queue nor the
 // store's connection, and can be stopped at once.
 //
+// It goes through the file one table at a time, each with its indexes
+// (PRAGMA quick_check(table)); the schema table's turn also checks the list
+// of free pages. Only the search for pages that no table uses is left out,
+// which loses no meeting.
+//
 // The file keeps SQLite's rollback journal, in which a reader keeps a writer
-// from committing: while a write is under way (Pause) a running check is
-// interrupted, and it starts again from the beginning once no write is.
+// from committing: while a write is under way (Pause) the running table's
+// check is interrupted, and that table is checked again once no write is.
+// The tables checked before stay checked, so a recording meeting, which
+// writes every few seconds, does not keep the check from ending.
 // A check that was interrupted never gives a finding: it has found nothing.
 //
 // Thread-safe. One check runs at a time.
@@ -54,7 +62,11 @@ public:
     };
 
 private:
-    Finding checkOn(SQLiteConnection& connection) const;
+    // The tables to check, the schema table first; none when they cannot be listed.
+    std::optional<QStringList> tablesOf(SQLiteConnection& connection, Finding& failed) const;
+    Finding checkOn(SQLiteConnection& connection, const QString& table) const;
+    // What a failed statement says: damage, or a file that could not be read.
+    static Finding failure(SQLiteConnection& connection, const QString& detail);
     // Interrupts the running check and waits until it has let go of the file.
     void interruptRunning(std::unique_lock<std::mutex>& lock);
 

@@ -218,18 +218,11 @@ QList<QUuid> createLargeDatabase(const QString& path, int count) {
     return ids;
 }
 
-void damageNewestNotesPage(const QString& path) {
-    const QStringList page = column(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'notes' AND "
-                                                         "pagetype = 'internal' AND path <> '/' ORDER BY path DESC "
-                                                         "LIMIT 1;"));
-    const QStringList pageSize = column(path, QStringLiteral("PRAGMA page_size;"));
-    QCOMPARE(page.size(), 1);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek((page.first().toLongLong() - 1) * pageSize.first().toLongLong()));
-    QCOMPARE(file.write(QByteArray(512, char(0xee))), 512);
-    // The change counter and its copy move as a writer moves them, so a
-    // connection open on the file reads its pages afresh.
+namespace {
+
+// Moves the change counter and its copy as a writer moves them, so a
+// connection open on the file reads its pages afresh.
+void markWritten(QFile& file) {
     for (const qint64 offset : {24, 92}) {
         QVERIFY(file.seek(offset));
         QByteArray counter = file.read(4);
@@ -237,6 +230,41 @@ void damageNewestNotesPage(const QString& path) {
         QVERIFY(file.seek(offset));
         QCOMPARE(file.write(counter), 4);
     }
+}
+
+qint64 pageSizeOf(const QString& path) {
+    return column(path, QStringLiteral("PRAGMA page_size;")).value(0).toLongLong();
+}
+
+} // namespace
+
+void damageNewestNotesPage(const QString& path) {
+    const QStringList page = column(path, QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'notes' AND "
+                                                         "pagetype = 'internal' AND path <> '/' ORDER BY path DESC "
+                                                         "LIMIT 1;"));
+    QCOMPARE(page.size(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page.first().toLongLong() - 1) * pageSizeOf(path)));
+    QCOMPARE(file.write(QByteArray(512, char(0xee))), 512);
+    markWritten(file);
+}
+
+void damageFreePageList(const QString& path) {
+    execute(path, {QStringLiteral("DELETE FROM notes WHERE rowid % 2 = 0;")});
+    const qint64 pageSize = pageSizeOf(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    // The header's offset 32 holds the first page of the list, big-endian.
+    QVERIFY(file.seek(32));
+    const QByteArray first = file.read(4);
+    const qint64 trunk = qint64(quint8(first[0])) << 24 | quint8(first[1]) << 16 | quint8(first[2]) << 8 |
+                         quint8(first[3]);
+    QVERIFY(trunk > 1);
+    // The next list page and the count of free pages on this one, both past any page of the file.
+    QVERIFY(file.seek((trunk - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray::fromHex("00ffffff00ffffff")), 8);
+    markWritten(file);
 }
 
 QString quickCheck(const QString& path) {

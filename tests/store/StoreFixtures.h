@@ -58,6 +58,9 @@ QList<QUuid> createLargeDatabase(const QString& path, int count);
 // adding a meeting, or changing one of the newest, meets the damaged page.
 // A connection open on the file reads the damage at its next statement.
 void damageNewestNotesPage(const QString& path);
+// Frees half the meetings' pages, then overwrites the first page of the list
+// of free pages with pointers past the file's end; every table stays sound.
+void damageFreePageList(const QString& path);
 // What SQLite's quick check of the file says: "ok" for a sound file.
 QString quickCheck(const QString& path);
 QByteArray fileContents(const QString& path);

@@ -263,6 +263,30 @@ private slots:
         QCOMPARE(fileContents(path()), damaged);
     }
 
+    // The check goes through the file a table at a time; the list of free
+    // pages is checked with the schema.
+    void theCheckAtStartFindsDamageWhereverItIs_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("none") << "";
+        QTest::newRow("a page of the meetings") << "page";
+        QTest::newRow("the list of free pages") << "free pages";
+    }
+    void theCheckAtStartFindsDamageWhereverItIs() {
+        QFETCH(QString, damage);
+        createLargeDatabase(path(), 700);
+        if (damage == QLatin1String("page"))
+            damageNewestNotesPage(path());
+        else if (damage == QLatin1String("free pages"))
+            damageFreePageList(path());
+        QCOMPARE(quickCheck(path()) == QLatin1String("ok"), damage.isEmpty());
+        open();
+        Outcome<std::optional<Error>> checked;
+        m_store->manager().checkAtStart(&m_context, checked.completion());
+        QTRY_COMPARE(checked.calls, 1);
+        QCOMPARE(checked.result->value(),
+                 damage.isEmpty() ? std::nullopt : std::optional(OpenProblem::damaged(path())));
+    }
+
     void theCheckBeforeASaveTrustsTheCheckAtStartAndReadsTheHeader_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("ok");
