@@ -47,8 +47,9 @@ void DatabaseManager::checkEnded(const std::optional<DamageFinding>& finding) {
             m_damageFound = checked.error();
         // A damaged file is never written; one the check could not read (another
         // program holds it) is left to the next start.
-        if (checked)
-            sqliteManager.repairShiftedColumns();
+        // A repair that changed rows is a write the list has not seen.
+        if (checked && sqliteManager.repairShiftedColumns())
+            ++m_writes;
     }
     for (const auto& then : std::exchange(m_checkWaiters, {}))
         then(m_check == Check::found);
@@ -101,24 +102,37 @@ Result<void> DatabaseManager::deleteOnQueue(const QUuid& id) {
 }
 
 Result<Note> DatabaseManager::saveNote(const Note& note) {
-    return dbQueue->sync([&] { return saveOnQueue(note); });
+    return dbQueue->sync([&] {
+        ++m_writes;
+        return saveOnQueue(note);
+    });
 }
 
 Result<Note> DatabaseManager::updateNote(const Note& note) {
-    return dbQueue->sync([&] { return updateOnQueue(note); });
+    return dbQueue->sync([&] {
+        ++m_writes;
+        return updateOnQueue(note);
+    });
 }
 
 void DatabaseManager::queueSave(const Note& note, std::function<void(Result<Note>)> done) {
-    dbQueue->async([this, note, done = std::move(done)] { done(saveOnQueue(note)); });
+    dbQueue->async([this, note, done = std::move(done)] {
+        ++m_writes;
+        done(saveOnQueue(note));
+    });
 }
 
 void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<Note>)> done) {
-    dbQueue->async([this, note, done = std::move(done)] { done(updateOnQueue(note)); });
+    dbQueue->async([this, note, done = std::move(done)] {
+        ++m_writes;
+        done(updateOnQueue(note));
+    });
 }
 
 void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> change,
                                   std::function<void(Result<Note>)> done) {
     dbQueue->async([this, id, change = std::move(change), done = std::move(done)]() -> void {
+        ++m_writes;
         // What every write before this one left.
         auto found = sqliteManager.getNote(id);
         if (!found)
@@ -133,6 +147,7 @@ void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> ch
 
 void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done) {
     dbQueue->async([this, ids, done = std::move(done)] {
+        ++m_writes;
         // Every row is tried; the first failure is the one reported.
         Result<void> outcome;
         for (const auto& id : ids) {
@@ -157,12 +172,26 @@ Result<QList<Note>> DatabaseManager::loadNotes() {
     return dbQueue->sync([this] { return sqliteManager.loadAllNotes(); });
 }
 
-void DatabaseManager::queueListing(std::function<void(Result<QList<Note>>)> done) {
+ListingStamp DatabaseManager::stampNow() {
+    // An unreadable mark never matches, so the file is read.
+    return {m_writes, sqliteManager.othersCommits().value_or(-1)};
+}
+
+void DatabaseManager::queueListing(std::function<void(Result<std::optional<NoteListing>>)> done,
+                                   std::optional<ListingStamp> unlessAt) {
     // The list comes first, the check after it, so the two never share the
     // disk while the list is read. The list never writes the columns the
     // repair mends, so its copies cannot undo it.
-    dbQueue->async([this, done = std::move(done)] {
-        done(sqliteManager.loadNoteListing());
+    dbQueue->async([this, done = std::move(done), unlessAt] {
+        // Taken before the read: another program's commit during it makes the next listing read again.
+        const ListingStamp stamp = stampNow();
+        if (unlessAt && *unlessAt == stamp && stamp.othersCommits >= 0) {
+            done(std::optional<NoteListing>());
+        } else if (auto listed = sqliteManager.loadNoteListing()) {
+            done(std::optional(NoteListing{std::move(listed).value(), stamp}));
+        } else {
+            done(listed.error());
+        }
         startCheckIfDue();
     });
 }
@@ -172,7 +201,10 @@ void DatabaseManager::queueGetNote(const QUuid& id, std::function<void(Result<st
 }
 
 Result<void> DatabaseManager::deleteNote(const QUuid& id) {
-    return dbQueue->sync([&] { return deleteOnQueue(id); });
+    return dbQueue->sync([&] {
+        ++m_writes;
+        return deleteOnQueue(id);
+    });
 }
 
 QString DatabaseManager::checkIntegrity() {
@@ -224,6 +256,7 @@ void DatabaseManager::updateAIConversation(const QUuid& id, const QString& conve
     runAsync<void>(
         context,
         [this, id, conversation]() -> Result<void> {
+            ++m_writes;
             auto found = sqliteManager.getNote(id);
             if (!found)
                 return found.error();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Note.h"
+#include "NoteListing.h"
 #include "SearchResult.h"
 #include "SearchScope.h"
 #include "platform/Error.h"
@@ -60,8 +61,12 @@ public:
     Result<QList<Note>> loadNotes();
     // Every note as the list shows it, without its texts
     // (SQLiteManager::loadNoteListing), read on the queue after the work queued
-    // before; `done` runs on the queue.
-    void queueListing(std::function<void(Result<QList<Note>>)> done);
+    // before; `done` runs on the queue. With `unlessAt`, the file is not read
+    // when it is still as that stamp says (the asker's listing, counted on by
+    // the writes the asker has queued since): `done` then gets none, and the
+    // asker's list, which it has changed by its writes, is the listing.
+    void queueListing(std::function<void(Result<std::optional<NoteListing>>)> done,
+                      std::optional<ListingStamp> unlessAt = std::nullopt);
     // One note with its texts, read on the queue after the work queued before;
     // `done` runs on the queue.
     void queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done);
@@ -127,6 +132,7 @@ private:
     Result<Note> saveOnQueue(const Note& note);
     Result<Note> updateOnQueue(const Note& note);
     Result<void> deleteOnQueue(const QUuid& id);
+    ListingStamp stampNow();
     void migrateToSQLiteIfNeeded();
     // Runs `body` on the queue and hands its result to `completion` on the main thread.
     template <class T>
@@ -137,6 +143,8 @@ private:
     Check m_check = Check::due;
     std::optional<Error> m_damageFound;
     std::vector<std::function<void(bool)>> m_checkWaiters;
+    // The writes run so far (ListingStamp); guarded by dbQueue.
+    qint64 m_writes = 0;
     SQLiteManager& sqliteManager;
     UserDefaults& userDefaults;
     const QString migrationKey = QStringLiteral("SQLiteMigrationCompleted");

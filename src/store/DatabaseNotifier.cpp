@@ -81,23 +81,42 @@ void DatabaseNotifier::loadNotes(bool force) {
     // In the publishing order of the writes, so the list it publishes is never
     // older than one a write before it published.
     auto finish = reserveWrite();
-    databaseManager.queueListing([this, finish, force](Result<QList<Note>> loaded) {
-        // Sorted here, off the main thread.
-        if (loaded)
-            loaded = newestFirst(std::move(loaded).value());
-        finish([this, loaded = std::move(loaded), force] { publishLoaded(loaded, force); });
-    });
+    const quint64 writesBefore = m_writesQueued;
+    databaseManager.queueListing(
+        [this, finish, force, writesBefore](Result<std::optional<NoteListing>> loaded) {
+            // Sorted here, off the main thread.
+            if (loaded && loaded.value())
+                loaded.value()->notes = newestFirst(std::move(loaded.value()->notes));
+            finish([this, loaded = std::move(loaded), force, writesBefore] {
+                publishLoaded(loaded, force, writesBefore);
+            });
+        },
+        force ? std::nullopt : listedStamp());
 }
 
-void DatabaseNotifier::publishLoaded(const Result<QList<Note>>& loaded, bool force) {
-    if (loaded) {
-        notes = loaded.value();
+void DatabaseNotifier::publishLoaded(const Result<std::optional<NoteListing>>& loaded, bool force,
+                                     quint64 writesBefore) {
+    if (!loaded) {
+        error = loaded.error();
+    } else if (const auto& listing = loaded.value()) {
+        m_listed = Listed{listing->stamp, writesBefore};
+        notes = listing->notes;
         hasLoadedData = true;
     } else {
-        error = loaded.error();
+        // The file holds what the list shows: it is published again, as a read of it would be.
+        notes = notes.value();
+        hasLoadedData = true;
     }
     if (!force)
         isLoading = false;
+}
+
+std::optional<ListingStamp> DatabaseNotifier::listedStamp() const {
+    if (!m_listed)
+        return std::nullopt;
+    ListingStamp stamp = m_listed->stamp;
+    stamp.writes += qint64(m_writesQueued - m_listed->writesBefore);
+    return stamp;
 }
 
 void DatabaseNotifier::loadTexts(const QUuid& id) {
@@ -175,6 +194,7 @@ void DatabaseNotifier::waitForPendingWrites() {
 }
 
 void DatabaseNotifier::saveNote(const Note& note, bool reload, WriteCompletion done) {
+    ++m_writesQueued;
     auto finish = reserveWrite();
     databaseManager.queueSave(note, [this, finish, reload, done = std::move(done)](Result<Note> saved) {
         finish([this, saved = std::move(saved), reload, done] { publishSaved(saved, reload, done); });
@@ -194,11 +214,16 @@ void DatabaseNotifier::publishSaved(const Result<Note>& saved, bool reload, cons
     // A load lists notes created in the same second in the order they were
     // written, so the newest row goes after them; without a reload it stays in
     // front of them.
+    const auto loadedPosition = std::find_if(changed.begin(), changed.end(), [&](const Note& existing) {
+        return existing.createdAt < stored.createdAt;
+    });
     const auto position =
-        reload ? std::find_if(changed.begin(), changed.end(),
-                              [&](const Note& existing) { return existing.createdAt < stored.createdAt; })
-               : std::find_if(changed.begin(), changed.end(),
-                              [&](const Note& existing) { return existing.createdAt <= stored.createdAt; });
+        reload ? loadedPosition : std::find_if(changed.begin(), changed.end(), [&](const Note& existing) {
+            return existing.createdAt <= stored.createdAt;
+        });
+    // A list in another order than a read's is read again by the next load.
+    if (position != loadedPosition)
+        m_listed.reset();
     changed.insert(position, stored);
     if (reload) {
         publishWritten(std::move(changed));
@@ -211,6 +236,7 @@ void DatabaseNotifier::publishSaved(const Result<Note>& saved, bool reload, cons
 }
 
 void DatabaseNotifier::updateNote(const Note& note, WriteCompletion done) {
+    ++m_writesQueued;
     auto finish = reserveWrite();
     databaseManager.queueUpdate(note, [this, finish, done = std::move(done)](Result<Note> updated) {
         finish([this, updated = std::move(updated), done] { publishUpdated(updated, done); });
@@ -218,6 +244,7 @@ void DatabaseNotifier::updateNote(const Note& note, WriteCompletion done) {
 }
 
 void DatabaseNotifier::changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done) {
+    ++m_writesQueued;
     auto finish = reserveWrite();
     databaseManager.queueChange(
         id, std::move(change), [this, finish, done = std::move(done)](Result<Note> updated) {
@@ -258,6 +285,7 @@ void DatabaseNotifier::deleteNotes(const QList<QUuid>& ids, WriteCompletion done
             done({});
         return;
     }
+    ++m_writesQueued;
     auto finish = reserveWrite();
     databaseManager.queueDelete(ids, [this, finish, ids, done = std::move(done)](Result<void> deleted) {
         finish([this, ids, deleted = std::move(deleted), done] { publishDeleted(ids, deleted, done); });

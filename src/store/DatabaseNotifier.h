@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Note.h"
+#include "NoteListing.h"
 #include "SearchResult.h"
 #include "platform/Error.h"
 #include "platform/Published.h"
@@ -30,7 +31,11 @@ class DatabaseManager;
 // opened (DatabaseManager::getNote).
 //
 // Main thread only. A load runs on the database queue and publishes in the
-// order of the writes, like one of them; `isLoading` is set until then. Saves, updates and deletes
+// order of the writes, like one of them; `isLoading` is set until then. A
+// load that is not forced reads the file only when something else changed it
+// since the list was read (another program, or a write not made here); else
+// it publishes the list as the writes here left it, which is what a read
+// would give, without holding the queue. Saves, updates and deletes
 // are the store's one writer: each returns at once and is written on the
 // database queue, after every write queued before it, so a later write of a
 // row always lands after an earlier one and is never overwritten by it. When a
@@ -111,7 +116,11 @@ private:
     // called on the queue once the write is done, with the step that publishes it.
     std::function<void(std::function<void()>)> reserveWrite();
     void publishFinishedWrites();
-    void publishLoaded(const Result<QList<Note>>& loaded, bool force);
+    void publishLoaded(const Result<std::optional<NoteListing>>& loaded, bool force,
+                       quint64 writesBefore);
+    // The stamp the file has while it holds nothing but the published list and
+    // the writes queued here since; none when the list is not known to be so.
+    std::optional<ListingStamp> listedStamp() const;
     void publishTexts(const Result<std::optional<Note>>& found);
     void publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done);
     void publishUpdated(const Result<Note>& updated, const WriteCompletion& done);
@@ -136,6 +145,14 @@ private:
     QSet<QUuid> m_snippetsAsked;
     // Shared with the queued writes, which may finish after the notifier is gone.
     std::shared_ptr<PendingWrites> m_pendingWrites;
+    // The writes queued here so far, and the listing the published list comes
+    // from with how many of them were queued before it.
+    quint64 m_writesQueued = 0;
+    struct Listed {
+        ListingStamp stamp;
+        quint64 writesBefore = 0;
+    };
+    std::optional<Listed> m_listed;
     // Turns an error that says the file is damaged into the open problem.
     Subscription m_damageWatch;
     // Late completions and posted work are dropped once the notifier is gone.

@@ -104,24 +104,27 @@ Result<void> NoteRowWriter::deleteNote(const QUuid& id) {
     return {};
 }
 
-void NoteRowWriter::repairShiftedColumns() {
+bool NoteRowWriter::repairShiftedColumns() {
     // The pass reads every row's path columns, which lie behind its texts'
     // pages: a whole read of the file. Rows are shifted only by earlier
     // versions, so the pass runs until it has once gone through the file.
     if (NotesSchema::hasRepairRun(m_db, NotesSchema::shiftedColumnsRepair))
-        return;
+        return false;
     auto rows = m_db.prepare(QStringLiteral("SELECT id, user_notes, recording_path FROM notes;"));
     if (!rows.isValid())
-        return;
+        return false;
+    bool changed = false;
     int step = SQLITE_ROW;
     while ((step = rows.step()) == SQLITE_ROW)
-        repairRow(rows.text(0), rows.isNull(1) ? QString() : rows.text(1), rows.isNull(2) ? QString() : rows.text(2));
+        changed |= repairRow(rows.text(0), rows.isNull(1) ? QString() : rows.text(1),
+                             rows.isNull(2) ? QString() : rows.text(2));
     // A pass cut short by a failed read runs again at the next start.
     if (step == SQLITE_DONE)
         NotesSchema::recordRepairRun(m_db, NotesSchema::shiftedColumnsRepair);
+    return changed;
 }
 
-void NoteRowWriter::repairRow(const QString& id, const QString& userNotes, const QString& recordingPath) {
+bool NoteRowWriter::repairRow(const QString& id, const QString& userNotes, const QString& recordingPath) {
     const bool userNotesHoldContainerPath =
         userNotes.contains(QLatin1String("/Users")) && userNotes.contains(QLatin1String("Containers"));
     const bool recordingPathHoldsTime = recordingPath.contains(QLatin1Char('T')) &&
@@ -131,24 +134,24 @@ void NoteRowWriter::repairRow(const QString& id, const QString& userNotes, const
         update = m_db.prepare(QStringLiteral("  UPDATE notes \n  SET user_notes = '', \n      recording_path = ?, \n"
                                             "      updated_at = ? \n  WHERE id = ?"));
         if (!update.isValid())
-            return;
+            return false;
         update.bind(1, userNotes);
         update.bind(2, IsoDate::format(IsoDate::now()));
         update.bind(3, id);
     } else if (userNotes == recordingPath && userNotes.contains(QLatin1Char('/'))) {
         update = m_db.prepare(QStringLiteral("UPDATE notes SET user_notes = '' WHERE id = ?;"));
         if (!update.isValid())
-            return;
+            return false;
         update.bind(1, id);
     } else if (recordingPathHoldsTime && userNotes.isEmpty()) {
         // A time is no recording folder, and no folder on this machine is
         // known for the row: leave the path empty.
         update = m_db.prepare(QStringLiteral("UPDATE notes SET recording_path = '' WHERE id = ?;"));
         if (!update.isValid())
-            return;
+            return false;
         update.bind(1, id);
     } else {
-        return;
+        return false;
     }
-    update.step();
+    return update.step() == SQLITE_DONE;
 }

@@ -25,11 +25,12 @@ public:
     // An id that matches no row is an error ("note not found").
     Result<void> deleteNote(const QUuid& id);
     // Puts back values that earlier versions wrote into the wrong path column,
-    // until the pass has once gone through the whole file.
-    void repairShiftedColumns();
+    // until the pass has once gone through the whole file. Whether it changed a row.
+    bool repairShiftedColumns();
 
 private:
-    void repairRow(const QString& id, const QString& userNotes, const QString& recordingPath);
+    // Whether the row was changed.
+    bool repairRow(const QString& id, const QString& userNotes, const QString& recordingPath);
 
     SQLiteConnection& m_db;
 };

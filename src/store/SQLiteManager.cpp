@@ -151,6 +151,11 @@ Result<QList<Note>> SQLiteManager::loadNoteListing() { return watched(NoteReader
 
 Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return watched(NoteReader(*db).getNote(id)); }
 
+std::optional<qint64> SQLiteManager::othersCommits() {
+    const auto stamp = db->changeStamp();
+    return stamp ? std::optional(stamp->second) : std::nullopt;
+}
+
 Result<void> SQLiteManager::deleteNote(const QUuid& id) {
     return guardedWrite(QStringLiteral("deleting note"), [&] { return NoteRowWriter(*db).deleteNote(id); });
 }
@@ -166,11 +171,11 @@ QString SQLiteManager::checkIntegrity() {
     return statement.text(0);
 }
 
-void SQLiteManager::repairShiftedColumns() {
+bool SQLiteManager::repairShiftedColumns() {
     if (m_writesRefused)
-        return;
+        return false;
     const DamageCheck::Pause checkPaused(*m_damageCheck);
-    NoteRowWriter(*db).repairShiftedColumns();
+    return NoteRowWriter(*db).repairShiftedColumns();
 }
 
 Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,

@@ -91,12 +91,17 @@ public:
     // their texts (Note::textsLoaded is false).
     Result<QList<Note>> loadNoteListing();
     Result<std::optional<Note>> getNote(const QUuid& id);
+    // SQLite's mark of the commits that other connections, other programs
+    // among them, have made to the file (PRAGMA data_version): it changes with
+    // each. None when it cannot be read.
+    std::optional<qint64> othersCommits();
     Result<void> deleteNote(const QUuid& id);
     // "ok" for a sound file, otherwise the first problem found.
     QString checkIntegrity();
     // Puts back values that earlier versions wrote into the wrong path column,
     // until the pass has once gone through the whole file (NotesSchema::hasRepairRun).
-    void repairShiftedColumns();
+    // Whether it changed a row.
+    bool repairShiftedColumns();
     // Searches SearchResult::searchableQuery(query); the notes of the results
     // are read as the list shows them (loadNoteListing). terms parsed from more
     // than that are parsed again from it. Excerpts are made for the first

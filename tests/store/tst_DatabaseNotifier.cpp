@@ -276,6 +276,36 @@ private slots:
                  (QStringList{"Gamma planning", "Beta review", "Alpha renamed elsewhere"}));
     }
 
+    // A load that is not forced reads the file only when something else has
+    // changed it; otherwise it publishes the list as the writes left it, with
+    // the texts they published, which a read would drop.
+    void loadReadsTheFileOnlyWhenChangedElsewhere_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("by another program") << "program" << true;
+        QTest::newRow("by the manager, past the notifier") << "manager" << true;
+        QTest::newRow("a save beside a note of the same second") << "same second" << true;
+    }
+    void loadReadsTheFileOnlyWhenChangedElsewhere() {
+        QFETCH(QString, change);
+        QFETCH(bool, read);
+        const auto gamma = makeNote("Gamma", "spoken", {}, "typed", m_now);
+        QVERIFY(saveAndWait(notifier(), gamma));
+        if (change == QLatin1String("program"))
+            execute(path(), {"UPDATE notes SET title = 'Alpha renamed elsewhere' WHERE title = 'Alpha kickoff';"});
+        else if (change == QLatin1String("manager"))
+            QVERIFY(m_store->manager().saveNote(makeNote("Delta", {}, {}, {}, m_now.addDays(-3))).ok());
+        else if (change == QLatin1String("same second"))
+            QVERIFY(saveAndWait(notifier(), makeNote("Gamma twin", {}, {}, {}, m_now), false));
+        notifier().loadNotes(false);
+        notifier().waitForPendingWrites();
+        QCOMPARE(titlesOf(notifier().notes.value()), titlesOf(m_store->manager().loadNotes().value()));
+        const auto listed = std::find(notifier().notes.value().cbegin(), notifier().notes.value().cend(), gamma);
+        QVERIFY(listed != notifier().notes.value().cend());
+        QCOMPARE(listed->textsLoaded, !read);
+    }
+
     void listMatchesAFullLoadAfterRandomWrites() {
         std::mt19937 random(20240519);
         const auto below = [&](qsizetype bound) {
@@ -306,6 +336,11 @@ private slots:
             } else {
                 // One id the file does not hold: the list is taken from the file.
                 deleteAndWait(notifier(), {published.at(below(published.size())).id, QUuid::createUuid()});
+            }
+            // A load between the writes reads only what they did not publish.
+            if (step % 5 == 4) {
+                notifier().loadNotes(false);
+                notifier().waitForPendingWrites();
             }
             // A listed note is the file's row without its texts, a written one the whole row.
             auto loaded = file.loadAllNotes();
