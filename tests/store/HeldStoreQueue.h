@@ -13,7 +13,7 @@
 class HeldStoreQueue {
 public:
     explicit HeldStoreQueue(DatabaseManager& manager) : m_gate(std::make_shared<Gate>()) {
-        manager.queueListing([gate = m_gate](const Result<QList<Note>>&) {
+        manager.queueListing([gate = m_gate](const Result<std::optional<NoteListing>>&) {
             std::unique_lock lock(gate->mutex);
             gate->held = true;
             gate->changed.notify_all();
