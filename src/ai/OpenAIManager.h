@@ -124,8 +124,8 @@ public:
     QList<KeychainFailure> keychainFailuresOf(APIProvider provider) const;
     void dismissKeychainFailure(const QString& account);
 
-    // Whether the shared manager's OpenAI or OpenRouter key looks usable.
-    static bool hasValidAPIKey(APIProvider provider);
+    // Whether this manager's OpenAI or OpenRouter key looks usable.
+    bool hasValidAPIKey(APIProvider provider);
     static QString normalizeLocalBaseURL(const QString& text, APIProvider provider);
 
     // LMStudioAppFinder::find.

@@ -43,7 +43,8 @@ constexpr std::chrono::seconds keychainWriteLimit{5};
 
 MeetingNotesGenerator::Services notesServices(CompositionRoot& root) {
     return {&root.openAIManager(), &root.summaryService(), &OnDeviceLanguageModel::systemDefault(),
-            &UserDefaults::standard(), &OpenAIManager::hasValidAPIKey};
+            &UserDefaults::standard(),
+            [&manager = root.openAIManager()](APIProvider provider) { return manager.hasValidAPIKey(provider); }};
 }
 
 RecordingViewModel::Services sessionServices(CompositionRoot& root) {

@@ -8,5 +8,5 @@ OpenAIKeySource OpenAIKeySource::of(OpenAIManager& manager) {
     // queue: begin reading the key now, so that the first chunk finds it.
     manager.loadCredentialIfNeeded(APIProvider::openAI);
     return OpenAIKeySource{[&manager] { return manager.apiKey(APIProvider::openAI); },
-                           [] { return OpenAIManager::hasValidAPIKey(APIProvider::openAI); }};
+                           [&manager] { return manager.hasValidAPIKey(APIProvider::openAI); }};
 }

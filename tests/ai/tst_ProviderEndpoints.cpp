@@ -134,16 +134,18 @@ private slots:
         QFETCH(bool, valid);
         OpenAIManager manager(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
                               [] { return std::nullopt; });
-        const SharedInstance<OpenAIManager>::Registration registered(manager);
-        auto& shared = OpenAIManager::shared();
-        shared.apiKey(provider); // the first load happens before the edit
+        // Another manager, with no key, is the application's: the answer is the asked manager's own.
+        OpenAIManager other(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                            [] { return std::nullopt; });
+        const SharedInstance<OpenAIManager>::Registration registered(other);
+        manager.apiKey(provider); // the first load happens before the edit
         if (provider == APIProvider::openAI)
-            shared.m_apiKey = key;
+            manager.m_apiKey = key;
         else if (provider == APIProvider::openRouter)
-            shared.openRouterApiKey = key;
+            manager.openRouterApiKey = key;
         else
-            shared.lmStudioAPIToken = key;
-        QCOMPARE(OpenAIManager::hasValidAPIKey(provider), valid);
+            manager.lmStudioAPIToken = key;
+        QCOMPARE(manager.hasValidAPIKey(provider), valid);
     }
 
     void keyCanBeAskedForFromAnotherThread() {

@@ -3,7 +3,6 @@
 #include "ai/KeychainManager.h"
 #include "ai/OpenAIManager.h"
 #include "platform/OnDeviceLanguageModel.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakeSpeechRecognizers.h"
@@ -40,10 +39,10 @@ void tst_CloudTranscriptionKey::storedKeyIsSentTrimmed() {
     FakeOpenAIServer server;
     server.script("/v1/audio/transcriptions", FakeOpenAIServer::json(R"({"text":"from the keyring"})"));
     FakeSpeechRecognizers recognizers;
-    // The provider settings the cloud path reads the key from, as the application's.
+    // The provider settings the cloud path reads the key from; none is registered as the
+    // application's, so both the key and its check come from this one.
     OpenAIManager providers(UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
                             [] { return std::nullopt; });
-    const SharedInstance<OpenAIManager>::Registration registered(providers);
     QTemporaryDir recording;
     QList<TranscriptionResult> results;
     TranscriptionCollaborators collaborators;

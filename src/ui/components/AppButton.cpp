@@ -1,6 +1,5 @@
 #include "AppButton.h"
 
-#include "Appearance.h"
 #include "ButtonReturnKey.h"
 #include "Color.h"
 #include "FocusRing.h"
@@ -32,7 +31,6 @@ AppButton::AppButton(const QString& text, ButtonType type, ButtonSize size, QWid
     });
     connect(this, &QPushButton::pressed, this, [this] { animatePress(true); });
     connect(this, &QPushButton::released, this, [this] { animatePress(false); });
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     restyle();
 }
 

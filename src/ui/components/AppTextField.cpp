@@ -1,8 +1,8 @@
 #include "AppTextField.h"
 
-#include "Appearance.h"
 #include "Color.h"
 #include "FocusRing.h"
+#include "PaletteRestyler.h"
 #include "SymbolIcon.h"
 
 #include <QEvent>
@@ -95,7 +95,7 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, QWi
     column->addWidget(m_row);
     column->addWidget(m_messageRow);
 
-    connect(&Appearance::shared(), &Appearance::changed, this, &AppTextField::refresh);
+    PaletteRestyler::attach(this, [this] { refresh(); });
     refresh();
 }
 

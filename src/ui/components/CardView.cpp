@@ -1,6 +1,5 @@
 #include "CardView.h"
 
-#include "Appearance.h"
 #include "Color.h"
 
 #include <QPainter>
@@ -12,7 +11,6 @@ CardView::CardView(QWidget* content, int padding, int cornerRadius, bool hasShad
       m_hasShadow(hasShadow) {
     m_layout->setContentsMargins(shadowMargins() + QMargins(padding, padding, padding, padding));
     m_layout->setSpacing(0);
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     if (content)
         setContent(content);
 }

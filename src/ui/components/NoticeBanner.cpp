@@ -1,8 +1,8 @@
 #include "NoticeBanner.h"
 
-#include "Appearance.h"
 #include "Color.h"
 #include "FocusRingOverlay.h"
+#include "PaletteRestyler.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ NoticeBanner::NoticeBanner(QWidget* parent) : QWidget(parent), m_rows(new QVBoxL
     setObjectName(QStringLiteral("noticeBanner"));
     m_rows->setContentsMargins(8, 8, 8, 0);
     m_rows->setSpacing(6);
-    connect(&Appearance::shared(), &Appearance::changed, this, &NoticeBanner::rebuild);
+    PaletteRestyler::attach(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -1,8 +1,8 @@
 #include "Toast.h"
 
-#include "Appearance.h"
 #include "Color.h"
 #include "FocusRingOverlay.h"
+#include "PaletteRestyler.h"
 #include "SymbolIcon.h"
 #include "ToastStack.h"
 
@@ -61,7 +61,7 @@ Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleSh
         if (!m_presented)
             hide();
     });
-    connect(&Appearance::shared(), &Appearance::changed, this, &Toast::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     parent->installEventFilter(this);
     restyle();
     hide();

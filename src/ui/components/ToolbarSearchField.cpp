@@ -1,7 +1,7 @@
 #include "ToolbarSearchField.h"
 
-#include "Appearance.h"
 #include "Color.h"
+#include "PaletteRestyler.h"
 #include "SymbolIcon.h"
 
 #include <QAction>
@@ -23,7 +23,7 @@ ToolbarSearchField::ToolbarSearchField(const QString& placeholder, QWidget* pare
     });
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
     connect(this, &QLineEdit::returnPressed, this, &ToolbarSearchField::submitted);
-    connect(&Appearance::shared(), &Appearance::changed, this, &ToolbarSearchField::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     m_clear->setVisible(false);
     restyle();
 }

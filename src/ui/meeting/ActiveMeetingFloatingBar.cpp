@@ -11,8 +11,8 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -57,7 +57,7 @@ ActiveMeetingFloatingBar::ActiveMeetingFloatingBar(RecordingViewModel& session,
     connect(m_pauseResume, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::pauseOrResume);
     connect(m_microphone, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::toggleMicrophone);
     connect(m_generate, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::generateNotes);
-    connect(&Appearance::shared(), &Appearance::changed, this, &ActiveMeetingFloatingBar::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

@@ -24,6 +24,7 @@
 #include "transcription/TranscriptionResult.h"
 #include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/navigation/NavigationState.h"
 
 #include <QAbstractButton>
@@ -66,7 +67,7 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
         }));
     connect(m_theme, &EditorThemeController::themeChanged, this,
             [this] { m_pages->setTheme(m_theme->customTheme()); });
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    PaletteRestyler::attach(this, [this] {
         restyle();
         if (m_appeared)
             m_theme->applyColorSchemeTheme(Appearance::shared().isDark());

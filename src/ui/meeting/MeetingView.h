@@ -87,8 +87,9 @@ public:
     void syncFromStoredNote();
     bool isActiveMeetingIdle() const;
 
-    MeetingNoteModel& noteModel() const { return *m_model; }
-    EditorThemeController& editorTheme() const { return *m_theme; }
+    // The screen's state, to read: what changes it goes through the operations above.
+    const MeetingNoteModel& noteModel() const { return *m_model; }
+    const EditorThemeController& editorTheme() const { return *m_theme; }
     MeetingTitleField& titleField() const;
     NotesTabSwitch& tabSwitch() const;
     NotesEditor& myNotesEditor() const;

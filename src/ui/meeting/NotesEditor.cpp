@@ -1,7 +1,8 @@
 #include "NotesEditor.h"
 
-#include "InterimEmbeddedScrollbarHider.h"
 #include "MarkdownEditorView.h"
+
+#include "ui/components/EmbeddedScrollbarHider.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,7 +16,8 @@ NotesEditor::NotesEditor(QWidget* parent, const SingleShotTimer::Factory& timers
     // One pixel for the outline the box draws.
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_view);
-    InterimEmbeddedScrollbarHider::hideScrollbars(*m_view);
+    // Behind the editor: its text scrolls without scroll bars.
+    (new EmbeddedScrollbarHider(this))->lower();
     m_view->installEventFilter(this);
 }
 

@@ -9,9 +9,9 @@
 #include "TranscriptOverlayList.h"
 
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +136,7 @@ TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* pa
     connect(m_latest, &QToolButton::clicked, this, &TranscriptOverlayView::showLatest);
     connect(m_done, &QAbstractButton::clicked, this, &TranscriptOverlayView::doneClicked);
 
-    connect(&Appearance::shared(), &Appearance::changed, this, &TranscriptOverlayView::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
     render();
 }

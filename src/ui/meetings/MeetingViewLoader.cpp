@@ -3,8 +3,8 @@
 #include "MeetingsStyle.h"
 #include "store/DatabaseManager.h"
 #include "ui/components/ActivitySpinner.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/meeting/UnwrittenMeeting.h"
 
@@ -30,7 +30,7 @@ MeetingViewLoader::MeetingViewLoader(const QUuid& meetingId, MeetingsViewModel& 
         m_notFound->setPalette(palette);
     };
     colourNotFound();
-    connect(&Appearance::shared(), &Appearance::changed, this, colourNotFound);
+    PaletteRestyler::attach(this, colourNotFound);
     m_pages->addWidget(m_spinnerPage);
     m_pages->addWidget(m_notFound);
     display();

@@ -2,8 +2,8 @@
 
 #include "MeetingsStyle.h"
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,7 +32,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::function<void()> onStartNewMeeting, 
     layout->addStretch();
     connect(start, &QPushButton::clicked, this, [onStartNewMeeting] { onStartNewMeeting(); });
     restyle();
-    connect(&Appearance::shared(), &Appearance::changed, this, &MeetingsEmptyState::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
 }
 
 void MeetingsEmptyState::setStoreUnreadable(bool unreadable) {

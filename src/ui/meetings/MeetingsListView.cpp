@@ -19,7 +19,7 @@
 #include "store/MeetingsViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "transcription/RequestStartNewRecording.h"
-#include "ui/components/Appearance.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/Toast.h"
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/navigation/MeetingsNavigation.h"
@@ -135,10 +135,9 @@ void MeetingsListView::observe() {
             if (m_viewModel.isListVisible.value())
                 requestDelete(m_viewModel.selectedMeetingIDs.value());
         }));
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+    PaletteRestyler::attach(this, [this] {
         updateQuickNote();
         m_pages->restyle();
-        update();
     });
 }
 
@@ -168,6 +167,26 @@ void MeetingsListView::submitSearch() {
 
 std::optional<MeetingsListView::FocusTarget> MeetingsListView::focusedTarget() const {
     return m_keyboard->isListFocused() ? std::optional(FocusTarget::meetingsList) : std::nullopt;
+}
+
+bool MeetingsListView::isKeyboardMonitorInstalled() const {
+    return m_keyboard->isKeyboardMonitorInstalled();
+}
+
+bool MeetingsListView::showDeleteConfirmation() const {
+    return m_editor->showDeleteConfirmation();
+}
+
+QList<QUuid> MeetingsListView::pendingDeletionIDs() const {
+    return m_editor->pendingDeletionIDs();
+}
+
+std::optional<QUuid> MeetingsListView::meetingIDToRename() const {
+    return m_editor->meetingIDToRename();
+}
+
+void MeetingsListView::setMeetingIDToRename(const std::optional<QUuid>& id) {
+    m_editor->setMeetingIDToRename(id);
 }
 
 QWidget* MeetingsListView::deleteAlert() const {

@@ -77,16 +77,18 @@ public:
     std::optional<FocusTarget> focusedTarget() const;
 
     // Search.
-    MeetingsListSearch& search() const { return *m_search; }
     QString searchText() const;
     void setSearchText(const QString& text);
     void submitSearch();
 
-    // Keys, clicks, focus and opening.
-    MeetingsListKeyboard& keyboard() const { return *m_keyboard; }
+    bool isKeyboardMonitorInstalled() const;
 
-    // Delete and rename: the rules, and the alert and the sheet they ask for.
-    MeetingsListEditor& editor() const { return *m_editor; }
+    // Delete and rename: the deletion waiting for its alert, the meeting the
+    // rename sheet is for, and the alert and the sheet they ask for.
+    bool showDeleteConfirmation() const;
+    QList<QUuid> pendingDeletionIDs() const;
+    std::optional<QUuid> meetingIDToRename() const;
+    void setMeetingIDToRename(const std::optional<QUuid>& id);
     QWidget* deleteAlert() const;
     QWidget* renameSheet() const;
 

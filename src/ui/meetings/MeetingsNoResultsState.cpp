@@ -1,8 +1,8 @@
 #include "MeetingsNoResultsState.h"
 
 #include "MeetingsStyle.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,7 +32,7 @@ MeetingsNoResultsState::MeetingsNoResultsState(QWidget* parent)
     layout->addWidget(m_prefixes);
     layout->addStretch();
     restyle();
-    connect(&Appearance::shared(), &Appearance::changed, this, &MeetingsNoResultsState::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
 }
 
 void MeetingsNoResultsState::restyle() {

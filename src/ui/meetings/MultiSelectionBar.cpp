@@ -1,9 +1,9 @@
 #include "MultiSelectionBar.h"
 
 #include "MeetingsStyle.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -63,7 +63,7 @@ MultiSelectionBar::MultiSelectionBar(std::function<void()> onClear, std::functio
             hide();
     });
     restyle();
-    connect(&Appearance::shared(), &Appearance::changed, this, &MultiSelectionBar::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     parent->installEventFilter(this);
     hide();
 }

@@ -2,8 +2,8 @@
 
 #include "MeetingsStyle.h"
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -58,7 +58,7 @@ RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(con
             [this](const QString& text) { showSaveAvailability(text); });
     showSaveAvailability(m_field->text());
     restyle();
-    connect(&Appearance::shared(), &Appearance::changed, this, &RenameMeetingView::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
 }
 
 void RenameMeetingView::restyle() {

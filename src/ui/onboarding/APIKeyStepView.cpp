@@ -12,11 +12,11 @@
 #include "ai/OpenAIManager.h"
 #include "ai/ProviderTraits.h"
 #include "ui/components/AppTextField.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/CardView.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/components/Color.h"
 #include "ui/components/ActivitySpinner.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/Picker.h"
 #include "ui/components/PlainKey.h"
 #include "ui/components/Toast.h"
@@ -91,7 +91,7 @@ APIKeyStepView::APIKeyStepView(OnboardingCoordinator& coordinator, QWidget* toas
     build();
     m_subscriptions.push_back(m_coordinator.subscribeWillChange([this] { m_refresh.schedule(); }));
     m_subscriptions.push_back(m_coordinator.openAIManager().subscribeWillChange([this] { m_refresh.schedule(); }));
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
+    PaletteRestyler::attach(this, [this] { refresh(); });
     refresh();
 }
 

@@ -2,7 +2,6 @@
 
 #include "OnboardingStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/settings/SettingsStyle.h"
 
@@ -17,7 +16,6 @@ class NumberBadge : public QWidget {
 public:
     NumberBadge(int number, QWidget* parent) : QWidget(parent), m_text(QString::number(number)) {
         setFixedSize(30, 30);
-        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:

@@ -3,7 +3,6 @@
 #include "OnboardingStyle.h"
 #include "SymbolLabel.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
 #include <QHBoxLayout>
@@ -21,7 +20,6 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new SymbolLabel(icon, 12, &Color::primaryAccent, this), 0, Qt::AlignCenter);
-        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:

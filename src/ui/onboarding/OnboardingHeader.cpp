@@ -2,8 +2,8 @@
 
 #include "OnboardingStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 #include "ui/components/FocusRingOverlay.h"
 
@@ -58,7 +58,7 @@ OnboardingHeader::OnboardingHeader(QWidget* parent)
     row->addWidget(balance);
 
     connect(m_back, &QToolButton::clicked, this, &OnboardingHeader::backRequested);
-    connect(&Appearance::shared(), &Appearance::changed, this, &OnboardingHeader::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

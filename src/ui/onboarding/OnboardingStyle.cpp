@@ -1,8 +1,8 @@
 #include "OnboardingStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QLabel>
@@ -66,7 +66,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
                                   .arg(Color::css(Color::primaryAccent())));
     };
     restyle();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, button, restyle);
+    PaletteRestyler::attach(button, restyle);
     return button;
 }
 

@@ -14,8 +14,8 @@
 #include "audio/PermissionsManager.h"
 #include "platform/UserDefaults.h"
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -88,7 +88,7 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     connect(m_header, &OnboardingHeader::backRequested, this, [this] { m_coordinator->previousStep(); });
     connect(m_primaryButton, &QPushButton::clicked, this, &OnboardingView::handlePrimaryAction);
     setAutoFillBackground(true);
-    connect(&Appearance::shared(), &Appearance::changed, this, &OnboardingView::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 
     const auto refreshLater = [this] { m_refresh.schedule(); };

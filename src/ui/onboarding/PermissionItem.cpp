@@ -3,7 +3,6 @@
 #include "OnboardingStyle.h"
 #include "SymbolLabel.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
@@ -70,7 +69,6 @@ PermissionItem::PermissionItem(const QString& icon, const QString& title, const 
         if (!m_isGranted && !m_isRequesting && m_onRequest)
             m_onRequest();
     });
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     restyle();
 }
 

@@ -8,8 +8,8 @@
 #include "platform/DesktopSettingsPanel.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -87,7 +87,7 @@ PermissionsStepView::PermissionsStepView(PermissionsManager& permissionsManager,
         m_poll->start(std::chrono::milliseconds(pollIntervalMs));
     });
     m_changes = m_permissionsManager.subscribeWillChange([this] { m_refresh.schedule(); });
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
+    PaletteRestyler::attach(this, [this] { refresh(); });
     refresh();
 }
 

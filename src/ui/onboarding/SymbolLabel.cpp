@@ -1,6 +1,6 @@
 #include "SymbolLabel.h"
 
-#include "ui/components/Appearance.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 
 #include <QPainter>
@@ -9,7 +9,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, int size, ColorSource color, QWi
     : QLabel(parent), m_symbol(symbol), m_size(size), m_color(std::move(color)) {
     setFixedSize(size, size);
     setAlignment(Qt::AlignCenter);
-    connect(&Appearance::shared(), &Appearance::changed, this, &SymbolLabel::render);
+    PaletteRestyler::attach(this, [this] { render(); });
     render();
 }
 

@@ -7,9 +7,9 @@
 
 #include "platform/UserDefaults.h"
 #include "store/Note.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -60,7 +60,7 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
                      Color::css(Color::withOpacity(Color::secondaryText(), 0.5))));
     };
     styleEditor();
-    connect(&Appearance::shared(), &Appearance::changed, m_editor, styleEditor);
+    PaletteRestyler::attach(m_editor, styleEditor);
 
     m_resetButton->setMinimumWidth(m_resetButton->fontMetrics().horizontalAdvance(m_resetButton->text()) + 32);
     m_statusSymbol->setFixedSize(16, 16);
@@ -93,7 +93,7 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
         if (key == promptKey)
             m_refresh.schedule();
     });
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
+    PaletteRestyler::attach(this, [this] { refresh(); });
     m_recording = m_isRecording.subscribe([this](bool) { m_refresh.schedule(); });
     refresh();
 }

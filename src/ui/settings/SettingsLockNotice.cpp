@@ -2,9 +2,9 @@
 
 #include "SettingsStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/CardView.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,7 @@ SettingsLockNotice::SettingsLockNotice(const QString& message, QWidget* parent)
         lock->setPixmap(SettingsStyle::symbol(QStringLiteral("lock.fill"), 16, Color::secondaryText(), lock));
     };
     paintLock();
-    connect(&Appearance::shared(), &Appearance::changed, lock, paintLock);
+    PaletteRestyler::attach(lock, paintLock);
     row->addWidget(lock);
     row->addWidget(SettingsStyle::secondaryLabel(message, body), 1);
     auto* card = new CardView(body, 12, 10, false, this);

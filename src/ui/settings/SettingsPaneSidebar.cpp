@@ -2,7 +2,6 @@
 
 #include "SettingsPaneSidebarButton.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 
 #include <QPainter>
@@ -26,7 +25,6 @@ SettingsPaneSidebar::SettingsPaneSidebar(QWidget* parent) : QWidget(parent) {
     }
     layout->addStretch(1);
     setSelectedPane(m_selected);
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 void SettingsPaneSidebar::setSelectedPane(SettingsPane pane) {

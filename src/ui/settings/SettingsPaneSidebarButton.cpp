@@ -2,10 +2,10 @@
 
 #include "SettingsStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
 #include <QFocusEvent>
@@ -65,7 +65,7 @@ SettingsPaneSidebarButton::SettingsPaneSidebarButton(SettingsPane pane, QWidget*
         m_hoverLevel = value.toReal();
         update();
     });
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { restyle(); });
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

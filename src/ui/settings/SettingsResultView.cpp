@@ -2,8 +2,8 @@
 
 #include "SettingsStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ SettingsResultView::SettingsResultView(QWidget* parent)
     layout->setSpacing(8);
     layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 1, Qt::AlignVCenter);
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { restyle(); });
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

@@ -1,7 +1,7 @@
 #include "SettingsStyle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 
 #include <QLabel>
@@ -19,7 +19,7 @@ void setTextColor(QWidget* widget, const QColor& color) {
 void followTextColor(QWidget* widget, std::function<QColor()> color) {
     const auto apply = [widget, color] { setTextColor(widget, color()); };
     apply();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, widget, apply);
+    PaletteRestyler::attach(widget, apply);
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wraps) {
@@ -47,7 +47,7 @@ void styleTextField(QWidget* field) {
                                       Color::css(Color::secondaryText())));
     };
     apply();
-    QObject::connect(&Appearance::shared(), &Appearance::changed, field, apply);
+    PaletteRestyler::attach(field, apply);
 }
 
 QFont font(const QWidget* widget, int pixelSize, QFont::Weight weight) {

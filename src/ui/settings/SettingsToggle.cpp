@@ -1,6 +1,5 @@
 #include "SettingsToggle.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
 
@@ -11,7 +10,6 @@ SettingsToggle::SettingsToggle(const QString& accessibleName, QWidget* parent) :
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize SettingsToggle::sizeHint() const {

@@ -18,7 +18,6 @@
 #include "platform/UserDefaults.h"
 #include "session/MeetingDetectionViewModel.h"
 #include "transcription/RecordingManager.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "updates/UpdateManager.h"
 
@@ -77,7 +76,6 @@ SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, 
             if (auto pane = SettingsPanes::fromRawValue(notification.userInfo.value(CommandNames::objectKey).toString()))
                 setSelectedPane(*pane);
         });
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 SettingsView::~SettingsView() {

@@ -13,9 +13,9 @@
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/Picker.h"
 
 #include <QEvent>
@@ -52,7 +52,7 @@ TranscriptionPane::TranscriptionPane(Collaborators collaborators, QWidget* paren
             !m_services.recordingManager.currentlyDownloadingModels().contains(*m_watchedDownload))
             downloadFailed(error->description);
     }));
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { refresh(); });
+    PaletteRestyler::attach(this, [this] { refresh(); });
     // The key field shows the OpenAI key whichever provider writes the notes.
     m_services.openAIManager.loadCredentialIfNeeded(APIProvider::openAI);
     refresh();

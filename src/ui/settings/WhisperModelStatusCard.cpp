@@ -4,9 +4,9 @@
 #include "SettingsStyle.h"
 
 #include "ui/components/AppButton.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -103,7 +103,7 @@ WhisperModelStatusCard::WhisperModelStatusCard(QWidget* parent)
 
     connect(m_downloadButton, &QPushButton::clicked, this, &WhisperModelStatusCard::downloadRequested);
     connect(m_refreshButton, &QPushButton::clicked, this, &WhisperModelStatusCard::refreshRequested);
-    connect(&Appearance::shared(), &Appearance::changed, this, [this] { restyle(); });
+    PaletteRestyler::attach(this, [this] { restyle(); });
     setFailureMessage(QString());
     setStatus(QString(), {}, 0);
 }

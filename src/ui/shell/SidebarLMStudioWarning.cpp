@@ -1,8 +1,8 @@
 #include "SidebarLMStudioWarning.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/settings/SettingsPane.h"
@@ -46,7 +46,7 @@ SidebarLMStudioWarning::SidebarLMStudioWarning(NavigationState& navigationState,
     column->addWidget(m_open, 0, Qt::AlignLeft);
 
     connect(m_open, &QPushButton::clicked, this, &SidebarLMStudioWarning::openAISettings);
-    connect(&Appearance::shared(), &Appearance::changed, this, &SidebarLMStudioWarning::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

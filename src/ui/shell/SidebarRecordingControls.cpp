@@ -3,9 +3,9 @@
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -125,7 +125,7 @@ SidebarRecordingControls::SidebarRecordingControls(RecordingViewModel& session, 
     });
     connect(m_stop, &QToolButton::clicked, this, [this] { m_session.finishMeeting(false); });
     connect(m_open, &QToolButton::clicked, this, &SidebarRecordingControls::openActiveMeeting);
-    connect(&Appearance::shared(), &Appearance::changed, this, &SidebarRecordingControls::refresh);
+    PaletteRestyler::attach(this, [this] { refresh(); });
     setStatus(std::nullopt);
     refresh();
 }

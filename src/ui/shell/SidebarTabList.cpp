@@ -1,8 +1,8 @@
 #include "SidebarTabList.h"
 
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
+#include "ui/components/PaletteRestyler.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -15,7 +15,7 @@ SidebarTabList::SidebarTabList(QWidget* parent) : QListWidget(parent) {
     setIconSize(QSize(18, 18));
     setSpacing(1);
     connect(this, &QListWidget::itemClicked, this, &SidebarTabList::rowChosen);
-    connect(&Appearance::shared(), &Appearance::changed, this, &SidebarTabList::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
 }
 

@@ -7,8 +7,8 @@
 
 #include "ai/OpenAIManager.h"
 #include "session/RecordingViewModel.h"
-#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/PaletteRestyler.h"
 #include "ui/components/SymbolIcon.h"
 
 #include <QPainter>
@@ -76,7 +76,7 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
         column->addLayout(padded);
     }
 
-    connect(&Appearance::shared(), &Appearance::changed, this, &SidebarView::restyle);
+    PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
     showSelection();
     refresh();

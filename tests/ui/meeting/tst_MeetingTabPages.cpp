@@ -37,6 +37,15 @@ private slots:
         QCOMPARE(pages->aiSummaryEditor().isVisible(), tab == NotesTab::aiSummary);
     }
 
+    // Both notes editors scroll their text without scroll bars.
+    void notesEditorsShowNoScrollBars() {
+        auto pages = shownPages();
+        for (const NotesEditor* editor : {&pages->myNotesEditor(), &pages->aiSummaryEditor()}) {
+            QTRY_COMPARE(editor->view().verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(editor->view().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+    }
+
     // The editor on screen takes a text from outside after the debounce
     // interval; the one off screen at once.
     void textsFromOutsideWaitOnlyOnScreen() {

@@ -6,8 +6,6 @@
 
 #include "ui/components/ToolbarSearchField.h"
 #include "ui/meetings/MeetingRowsView.h"
-#include "ui/meetings/MeetingsListEditor.h"
-#include "ui/meetings/MeetingsListKeyboard.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
 #include "ui/navigation/MeetingsNavigation.h"

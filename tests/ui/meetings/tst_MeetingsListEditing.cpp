@@ -13,7 +13,7 @@ class tst_MeetingsListEditing : public QObject {
     Q_OBJECT
 private:
     static void rename(MeetingsListTestbed& bed, const QString& meeting, const QString& title) {
-        bed.list().editor().setMeetingIDToRename(bed.id(meeting));
+        bed.list().setMeetingIDToRename(bed.id(meeting));
         auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
         QVERIFY(sheet);
         sheet->setNewTitle(title);
@@ -44,7 +44,7 @@ private slots:
     void theAlertShowsTheTextsAndTheButtons() {
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
-        bed.list().editor().requestDelete(bed.ids("a b"));
+        bed.list().requestDelete(bed.ids("a b"));
         auto* alert = qobject_cast<QMessageBox*>(bed.list().deleteAlert());
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("Delete 2 Meetings"));
@@ -64,8 +64,8 @@ private slots:
     void anEmptyRequestShowsNoAlert() {
         MeetingsListTestbed bed({"a"});
         bed.show();
-        bed.list().editor().requestDelete({});
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        bed.list().requestDelete({});
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QVERIFY(!bed.list().deleteAlert());
     }
 
@@ -74,8 +74,8 @@ private slots:
         bed.show();
         bed.model->search(QStringLiteral("budget"));
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget a Budget b"));
-        bed.list().editor().requestDelete({bed.id("Budget a")});
-        bed.list().editor().performDelete();
+        bed.list().requestDelete({bed.id("Budget a")});
+        bed.list().performDelete();
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("Budget b"));
         QCOMPARE(bed.selection(), QStringLiteral("{Budget b} Budget b Budget b"));
         rename(bed, "Budget b", QStringLiteral("Budget review"));
@@ -95,7 +95,7 @@ private slots:
         for (auto* button : bar->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Delete"))
                 button->click();
-        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("a c"));
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a c"));
     }
 
     void renameStoresTheTrimmedTitle() {
@@ -103,7 +103,7 @@ private slots:
         bed.show();
         rename(bed, "a", QStringLiteral("  Quarterly plan  "));
         QVERIFY(!bed.list().renameSheet());
-        QVERIFY(!bed.list().editor().meetingIDToRename());
+        QVERIFY(!bed.list().meetingIDToRename());
         QCOMPARE(bed.storedTitles(), QStringList({"Quarterly plan", "b"}));
         // The list's copy carries no transcript; the renamed row keeps its own.
         const auto stored = bed.store.manager().loadNotes().value();
@@ -131,7 +131,7 @@ private slots:
     void renamingADeletedMeetingStaysQuiet() {
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
-        bed.list().editor().setMeetingIDToRename(bed.id("a"));
+        bed.list().setMeetingIDToRename(bed.id("a"));
         auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
         bed.model->deleteMeetings(bed.ids("a"), std::nullopt);
         sheet->setNewTitle(QStringLiteral("Too late"));
@@ -145,12 +145,12 @@ private slots:
     void aMissingMeetingClosesTheSheet() {
         MeetingsListTestbed bed({"a"});
         bed.show();
-        bed.list().editor().setMeetingIDToRename(QUuid::createUuid());
+        bed.list().setMeetingIDToRename(QUuid::createUuid());
         auto* sheet = bed.list().renameSheet();
         QVERIFY(sheet);
         QVERIFY(!qobject_cast<RenameMeetingView*>(sheet));
         QCOMPARE(sheet->findChild<QLabel*>()->text(), QStringLiteral("Unable to load meeting details"));
-        QTRY_VERIFY(!bed.list().editor().meetingIDToRename());
+        QTRY_VERIFY(!bed.list().meetingIDToRename());
         QVERIFY(!bed.list().renameSheet());
     }
 };

@@ -109,17 +109,17 @@ private slots:
         bed.key(Qt::Key_Down);
         bed.key(Qt::Key_Down);
         bed.key(Qt::Key_Backspace);
-        QVERIFY(bed.list().editor().showDeleteConfirmation());
-        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("b"));
+        QVERIFY(bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("b"));
         auto* alert = bed.list().deleteAlert();
         QVERIFY(QTest::qWaitForWindowExposed(alert));
         // Shift+Return is not a confirmation; Return is, though no button is the default.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
         MeetingsListTestbed::settle();
-        QVERIFY(bed.list().editor().showDeleteConfirmation());
+        QVERIFY(bed.list().showDeleteConfirmation());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         MeetingsListTestbed::settle();
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a c"));
         QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
     }
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(alert));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         MeetingsListTestbed::settle();
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
     }
 
@@ -143,7 +143,7 @@ private slots:
         bed.key(Qt::Key_Down);
         bed.key(Qt::Key_Escape);
         bed.key(Qt::Key_Delete);
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
     }
 
     void theSearchFieldKeepsItsKeys() {
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(bed.list().searchField().selectedText(), QStringLiteral("xy"));
         bed.key(Qt::Key_Backspace);
         QCOMPARE(bed.list().searchField().text(), QString());
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
         // Down leaves the field for the list without moving the selection.
         bed.key(Qt::Key_Down);
@@ -204,7 +204,7 @@ private slots:
         MeetingsListTestbed::settle();
         QCOMPARE(bed.selection(), QStringLiteral("{} - -"));
         menu->actions().last()->trigger();
-        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("b"));
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("b"));
     }
 
     void theContextMenuOfASelectedRowActsForTheSelection() {
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete 3 Meetings"));
         menu->actions().first()->trigger();
-        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("a b c"));
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("a b c"));
     }
 
     void arrowsScrollTheSelectionIntoView() {
@@ -324,7 +324,7 @@ private slots:
         QVERIFY(!remove->isDefault());
         QTest::keyClick(cancel, Qt::Key_Return);
         MeetingsListTestbed::settle();
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
     }
 
@@ -332,7 +332,7 @@ private slots:
         MeetingsListTestbed bed({"a", "b"});
         bed.show();
         bed.key(Qt::Key_Down);
-        bed.list().editor().setMeetingIDToRename(bed.id("a"));
+        bed.list().setMeetingIDToRename(bed.id("a"));
         auto* sheet = qobject_cast<RenameMeetingView*>(bed.list().renameSheet());
         QVERIFY(sheet);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -346,7 +346,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_O, Qt::ControlModifier);
         MeetingsListTestbed::settle();
         QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
         QVERIFY(bed.navigation.meetingNavigationPath.value().isEmpty());
         QVERIFY(!bed.list().searchField().hasFocus());
     }

@@ -377,7 +377,7 @@ private slots:
         MeetingsListTestbed bed({"Alpha", "Beta", "Gamma"});
         bed.show();
         bed.model->selectAll();
-        bed.list().keyboard().openMeeting(bed.id("Beta"));
+        bed.list().openMeeting(bed.id("Beta"));
         QCOMPARE(bed.selection(), QStringLiteral("{Alpha Beta Gamma} Beta Beta"));
     }
 
@@ -389,11 +389,11 @@ private slots:
         bed.center.post(CommandNames::OpenSelectedMeetings);
         QCOMPARE(bed.navigation.meetingNavigationPath.value(), QList<QUuid>({bed.id("Gamma")}));
         bed.center.post(CommandNames::DeleteSelectedMeetings);
-        QVERIFY(bed.list().editor().showDeleteConfirmation());
-        QCOMPARE(bed.names(bed.list().editor().pendingDeletionIDs()), QStringLiteral("Alpha Beta Gamma"));
+        QVERIFY(bed.list().showDeleteConfirmation());
+        QCOMPARE(bed.names(bed.list().pendingDeletionIDs()), QStringLiteral("Alpha Beta Gamma"));
         bed.list().deleteAlert()->close();
         MeetingsListTestbed::settle();
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
 
         bed.list().hide();
         QVERIFY(!bed.model->isListVisible.value());
@@ -401,19 +401,19 @@ private slots:
         bed.center.post(CommandNames::OpenSelectedMeetings);
         bed.center.post(CommandNames::DeleteSelectedMeetings);
         QCOMPARE(bed.navigation.meetingNavigationPath.value().size(), 1);
-        QVERIFY(!bed.list().editor().showDeleteConfirmation());
+        QVERIFY(!bed.list().showDeleteConfirmation());
     }
 
     void theDestinationMarksTheDetailPresented() {
         MeetingsListTestbed bed({"Alpha"});
         bed.show();
-        QVERIFY(bed.list().keyboard().isKeyboardMonitorInstalled());
+        QVERIFY(bed.list().isKeyboardMonitorInstalled());
         auto* page = bed.list().makeDestination(bed.id("Alpha"), nullptr);
         QVERIFY(bed.navigation.isMeetingDetailPresented.value());
-        QVERIFY(!bed.list().keyboard().isKeyboardMonitorInstalled());
+        QVERIFY(!bed.list().isKeyboardMonitorInstalled());
         delete page;
         QVERIFY(!bed.navigation.isMeetingDetailPresented.value());
-        QVERIFY(bed.list().keyboard().isKeyboardMonitorInstalled());
+        QVERIFY(bed.list().isKeyboardMonitorInstalled());
     }
 
     void findFocusesTheSearchFieldWhileTheListIsShown() {
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(hook.menuItem(), bed.findAction);
         // Chosen from the menu: the stand-in in the item's place.
         QVERIFY(bed.findAction->associatedObjects().isEmpty());
-        bed.list().keyboard().focusList();
+        bed.list().focusList();
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         MeetingsSearchCommandOverride::findMenuItem(bed.window->menuBar()->actions())->trigger();
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(bed.findActionTriggered, 0);
 
         // The shortcut from the list reaches the list's key handling first.
-        bed.list().keyboard().focusList();
+        bed.list().focusList();
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         bed.key(Qt::Key_F, Qt::ControlModifier);
