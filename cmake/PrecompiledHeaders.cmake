@@ -96,4 +96,11 @@ if(BQ_PRECOMPILED_HEADERS)
         bq_targets_in(${PROJECT_SOURCE_DIR}/bench BQ_BENCH_TARGETS)
     endif()
     bq_use_precompiled_header(tests ${BQ_TEST_TARGETS} ${BQ_BENCH_TARGETS})
+    # A test's moc file holds nothing (its class is moc-compiled in the test's
+    # own source): loading the header would be nearly all of its cost.
+    foreach(target IN LISTS BQ_TEST_TARGETS BQ_BENCH_TARGETS)
+        get_target_property(folder ${target} BINARY_DIR)
+        set_source_files_properties(${folder}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
 endif()
