@@ -15,11 +15,12 @@
 # CMake compiles every user with -Winvalid-pch, so under -Werror a header that
 # can no longer be used stops the build instead of slowing it down unseen.
 #
-# Off unless asked for (-DBQ_PRECOMPILED_HEADERS=ON): GCC loads a header of
-# this size (150 to 200 MB) at about the cost of parsing what it holds, as
-# measured so far on a loaded machine; it pays where page faults are cheap.
+# On by default: measured on two quiet cores, the application's build costs a
+# fifth less CPU with them (1,308 s against 1,597 s), though GCC maps a
+# header of 150 to 200 MB into every object. -DBQ_PRECOMPILED_HEADERS=OFF
+# builds without them.
 
-option(BQ_PRECOMPILED_HEADERS "Precompile the Qt and standard headers once per kind of target" OFF)
+option(BQ_PRECOMPILED_HEADERS "Precompile the Qt and standard headers once per kind of target" ON)
 
 set(BQ_PCH_CORE
     <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional>
@@ -95,4 +96,11 @@ if(BQ_PRECOMPILED_HEADERS)
         bq_targets_in(${PROJECT_SOURCE_DIR}/bench BQ_BENCH_TARGETS)
     endif()
     bq_use_precompiled_header(tests ${BQ_TEST_TARGETS} ${BQ_BENCH_TARGETS})
+    # A test's moc file holds nothing (its class is moc-compiled in the test's
+    # own source): loading the header would be nearly all of its cost.
+    foreach(target IN LISTS BQ_TEST_TARGETS BQ_BENCH_TARGETS)
+        get_target_property(folder ${target} BINARY_DIR)
+        set_source_files_properties(${folder}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
 endif()
