@@ -16,10 +16,12 @@
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
 #include "StructuredTranscriptEncoder.h"
+#include "TranscriptRecovery.h"
 
 #include "platform/Completion.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
@@ -66,11 +68,10 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
-      m_lateTranscript(std::make_unique<LateTranscriptWriter>(
-          *m_services.notifier,
-          LateTranscriptWriter::Source{
-              [this]() -> const QList<TranscriptionResult>& { return m_recorder->results(); },
-              [this] { return m_recorder->isTranscribing(); }})),
+      m_lateTranscript(std::make_unique<LateTranscriptWriter>(*m_services.notifier)),
+      m_recovery(std::make_unique<TranscriptRecovery>(
+          *m_services.recordingManager, *m_services.databaseManager, *m_lateTranscript,
+          [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; })),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
@@ -93,12 +94,14 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (lost)
             endMeetingAfterLoss();
     }));
-    cancellables.push_back(m_recorder->watchResults([this](const QList<TranscriptionResult>& results) {
-        applyTranscriptions(results);
-        m_lateTranscript->resultsChanged();
-    }));
+    cancellables.push_back(m_recorder->watchResults(
+        [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
+    cancellables.push_back(m_recorder->watchEveryResult(
+        [this](const TranscriptionResult& result) { m_lateTranscript->resultArrived(result); }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
+    // Meetings an earlier run could not finish transcribing are completed now.
+    later([this] { m_recovery->start(Paths::homeDocumentsDirectory()); });
 }
 
 RecordingViewModel::~RecordingViewModel() = default;
@@ -108,8 +111,6 @@ void RecordingViewModel::later(std::function<void()> work) {
 }
 
 void RecordingViewModel::resetSession() {
-    // The recording manager starts its results anew for the next meeting.
-    m_lateTranscript->stopAll();
     m_checkpoint->stop();
     m_contents->clear();
     hasCreatedNoteForCurrentSession = false;
@@ -254,7 +255,8 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     });
 }
 
-void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
+void RecordingViewModel::finishBeforeQuit(Completion<bool> completion,
+                                          std::optional<std::chrono::milliseconds> limit) {
     const auto done = orNothing(std::move(completion));
     if (!m_finish && !isRecording())
         return done(true);
@@ -263,20 +265,27 @@ void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
     m_finish->waiting.push_back(done);
     if (std::exchange(m_finish->quitting, true))
         return;
+    const auto quitLimit = limit.value_or(m_services.notesLimitAtQuit);
+    m_finish->quitDeadline.setRemainingTime(quitLimit);
     m_note->save(m_finish->wasResuming, [](bool) {});
+    // Words later than that go into the saved meeting as they come.
+    m_lateResults->shortenTo(quitLimit);
     if (m_saveAfterNotes)
-        giveUpNotesLater();
+        giveUpNotesLater(quitLimit);
+}
+
+bool RecordingViewModel::owesLateResults() const {
+    return m_recorder->isTranscribing();
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}};
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
     waitForFinalTranscription([this, generateNotes](bool) {
         isWaitingForTranscription = false;
-        if (m_recorder->isTranscribing() && !m_finish->quitting)
-            followLateResults();
+        followLateResults();
         m_saveAfterNotes = [this] {
             saveMeeting(m_finish->wasResuming, [this](bool ok) { endFinish(ok); });
         };
@@ -285,7 +294,7 @@ void RecordingViewModel::completeMeeting(bool generateNotes) {
         // Notes are written from the whole meeting, its last chunk included.
         generateMeetingNotes([this] { notesEnded(); });
         if (m_finish->quitting)
-            giveUpNotesLater();
+            giveUpNotesLater(std::chrono::milliseconds(std::max<qint64>(0, m_finish->quitDeadline.remainingTime())));
     });
 }
 
@@ -294,9 +303,9 @@ void RecordingViewModel::notesEnded() {
         save();
 }
 
-void RecordingViewModel::giveUpNotesLater() {
+void RecordingViewModel::giveUpNotesLater(std::chrono::milliseconds limit) {
     // The meeting is saved without them; a late answer changes nothing stored.
-    QTimer::singleShot(m_services.notesLimitAtQuit, m_context.get(), [this, finish = m_finish->number] {
+    QTimer::singleShot(limit, m_context.get(), [this, finish = m_finish->number] {
         if (m_finish && m_finish->number == finish)
             notesEnded();
     });
@@ -314,8 +323,8 @@ void RecordingViewModel::followLateResults() {
     const auto id = m_finish->wasResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
     if (!id)
         return;
-    m_lateTranscript->follow(*id, m_transcript->laterTexts(m_recorder->results(), m_recorder->chunksEnd()),
-                             {finalTranscript(), structuredFinalTranscript()});
+    // Results already in the saved texts are not added twice.
+    m_lateTranscript->follow(*id, m_transcript->ownRecordings(m_recorder->recordings()));
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
@@ -349,8 +358,7 @@ void RecordingViewModel::updateRecordingTime() {
 }
 
 void RecordingViewModel::rememberEarlierResults() {
-    // A resumed recording goes on numbering the manager's chunks from here.
-    m_transcript->markEarlier(m_recorder->results(), m_recorder->nextChunkIndex());
+    m_transcript->markEarlier(m_recorder->results(), m_recorder->recordings());
 }
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
@@ -492,7 +500,7 @@ void RecordingViewModel::prepareResume(const Note& note) {
     isResumingMeeting = true;
     resumedNoteId = note.id;
     m_contents->restore(note);
-    m_transcript->restore(note.structuredTranscript, note.rawTranscript);
+    m_transcript->restore(note.structuredTranscript, note.rawTranscript, note.recordingPath);
     rememberEarlierResults();
     hasCreatedNoteForCurrentSession = true;
     m_announcements->preparingToResume(note.id);

@@ -14,7 +14,7 @@ const QString blankAudio = QStringLiteral("[BLANK_AUDIO]");
 
 std::optional<TranscriptionResult> TranscriptCollector::collect(const QString& text, const AudioChunk& chunk,
                                                                 qint64 index, const QUrl& folder,
-                                                                const QString& source) {
+                                                                const QString& source, const QString& recording) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == blankAudio)
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<TranscriptionResult> TranscriptCollector::collect(const QString& t
         previous = trimmed;
     if (rest.trimmed().isEmpty() || rest == blankAudio)
         return std::nullopt;
-    const TranscriptionResult result{rest, chunk.startTime, chunk.isPartial, index, source, chunk.isEager};
+    const TranscriptionResult result{rest, chunk.startTime, chunk.isPartial, index, source, chunk.isEager, recording};
     store(folder, result);
     return result;
 }

@@ -17,10 +17,12 @@ struct AudioChunk;
 // timestamp. Main thread only.
 class TranscriptCollector {
 public:
-    // The result to deliver, or nothing when no words are left. A snapshot's
-    // text is cut too, but does not become the previous text of its source.
+    // The result to deliver, carrying `recording`, or nothing when no words are
+    // left. A snapshot's text is cut too, but does not become the previous
+    // text of its source.
     std::optional<TranscriptionResult> collect(const QString& text, const AudioChunk& chunk, qint64 index,
-                                               const QUrl& folder, const QString& source);
+                                               const QUrl& folder, const QString& source,
+                                               const QString& recording = {});
 
     // The kept results of one chunk folder, ordered by timestamp.
     QList<TranscriptionResult> meetingTranscripts(const QUrl& folder) const {

@@ -16,6 +16,7 @@ struct StoredMeetings {
         QString recordingPath;
         double duration = 0;
         QString structuredTranscript;
+        QString aiNotes;
     };
     Meeting newest;
     Meeting oldest;
