@@ -315,8 +315,9 @@ void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std
 
 void RecordingManager::handleTranscriptionResult(const TranscriptionResult& result) {
     emit resultArrived(result);
-    // An earlier meeting's result is that meeting's, whatever runs now.
-    if (!m_meetingRecordings.contains(result.recording))
+    // An earlier meeting's result is that meeting's, whatever runs now; one
+    // that names no recording is the current meeting's.
+    if (!result.recording.isEmpty() && !m_meetingRecordings.contains(result.recording))
         return;
     auto kept = TranscriptMerge::withoutReplaced(transcriptions(), result);
     if (!kept)

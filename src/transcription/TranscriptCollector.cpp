@@ -18,7 +18,7 @@ std::optional<TranscriptionResult> TranscriptCollector::collect(const QString& t
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == blankAudio)
         return std::nullopt;
-    QString& previous = previousText(source);
+    QString& previous = previousText(source, recording);
     const QString rest = TranscriptOverlap::removeOverlap(previous, trimmed);
     if (!chunk.isEager)
         previous = trimmed;
@@ -42,16 +42,15 @@ void TranscriptCollector::store(const QUrl& folder, const TranscriptionResult& r
         [](const TranscriptionResult& a, const TranscriptionResult& b) { return a.timestamp < b.timestamp; });
 }
 
-QString& TranscriptCollector::previousText(const QString& source) {
+QString& TranscriptCollector::previousText(const QString& source, const QString& recording) {
+    PreviousTexts& texts = m_previous[recording];
     if (source == QLatin1String("mic"))
-        return lastTranscribedMicText;
+        return texts.lastTranscribedMicText;
     if (source == QLatin1String("combined"))
-        return lastTranscribedCombinedText;
-    return lastTranscribedSystemText;
+        return texts.lastTranscribedCombinedText;
+    return texts.lastTranscribedSystemText;
 }
 
 void TranscriptCollector::resetPreviousTranscripts() {
-    lastTranscribedSystemText.clear();
-    lastTranscribedMicText.clear();
-    lastTranscribedCombinedText.clear();
+    m_previous.clear();
 }

@@ -12,8 +12,9 @@
 struct AudioChunk;
 
 // What becomes of the text an engine recognized in one file of a chunk: blanks
-// are dropped, the words it repeats from the previous text of its source are
-// cut off, and the result is kept under its chunk folder, ordered by
+// are dropped, the words it repeats from the previous text of its source in
+// the same recording are cut off (another meeting's late words never cut this
+// one's), and the result is kept under its chunk folder, ordered by
 // timestamp. Main thread only.
 class TranscriptCollector {
 public:
@@ -35,10 +36,14 @@ public:
 
 private:
     void store(const QUrl& folder, const TranscriptionResult& result);
-    QString& previousText(const QString& source);
+    QString& previousText(const QString& source, const QString& recording);
+
+    struct PreviousTexts {
+        QString lastTranscribedSystemText;
+        QString lastTranscribedMicText;
+        QString lastTranscribedCombinedText;
+    };
 
     QHash<QUrl, QList<TranscriptionResult>> m_meetingTranscripts;
-    QString lastTranscribedSystemText;
-    QString lastTranscribedMicText;
-    QString lastTranscribedCombinedText;
+    QHash<QString, PreviousTexts> m_previous;
 };

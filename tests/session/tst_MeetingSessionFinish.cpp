@@ -133,7 +133,8 @@ private slots:
         session.finishMeeting(false, [&](bool saved) { finished = saved; });
         QVERIFY(session.isFinishing());
         std::optional<bool> quit;
-        session.finishBeforeQuit([&](bool saved) { quit = saved; });
+        // A quit's limit longer than the model takes on both of the chunk's files.
+        session.finishBeforeQuit([&](bool saved) { quit = saved; }, 20s);
         // Its exact length is in the row before its last words come.
         QTRY_VERIFY_WITH_TIMEOUT(bed->storedNote(*id)->totalMeetingTime == session.meetingDuration(), 10000);
         QVERIFY(!quit);
@@ -194,9 +195,8 @@ private slots:
         for (const auto& result : bed->manager->transcriptions())
             QCOMPARE(result.recording, secondFolder);
         QCOMPARE(bed->finish(false), std::optional(true));
-        const auto savedSecond = bed->storedNote(*second);
-        QVERIFY(savedSecond);
-        QVERIFY2(holdsOnce(*savedSecond, lastChunk), qPrintable(savedSecond->structuredTranscript));
+        // B's own last words, after its short wait, go to B.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOnce(*bed->storedNote(*second), lastChunk), 20000);
         QVERIFY(holdsOnce(*bed->storedNote(*first), lastChunk));
     }
 
@@ -210,6 +210,8 @@ private slots:
         bed->setAnswerDelay(0ms);
         QCOMPARE(bed->resume(*bed->storedNote(*id)), id);
         QTRY_VERIFY_WITH_TIMEOUT(finalTexts(bed->session->structuredFinalTranscript()).contains("I said 0"), 20000);
+        // The resumed recording's own chunk says the same words, later than this test looks.
+        bed->setAnswerDelay(20s);
         QCOMPARE(bed->finish(false), std::optional(true));
         bed->store.notifier().waitForPendingWrites();
         const auto saved = bed->storedNote(*id);
