@@ -85,7 +85,7 @@ void CombinedTranscriptionService::start() {
 }
 
 void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint64 index, ChunkOrigin origin) {
-    const QString recording = origin.recording.isEmpty() ? chunkFolder(chunk).toLocalFile() : origin.recording;
+    const QString& recording = origin.recording;
     if (chunk.isEager) {
         // Snapshots come every few seconds: one at a time, the others are not queued.
         bool idle = false;

@@ -62,8 +62,8 @@ public:
 
     // Where a chunk comes from and who learns that it is done with.
     struct ChunkOrigin {
-        // The recording's folder, carried by every result of the chunk; the
-        // chunk's own folder when empty.
+        // The recording's folder, carried by every result of the chunk; none
+        // makes the results the current meeting's.
         QString recording;
         // A finished chunk's end, on the main thread after its results: whether
         // every file of it was transcribed (PendingChunks::Ticket).
