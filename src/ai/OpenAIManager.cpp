@@ -20,8 +20,9 @@ OpenAIManager& OpenAIManager::shared() {
 }
 
 OpenAIManager::OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel& onDeviceModel,
-                             const ApplicationLookup& findLMStudio, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {
+                             const ApplicationLookup& findLMStudio, const SingleShotTimer::Factory& timers,
+                             QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_timers(timers) {
     if (defaults.contains(QStringLiteral("selectedProvider"))) {
         const auto stored = APIProviders::parse(defaults.string(QStringLiteral("selectedProvider")).value_or(QString()));
         selectedProvider = stored.value_or(APIProvider::openAI);
@@ -97,8 +98,8 @@ Published<QString>* OpenAIManager::modelNameProperty(APIProvider provider) {
 
 void OpenAIManager::subscribeText(Published<QString>& property, const QString& key) {
     auto latest = std::make_shared<QString>();
-    auto& debouncer = *m_debouncers.emplace_back(
-        std::make_unique<Debouncer>(savingDelay, this, [this, key, latest] { m_defaults.set(key, *latest); }));
+    auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
+        savingDelay, this, m_timers, [this, key, latest] { m_defaults.set(key, *latest); }));
     cancellables.push_back(property.subscribe([latest, &debouncer](const QString& value) {
         *latest = value;
         debouncer.schedule();
@@ -108,7 +109,7 @@ void OpenAIManager::subscribeText(Published<QString>& property, const QString& k
 void OpenAIManager::subscribeCredential(Published<QString>& property, APIProvider provider) {
     auto latest = std::make_shared<QString>();
     auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
-        savingDelay, this, [this, provider, latest] { credentialSettled(provider, *latest); }));
+        savingDelay, this, m_timers, [this, provider, latest] { credentialSettled(provider, *latest); }));
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
         if (m_constructed || m_credentials.isLoaded(provider)) {
             std::lock_guard lock(m_publishedKeysMutex);

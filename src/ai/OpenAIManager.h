@@ -10,6 +10,7 @@
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
 #include "platform/RunningApplication.h"
+#include "platform/SingleShotTimer.h"
 
 #include <QList>
 #include <QMap>
@@ -55,10 +56,16 @@ class OpenAIManager : public QObject, public ObservableObject {
 public:
     using ApplicationLookup = std::function<std::optional<QString>()>;
 
+    // Texts and credentials are stored this long after the last change.
+    static constexpr std::chrono::milliseconds savingDelay{500};
+
     static OpenAIManager& shared();
 
+    // `timers` run the saving delay.
     OpenAIManager(UserDefaults& defaults, const OnDeviceLanguageModel& onDeviceModel,
-                  const ApplicationLookup& findLMStudio, QObject* parent = nullptr);
+                  const ApplicationLookup& findLMStudio,
+                  const SingleShotTimer::Factory& timers = SingleShotTimer::system(),
+                  QObject* parent = nullptr);
     ~OpenAIManager() override;
 
     // The OpenAI key as typed. Named with a prefix because apiKey(APIProvider) takes the plain name.
@@ -131,9 +138,6 @@ signals:
     void credentialLoaded(APIProvider provider);
 
 private:
-    // Texts and credentials are stored this long after the last change.
-    static constexpr std::chrono::milliseconds savingDelay{500};
-
     void subscribeCredential(Published<QString>& property, APIProvider provider);
     void subscribeText(Published<QString>& property, const QString& key);
     void credentialSettled(APIProvider provider, const QString& value);
@@ -163,6 +167,7 @@ private:
     const ProviderFields& fields(APIProvider provider) const { return m_fields[std::size_t(provider)]; }
 
     UserDefaults& m_defaults;
+    const SingleShotTimer::Factory m_timers;
     bool m_constructed = false;
     ProviderSecretLoads m_credentials{this};
     // The user information of the local servers' addresses.

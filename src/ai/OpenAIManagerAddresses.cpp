@@ -11,8 +11,10 @@
 
 void OpenAIManager::subscribeAddress(Published<QString>& property, const QString& key, APIProvider provider) {
     auto latest = std::make_shared<QString>();
-    auto& debouncer = *m_debouncers.emplace_back(std::make_unique<Debouncer>(
-        savingDelay, this, [this, provider, key, latest] { addressSettled(provider, key, *latest); }));
+    auto& debouncer = *m_debouncers.emplace_back(
+        std::make_unique<Debouncer>(savingDelay, this, m_timers, [this, provider, key, latest] {
+            addressSettled(provider, key, *latest);
+        }));
     cancellables.push_back(property.subscribe([this, provider, latest, &debouncer](const QString& value) {
         // Typed while the keychain was being read: the edit wins.
         if (m_constructed)

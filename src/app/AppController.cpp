@@ -128,10 +128,14 @@ void AppController::buildScene() {
                            this);
     m_lmStudioPreparation =
         std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, *m_services.summaryService);
-    m_recordingStopped = m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
-        if (message)
-            presentNotice(*message);
-    });
+    m_recordingStopped =
+        m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
+            // Withdrawn once a recording runs again.
+            if (!message && !m_shownStopNotice.isEmpty() && m_notices)
+                m_notices->dismiss(m_shownStopNotice);
+            m_shownStopNotice = message.value_or(QString());
+            presentNotice(m_shownStopNotice);
+        });
     // The opening's at once, damage the store finds later when it is found.
     m_storeProblem = m_notifier->openProblem.subscribe([this](const std::optional<Error>& problem) {
         if (problem)

@@ -72,7 +72,9 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     QMenu* recording = menuBar.addMenu(tr("&Recording"));
     add(recording, tr("&Start"), QKeySequence(Qt::CTRL | Qt::Key_R),
         [this] { post(CommandNames::StartRecordingCommand); });
-    add(recording, tr("St&op"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { post(CommandNames::StopRecordingCommand); });
+    // Stop finishes the meeting that records (paused or not): with none, there is nothing to stop.
+    m_stop = add(recording, tr("St&op"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                 [this] { post(CommandNames::StopRecordingCommand); });
     recording->addSeparator();
     add(recording, tr("Toggle &Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
         [this] { post(CommandNames::ToggleTranscriptCommand); });
@@ -81,7 +83,7 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     // the same rule, as the floating bar's Generate notes.
     m_generateNotes = add(recording, tr("&Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
                           [this] { GenerateNotesAction::run(m_services.session); });
-    m_sessionWillChange = m_services.session.subscribeWillChange([this] { scheduleGenerateNotesRefresh(); });
+    m_sessionWillChange = m_services.session.subscribeWillChange([this] { scheduleRecordingMenuRefresh(); });
 
     // F10 opens the first menu, as in other desktop applications.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &menuBar);
@@ -94,7 +96,7 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
 
     refreshQuickNote();
     refreshMeetingMenu();
-    m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
+    refreshRecordingMenu();
 }
 
 AppMenus::~AppMenus() = default;
@@ -154,14 +156,19 @@ void AppMenus::scheduleMeetingMenuRefresh() {
     });
 }
 
-void AppMenus::scheduleGenerateNotesRefresh() {
+void AppMenus::scheduleRecordingMenuRefresh() {
     // The session tells before its flags change: read them once they have.
-    if (std::exchange(m_generateNotesRefreshScheduled, true))
+    if (std::exchange(m_recordingMenuRefreshScheduled, true))
         return;
     MainThread::post(this, [this] {
-        m_generateNotesRefreshScheduled = false;
-        m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
+        m_recordingMenuRefreshScheduled = false;
+        refreshRecordingMenu();
     });
+}
+
+void AppMenus::refreshRecordingMenu() {
+    m_stop->setEnabled(m_services.session.isRecording());
+    m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
 }
 
 void AppMenus::refreshMeetingMenu() {

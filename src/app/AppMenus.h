@@ -25,7 +25,7 @@ class UserDefaults;
 // underlined letter on every menu and item; Alt, Alt with a menu's letter and
 // F10 reach the menus from the keyboard. Items post their command-bus names or
 // call the request they stand for; the enabled states follow the state they
-// depend on.
+// depend on (Stop: a meeting records, paused or not).
 //
 // Main thread only.
 class AppMenus : public QObject {
@@ -59,13 +59,15 @@ private:
     void refreshQuickNote();
     void refreshMeetingMenu();
     void scheduleMeetingMenuRefresh();
-    void scheduleGenerateNotesRefresh();
+    void scheduleRecordingMenuRefresh();
+    void refreshRecordingMenu();
 
     Services m_services;
     QAction* m_quickNote = nullptr;
     QAction* m_selectAll = nullptr;
     QAction* m_open = nullptr;
     QAction* m_delete = nullptr;
+    QAction* m_stop = nullptr;
     QAction* m_generateNotes = nullptr;
     QList<QAction*> m_actions;
     Mirrored<bool> m_isRecording;
@@ -73,5 +75,5 @@ private:
     Subscription m_meetingsWillChange;
     Subscription m_sessionWillChange;
     bool m_meetingMenuRefreshScheduled = false;
-    bool m_generateNotesRefreshScheduled = false;
+    bool m_recordingMenuRefreshScheduled = false;
 };

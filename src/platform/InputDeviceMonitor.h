@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // Whether the default input device (the sound server's default source) exists
@@ -17,4 +19,15 @@ public:
     virtual bool hasDefaultInputDevice() const = 0;
     // True while the default source is running; false on any failure.
     virtual bool isRunningSomewhere() const = 0;
+
+    // False while the server is away: "no device" then says nothing of the
+    // devices it will have once it is back.
+    virtual bool reachesServer() const { return true; }
+    // Calls `done` once the answers are the server's as it is now: at once when
+    // it answered last time; after it went away, once it answers again or
+    // `patience` has passed (a sound system being restarted), on another thread.
+    virtual void whenCurrent(std::chrono::milliseconds patience, std::function<void()> done) const {
+        (void)patience;
+        done();
+    }
 };

@@ -14,6 +14,12 @@ MicrophoneAuthorization::Status MicrophoneAuthorization::authorizationStatus() c
     return m_inputDevice.hasDefaultInputDevice() ? Status::authorized : Status::denied;
 }
 
+bool MicrophoneAuthorization::reachesSoundServer() const {
+    return m_inputDevice.reachesServer();
+}
+
 void MicrophoneAuthorization::requestAccess(const std::function<void(bool)>& completion) const {
-    completion(authorizationStatus() == Status::authorized);
+    // The wait runs on the monitor, which ends it before going; this object may go first.
+    const InputDeviceMonitor& device = m_inputDevice;
+    device.whenCurrent(serverWait, [&device, completion] { completion(device.hasDefaultInputDevice()); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class InputDeviceMonitor;
@@ -11,13 +12,21 @@ class MicrophoneAuthorization {
 public:
     enum class Status { notDetermined, restricted, denied, authorized };
 
+    // How long asking waits for a sound server that went away to answer again.
+    static constexpr std::chrono::milliseconds serverWait{10000};
+
     explicit MicrophoneAuthorization(const InputDeviceMonitor& inputDevice);
 
     static MicrophoneAuthorization& shared();
 
     Status authorizationStatus() const;
-    // There is no prompt to show: the answer is the current status, given at
-    // once on the calling thread.
+    // Whether the sound server answers; without it there is no microphone to grant.
+    bool reachesSoundServer() const;
+    // There is no prompt to show: the answer is whether there is a microphone.
+    // While the server answers, it is given at once on the calling thread; while
+    // it is away (restarting, say), on another thread once it answers again or
+    // serverWait has passed, so a start made just after a restart finds the
+    // microphone the server brings back.
     void requestAccess(const std::function<void(bool granted)>& completion) const;
 
 private:

@@ -1,6 +1,10 @@
 #include "PulseAudioInputDeviceMonitor.h"
 
+#include <QDeadlineTimer>
+
 #include <pulse/pulseaudio.h>
+
+#include <thread>
 
 PulseAudioInputDeviceMonitor::PulseAudioInputDeviceMonitor(PulseAudioContext& context) : m_context(context) {
     // Events arrive on the server loop's thread; the refresh runs on our queue.
@@ -11,6 +15,7 @@ PulseAudioInputDeviceMonitor::PulseAudioInputDeviceMonitor(PulseAudioContext& co
 }
 
 PulseAudioInputDeviceMonitor::~PulseAudioInputDeviceMonitor() {
+    m_ending = true;
     m_subscription = {};
     m_queue.sync([] {});
 }
@@ -23,6 +28,25 @@ bool PulseAudioInputDeviceMonitor::hasDefaultInputDevice() const {
 bool PulseAudioInputDeviceMonitor::isRunningSomewhere() const {
     reconnectIfLost();
     return m_running;
+}
+
+bool PulseAudioInputDeviceMonitor::reachesServer() const {
+    reconnectIfLost();
+    return m_connected;
+}
+
+void PulseAudioInputDeviceMonitor::whenCurrent(std::chrono::milliseconds patience,
+                                               std::function<void()> done) const {
+    if (m_connected)
+        return done();
+    m_queue.async([this, deadline = QDeadlineTimer(patience), done = std::move(done)] {
+        refresh();
+        while (!m_connected && !m_ending && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(reconnectInterval);
+            refresh();
+        }
+        done();
+    });
 }
 
 void PulseAudioInputDeviceMonitor::reconnectIfLost() const {

@@ -130,7 +130,7 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
 void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
     // On the store's queue, which the store drains before it goes: the check
     // never outlives the store, and its answer is dropped once this writer is gone.
-    m_services.databaseManager->checkIntegrity(&m_context, [this, id, done](Result<QString> integrity) {
+    m_services.databaseManager->checkBeforeSave(&m_context, [this, id, done](Result<QString> integrity) {
         if (!integrity || integrity.value().toLower() != QLatin1String("ok"))
             return done(Saved::failed);
         update(id, done);

@@ -18,6 +18,13 @@ QString MeetingStartRules::anotherMeetingText() {
     return QStringLiteral("Another meeting is already active. Open it before resuming a different meeting.");
 }
 
+std::optional<QString> MeetingStartRules::storeRefusal(const std::optional<Error>& openProblem) {
+    // The problem already names the file, the cause and what to do.
+    if (!openProblem)
+        return std::nullopt;
+    return QStringLiteral("Recording did not start, so nothing was recorded. %1").arg(openProblem->description);
+}
+
 bool MeetingStartRules::isEmpty(const Leftover& leftover) {
     const auto hasText = [](const QString& text) { return !text.trimmed().isEmpty(); };
     return leftover.createdNote && !leftover.hasResults && !leftover.hasFolder &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -44,6 +46,10 @@ public:
     static std::optional<QUuid> heldMeeting(const Session& session);
     static Resume resume(const Session& session, const QUuid& note);
     static QString anotherMeetingText();
+    // Why no meeting may start or resume while the notes store can't keep
+    // meetings (`openProblem`: a damaged, read-only or unopened notes file),
+    // said before anything records; none while the store can keep them.
+    static std::optional<QString> storeRefusal(const std::optional<Error>& openProblem);
     // Whether the failed start's note holds nothing worth keeping (no result,
     // text, notes or recording folder), so the row it made is deleted.
     static bool isEmpty(const Leftover& leftover);

@@ -128,6 +128,8 @@ void RecordingViewModel::resetSession() {
 void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> completion) {
     if (MeetingStartRules::isHeld(startState(*this)))
         return completion(MeetingStartRules::heldMeeting(startState(*this)));
+    if (refusedByStore())
+        return completion(std::nullopt);
     resetSession();
     isStartingMeeting = true;
     ensureSessionNote([this, completion](const QUuid& id) {
@@ -157,12 +159,20 @@ void RecordingViewModel::beginRecording(Completion<bool> completion) {
 
 void RecordingViewModel::discardEmptySession() {
     const bool empty =
-        MeetingStartRules::isEmpty({hasCreatedNoteForCurrentSession(), !transcriptionMessages().isEmpty(),
+        MeetingStartRules::isEmpty({m_note->hasStartingRow(), !transcriptionMessages().isEmpty(),
                                     currentRecordingURL.has_value(), finalTranscript(), aiSummary(), userNotes()});
     const auto id = currentSessionNoteId();
     resetSession();
+    // A row still on its way is removed once it is in; a refused one is not there to remove.
     if (empty && id)
-        m_services.notifier->deleteNote(*id);
+        m_note->discardStartingRow(*id, [notifier = m_services.notifier, id = *id] { notifier->deleteNote(id); });
+}
+
+bool RecordingViewModel::refusedByStore() {
+    const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier->openProblem());
+    if (refusal)
+        userFeedbackMessage = *refusal;
+    return refusal.has_value();
 }
 
 void RecordingViewModel::startRecording(Completion<bool> completion) {
@@ -178,6 +188,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
             return completion(false);
         }
         m_recorder->setMuted(isMicMuted());
+        // Recording again: why the last recording stopped is no longer news.
+        recordingStoppedMessage = std::nullopt;
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });
@@ -462,6 +474,8 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
     const auto done = orNothing(completion);
     switch (MeetingStartRules::resume(startState(*this), note.id)) {
     case MeetingStartRules::Resume::allowed:
+        if (refusedByStore())
+            return done(std::nullopt);
         break;
     case MeetingStartRules::Resume::alreadyActive:
         return done(note.id);

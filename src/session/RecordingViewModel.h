@@ -120,7 +120,8 @@ public:
     Published<bool> isWaitingForTranscription{*this, false};
     Published<std::optional<QString>> userFeedbackMessage{*this};
     // Why a recording stopped on its own (its sound server or last device went
-    // away): shown until the user dismisses it, unlike userFeedbackMessage.
+    // away): shown until the user dismisses it or a recording starts again,
+    // unlike userFeedbackMessage.
     Published<std::optional<QString>> recordingStoppedMessage{*this};
     Published<bool> isMicMuted{*this, false};
     Published<bool> isStartingMeeting{*this, false};
@@ -135,7 +136,9 @@ public:
 
     std::optional<QUrl>& currentRecordingURL;
 
-    // `completion` learns the meeting to show once its row is inserted.
+    // `completion` learns the meeting to show at once; its row is written when
+    // the store's queue comes to it. None, with the reason as the feedback
+    // message, while the store can't keep meetings.
     void startNewMeeting(Completion<std::optional<QUuid>> completion);
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
@@ -196,6 +199,8 @@ private:
     // Hands `completion` the session's note, its row inserted first when there is none.
     void ensureSessionNote(Completion<QUuid> completion);
     void discardEmptySession();
+    // Whether the notes store can't keep a meeting now; the user is told why.
+    bool refusedByStore();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
     // The recording is over: its length is kept and the meeting shows as stopped.

@@ -3,6 +3,8 @@
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -27,10 +29,17 @@ public:
     Published<std::optional<QUuid>> currentSessionNoteId{*this};
     Published<std::optional<QUuid>> activeMeetingNoteId{*this};
 
-    // Hands `ready` the session's note, its row inserted first when there is
-    // none; the note is the session's only from then on. A refused row is
-    // warned of; the checkpoints or the save write the note again.
+    // Hands `ready` the session's note at once, a new one when there is none:
+    // its row is queued, and hasCreatedNoteForCurrentSession follows once the
+    // row is in. A refused row is warned of; the checkpoints or the save write
+    // the note again.
     void ensure(std::function<void(const QUuid&)> ready);
+    // Whether the session's note has its row in the file or on its way there.
+    bool hasStartingRow() const;
+    // The starting row of `id` is not wanted (its meeting never recorded):
+    // `remove` runs once the row is in, at once when it already is, and never
+    // when the store refused it, so there is no row to remove.
+    void discardStartingRow(const QUuid& id, std::function<void()> remove);
     // Writes the meeting into the resumed note when `resuming` (and there is
     // one), else the session's note, else a new one. `done(false)` when the
     // write failed, or when a new note holds no transcript, AI notes or typed notes.
@@ -39,7 +48,13 @@ public:
     void closeMeeting();
 
 private:
+    void startingRowAnswered(const QUuid& id, bool inserted);
+
     MeetingNoteWriter& m_writer;
     std::function<void(const QUuid&)> m_created;
     std::function<void(const QString&)> m_warn;
+    // Starting rows queued and not answered yet; of those, the ones discarded
+    // meanwhile, with what removes them once they are in.
+    QSet<QUuid> m_queuedRows;
+    QHash<QUuid, std::function<void()>> m_removeWhenIn;
 };

@@ -1,5 +1,6 @@
 #include "DatabaseManager.h"
 
+#include "DamageCheck.h"
 #include "IsoDate.h"
 #include "SQLiteManager.h"
 #include "StoreRefusal.h"
@@ -10,6 +11,7 @@
 
 #include <QPointer>
 
+#include <future>
 #include <utility>
 
 DatabaseManager& DatabaseManager::shared() {
@@ -23,20 +25,47 @@ DatabaseManager::DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& use
     dbQueue->sync([this] { migrateToSQLiteIfNeeded(); });
 }
 
-void DatabaseManager::checkAndRepairIfDue() {
-    if (!std::exchange(m_checkAndRepairDue, false))
+void DatabaseManager::startCheckIfDue() {
+    if (m_check != Check::due)
         return;
-    // First: the repair writes, and a damaged file is never written.
-    const auto checked = sqliteManager.checkForDamage();
-    if (StoreRefusal::meansDamage(checked ? std::nullopt : std::optional(checked.error())))
-        m_damageFound = checked.error();
-    // A file the check could not read (another program holds it) would keep
-    // the repair waiting too; it is left to the next start.
-    if (checked)
-        sqliteManager.repairShiftedColumns();
+    m_check = Check::running;
+    // A file told at its opening is not checked; the repair finds nothing to do in it.
+    if (sqliteManager.openProblem())
+        return checkEnded(DamageFinding{});
+    sqliteManager.damageCheck().start([this](std::optional<DamageFinding> finding) {
+        dbQueue->async([this, finding = std::move(finding)] { checkEnded(finding); });
+    });
 }
 
-DatabaseManager::~DatabaseManager() = default;
+void DatabaseManager::checkEnded(const std::optional<DamageFinding>& finding) {
+    if (!finding) {
+        m_check = Check::stopped;
+    } else {
+        m_check = Check::found;
+        const auto checked = sqliteManager.takeFinding(*finding);
+        if (StoreRefusal::meansDamage(checked ? std::nullopt : std::optional(checked.error())))
+            m_damageFound = checked.error();
+        // A damaged file is never written; one the check could not read (another
+        // program holds it) is left to the next start.
+        if (checked)
+            sqliteManager.repairShiftedColumns();
+    }
+    for (const auto& then : std::exchange(m_checkWaiters, {}))
+        then(m_check == Check::found);
+}
+
+void DatabaseManager::whenChecked(std::function<void(bool found)> then) {
+    if (m_check == Check::found || m_check == Check::stopped)
+        return then(m_check == Check::found);
+    m_checkWaiters.push_back(std::move(then));
+}
+
+void DatabaseManager::stopCheck() { sqliteManager.damageCheck().stop(); }
+
+DatabaseManager::~DatabaseManager() {
+    // Its finding is handed to the queue, which drains after it.
+    stopCheck();
+}
 
 Error DatabaseManager::noteNotFoundError() {
     return Error{QStringLiteral("DatabaseManager"), 1, QStringLiteral("Note not found")};
@@ -48,7 +77,6 @@ void DatabaseManager::migrateToSQLiteIfNeeded() {
 }
 
 Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
-    checkAndRepairIfDue();
     auto saved = sqliteManager.saveNote(note);
     if (!saved)
         return saved.error();
@@ -57,7 +85,6 @@ Result<Note> DatabaseManager::saveOnQueue(const Note& note) {
 }
 
 Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
-    checkAndRepairIfDue();
     auto updated = sqliteManager.updateNote(note);
     if (!updated)
         return updated.error();
@@ -70,7 +97,6 @@ Result<Note> DatabaseManager::updateOnQueue(const Note& note) {
 }
 
 Result<void> DatabaseManager::deleteOnQueue(const QUuid& id) {
-    checkAndRepairIfDue();
     return sqliteManager.deleteNote(id);
 }
 
@@ -93,7 +119,6 @@ void DatabaseManager::queueUpdate(const Note& note, std::function<void(Result<No
 void DatabaseManager::queueChange(const QUuid& id, std::function<void(Note&)> change,
                                   std::function<void(Result<Note>)> done) {
     dbQueue->async([this, id, change = std::move(change), done = std::move(done)]() -> void {
-        checkAndRepairIfDue();
         // What every write before this one left.
         auto found = sqliteManager.getNote(id);
         if (!found)
@@ -120,30 +145,30 @@ void DatabaseManager::queueDelete(const QList<QUuid>& ids, std::function<void(Re
 }
 
 void DatabaseManager::waitForQueue() {
-    dbQueue->sync([this] { checkAndRepairIfDue(); });
+    std::promise<void> checked;
+    dbQueue->async([this, &checked] {
+        startCheckIfDue();
+        whenChecked([&checked](bool) { checked.set_value(); });
+    });
+    checked.get_future().wait();
 }
 
 Result<QList<Note>> DatabaseManager::loadNotes() {
-    return dbQueue->sync([this] {
-        checkAndRepairIfDue();
-        return sqliteManager.loadAllNotes();
-    });
+    return dbQueue->sync([this] { return sqliteManager.loadAllNotes(); });
 }
 
 void DatabaseManager::queueListing(std::function<void(Result<QList<Note>>)> done) {
-    // The list comes first; the repair follows it, before any other work. The
-    // list never writes the columns the repair mends, so its copies cannot undo it.
+    // The list comes first, the check after it, so the two never share the
+    // disk while the list is read. The list never writes the columns the
+    // repair mends, so its copies cannot undo it.
     dbQueue->async([this, done = std::move(done)] {
         done(sqliteManager.loadNoteListing());
-        checkAndRepairIfDue();
+        startCheckIfDue();
     });
 }
 
 void DatabaseManager::queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done) {
-    dbQueue->async([this, id, done = std::move(done)] {
-        checkAndRepairIfDue();
-        done(sqliteManager.getNote(id));
-    });
+    dbQueue->async([this, id, done = std::move(done)] { done(sqliteManager.getNote(id)); });
 }
 
 Result<void> DatabaseManager::deleteNote(const QUuid& id) {
@@ -151,10 +176,7 @@ Result<void> DatabaseManager::deleteNote(const QUuid& id) {
 }
 
 QString DatabaseManager::checkIntegrity() {
-    return dbQueue->sync([this] {
-        checkAndRepairIfDue();
-        return sqliteManager.checkIntegrity();
-    });
+    return dbQueue->sync([this] { return sqliteManager.checkIntegrity(); });
 }
 
 const std::optional<Error>& DatabaseManager::openProblem() const { return sqliteManager.openProblem(); }
@@ -162,15 +184,25 @@ const std::optional<Error>& DatabaseManager::openProblem() const { return sqlite
 const QString& DatabaseManager::databasePath() const { return sqliteManager.dbPath(); }
 
 void DatabaseManager::checkAtStart(QObject* context, Completion<std::optional<Error>> completion) {
-    runAsync<std::optional<Error>>(context, [this] { return m_damageFound; }, std::move(completion));
+    // The guard is made here, on the main thread, and only read there.
+    dbQueue->async([this, completion = std::move(completion), guard = QPointer<QObject>(context)] {
+        startCheckIfDue();
+        whenChecked([this, completion, guard](bool found) {
+            if (!found)
+                return;
+            MainThread::post([damage = m_damageFound, completion, guard] {
+                if (guard)
+                    completion(damage);
+            });
+        });
+    });
 }
 
 template <class T>
 void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion) {
     // The guard is made here, on the main thread, and only read there.
     dbQueue->async(
-        [this, body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
-            checkAndRepairIfDue();
+        [body = std::move(body), completion = std::move(completion), guard = QPointer<QObject>(context)] {
             MainThread::post([result = body(), completion, guard] {
                 if (guard)
                     completion(result);
@@ -178,8 +210,8 @@ void DatabaseManager::runAsync(QObject* context, std::function<Result<T>()> body
         });
 }
 
-void DatabaseManager::checkIntegrity(QObject* context, Completion<QString> completion) {
-    runAsync<QString>(context, [this]() -> Result<QString> { return sqliteManager.checkIntegrity(); },
+void DatabaseManager::checkBeforeSave(QObject* context, Completion<QString> completion) {
+    runAsync<QString>(context, [this]() -> Result<QString> { return sqliteManager.checkBeforeWrite(); },
                       std::move(completion));
 }
 

@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CancelFlag;
+struct DamageFinding;
 class QObject;
 class SerialQueue;
 class SQLiteManager;
@@ -37,12 +39,13 @@ public:
 
     // `sqliteManager` has opened and migrated its file; from here on it is
     // confined to the database queue. The check of the file for damage
-    // (SQLiteManager::checkForDamage), then the repair of rows that earlier
-    // versions wrote with shifted columns (SQLiteManager::repairShiftedColumns),
-    // run on the queue before the first work that reads or writes whole notes;
-    // a first listing (queueListing) goes before them, so the list is shown
-    // while a large file is checked.
+    // (SQLiteManager::damageCheck) starts after the first listing
+    // (queueListing), or when its finding is asked for, and runs beside the
+    // queue, whose work never waits for it; once it has found the file sound,
+    // the repair of rows that earlier versions wrote with shifted columns
+    // (SQLiteManager::repairShiftedColumns) runs on the queue.
     DatabaseManager(SQLiteManager& sqliteManager, UserDefaults& userDefaults);
+    // Stops the check (stopCheck).
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -69,8 +72,12 @@ public:
     const std::optional<Error>& openProblem() const;
     const QString& databasePath() const;
     // What the check for damage at start found, once it has run: the damaged
-    // file told for the user, or none.
+    // file told for the user, or none. Not called when the check was stopped.
     void checkAtStart(QObject* context, Completion<std::optional<Error>> completion);
+    // Ends the check for damage at once, without a finding, for the rest of
+    // the process: an application that quits does not wait for it, and the
+    // next start checks the file again. Thread-safe.
+    void stopCheck();
 
     // The same writes, queued: they return at once and run on the queue in the
     // order they were queued, after all work queued before them; `done` runs on
@@ -83,11 +90,15 @@ public:
     void queueChange(const QUuid& id, std::function<void(Note&)> change,
                      std::function<void(Result<Note>)> done);
     void queueDelete(const QList<QUuid>& ids, std::function<void(Result<void>)> done);
-    // Returns once the queue has run everything queued before the call.
+    // Returns once the queue has run everything queued before the call, and
+    // the check for damage and the repair after it have ended.
     void waitForQueue();
 
-    // checkIntegrity() without waiting for it.
-    void checkIntegrity(QObject* context, Completion<QString> completion);
+    // The check before a meeting is saved: "ok" unless the file is known to
+    // be damaged or its header cannot be read (SQLiteManager::checkBeforeWrite).
+    // It trusts the check at start and what SQLite refuses as damaged, so it
+    // costs the same at any size, unlike checkIntegrity().
+    void checkBeforeSave(QObject* context, Completion<QString> completion);
     // No such row gives none.
     void getNote(const QUuid& id, QObject* context, Completion<std::optional<Note>> completion);
     void updateAIConversation(const QUuid& id, const QString& conversation, QObject* context,
@@ -108,7 +119,11 @@ public:
 
 private:
     // These run on the queue.
-    void checkAndRepairIfDue();
+    void startCheckIfDue();
+    // The check's finding, none when it was stopped.
+    void checkEnded(const std::optional<DamageFinding>& finding);
+    // `then` runs once the check has ended, told whether it gave a finding.
+    void whenChecked(std::function<void(bool found)> then);
     Result<Note> saveOnQueue(const Note& note);
     Result<Note> updateOnQueue(const Note& note);
     Result<void> deleteOnQueue(const QUuid& id);
@@ -117,10 +132,11 @@ private:
     template <class T>
     void runAsync(QObject* context, std::function<Result<T>()> body, Completion<T> completion);
 
-    // Whether the check and the repair are still to run, and what the check
-    // found; guarded by dbQueue.
-    bool m_checkAndRepairDue = true;
+    // Where the check for damage is, and what it found; guarded by dbQueue.
+    enum class Check { due, running, found, stopped };
+    Check m_check = Check::due;
     std::optional<Error> m_damageFound;
+    std::vector<std::function<void(bool)>> m_checkWaiters;
     SQLiteManager& sqliteManager;
     UserDefaults& userDefaults;
     const QString migrationKey = QStringLiteral("SQLiteMigrationCompleted");

@@ -41,9 +41,12 @@ DatabaseNotifier& DatabaseNotifier::shared() {
 
 DatabaseNotifier::DatabaseNotifier(DatabaseManager& databaseManager)
     : databaseManager(databaseManager), m_pendingWrites(std::make_shared<PendingWrites>()) {
-    // Whatever road the application ends by, nothing queued is lost.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
-                     [this] { waitForPendingWrites(); });
+    // Whatever road the application ends by, nothing queued is lost, and the
+    // check for damage, which writes nothing, does not hold the quit.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context, [this] {
+        this->databaseManager.stopCheck();
+        waitForPendingWrites();
+    });
     openProblem = databaseManager.openProblem();
     m_damageWatch = error.subscribe([this](const std::optional<Error>& failure) {
         if (StoreRefusal::meansDamage(failure))

@@ -7,9 +7,10 @@
 
 #include <utility>
 
-SQLiteConnection::SQLiteConnection(const QString& path) {
+SQLiteConnection::SQLiteConnection(const QString& path, Access access) {
     sqlite3* db = nullptr;
-    const int result = sqlite3_open(path.toUtf8().constData(), &db);
+    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (result == SQLITE_OK) {
         m_db = db;
         sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -60,6 +61,11 @@ void SQLiteConnection::interruptWhen(const CancelFlag* flag) {
     sqlite3_progress_handler(
         m_db, 1000, [](void* raised) { return int(static_cast<const CancelFlag*>(raised)->isCancelled()); },
         const_cast<CancelFlag*>(flag));
+}
+
+void SQLiteConnection::interrupt() {
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 int SQLiteConnection::errorCode() const {

@@ -22,10 +22,13 @@ public:
     // before it fails with SQLITE_BUSY.
     static constexpr int busyTimeoutMs = 2000;
 
-    // Opens (and creates when absent) the file read-write. A lock held for a
-    // moment by another reader or writer is waited for, so a save is not lost
-    // to a backup or a sqlite3 shell that happens to be reading.
-    explicit SQLiteConnection(const QString& path);
+    enum class Access { readWrite, readOnly };
+
+    // Opens the file read-write (and creates it when absent), or only for
+    // reading. A lock held for a moment by another reader or writer is waited
+    // for, so a save is not lost to a backup or a sqlite3 shell that happens
+    // to be reading.
+    explicit SQLiteConnection(const QString& path, Access access = Access::readWrite);
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;
@@ -47,6 +50,10 @@ public:
     // While set, a running statement stops with SQLITE_INTERRUPT soon after
     // `flag` is raised; nullptr ends it. The flag must outlive the setting.
     void interruptWhen(const CancelFlag* flag);
+
+    // Stops the statement running now with SQLITE_INTERRUPT. The one call that
+    // may come from any thread; one that comes before a statement starts is lost.
+    void interrupt();
 
     // The connection's most recent primary result code and message.
     int errorCode() const;

@@ -1,5 +1,6 @@
 #include "SQLiteManager.h"
 
+#include "DamageCheck.h"
 #include "ListedNotes.h"
 #include "NoteReader.h"
 #include "NoteRowWriter.h"
@@ -35,7 +36,8 @@ QString SQLiteManager::defaultDatabasePath() {
 }
 
 SQLiteManager::SQLiteManager(QString dbPath)
-    : db(std::make_unique<SQLiteConnection>(dbPath)), m_listedNotes(std::make_unique<ListedNotes>()),
+    : db(std::make_unique<SQLiteConnection>(dbPath)), m_damageCheck(std::make_unique<DamageCheck>(dbPath)),
+      m_listedNotes(std::make_unique<ListedNotes>()),
       m_dbPath(std::move(dbPath)) {
     if (!db->isOpen()) {
         Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
@@ -69,20 +71,42 @@ void SQLiteManager::confineTo(const SerialQueue& queue) { db->confineTo(queue); 
 Result<void> SQLiteManager::checkForDamage() {
     if (m_openProblem)
         return {};
-    auto check = db->prepare(QStringLiteral("PRAGMA quick_check;"));
-    const int step = check.isValid() ? check.step() : SQLITE_ERROR;
-    if (step == SQLITE_ROW && check.text(0) == QLatin1String("ok"))
+    const auto finding = m_damageCheck->run();
+    if (!finding)
+        return StoreError::refused(QStringLiteral("checking for damage"), SQLITE_INTERRUPT,
+                                   QStringLiteral("the check was stopped"));
+    return takeFinding(*finding);
+}
+
+Result<void> SQLiteManager::takeFinding(const DamageFinding& finding) {
+    if (m_openProblem)
         return {};
-    // A damaged page may stop the check itself rather than be listed by it.
-    const QString finding = step == SQLITE_ROW ? check.text(0) : db->errorMessage();
-    if (const auto failed = StoreError::during(*db, QStringLiteral("checking for damage"));
-        step != SQLITE_ROW && !StoreRefusal::meansDamage(failed)) {
-        Log("SQLiteManager").error("Could not check the notes database for damage: %s", qPrintable(finding));
-        return failed;
+    switch (finding.kind) {
+    case DamageFinding::Kind::sound:
+        return {};
+    case DamageFinding::Kind::unreadable:
+        Log("SQLiteManager").error("Could not check the notes database for damage: %s", qPrintable(finding.detail));
+        return finding.error;
+    case DamageFinding::Kind::damaged:
+        break;
     }
-    Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(finding));
+    Log("SQLiteManager").error("The notes database is damaged: %s", qPrintable(finding.detail));
     refuseWrites(SQLITE_CORRUPT, QStringLiteral("the notes database is damaged"));
     return OpenProblem::damaged(m_dbPath);
+}
+
+QString SQLiteManager::checkBeforeWrite() {
+    if (m_writesRefused && m_writesRefused->first == SQLITE_CORRUPT)
+        return m_writesRefused->second;
+    // SQLite reads the header afresh for each transaction: one overwritten
+    // since the start fails here.
+    auto header = db->prepare(QStringLiteral("PRAGMA schema_version;"));
+    if (header.isValid() && header.step() == SQLITE_ROW)
+        return QStringLiteral("ok");
+    const Error failed = StoreError::during(*db, QStringLiteral("checking before a write"));
+    // Damage met here refuses the writes after it, as any read that meets it does.
+    watched(Result<void>(failed));
+    return failed.description;
 }
 
 void SQLiteManager::refuseWrites(int code, const QString& reason) {
@@ -94,6 +118,7 @@ void SQLiteManager::refuseWrites(int code, const QString& reason) {
 Result<void> SQLiteManager::guardedWrite(const QString& operation, const std::function<Result<void>()>& write) {
     if (m_writesRefused)
         return StoreError::refused(operation, m_writesRefused->first, m_writesRefused->second);
+    const DamageCheck::Pause checkPaused(*m_damageCheck);
     return watched(write());
 }
 
@@ -142,8 +167,10 @@ QString SQLiteManager::checkIntegrity() {
 }
 
 void SQLiteManager::repairShiftedColumns() {
-    if (!m_writesRefused)
-        NoteRowWriter(*db).repairShiftedColumns();
+    if (m_writesRefused)
+        return;
+    const DamageCheck::Pause checkPaused(*m_damageCheck);
+    NoteRowWriter(*db).repairShiftedColumns();
 }
 
 Result<QList<SearchResult>> SQLiteManager::searchNotes(const QString& query,

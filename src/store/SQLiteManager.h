@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DamageFinding.h"
 #include "SearchResult.h"
 #include "SearchScope.h"
 #include "platform/Error.h"
@@ -15,17 +16,20 @@
 #include <utility>
 
 class CancelFlag;
+class DamageCheck;
 class ListedNotes;
 class SQLiteConnection;
 class SerialQueue;
 
-// The one connection to the notes database and every statement run on it.
-// Opening and the schema are its own; reading, writing and searching notes
-// are handed to NoteReader, NoteRowWriter and NotesSearch over the connection.
+// The one connection that writes the notes database and every statement run
+// on it. Opening and the schema are its own; reading, writing and searching
+// notes are handed to NoteReader, NoteRowWriter and NotesSearch over the
+// connection. The check for damage reads the file on a connection of its own.
 //
-// Not thread-safe: construction opens, creates or migrates the file on the
-// calling thread; afterwards the owner confines it to one queue (see
-// confineTo()), and calls from any other thread fail with SQLITE_MISUSE.
+// Not thread-safe, but for damageCheck(): construction opens, creates or
+// migrates the file on the calling thread; afterwards the owner confines it to
+// one queue (see confineTo()), and calls from any other thread fail with
+// SQLITE_MISUSE.
 // Errors are domain "SQLiteManager", SQLite's primary result code and
 // "SQLite error during <operation>: <message>".
 class SQLiteManager {
@@ -52,17 +56,28 @@ public:
     const std::optional<Error>& openProblem() const { return m_openProblem; }
     void confineTo(const SerialQueue& queue);
 
-    // Reads every page of the file for damage (PRAGMA quick_check), which
-    // opening it does not: its header and schema may be sound and a page in
-    // its middle damaged. A damaged file fails with what it is, said for the
-    // user (OpenProblem::damaged); a file the check could not read (another
-    // program holds it, say) with the store's error. A file with an open
-    // problem already is not checked. Takes a while on a large file.
+    // The check of the file for damage (PRAGMA quick_check), which opening it
+    // does not do: its header and schema may be sound and a page in its middle
+    // damaged. It reads every page on a connection of its own, off the
+    // database queue; the writes here pause it (DamageCheck). Takes a while
+    // on a large file. Thread-safe.
+    DamageCheck& damageCheck() { return *m_damageCheck; }
+    // Runs the check on the calling thread and takes in what it found.
+    Result<void> checkForDamage();
+    // What the check found, taken in: a damaged file fails with what it is,
+    // said for the user (OpenProblem::damaged); a file the check could not
+    // read (another program holds it, say) with the store's error. A file
+    // with an open problem already is not judged.
     //
-    // From a damaged file on, found by this check or by a read or write that
+    // From a damaged file on, found by the check or by a read or write that
     // SQLite refused as damaged (SQLITE_CORRUPT, SQLITE_NOTADB), every write
     // is refused with SQLITE_CORRUPT and nothing more is written to the file.
-    Result<void> checkForDamage();
+    Result<void> takeFinding(const DamageFinding& finding);
+    // The check before a write that must not land in a damaged file: "ok"
+    // unless the file is known to be damaged, by the check or by what SQLite
+    // refused, or its header, read afresh, is not sound; otherwise what is
+    // wrong. It reads no page but the first, so it costs the same at any size.
+    QString checkBeforeWrite();
 
     // A note without its texts (Note::textsLoaded) is refused with textsNotLoadedError().
     Result<void> saveNote(const Note& note);
@@ -109,6 +124,7 @@ private:
     Result<T> watched(Result<T> result);
 
     std::unique_ptr<SQLiteConnection> db;
+    std::unique_ptr<DamageCheck> m_damageCheck;
     // What searches pick their hits from, kept between them.
     std::unique_ptr<ListedNotes> m_listedNotes;
     QString m_dbPath;

@@ -17,6 +17,7 @@ struct StoreRefusal {
     // Whether the store's error says the notes file is damaged.
     static bool meansDamage(const std::optional<Error>& error);
     // The store's error as the user reads it: its description, then what to do
-    // when it is a refusal the user can mend.
+    // when it is a refusal the user can mend; SQLite's own text is never given
+    // alone, but with what failed for the user and what to do.
     static QString describe(const Error& error);
 };

@@ -74,26 +74,25 @@ bool OnDeviceEngines::selectWhisperModel(const QString& id) {
 
 void OnDeviceEngines::loadWhisper() {
     QString id;
+    WhisperRecognizerConfig config;
     {
         std::lock_guard lock(m_mutex);
         if (m_whisperLoaded || m_isLoadingWhisper || m_whisperBackoff.waits(m_now()))
             return;
-        m_isLoadingWhisper = true;
         id = m_whisperModel;
+        // A model on disk loads from its folder. One that is not stays unloaded:
+        // it is fetched only when the user asks (its download in the settings),
+        // never by choosing the engine or the model, hundreds of megabytes unasked.
+        config.modelFolder = m_modelFolder ? m_modelFolder : downloadedWhisperFolder(id);
+        m_isLoadingWhisper = config.modelFolder.has_value();
+    }
+    if (!config.modelFolder) {
+        log().info("Whisper model %s is not downloaded: not loaded", qUtf8Printable(id));
+        onMain(
+            [](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::unloaded); });
+        return;
     }
     onMain([](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::loading); });
-
-    // A model already on disk is loaded from its folder; otherwise the recognizer fetches it by id.
-    WhisperRecognizerConfig config;
-    if (m_modelFolder) {
-        config.modelFolder = *m_modelFolder;
-    } else {
-        const QString candidate = QDir(m_recognizers.whisperModelFolder()).filePath(id);
-        if (QFileInfo::exists(QDir(candidate).filePath(QStringLiteral("AudioEncoder.mlmodelc"))))
-            config.modelFolder = candidate;
-        else
-            config.model = id;
-    }
     m_recognizers.createWhisperRecognizer(
         config, [weak = weak_from_this(), id](Result<std::shared_ptr<WhisperRecognizer>> result) {
             MainThread::post([weak, id, result] {
@@ -101,6 +100,13 @@ void OnDeviceEngines::loadWhisper() {
                     engines->installWhisper(id, result);
             });
         });
+}
+
+std::optional<QString> OnDeviceEngines::downloadedWhisperFolder(const QString& id) const {
+    const QString candidate = QDir(m_recognizers.whisperModelFolder()).filePath(id);
+    if (QFileInfo::exists(QDir(candidate).filePath(QStringLiteral("AudioEncoder.mlmodelc"))))
+        return candidate;
+    return std::nullopt;
 }
 
 void OnDeviceEngines::installWhisper(const QString& id,

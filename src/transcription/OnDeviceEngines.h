@@ -15,8 +15,9 @@
 class QUrl;
 
 // The on-device recognizers of the transcription service: loads the selected
-// Whisper model and the Parakeet models, knows which of them are ready, and
-// starts one file on one of them.
+// Whisper model (only once it is downloaded: the user asks for that download)
+// and the Parakeet models, knows which of them are ready, and starts one file
+// on one of them.
 //
 // After a failed load (a model that can't be downloaded while offline), the
 // loads that chunks ask for wait: 2 s after the first failure, twice as long
@@ -82,6 +83,8 @@ private:
                     Events events, Clock now);
 
     void loadWhisper();
+    // The folder of the Whisper model `id` when it is on disk.
+    std::optional<QString> downloadedWhisperFolder(const QString& id) const;
     void loadParakeet();
     void installWhisper(const QString& id, const Result<std::shared_ptr<WhisperRecognizer>>& result);
     void installParakeet(const ParakeetModels& models,

@@ -9,11 +9,16 @@
 #include "platform/PulseAudioContext.h"
 
 #include <QDir>
+#include <QPointer>
 
 namespace {
 
 Error noPermission() {
     return RecordingError{RecordingError::Case::noMicrophonePermission, {}};
+}
+
+Error noSoundServer() {
+    return RecordingError{RecordingError::Case::soundServerUnreachable, {}};
 }
 
 } // namespace
@@ -24,21 +29,23 @@ RecordingStart::RecordingStart(AudioSourceManager& audioManager, const Microphon
 RecordingStart::~RecordingStart() = default;
 
 void RecordingStart::requestMicrophone(std::function<void(Result<void>)> done) {
-    switch (m_microphone.authorizationStatus()) {
-    case MicrophoneAuthorization::Status::authorized:
-        break;
-    case MicrophoneAuthorization::Status::notDetermined:
-        m_microphone.requestAccess([this, done](bool granted) {
-            MainThread::post(&m_context,
-                             [done, granted] { done(granted ? Result<void>() : noPermission()); });
-        });
-        return;
-    case MicrophoneAuthorization::Status::denied:
-    case MicrophoneAuthorization::Status::restricted:
-        MainThread::post(&m_context, [done] { done(noPermission()); });
+    if (m_microphone.authorizationStatus() == MicrophoneAuthorization::Status::authorized) {
+        MainThread::post(&m_context, [done] { done({}); });
         return;
     }
-    MainThread::post(&m_context, [done] { done({}); });
+    // No microphone may only mean a sound server that is coming back (restarted
+    // a moment ago): asking waits for it. The answer may come on another thread.
+    const QPointer<QObject> context(&m_context);
+    m_microphone.requestAccess([context, microphone = &m_microphone, done](bool granted) {
+        MainThread::post([context, microphone, done, granted] {
+            if (!context)
+                return;
+            if (granted)
+                done({});
+            else
+                done(microphone->reachesSoundServer() ? noPermission() : noSoundServer());
+        });
+    });
 }
 
 Result<std::unique_ptr<RecordingService>> RecordingStart::makeService(int chunkSeconds) const {
@@ -51,7 +58,7 @@ Result<std::unique_ptr<RecordingService>> RecordingStart::makeService(int chunkS
         // The microphone cannot open without a sound server: name that, not the engine.
         if (opened.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&
             !m_audioManager.soundServer().defaults())
-            return Error(RecordingError{RecordingError::Case::soundServerUnreachable, {}});
+            return noSoundServer();
         return opened.error();
     }
     return service;

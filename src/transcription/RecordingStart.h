@@ -27,7 +27,8 @@ public:
     RecordingStart& operator=(const RecordingStart&) = delete;
 
     // Calls `done` on a later turn of the main thread: success when the
-    // microphone may be used, or the missing permission.
+    // microphone may be used, else the missing permission, or the sound server
+    // when it went away and did not answer again within the wait for it.
     void requestMicrophone(std::function<void(Result<void>)> done);
     // A service cutting chunks of `chunkSeconds`, ready to start.
     Result<std::unique_ptr<RecordingService>> makeService(int chunkSeconds) const;

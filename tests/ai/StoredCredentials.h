@@ -36,6 +36,16 @@ inline std::unique_ptr<UserDefaults> settingsWithoutCredentials(const QString& p
     return std::make_unique<UserDefaults>(SettingsFileWriter::shared(), path);
 }
 
+// Runs the main loop until the keychain's queue has done everything asked of
+// it so far (its saves and deletes included).
+inline void waitForKeychainQueue() {
+    QObject context;
+    bool drained = false;
+    KeychainManager::readInBackground(QStringLiteral("UnusedAccount"), &context,
+                                      [&drained](std::optional<QString>) { drained = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 30000);
+}
+
 // Runs the main loop until the saving delay of every edit made so far has
 // passed: a marker edit of a text setting is stored after them.
 inline void waitForSavedSettings(OpenAIManager& manager, const UserDefaults& defaults) {

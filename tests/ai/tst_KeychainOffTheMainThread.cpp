@@ -2,9 +2,11 @@
 #include "ai/OpenAIManager.h"
 
 #include "FakeOnDeviceLanguageModel.h"
+#include "StoredCredentials.h"
 
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
+#include "support/ManualClock.h"
 #include "support/StalledSessionBus.h"
 #include "support/TemporaryHome.h"
 
@@ -25,18 +27,11 @@ private:
     std::unique_ptr<StalledSessionBus> m_bus;
     FakeOnDeviceLanguageModel m_model;
     std::unique_ptr<UserDefaults> m_defaults;
+    ManualClock m_clock;
 
     std::unique_ptr<OpenAIManager> makeManager() {
-        return std::make_unique<OpenAIManager>(*m_defaults, m_model, [] { return std::nullopt; });
-    }
-
-    // Runs the main loop until the keychain's queue has done everything asked of it so far.
-    static void drainKeychainQueue() {
-        QObject context;
-        bool drained = false;
-        KeychainManager::readInBackground(QStringLiteral("UnusedAccount"), &context,
-                                          [&drained](std::optional<QString>) { drained = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(drained, 30000);
+        return std::make_unique<OpenAIManager>(
+            *m_defaults, m_model, [] { return std::nullopt; }, m_clock.timers());
     }
 
 private slots:
@@ -55,7 +50,7 @@ private slots:
         manager->m_apiKey = QStringLiteral("sk-typed-0123456789abcdef");
         // Past the manager's saving delay: the typed key's save is then queued behind
         // the stalled read, where nothing outside the manager can see it.
-        QTest::qWait(700);
+        m_clock.advance(OpenAIManager::savingDelay);
         manager->selectedProvider = APIProvider::openRouter;
         manager->clearCredential(APIProvider::lmStudio);
         QTRY_VERIFY(m_bus->connections() >= 1);
@@ -64,7 +59,7 @@ private slots:
         QCOMPARE(callsHeldOnTheMainThread, 0);
 
         // The failed read that answers last does not undo the typing.
-        drainKeychainQueue();
+        waitForKeychainQueue();
         QCOMPARE(manager->m_apiKey(), QStringLiteral("sk-typed-0123456789abcdef"));
         QCOMPARE(manager->apiKey(APIProvider::openAI), std::optional<QString>("sk-typed-0123456789abcdef"));
     }
@@ -78,7 +73,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(asked.wait_for(0s) == std::future_status::ready, 30000);
         QCOMPARE(status, std::future_status::ready);
         QCOMPARE(asked.get(), std::optional<QString>("sk-worker-0123456789abcdef"));
-        drainKeychainQueue();
+        waitForKeychainQueue();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ai/KeychainManager.h"
 
 #include "platform/Log.h"
+#include "support/OwnedProcess.h"
 
 // glib uses "signals" as a name, which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -37,7 +38,7 @@ class tst_KeychainQuit : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_folder;
-    QProcess m_bus;
+    OwnedProcess m_bus;
     GDBusConnection* m_secrets = nullptr;
     QByteArrayList m_logged;
     QObject m_context;

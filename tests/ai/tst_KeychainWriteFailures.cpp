@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
+#include "support/OwnedProcess.h"
 #include "support/TemporaryHome.h"
 #include "support/TestServices.h"
 
@@ -60,8 +61,8 @@ class tst_KeychainWriteFailures : public QObject {
 private:
     QTemporaryDir m_folder;
     TemporaryHome m_home;
-    QProcess m_bus;
-    QProcess m_keyring;
+    OwnedProcess m_bus;
+    OwnedProcess m_keyring;
     FakeOnDeviceLanguageModel m_model;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<OpenAIManager> m_manager;

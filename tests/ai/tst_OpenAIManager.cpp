@@ -7,6 +7,7 @@
 #include "ai/KeychainManager.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
+#include "support/ManualClock.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
@@ -19,21 +20,31 @@
 Q_DECLARE_METATYPE(APIProvider)
 
 // Settings persistence against a real defaults file and the test keyring. What
-// the keyring really holds is read with the raw Keychain calls.
+// the keyring really holds is read with the raw Keychain calls. The saving
+// delay runs on the test's clock.
 class tst_OpenAIManager : public QObject {
     Q_OBJECT
 private:
     TemporaryHome m_home;
     FakeOnDeviceLanguageModel m_model;
     std::unique_ptr<UserDefaults> m_defaults;
+    ManualClock m_clock;
 
     std::unique_ptr<OpenAIManager> makeManager(std::optional<QString> lmStudio = std::nullopt,
                                                int* lookups = nullptr) {
-        return std::make_unique<OpenAIManager>(*m_defaults, m_model, [lmStudio, lookups] {
-            if (lookups)
-                ++*lookups;
-            return lmStudio;
-        });
+        return std::make_unique<OpenAIManager>(
+            *m_defaults, m_model,
+            [lmStudio, lookups] {
+                if (lookups)
+                    ++*lookups;
+                return lmStudio;
+            },
+            m_clock.timers());
+    }
+    // Every edit made so far is stored: in the settings at once, in the keychain once its queue has run.
+    void afterTheSavingDelay() {
+        m_clock.advance(OpenAIManager::savingDelay);
+        waitForKeychainQueue();
     }
     static std::optional<QByteArray> stored(const QString& account) {
         const auto result = Keychain::read(QStringLiteral("BrindleQuorum"), account);
@@ -149,8 +160,8 @@ private slots:
         QCOMPARE(manager->lmStudioBaseURL(), QStringLiteral("http://127.0.0.1:1234"));
         QCOMPARE(manager->openRouterSiteName(), QStringLiteral("  Mine "));
         QVERIFY(!m_defaults->contains("ollamaBaseURL"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaBaseURL"),
-                                  std::optional<QString>("http://127.0.0.1:11434/v1"), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(m_defaults->string("ollamaBaseURL"), std::optional<QString>("http://127.0.0.1:11434/v1"));
         QCOMPARE(m_defaults->string("openRouterSiteUrl"), std::optional<QString>(""));
         QCOMPARE(m_defaults->string("lmStudioBaseURL"), std::optional<QString>("http://127.0.0.1:1234"));
 
@@ -158,8 +169,10 @@ private slots:
         QCOMPARE(m_defaults->string("openAIModel"), std::optional<QString>("o1"));
         manager->ollamaModelName = QStringLiteral("a");
         manager->ollamaModelName = QStringLiteral("ab");
+        m_clock.advance(OpenAIManager::savingDelay - std::chrono::milliseconds(1));
         QCOMPARE(m_defaults->string("ollamaModelName"), std::optional<QString>(""));
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("ab"), 10000);
+        m_clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(m_defaults->string("ollamaModelName"), std::optional<QString>("ab"));
     }
 
     void typedKeyIsSavedOnceTypingStops() {
@@ -167,9 +180,14 @@ private slots:
         manager->m_apiKey = QStringLiteral("s");
         manager->m_apiKey = QStringLiteral("sk");
         manager->m_apiKey = QStringLiteral(" sk-typed ");
-        QTRY_COMPARE_WITH_TIMEOUT(stored("OpenAIAPIKey"), std::optional<QByteArray>(" sk-typed "), 10000);
+        m_clock.advance(OpenAIManager::savingDelay - std::chrono::milliseconds(1));
+        waitForKeychainQueue();
+        QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>());
+        afterTheSavingDelay();
+        QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>(" sk-typed "));
         manager->m_apiKey = QStringLiteral(" \n ");
-        QTRY_COMPARE_WITH_TIMEOUT(stored("OpenAIAPIKey"), std::optional<QByteArray>(), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>());
     }
 
     void selectingAProviderLoadsItsKeyWithoutWritingIt() {
@@ -182,16 +200,13 @@ private slots:
             manager->selectedProvider = APIProvider::openRouter;
             QCOMPARE(manager->openRouterApiKey(), QStringLiteral("sk-or-stored"));
             QVERIFY(Keychain::add("BrindleQuorum", "OpenRouterAPIKey", "changed-elsewhere"));
-            // The text delay starts after the credential delay, so it settles later.
-            manager->ollamaModelName = QStringLiteral("marker");
-            QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("marker"), 10000);
+            afterTheSavingDelay();
             QCOMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
         }
         // A restart with OpenAI selected leaves the other provider's item alone.
         m_defaults->set("selectedProvider", "OpenAI");
         const auto manager = makeManager();
-        manager->ollamaModelName = QStringLiteral("marker 2");
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("ollamaModelName"), std::optional<QString>("marker 2"), 10000);
+        afterTheSavingDelay();
         QCOMPARE(stored("OpenRouterAPIKey"), std::optional<QByteArray>("changed-elsewhere"));
         QCOMPARE(stored("OpenAIAPIKey"), std::optional<QByteArray>("sk-openai-stored"));
     }
@@ -203,9 +218,11 @@ private slots:
         manager->selectedProvider = APIProvider::lmStudio;
         QCOMPARE(manager->lmStudioAPIToken(), QStringLiteral("A"));
         manager->lmStudioAPIToken = QStringLiteral("B");
-        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("B"), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(stored("LMStudioAPIToken"), std::optional<QByteArray>("B"));
         manager->lmStudioAPIToken = QStringLiteral("A");
-        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioAPIToken"), std::optional<QByteArray>("A"), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(stored("LMStudioAPIToken"), std::optional<QByteArray>("A"));
     }
 
     void passwordInAnAddressIsKeptInTheKeychain_data() {
@@ -226,8 +243,9 @@ private slots:
         {
             const auto manager = makeManager();
             address(*manager, provider) = typed;
-            QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string(key), std::optional(stripped), 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(stored(account), std::optional<QByteArray>("me:pass-word-1"), 10000);
+            afterTheSavingDelay();
+            QCOMPARE(m_defaults->string(key), std::optional(stripped));
+            QCOMPARE(stored(account), std::optional<QByteArray>("me:pass-word-1"));
             QVERIFY(!settingsFile().contains("pass-word-1"));
         }
         // The next start puts it back when the provider is used.
@@ -236,12 +254,13 @@ private slots:
         QTRY_COMPARE(address(*manager, provider)(), typed);
         QCOMPARE(manager->defaultConfiguration(provider)->baseURL->userInfo(),
                  QStringLiteral("me:pass-word-1"));
-        waitForSavedSettings(*manager, *m_defaults);
+        afterTheSavingDelay();
         QCOMPARE(m_defaults->string(key), std::optional(stripped));
         QVERIFY(!settingsFile().contains("pass-word-1"));
         // Typed away again, it leaves the keychain too.
         address(*manager, provider) = stripped;
-        QTRY_COMPARE_WITH_TIMEOUT(stored(account), std::optional<QByteArray>(), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(stored(account), std::optional<QByteArray>());
     }
 
     void addressNotUsedYetKeepsItsPassword() {
@@ -250,7 +269,7 @@ private slots:
         m_defaults->set("selectedProvider", "OpenAI");
         const auto manager = makeManager();
         QCOMPARE(manager->ollamaBaseURL(), QStringLiteral("http://ollama.example:11434/v1"));
-        waitForSavedSettings(*manager, *m_defaults); // the address read at the start has been written back
+        afterTheSavingDelay(); // the address read at the start has been written back
         QCOMPARE(stored("OllamaBaseURLUserInfo"), std::optional<QByteArray>("me:kept-pass-1"));
         QCOMPARE(manager->defaultConfiguration(APIProvider::ollama)->baseURL->toString(),
                  QStringLiteral("http://me:kept-pass-1@ollama.example:11434/v1"));
@@ -260,10 +279,9 @@ private slots:
         m_defaults->set("lmStudioBaseURL", "http://me:old-pass-1@127.0.0.1:1234/v1");
         const auto manager = makeManager();
         QCOMPARE(manager->lmStudioBaseURL(), QStringLiteral("http://me:old-pass-1@127.0.0.1:1234/v1"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_defaults->string("lmStudioBaseURL"),
-                                  std::optional<QString>("http://127.0.0.1:1234/v1"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(stored("LMStudioBaseURLUserInfo"),
-                                  std::optional<QByteArray>("me:old-pass-1"), 10000);
+        afterTheSavingDelay();
+        QCOMPARE(m_defaults->string("lmStudioBaseURL"), std::optional<QString>("http://127.0.0.1:1234/v1"));
+        QCOMPARE(stored("LMStudioBaseURLUserInfo"), std::optional<QByteArray>("me:old-pass-1"));
         QVERIFY(!settingsFile().contains("old-pass-1"));
     }
 

@@ -2,6 +2,7 @@
 
 #include "DesktopCommands.h"
 
+#include "support/OwnedProcess.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QJsonObject BuiltProgram::onboarded() {
 
 void BuiltProgram::start() {
     stop();
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<OwnedProcess>();
     m_process->setProcessEnvironment(environment());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(BQ_APP_BINARY), {});

@@ -150,7 +150,6 @@ private slots:
         QTest::newRow("Forward") << QStringLiteral("Forward") << int(Qt::Key_BracketRight)
                                  << CommandNames::GoForwardCommand;
         QTest::newRow("Start") << QStringLiteral("Start") << int(Qt::Key_R) << CommandNames::StartRecordingCommand;
-        QTest::newRow("Stop") << QStringLiteral("Stop") << int(Qt::Key_S) << CommandNames::StopRecordingCommand;
         QTest::newRow("Toggle Transcript") << QStringLiteral("Toggle Transcript") << int(Qt::Key_T)
                                            << CommandNames::ToggleTranscriptCommand;
     }
@@ -165,6 +164,31 @@ private slots:
         QTest::keyClick(m_window.get(), Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(spy.names(), QStringList({posted, posted}));
         QVERIFY(spy.posted.first().userInfo.isEmpty());
+    }
+
+    // Stop is there to stop the meeting that records, paused or not; with
+    // none, the item is off and Ctrl+S posts nothing.
+    void stopIsOnExactlyWhileAMeetingRecords() {
+        CommandSpy spy({CommandNames::StopRecordingCommand});
+        QVERIFY(!item(QStringLiteral("Stop"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(spy.posted.isEmpty());
+        const auto id = m_bed->meeting.start();
+        QVERIFY(id);
+        QVERIFY(m_bed->meeting.begin());
+        QTRY_VERIFY(item(QStringLiteral("Stop"))->isEnabled());
+        session().pauseRecording();
+        QTRY_VERIFY(session().isPaused());
+        QCoreApplication::processEvents();
+        QVERIFY(item(QStringLiteral("Stop"))->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(spy.names(), QStringList{CommandNames::StopRecordingCommand});
+        session().finishMeeting(false);
+        QTRY_VERIFY(!item(QStringLiteral("Stop"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
+        QVERIFY(!item(QStringLiteral("Stop"))->isEnabled());
+        m_bed->meeting.store.notifier().deleteNote(*id);
+        m_bed->meeting.store.notifier().waitForPendingWrites();
     }
 
     void quickNoteIsOffWhileAMeetingRunsOrStarts_data() {

@@ -164,6 +164,18 @@ private:
         return window;
     }
 
+    // Starts a meeting as the user does; true once the microphone and the
+    // system sound are being captured and the meeting's clock runs.
+    bool meetingCaptures(AppController& controller, RecordingViewModel& session) {
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        return QTest::qWaitFor(
+            [&] {
+                return session.isRecording() && m_audio.recordStreamCount() >= 2 &&
+                       session.recordingTimeString() != "00:00";
+            },
+            waitMs);
+    }
+
 private slots:
     void cleanupTestCase() {
         if (!m_mounted.isEmpty())
@@ -204,6 +216,35 @@ private slots:
         QVERIFY(window);
         const QString notice = theNotice(window);
         QVERIFY2(notice.contains(QStringLiteral("is damaged")) && notice.contains(storePath()), qPrintable(notice));
+        DatabaseManager::shared().waitForQueue();
+        QCOMPARE(readFile(storePath()), damaged);
+    }
+
+    // Found damaged by the check at start, the store can't keep a meeting: the
+    // start is refused with the reason before anything records, and no
+    // meeting opens as "Meeting not found".
+    void aMeetingIsRefusedOnADamagedStoreBeforeItRecords() {
+        writeOnboardedSettings();
+        QDir().mkpath(storeFolder());
+        StoreFixtures::createLargeDatabase(storePath(), 700);
+        StoreFixtures::damageNewestNotesPage(storePath());
+        const QByteArray damaged = readFile(storePath());
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const QString notice = theNotice(window);
+        QVERIFY(!notice.isEmpty());
+        RecordingViewModel& session = RecordingViewModel::shared();
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        Toast* refusal = toastSaying(window, QStringLiteral("Recording did not start, so nothing was recorded. ") + notice);
+        QVERIFY(refusal);
+        QTRY_VERIFY(!controller.navigationState().pendingMeetingAction());
+        QVERIFY(!session.isRecording() && !session.isStartingMeeting() && !session.activeMeetingNoteId());
+        QCOMPARE(m_audio.recordStreamCount(), 0);
+        const auto labels = window->findChildren<QLabel*>();
+        QVERIFY(std::none_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->isVisible() && label->text() == QStringLiteral("Meeting not found");
+        }));
         DatabaseManager::shared().waitForQueue();
         QCOMPARE(readFile(storePath()), damaged);
     }
@@ -267,17 +308,68 @@ private slots:
         QCOMPARE(kept->userNotes, earlier.userNotes);
     }
 
+    // The whole disk is full (the store's folder and the recordings' alike)
+    // when a meeting starts: whatever fails is told once, readably, and no
+    // message covers another.
+    void aFullDiskAtTheStartIsToldReadably() {
+        writeOnboardedSettings();
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        QDir().mkpath(documents);
+        if (::mount("tmpfs", documents.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("A full filesystem needs mounting rights (root).");
+        m_mounted = documents;
+        QDir().mkpath(storeFolder());
+        QVERIFY(!storeEarlierMeeting().id.isNull());
+        QFile filler(QDir(documents).filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.navigationState().pendingMeetingAction(), waitMs);
+        // Whatever the start's writes answer has come.
+        DatabaseManager::shared().waitForQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isStartingMeeting() && !heard.all.isEmpty(), waitMs);
+        QStringList said;
+        // The toasts on the window once they rest, each clear of the others.
+        const auto apart = [&] {
+            QList<QRect> shown;
+            said.clear();
+            for (const Toast* toast : window->findChildren<Toast*>()) {
+                if (!toast->isPresented() || !toast->isVisible())
+                    continue;
+                const QRect rect(toast->parentWidget()->mapTo(window, toast->pos()), toast->size());
+                if (std::any_of(shown.begin(), shown.end(), [&](const QRect& other) { return other.intersects(rect); }))
+                    return false;
+                shown.append(rect);
+                said.append(toast->message());
+            }
+            return !shown.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(apart(), qPrintable(said.join(" | ")), waitMs);
+        for (const QString& message : said + heard.all) {
+            QVERIFY2(!message.startsWith(QStringLiteral("SQLite error")), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("not found")), qPrintable(message));
+        }
+        qInfo("told at a full disk: %s", qPrintable(said.join(" | ")));
+        QFile::remove(filler.fileName());
+    }
+
     void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
         writeOnboardedSettings();
         AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
-        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
-        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
         // The microphone goes while it is being captured, once the meeting's clock runs.
-        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2 && session.recordingTimeString() != "00:00",
-                                 waitMs);
+        QVERIFY(meetingCaptures(controller, session));
         QVERIFY(m_audio.unloadDevice(QStringLiteral("bq_microphone")));
         QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
         const QString notice = theNotice(window);
@@ -290,6 +382,32 @@ private slots:
         // A toast comes and goes: the message stays until it is dismissed.
         QVERIFY(aToastCameAndWasDismissed(window, session));
         QCOMPARE(notices(window), QStringList{notice});
+    }
+
+    // The sound system goes away during a meeting and the user restarts it:
+    // New Meeting a moment later records (it waits for the server rather than
+    // calling the microphone forbidden), and the notice of the stop leaves then.
+    void aNewMeetingOnceTheSoundSystemIsBackRecords() {
+        writeOnboardedSettings();
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const HeardMessages heard(session);
+        QVERIFY(meetingCaptures(controller, session));
+        m_audio.stopServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
+        const QString notice = theNotice(window);
+        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped because the sound system went away.")),
+                 qPrintable(notice));
+        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+
+        QVERIFY(m_audio.restartServer());
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        QTRY_VERIFY2_WITH_TIMEOUT(session.isRecording(), qPrintable(heard.all.join(" | ")), waitMs);
+        QTRY_VERIFY(notices(window).isEmpty());
+        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording(), waitMs);
     }
 
     void aMeetingWithoutSoundServerNamesIt() {

@@ -1,7 +1,8 @@
 // A keyboard-only user on a real desktop: the application object as the
 // program builds it, on a private X display with a window manager and sound
 // server and a fresh home, driven by real key presses alone. The first run is
-// walked through with Tab, Space and Return; then a meeting is recorded,
+// walked through with Tab, Space and Return, an OpenAI key typed and stored
+// on the way; Alt alone reaches the menu bar; then a meeting is recorded,
 // stopped and opened again from the list, renamed and, after a change in each
 // settings pane, deleted. Each window starts with the keyboard on its first
 // control, and every Tab stop on the way shows the focus ring.
@@ -13,11 +14,13 @@
 #include "app/MainWindow.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseManager.h"
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/FocusRingPixels.h"
 #include "transcription/TranscriptionMethod.h"
 #include "ui/components/AppButton.h"
+#include "ui/components/AppTextField.h"
 #include "ui/components/FocusRing.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/MeetingView.h"
@@ -25,6 +28,7 @@
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/RenameMeetingView.h"
 #include "ui/navigation/NavigationState.h"
+#include "ui/onboarding/APIKeyStepView.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsPane.h"
@@ -40,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -48,6 +53,7 @@
 namespace {
 
 constexpr int waitMs = 30000;
+const QString typedKey = QStringLiteral("sk-keyboard-0123456789abcdefghijklmnopqrstuvwxyz");
 
 bool xdotool(const QStringList& arguments) {
     QProcess process;
@@ -164,24 +170,48 @@ private slots:
         QTRY_VERIFY(step() != OnboardingStep::welcome);
 
         // The sound server has a microphone and speakers, so the permissions
-        // step lets the footer's button on; the AI step is skipped with it too.
-        while (step() == OnboardingStep::permissions || step() == OnboardingStep::apiKey) {
-            const OnboardingStep before = step();
+        // step lets the footer's button on.
+        if (step() == OnboardingStep::permissions) {
             QTRY_VERIFY_WITH_TIMEOUT(onboarding->primaryButton()->isEnabled(), waitMs);
             QVERIFY(tabTo([&] { return onboarding->primaryButton(); }));
             QVERIFY(press(QStringLiteral("space")));
-            QTRY_VERIFY(step() != before);
         }
 
-        // Completion: Return is the footer's shortcut.
-        QCOMPARE(step(), OnboardingStep::completion);
+        // The AI step starts in the key field: a key typed there and Return
+        // checks it and stores it in the keyring, and the step moves on.
+        QTRY_COMPARE(step(), OnboardingStep::apiKey);
+        auto* keyStep = qobject_cast<APIKeyStepView*>(onboarding->stepView());
+        QVERIFY(keyStep);
+        QTRY_COMPARE(QApplication::focusWidget(), keyStep->keyField()->lineEdit());
+        QVERIFY(type(typedKey));
+        QTRY_COMPARE(onboarding->coordinator().apiKey(), typedKey);
+        QVERIFY(send(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(onboarding->coordinator().apiKeyValidated(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(step(), OnboardingStep::completion, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
+                                  std::optional(typedKey.toUtf8()), waitMs);
+
+        // Completion starts with the keyboard on "Get Started"; Return presses it.
         QCOMPARE(onboarding->primaryButton()->text(), QStringLiteral("Get Started"));
+        QTRY_COMPARE(QApplication::focusWidget(), onboarding->primaryButton());
         QVERIFY(press(QStringLiteral("Return")));
         QTRY_VERIFY_WITH_TIMEOUT(controller.isShowingMainContent(), waitMs);
         // The main content starts with the keyboard on a control of its own, and each stop shows the ring.
         QTRY_VERIFY(QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()));
         QStringList faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
+
+        // Alt pressed and released alone puts the keyboard on the menu bar's
+        // first menu; Escape gives it back to the control that had it.
+        QMenuBar* menuBar = window->menuBar();
+        QWidget* hadKeyboard = QApplication::focusWidget();
+        QVERIFY(!menuBar->activeAction());
+        QVERIFY(send(QStringLiteral("alt")));
+        QTRY_COMPARE(menuBar->activeAction(), menuBar->actions().constFirst());
+        QTRY_COMPARE(QApplication::focusWidget(), menuBar);
+        QVERIFY(press(QStringLiteral("Escape")));
+        QTRY_VERIFY(!menuBar->activeAction());
+        QTRY_COMPARE(QApplication::focusWidget(), hadKeyboard);
 
         // The meetings list: Tab to "Quick note", Space starts a meeting.
         RecordingViewModel& session = RecordingViewModel::shared();

@@ -9,6 +9,7 @@
 
 #include "speech/SpeechTestSupport.h"
 #include "support/AudioHarness.h"
+#include "support/StoreFault.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,15 +46,32 @@ int newestFinalChunk(const QString& structured) {
     return newest;
 }
 
+// The first chunk a final result of the microphone heard words in; -1 for none.
+int firstMicrophoneChunkWithWords(const QString& structured) {
+    int first = -1;
+    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array()) {
+        const QJsonObject result = element.toObject();
+        if (result.value("source").toString() != QLatin1String("mic") || result.value("isEager").toBool() ||
+            !result.value("text").toString().contains(QLatin1String("Hello world")))
+            continue;
+        const int chunk = result.value("chunkIndex").toInt();
+        first = first < 0 ? chunk : std::min(first, chunk);
+    }
+    return first;
+}
+
 // Whether the transcript holds a final result of the microphone: the meeting
 // records less than its one chunk, so that is the words of the chunk its stop closed.
 bool holdsMicrophoneWords(const QString& structured) {
-    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array()) {
-        const QJsonObject result = element.toObject();
-        if (result.value("source").toString() == QLatin1String("mic") && !result.value("isEager").toBool() &&
-            result.value("text").toString().contains(QLatin1String("Hello world")))
+    return firstMicrophoneChunkWithWords(structured) >= 0;
+}
+
+// Whether a recording of the program has begun its microphone chunk `index`.
+bool hasChunkFile(const BuiltProgram& program, int index) {
+    const QDir documents(QDir(program.homePath()).filePath(QStringLiteral("Documents")));
+    for (const QString& folder : documents.entryList({QStringLiteral("Recording_*")}, QDir::Dirs))
+        if (QFile::exists(documents.filePath(folder + QStringLiteral("/mic_audio_%1.wav").arg(index))))
             return true;
-    }
     return false;
 }
 
@@ -181,6 +199,53 @@ private slots:
         QVERIFY2(stored.newest.transcript.contains(QStringLiteral("Hello world")),
                  qPrintable(stored.newest.transcript));
         QVERIFY(stored.newest.duration >= 3.0);
+    }
+
+    // Another program holds the notes file when Ctrl+R comes, longer than the
+    // store waits for it: the meeting records at once all the same, so the
+    // words said right after Ctrl+R are in its first chunk, and its row is
+    // written once the file is free.
+    void aMeetingStartedWhileTheStoreIsHeldRecordsFromItsFirstSecond() {
+        BuiltProgram program(onboarded);
+        QVERIFY(installSpeechModel(program, m_fixtures.path()));
+        const QString speech = m_audio.speech(QStringLiteral("We begin."));
+        QVERIFY(!speech.isEmpty());
+        qInfo("the words said at Ctrl+R last %.1f s", AudioWav::read(speech).seconds());
+        program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
+        const QString window = program.window();
+        // The notes file is there once the content is, with the menus.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.databasePath()), waitMs);
+        QVERIFY(runToEnd(QStringLiteral("xdotool"), {"windowactivate", "--sync", window}).ok);
+        std::unique_ptr<QProcess> talking;
+        {
+            auto held = StoreFault::lock(program.databasePath());
+            QVERIFY(held.isActive());
+            QElapsedTimer sincePress;
+            talking.reset(m_audio.play(speech, QStringLiteral("bq_mic_feed")));
+            sincePress.start();
+            QVERIFY(runToEnd(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+r"}).ok);
+            QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 2, waitMs);
+            qInfo("Ctrl+R with the notes file held: both record streams running after %.2f s",
+                  sincePress.elapsed() / 1000.0);
+            // Held until the meeting's first chunk is closed, past the store's
+            // wait for the file: the meeting's first write is refused.
+            QTRY_VERIFY_WITH_TIMEOUT(hasChunkFile(program, 1), waitMs);
+        }
+        // Once the file is free the running meeting's row is written.
+        QTRY_COMPARE_WITH_TIMEOUT(program.stored().count, 1, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 5.0, waitMs);
+        QVERIFY(pressKeys(window, QStringLiteral("ctrl+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(holdsMicrophoneWords(program.stored().newest.structuredTranscript), waitMs);
+        talking->waitForFinished();
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        const StoredMeetings stored = program.stored();
+        QCOMPARE(stored.count, 1);
+        // The chunk the words were said in is the meeting's first.
+        QVERIFY2(firstMicrophoneChunkWithWords(stored.newest.structuredTranscript) == 0,
+                 qPrintable(stored.newest.structuredTranscript));
     }
 
     // Killed 13 s into a meeting with speech and typing: the row keeps what

@@ -125,6 +125,13 @@ void clickCheck(OnboardingShotFrame& frame) {
     frame.apiKeyStep().checkButton()->click();
 }
 
+// A key's check answers on the testbed's clock; a local server's over the network.
+void answerCheck(OnboardingShotFrame& frame, bool cloud) {
+    if (cloud)
+        frame.bed().clock.advance(OnboardingCoordinator::keyCheckDelay);
+    wait(400);
+}
+
 std::vector<GalleryShot> aiShots(const QString& provider) {
     const bool cloud = provider == QLatin1String("OpenAI") || provider == QLatin1String("OpenRouter");
     const auto name = [&](const QString& state) { return QStringLiteral("ai-%1-%2").arg(slug(provider), state); };
@@ -158,7 +165,7 @@ std::vector<GalleryShot> aiShots(const QString& provider) {
                                 typeKey(frame, validKey);
                             clickCheck(frame);
                             // After the key check's second, before the step moves on.
-                            wait(cloud ? 1200 : 400);
+                            answerCheck(frame, cloud);
                         }));
     list.push_back(shot(name(QStringLiteral("failure")), setUp(QStringLiteral("failure")),
                         [onStep, cloud](OnboardingShotFrame& frame) {
@@ -166,7 +173,7 @@ std::vector<GalleryShot> aiShots(const QString& provider) {
                             if (cloud)
                                 typeKey(frame, QStringLiteral("sk-too-short"));
                             clickCheck(frame);
-                            wait(cloud ? 1200 : 400);
+                            answerCheck(frame, cloud);
                         }));
     if (cloud)
         list.push_back(shot(name(QStringLiteral("keyring-refused")), setUp(QStringLiteral("idle")),

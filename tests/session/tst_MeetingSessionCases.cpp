@@ -5,6 +5,8 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
 
+#include "store/HeldStoreQueue.h"
+#include "store/OpenProblem.h"
 #include "support/StoreFault.h"
 
 #include <QCoreApplication>
@@ -37,6 +39,18 @@ private:
     std::unique_ptr<SessionTestbed> bed;
 
     RecordingViewModel& session() { return *bed->session; }
+
+    // Starts a meeting whose row the store can't write yet, records and types
+    // into it; the meeting's id, or none when it did not go so.
+    std::optional<QUuid> startAndTypeWhileHeld() {
+        const auto id = bed->start();
+        const bool sameMeetingOnASecondStart = id && bed->start() == id;
+        if (!id || session().activeMeetingNoteId() != id || !sameMeetingOnASecondStart || !bed->begin() ||
+            !session().isRecording() || session().hasCreatedNoteForCurrentSession())
+            return std::nullopt;
+        session().userNotes = QStringLiteral("Typed while the store was held");
+        return id;
+    }
 
 private slots:
     void initTestCase() {
@@ -78,7 +92,7 @@ private slots:
         QCOMPARE(
             session().userFeedbackMessage(),
             std::optional(RecordingError{RecordingError::Case::noMicrophonePermission, {}}.description()));
-        QCOMPARE(bed->storedNotes().size(), 0);
+        QTRY_COMPARE(bed->storedNotes().size(), 0);
         QCOMPARE(bed->postedCount("MeetingStatusChanged"), 0);
         QVERIFY(!session().activeMeetingNoteId());
         QVERIFY(!session().isStartingMeeting());
@@ -186,6 +200,8 @@ private slots:
             if (!insertFails)
                 lock.release();
             id = bed->start();
+            // The start does not wait for its row: the file is held until the row's write gave up.
+            QTRY_VERIFY_WITH_TIMEOUT(!bed->store.notifier().hasPendingWrites(), 20000);
         }
         QVERIFY(id);
         QVERIFY(bed->begin());
@@ -206,51 +222,75 @@ private slots:
         QVERIFY(!session().activeMeetingNoteId());
     }
 
-    void aStartHeldByTheFileLosesNothing_data() {
-        QTest::addColumn<bool>("heldUntilAnswered");
-        QTest::newRow("file let go while the row waits") << false;
-        QTest::newRow("file held until the row's write gives up") << true;
+    void aStartHeldByTheStoreLosesNothing_data() {
+        QTest::addColumn<bool>("fileHeld");
+        QTest::newRow("the store's queue busy, as with a long check") << false;
+        QTest::newRow("the file held by another program until the row's write gives up") << true;
     }
-    // Another program holds the notes file while a meeting starts: the start
-    // returns at once and the window's loop goes on; the meeting is the
-    // session's only once its row's write has answered, a second start
-    // meanwhile starts nothing, and a meeting stopped right after its start is
-    // stored either way.
-    void aStartHeldByTheFileLosesNothing() {
-        QFETCH(bool, heldUntilAnswered);
-        auto lock = StoreFault::lock(bed->store.path());
-        QVERIFY(lock.isActive());
-        QStringList order;
-        std::optional<std::optional<QUuid>> started;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&order] { order << QStringLiteral("loop"); }, Qt::QueuedConnection);
-        session().startNewMeeting([&](std::optional<QUuid> id) {
-            order << QStringLiteral("started");
-            started = id;
-        });
-        QVERIFY(!started);
-        QVERIFY(session().isStartingMeeting());
-        QCOMPARE(bed->start(), std::nullopt);
-        QTRY_VERIFY(!order.isEmpty());
-        if (!heldUntilAnswered)
-            lock.release();
-        QTRY_VERIFY_WITH_TIMEOUT(started, 20000);
-        lock.release();
-        QCOMPARE(order, QStringList({QStringLiteral("loop"), QStringLiteral("started")}));
-        const auto id = *started;
+    // The store can't come to the meeting's row yet: the meeting is the
+    // session's at once and records before its row is written, a second start
+    // opens the same meeting, and what is typed meanwhile is stored with it.
+    void aStartHeldByTheStoreLosesNothing() {
+        QFETCH(bool, fileHeld);
+        std::optional<QUuid> id;
+        if (fileHeld) {
+            auto lock = StoreFault::lock(bed->store.path());
+            QVERIFY(lock.isActive());
+            id = startAndTypeWhileHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!bed->store.notifier().hasPendingWrites(), 20000);
+        } else {
+            HeldStoreQueue busy(bed->store.manager());
+            id = startAndTypeWhileHeld();
+            // Still held: the recording never waited for the store.
+            QVERIFY(bed->store.notifier().hasPendingWrites());
+            busy.release();
+            QTRY_VERIFY(session().hasCreatedNoteForCurrentSession());
+        }
         QVERIFY(id);
-        QCOMPARE(session().activeMeetingNoteId(), id);
-        QCOMPARE(session().currentSessionNoteId(), id);
-
-        QVERIFY(bed->begin());
-        session().userNotes = QStringLiteral("Typed while the file was held");
         QCOMPARE(bed->finish(false), std::optional(true));
         const auto saved = bed->storedNote(*id);
         QVERIFY(saved);
-        QCOMPARE(saved->userNotes, QStringLiteral("Typed while the file was held"));
+        QCOMPARE(saved->userNotes, QStringLiteral("Typed while the store was held"));
         QVERIFY(QFileInfo(saved->recordingPath).isDir());
         QCOMPARE(bed->storedNotes().size(), 1);
         QVERIFY(!session().activeMeetingNoteId());
+    }
+
+    // A store that can't keep meetings (a damaged, read-only or unopened file)
+    // refuses a start and a resume before anything records, saying why.
+    void aStoreThatCannotKeepMeetingsRefusesTheStart() {
+        Note earlier = StoreFixtures::makeNote(QStringLiteral("Earlier"), QStringLiteral("Earlier words"));
+        QVERIFY(StoreFixtures::saveAndWait(bed->store.notifier(), earlier));
+        const Error problem = OpenProblem::damaged(bed->store.path());
+        bed->store.notifier().openProblem = problem;
+        const QString refusal = QStringLiteral("Recording did not start, so nothing was recorded. ") + problem.description;
+        QCOMPARE(bed->start(), std::nullopt);
+        QCOMPARE(session().userFeedbackMessage(), std::optional(refusal));
+        session().userFeedbackMessage = std::nullopt;
+        QCOMPARE(bed->resume(earlier), std::nullopt);
+        QCOMPARE(session().userFeedbackMessage(), std::optional(refusal));
+        QVERIFY(!session().isStartingMeeting());
+        QVERIFY(!session().activeMeetingNoteId());
+        QVERIFY(!bed->manager->isRecording());
+        QCOMPARE(bed->postedCount("MeetingStatusChanged"), 0);
+        QCOMPARE(bed->storedNotes().size(), 1);
+    }
+
+    // The store refused the new meeting's row and the recording could not
+    // start: nothing is left to remove, and no failed removal is told.
+    void aFailedStartOverARefusedRowLeavesNoError() {
+        auto lock = StoreFault::lock(bed->store.path());
+        QVERIFY(lock.isActive());
+        bed->microphoneDevice.present = false;
+        QVERIFY(bed->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!bed->store.notifier().hasPendingWrites(), 20000);
+        lock.release();
+        QVERIFY(!bed->begin());
+        bed->store.notifier().waitForPendingWrites();
+        const auto error = bed->store.notifier().error();
+        QVERIFY(error);
+        QVERIFY2(!error->description.contains(QStringLiteral("not found")), qPrintable(error->description));
+        QVERIFY(bed->storedNotes().isEmpty());
     }
 
     // The file was held while the meeting started, so its row was refused;
@@ -266,6 +306,7 @@ private slots:
             auto lock = StoreFault::lock(bed->store.path());
             QVERIFY(lock.isActive());
             id = bed->start();
+            QTRY_VERIFY_WITH_TIMEOUT(!bed->store.notifier().hasPendingWrites(), 20000);
         }
         QVERIFY(id);
         QVERIFY(!bed->storedNote(*id));

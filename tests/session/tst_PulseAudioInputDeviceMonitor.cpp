@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
+
 #include <memory>
 
 // The microphone-in-use probe against the test sound server: a recording
@@ -81,9 +83,10 @@ private slots:
         QVERIFY(!monitor.isRunningSomewhere());
         MicrophoneAuthorization authorization(monitor);
         QCOMPARE(authorization.authorizationStatus(), MicrophoneAuthorization::Status::denied);
-        std::optional<bool> granted;
+        // Asking waits for a server that may be coming back, then answers on the monitor's thread.
+        std::atomic<int> granted = -1;
         authorization.requestAccess([&granted](bool answer) { granted = answer; });
-        QCOMPARE(granted, std::optional(false));
+        QTRY_COMPARE_WITH_TIMEOUT(granted.load(), 0, int(MicrophoneAuthorization::serverWait.count()) + 10000);
     }
 };
 

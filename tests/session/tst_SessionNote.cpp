@@ -86,11 +86,12 @@ class tst_SessionNote : public QObject {
         [[maybe_unused]] const bool saved = bool(StoreFixtures::saveAndWait(store->notifier(), stored));
         return stored.id;
     }
-    // The session's note once its row's write has answered.
+    // The session's note, given at once, once its row's write has answered.
     std::optional<QUuid> ensure() {
         std::optional<QUuid> ready;
         note->ensure([&ready](const QUuid& id) { ready = id; });
-        [[maybe_unused]] const bool answered = QTest::qWaitFor([&ready] { return ready.has_value(); }, 10000);
+        [[maybe_unused]] const bool answered =
+            QTest::qWaitFor([this] { return !store->notifier().hasPendingWrites(); }, 10000);
         return ready;
     }
 
@@ -200,25 +201,52 @@ private slots:
     }
 
     // The store refused the starting row for a passing cause (its file was
-    // busy): the session keeps the id and the save writes the note.
+    // busy): the session has its note at once, and the save writes the row.
     void aRefusedStartingRowIsWrittenAtTheSave() {
         auto lock = StoreFault::lock(store->path());
         QVERIFY(lock.isActive());
         std::optional<QUuid> id;
         note->ensure([&id](const QUuid& ready) { id = ready; });
-        // The row's write waits for the file; the note is the session's only
-        // once the write has answered.
-        QVERIFY(!id);
-        QVERIFY(!note->currentSessionNoteId());
-        QVERIFY(!note->hasCreatedNoteForCurrentSession());
-        QTRY_VERIFY_WITH_TIMEOUT(id, 10000);
-        lock.release();
+        QVERIFY(id);
         QCOMPARE(note->currentSessionNoteId(), id);
+        QVERIFY(note->hasStartingRow());
+        QVERIFY(!note->hasCreatedNoteForCurrentSession());
+        QTRY_VERIFY_WITH_TIMEOUT(!store->notifier().hasPendingWrites(), 10000);
+        lock.release();
+        QVERIFY(!note->hasStartingRow());
         QVERIFY(!row(*id));
         QVERIFY(warnings.isEmpty());
         QCOMPARE(save(false), std::optional(true));
         QCOMPARE(row(*id)->userNotes, QStringLiteral("Typed"));
         QCOMPARE(created, QList<QUuid>({*id}));
+    }
+
+    void aDiscardedStartingRowIsRemovedOnlyOnceItIsIn_data() {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("row in") << true << false << true;
+        QTest::newRow("row on its way, then in") << false << false << true;
+        QTest::newRow("row on its way, then refused") << false << true << false;
+    }
+    void aDiscardedStartingRowIsRemovedOnlyOnceItIsIn() {
+        QFETCH(bool, answeredFirst);
+        QFETCH(bool, refused);
+        QFETCH(bool, removed);
+        auto lock = StoreFault::lock(store->path());
+        QVERIFY(lock.isActive());
+        if (!refused)
+            lock.release();
+        std::optional<QUuid> id;
+        note->ensure([&id](const QUuid& ready) { id = ready; });
+        QVERIFY(id);
+        if (answeredFirst)
+            QTRY_VERIFY(note->hasCreatedNoteForCurrentSession());
+        bool removing = false;
+        note->discardStartingRow(*id, [&removing] { removing = true; });
+        QCOMPARE(removing, answeredFirst);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->notifier().hasPendingWrites(), 10000);
+        QCOMPARE(removing, removed);
     }
 
     // The store refused the meeting's row from its start: the user is told

@@ -1,5 +1,7 @@
 #include "store/CancelFlag.h"
+#include "store/DamageCheck.h"
 #include "store/DatabaseManager.h"
+#include "store/OpenProblem.h"
 #include "store/SQLiteManager.h"
 
 #include "StoreFixtures.h"
@@ -8,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "support/TemporaryHome.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -58,7 +61,7 @@ private slots:
         QVERIFY(!m_store->defaults().contains("SQLiteMigrationCompleted"));
         open();
         QCOMPARE(m_store->defaults().boolean("SQLiteMigrationCompleted"), std::optional(true));
-        // The repair is the first work on the queue.
+        // The repair follows the check for damage, which the wait sees to its end.
         m_store->manager().waitForQueue();
         QCOMPARE(column(path(), "SELECT user_notes FROM notes;"), QStringList{""});
         open();
@@ -212,6 +215,80 @@ private slots:
         QTRY_COMPARE(kept.calls, 1);
         QCoreApplication::processEvents();
         QCOMPARE(late.calls, 0);
+    }
+
+    // Here the check cannot run at all, and the queue's work goes on.
+    void theQueueNeverWaitsForTheCheck() {
+        createLargeDatabase(path(), 700);
+        open();
+        Outcome<std::optional<Error>> checked;
+        {
+            const DamageCheck::Pause held(m_store->sqlite().damageCheck());
+            m_store->manager().checkAtStart(&m_context, checked.completion());
+            const Note saved = makeNote("while checked");
+            QVERIFY(m_store->manager().saveNote(saved).ok());
+            const auto loaded = m_store->manager().loadNotes();
+            QVERIFY(loaded.ok());
+            QVERIFY(loaded.value().contains(saved));
+            QCOMPARE(checked.calls, 0);
+        }
+        QTRY_COMPARE(checked.calls, 1);
+        QCOMPARE(checked.result->value(), std::nullopt);
+    }
+
+    // As at a quit: what the check had read is not a finding, and the next start checks again.
+    void aStoppedCheckTellsNothingAndTheNextStartChecksAgain() {
+        createLargeDatabase(path(), 700);
+        damageNewestNotesPage(path());
+        const auto damaged = fileContents(path());
+        open();
+        Outcome<std::optional<Error>> stopped;
+        {
+            // The check is due or under way, never finished, when it is stopped.
+            const DamageCheck::Pause held(m_store->sqlite().damageCheck());
+            m_store->manager().checkAtStart(&m_context, stopped.completion());
+            m_store->manager().stopCheck();
+        }
+        m_store->manager().waitForQueue();
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.calls, 0);
+        QCOMPARE(fileContents(path()), damaged);
+
+        open();
+        Outcome<std::optional<Error>> checked;
+        m_store->manager().checkAtStart(&m_context, checked.completion());
+        QTRY_COMPARE(checked.calls, 1);
+        QCOMPARE(checked.result->value(), OpenProblem::damaged(path()));
+        m_store->manager().waitForQueue();
+        QCOMPARE(fileContents(path()), damaged);
+    }
+
+    void theCheckBeforeASaveTrustsTheCheckAtStartAndReadsTheHeader_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("sound") << "" << true;
+        QTest::newRow("a page, found at start") << "page" << false;
+        QTest::newRow("the header, since the start") << "header" << false;
+    }
+    void theCheckBeforeASaveTrustsTheCheckAtStartAndReadsTheHeader() {
+        QFETCH(QString, damage);
+        QFETCH(bool, ok);
+        createLargeDatabase(path(), 700);
+        if (damage == QLatin1String("page"))
+            damageNewestNotesPage(path());
+        open();
+        m_store->manager().waitForQueue();
+        if (damage == QLatin1String("header")) {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray("These are not meetings.\n").repeated(4));
+        }
+        Outcome<QString> checked;
+        m_store->manager().checkBeforeSave(&m_context, checked.completion());
+        QTRY_COMPARE(checked.calls, 1);
+        QCOMPARE(checked.result->value() == QLatin1String("ok"), ok);
+        // A damaged file takes no write after it.
+        QCOMPARE(m_store->manager().saveNote(makeNote("after the check")).ok(), ok);
     }
 };
 

@@ -79,25 +79,37 @@ private slots:
         }
         QCOMPARE(m_notifier->activeSubscribers, 1);
         m_notifier->error = Error{"SQLiteManager", 1, "SQLite error during x: y"};
-        QCOMPARE(model().errorMessage.value(), std::optional<QString>("SQLite error during x: y"));
+        QCOMPARE(model().errorMessage.value(),
+                 std::optional<QString>("Your meetings could not be read or changed (SQLite error during x: y). "
+                                        "Try again; if it keeps failing, restart BrindleQuorum."));
+        // A description already written for the user is shown as it is.
+        m_notifier->error = Error{"SQLiteManager", 14, "The notes database at /n can't be opened."};
+        QCOMPARE(model().errorMessage.value(), std::optional<QString>("The notes database at /n can't be opened."));
     }
 
     void aRefusedWriteSaysWhatToDo_data() {
         QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("advice");
-        QTest::newRow("full disk") << 13 << "Nothing more can be saved until you free some disk space.";
-        QTest::newRow("read-only") << 8 << "Nothing more can be saved until you make the file and its folder writable.";
-        QTest::newRow("damaged") << 11 << "Nothing more can be saved until you move it aside and restart BrindleQuorum.";
-        QTest::newRow("not a database") << 26
+        QTest::newRow("full disk") << 13 << "the disk is full"
+                                   << "Nothing more can be saved until you free some disk space.";
+        QTest::newRow("read-only") << 8 << "the notes database is read-only"
+                                   << "Nothing more can be saved until you make the file and its folder writable.";
+        QTest::newRow("damaged") << 11 << "the notes database is damaged"
+                                 << "Nothing more can be saved until you move it aside and restart BrindleQuorum.";
+        QTest::newRow("not a database") << 26 << "the notes database is damaged"
                                         << "Nothing more can be saved until you move it aside and restart BrindleQuorum.";
     }
 
     void aRefusedWriteSaysWhatToDo() {
         QFETCH(int, code);
+        QFETCH(QString, cause);
         QFETCH(QString, advice);
         const QString description = QStringLiteral("SQLite error during updating note: the cause");
         m_notifier->error = Error{"SQLiteManager", code, description};
-        QCOMPARE(model().errorMessage.value(), std::optional(description + QStringLiteral(". ") + advice));
+        QCOMPARE(model().errorMessage.value(),
+                 std::optional(QStringLiteral("Your change could not be saved: %1 (%2). ").arg(cause, description) +
+                               advice));
         // Another domain's code of the same number is not the store's refusal.
         m_notifier->error = Error{"Other", code, description};
         QCOMPARE(model().errorMessage.value(), std::optional(description));

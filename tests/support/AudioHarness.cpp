@@ -1,5 +1,7 @@
 #include "AudioHarness.h"
 
+#include "OwnedProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -102,8 +105,14 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0)
         return;
     file.close();
+    qputenv("PULSE_SERVER", serverAddress().toUtf8());
+    if (devices == Devices::speakersAndMicrophone)
+        m_monitors << QStringLiteral("bq_speakers.monitor") << QStringLiteral("bq_mic_feed.monitor");
+    m_ready = startServer();
+}
 
-    m_daemon = new QProcess;
+bool AudioHarness::startServer() {
+    m_daemon = new OwnedProcess;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     environment.insert(QStringLiteral("HOME"), m_dir.path());
@@ -113,17 +122,11 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     environment.remove(QStringLiteral("DISPLAY"));
     m_daemon->setProcessEnvironment(environment);
     m_daemon->start(QStringLiteral("pulseaudio"),
-                    {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(),
+                    {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("test.pa")),
                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--daemonize=no"),
                      QStringLiteral("--use-pid-file=no"),
                      QStringLiteral("--log-target=file:") + m_dir.filePath(QStringLiteral("pulse.log"))});
-    qputenv("PULSE_SERVER", serverAddress().toUtf8());
-    m_monitors.clear();
-    if (devices == Devices::speakersAndMicrophone)
-        m_monitors << QStringLiteral("bq_speakers.monitor");
-    if (devices == Devices::speakersAndMicrophone)
-        m_monitors << QStringLiteral("bq_mic_feed.monitor");
-    m_ready =
+    const bool up =
         QTest::qWaitFor(
             [this] {
                 return m_daemon->state() == QProcess::NotRunning || !pactl({QStringLiteral("info")}).isNull();
@@ -133,7 +136,7 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
     // An idle null sink renders its first block late (up to its 2 s maximum
     // latency); a low-latency listener keeps it running the way a real device does.
     for (const auto& monitor : m_monitors) {
-        auto* listener = new QProcess;
+        auto* listener = new OwnedProcess;
         QObject::connect(listener, &QProcess::readyReadStandardOutput, listener, [listener] {
             listener->setProperty("heard", true);
             listener->readAllStandardOutput();
@@ -143,28 +146,29 @@ AudioHarness::AudioHarness(Devices devices) : m_previousServer(qgetenv("PULSE_SE
                          QStringLiteral("--latency-msec=20")});
         m_listeners.append(listener);
     }
-    if (m_ready)
+    if (up)
         (void)QTest::qWaitFor(
             [this] {
                 return std::all_of(m_listeners.begin(), m_listeners.end(),
                                    [](QProcess* listener) { return listener->property("heard").toBool(); });
             },
             30000);
+    return up;
+}
+
+void AudioHarness::stopServer() {
+    qDeleteAll(std::exchange(m_listeners, {}));
+    delete std::exchange(m_daemon, nullptr);
+}
+
+bool AudioHarness::restartServer() {
+    stopServer();
+    m_ready = startServer();
+    return m_ready;
 }
 
 AudioHarness::~AudioHarness() {
-    for (auto* listener : m_listeners) {
-        listener->kill();
-        listener->waitForFinished(10000);
-        delete listener;
-    }
-    if (m_daemon) {
-        m_daemon->terminate();
-        if (!m_daemon->waitForFinished(10000))
-            m_daemon->kill();
-        m_daemon->waitForFinished(10000);
-        delete m_daemon;
-    }
+    stopServer();
     if (m_previousServer.isNull())
         qunsetenv("PULSE_SERVER");
     else
@@ -208,7 +212,7 @@ int AudioHarness::recordStreamCount() const {
 }
 
 QProcess* AudioHarness::play(const QString& path, const QString& device) const {
-    auto* process = new QProcess;
+    auto* process = new OwnedProcess;
     process->start(QStringLiteral("paplay"), {QStringLiteral("--server=") + serverAddress(),
                                               QStringLiteral("--device=") + device, path});
     return process;

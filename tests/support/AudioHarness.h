@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+class OwnedProcess;
 class QProcess;
 
 // A WAV file as a test reads it back: the header fields and the samples, scaled
@@ -28,7 +29,8 @@ struct AudioWav {
 };
 
 // A private PulseAudio daemon for one test: its own socket, PULSE_SERVER pointed
-// at it for this process, stopped and removed again on destruction. By default
+// at it for this process, stopped and removed again on destruction, and ended
+// with the test process however that ends (OwnedProcess). By default
 // it has the null sink "bq_speakers" (44100 Hz stereo, default sink) and the source
 // "bq_microphone" (44100 Hz mono, default source) fed through the null sink
 // "bq_mic_feed"; play into those with play(). With microphoneOnly there is no
@@ -43,6 +45,12 @@ public:
     AudioHarness& operator=(const AudioHarness&) = delete;
 
     bool isReady() const { return m_ready; }
+
+    // The sound system going away (its daemon stopped, the address unanswered)
+    // and coming back at the same address with the same devices, as when the
+    // user restarts it. restartServer() answers whether it is back.
+    void stopServer();
+    bool restartServer();
     QString serverAddress() const;
 
     // Runs pactl against this daemon; returns its output, or a null string on failure.
@@ -61,10 +69,12 @@ public:
     QString tone(int hertz, double seconds);
 
 private:
+    bool startServer();
+
     QTemporaryDir m_dir;
-    QProcess* m_daemon = nullptr;
+    OwnedProcess* m_daemon = nullptr;
     QStringList m_monitors;
-    QList<QProcess*> m_listeners;
+    QList<OwnedProcess*> m_listeners;
     QByteArray m_previousServer;
     bool m_ready = false;
     int m_sounds = 0;

@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "OwnedProcess.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -42,19 +44,15 @@ DesktopSession::DesktopSession(int services, QSize screen)
 
 DesktopSession::~DesktopSession() {
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-        (*it)->terminate();
-        if (!(*it)->waitForFinished(5000)) {
-            (*it)->kill();
-            (*it)->waitForFinished(5000);
-        }
+        (*it)->stop(5000);
         delete *it;
     }
     restoreVariable("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
     restoreVariable("DISPLAY", m_savedDisplay);
 }
 
-QProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {
-    auto* process = new QProcess;
+OwnedProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {
+    auto* process = new OwnedProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(program, arguments);

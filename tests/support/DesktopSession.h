@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class OwnedProcess;
 class QProcess;
 
 // Private desktop services for one test program: its own D-Bus session bus,
@@ -18,7 +19,8 @@ class QProcess;
 // (python3-dbusmock's notification daemon) and optionally an X display (Xvfb)
 // with a window manager (openbox).
 // DBUS_SESSION_BUS_ADDRESS and DISPLAY point at them while the object lives;
-// everything is stopped and the variables restored when it is destroyed.
+// everything is stopped and the variables restored when it is destroyed, and
+// nothing it started outlives the test process however that ends (OwnedProcess).
 // Create it before anything connects to the session bus.
 class DesktopSession {
 public:
@@ -44,7 +46,7 @@ public:
     bool runAs(const QString& program, const QString& name, const QStringList& arguments);
 
 private:
-    QProcess* start(const QString& program, const QStringList& arguments);
+    OwnedProcess* start(const QString& program, const QStringList& arguments);
     QByteArray firstLine(QProcess* process);
     bool startBus();
     bool startNotificationServer();
@@ -56,5 +58,5 @@ private:
     QString m_busAddress;
     std::optional<QByteArray> m_savedBus; // nothing when the variable was not set
     std::optional<QByteArray> m_savedDisplay;
-    QList<QProcess*> m_processes; // stopped in reverse order
+    QList<OwnedProcess*> m_processes; // stopped in reverse order
 };

@@ -5,6 +5,7 @@
 #include "support/ManualClock.h"
 #include "transcription/CombinedTranscriptionService.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,9 @@ void tst_CombinedTranscriptionService::init() {
     m_recording = std::make_unique<QTemporaryDir>();
     m_temporary = std::make_unique<QTemporaryDir>();
     m_recognizers->modelFolder = m_temporary->filePath("models");
+    // The Whisper models the tests load are downloaded.
+    for (const char* model : {"whisper-tiny", "whisper-base"})
+        QVERIFY(FakeSpeechRecognizers::makeModel(QDir(m_recognizers->modelFolder).filePath(model)));
     m_timeout = 5min;
     m_timers = {};
     m_results.clear();
@@ -332,7 +336,10 @@ void tst_CombinedTranscriptionService::laterModelChoiceWinsOverASlowerLoad() {
 
     service->setWhisperKitModelSize("whisper-base");
     QVERIFY(!service->modelLoaded());
-    QCOMPARE(m_recognizers->whisperCreations.calls(), QStringList({"whisper-tiny", "whisper-base"}));
+    const QDir models(m_recognizers->modelFolder);
+    QCOMPARE(m_recognizers->whisperCreations.calls(),
+             QStringList(
+                 {"folder:" + models.filePath("whisper-tiny"), "folder:" + models.filePath("whisper-base")}));
     QTRY_VERIFY(service->modelLoaded());
     QTRY_COMPARE(m_recognizers->whisperCreationsAnswered(), 2);
     // Whatever the stale answer posted has run.
@@ -380,9 +387,10 @@ void tst_CombinedTranscriptionService::methodChangeKeepsTheOtherEngine() {
 void tst_CombinedTranscriptionService::whisperModelLocation_data() {
     QTest::addColumn<bool>("onDisk");
     QTest::addColumn<bool>("explicitFolder");
-    QTest::addColumn<QString>("created"); // relative to the model folder, or the id
+    QTest::addColumn<QString>("created"); // relative to the model folder; empty: nothing
     QTest::newRow("on disk") << true << false << "folder:whisper-base";
-    QTest::newRow("not on disk") << false << false << "whisper-base";
+    // Not fetched by the load: only the download the user asks for fetches it.
+    QTest::newRow("not on disk") << false << false << "";
     QTest::newRow("folder given") << false << true << "folder:given";
 }
 
@@ -391,11 +399,18 @@ void tst_CombinedTranscriptionService::whisperModelLocation() {
     QFETCH(bool, explicitFolder);
     QFETCH(QString, created);
     const QDir models(m_recognizers->modelFolder);
-    QVERIFY(models.mkpath("whisper-base"));
-    if (onDisk)
-        QVERIFY(models.mkpath("whisper-base/AudioEncoder.mlmodelc"));
+    if (!onDisk)
+        QVERIFY(QDir(models.filePath("whisper-base/AudioEncoder.mlmodelc")).removeRecursively());
     const auto given = explicitFolder ? std::optional(models.filePath("given")) : std::nullopt;
     auto service = make(TranscriptionMethod::whisperKit, "whisper-base", given);
+    if (created.isEmpty()) {
+        QVERIFY(settlePendingWork());
+        QVERIFY(!service->modelLoaded() && !service->isLoadingModel());
+        QCOMPARE(service->modelState(), RecognizerModelState::unloaded);
+        QVERIFY(m_recognizers->whisperCreations.calls().isEmpty());
+        QVERIFY(m_errors.isEmpty());
+        return;
+    }
     QTRY_VERIFY(service->modelLoaded());
     const QString expected = created.startsWith("folder:")
                                  ? "folder:" + models.filePath(created.mid(QStringLiteral("folder:").size()))

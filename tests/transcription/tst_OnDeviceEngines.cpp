@@ -4,6 +4,7 @@
 #include "support/FakeSpeechRecognizers.h"
 #include "transcription/OnDeviceEngines.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,9 @@ private slots:
     void init() {
         m_recognizers = std::make_unique<FakeSpeechRecognizers>();
         m_recognizers->modelFolder = m_folder.filePath("models");
+        // The Whisper models the tests load are downloaded.
+        for (const char* model : {"whisper-tiny", "whisper-base"})
+            QVERIFY(FakeSpeechRecognizers::makeModel(QDir(m_recognizers->modelFolder).filePath(model)));
         m_states.clear();
         m_statesAtFailure.clear();
         m_failures.clear();

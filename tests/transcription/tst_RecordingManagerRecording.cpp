@@ -231,6 +231,9 @@ private slots:
         QVERIFY(audio.isReady());
         bed.defaults().set(QStringLiteral("transcriptionMethod"),
                            TranscriptionMethods::rawValue(TranscriptionMethod::whisperKit));
+        // A downloaded Whisper model.
+        bed.defaults().set(QStringLiteral("whisperKitModelSize"), QStringLiteral("whisper-tiny"));
+        QVERIFY(FakeSpeechRecognizers::makeModel(QDir(bed.recognizers.modelFolder).filePath("whisper-tiny")));
         // The recording ends no chunk of its own while the test hands its chunks over.
         bed.defaults().set(QStringLiteral("chunkDurationSeconds"), 600);
         bed.recognizerTimeout = std::chrono::seconds(1);

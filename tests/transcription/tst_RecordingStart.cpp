@@ -2,6 +2,8 @@
 
 #include "audio/RecordingError.h"
 #include "audio/RecordingService.h"
+#include "platform/PulseAudioContext.h"
+#include "platform/PulseAudioInputDeviceMonitor.h"
 #include "support/AudioHarness.h"
 #include "support/TestServices.h"
 #include "transcription/RecordingStart.h"
@@ -61,6 +63,44 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!answered);
+    }
+
+    // New Meeting a moment after the sound system was restarted: the start waits
+    // for the server to answer again and finds the microphone it brings back;
+    // a server that stays away is named as the cause, not a missing permission.
+    void aStartAfterTheSoundServerWentAwayWaitsForIt_data() {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("restarted") << true;
+        QTest::newRow("stays away") << false;
+    }
+    void aStartAfterTheSoundServerWentAwayWaitsForIt() {
+        if (withoutSoundServer())
+            QSKIP("runs with a sound server");
+        QFETCH(bool, comesBack);
+        RecordingManagerTestbed bed;
+        AudioHarness audio;
+        REQUIRE_TEST_SERVICE(audio.isReady(), "needs pulseaudio");
+        PulseAudioContext context(QStringLiteral("tst_RecordingStart"), std::chrono::milliseconds(2000));
+        PulseAudioInputDeviceMonitor monitor(context);
+        MicrophoneAuthorization microphone(monitor);
+        AudioSourceManager sources(context);
+        RecordingStart start(sources, microphone);
+        QCOMPARE(microphone.authorizationStatus(), MicrophoneAuthorization::Status::authorized);
+
+        audio.stopServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!microphone.reachesSoundServer(), 20000);
+        if (comesBack)
+            QVERIFY(audio.restartServer());
+        std::optional<Result<void>> answer;
+        start.requestMicrophone([&](Result<void> allowed) { answer = allowed; });
+        const auto waitMs = int(MicrophoneAuthorization::serverWait.count()) + 10000;
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), waitMs);
+        if (comesBack) {
+            QVERIFY2(answer->ok(), qPrintable(answer->ok() ? QString() : answer->error().description));
+            QCOMPARE(microphone.authorizationStatus(), MicrophoneAuthorization::Status::authorized);
+        } else {
+            QCOMPARE(answer->error(), recordingError(RecordingError::Case::soundServerUnreachable));
+        }
     }
 
     // Documents is a file, so no recording folder can be made under it.

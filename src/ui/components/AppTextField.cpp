@@ -2,8 +2,10 @@
 
 #include "Appearance.h"
 #include "Color.h"
+#include "FocusRing.h"
 #include "SymbolIcon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +14,10 @@
 
 namespace {
 
-// The input row: a rounded fill with a 1-point outline in the row's colour.
+constexpr int rowRadius = 8;
+
+// The input row: a rounded fill with a 1-point outline in the row's colour,
+// and the focus ring while the entry has the keyboard.
 class InputRow : public QWidget {
 public:
     explicit InputRow(const AppTextField& field, QWidget* parent) : QWidget(parent), m_field(field) {}
@@ -22,10 +27,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), rowRadius, rowRadius);
         painter.fillPath(path, Color::inputBackground());
         painter.setPen(QPen(m_field.borderColor(), 1));
         painter.drawPath(path);
+        if (m_field.lineEdit()->hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), rowRadius);
     }
 
 private:
@@ -62,6 +69,7 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, QWi
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(m_edit, &QLineEdit::textChanged, this, &AppTextField::textChanged);
+    m_edit->installEventFilter(this);
 
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(10, 10, 10, 10);
@@ -77,6 +85,9 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, QWi
     message->addWidget(m_message, 1);
     m_message->setWordWrap(true);
 
+    // The entry keeps its height whatever shows under it.
+    m_row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -90,6 +101,32 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, QWi
 
 QString AppTextField::text() const {
     return m_edit->text();
+}
+
+QString AppTextField::title() const {
+    return m_title->text();
+}
+
+void AppTextField::setTitle(const QString& title) {
+    m_title->setText(title);
+}
+
+// A wrapped message asks for its lines at the field's width: a layout that
+// places the field by its size hint would otherwise take them from the entry.
+void AppTextField::fitMessage() {
+    const int width = this->width() - m_messageIcon->width() - m_messageRow->layout()->spacing();
+    m_message->setMinimumHeight(width > 0 ? std::max(0, m_message->heightForWidth(width)) : 0);
+}
+
+void AppTextField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitMessage();
+}
+
+bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_row->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppTextField::setText(const QString& text) {
@@ -142,6 +179,7 @@ void AppTextField::refresh() {
                                 : SymbolIcon::named(QStringLiteral("xmark.circle.fill"), Color::error()).pixmap(16, 16));
 
     m_messageRow->setVisible(m_showValidation && !m_isValid);
+    fitMessage();
     m_messageIcon->setPixmap(
         SymbolIcon::named(QStringLiteral("exclamationmark.triangle.fill"), Color::error()).pixmap(10, 10));
     m_row->update();

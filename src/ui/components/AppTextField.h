@@ -9,13 +9,16 @@ class QLineEdit;
 // optional leading symbol, and, when validation is shown, a status symbol (a
 // green check or a red cross), a border in the same colour and, for an invalid
 // value, the message underneath. The field validates nothing itself: its owner
-// says what to show. Every text is shown as plain text. Main thread only.
+// says what to show. While the entry has the keyboard focus the input row
+// shows the focus ring. Every text is shown as plain text. Main thread only.
 class AppTextField : public QWidget {
     Q_OBJECT
 public:
     AppTextField(const QString& title, const QString& placeholder, QWidget* parent = nullptr);
 
     QString text() const;
+    QString title() const;
+    void setTitle(const QString& title);
     // Leaves the field untouched (cursor and selection) when the text is the same.
     void setText(const QString& text);
     void setSecure(bool secure);
@@ -29,12 +32,17 @@ public:
     QColor borderColor() const;
     QLineEdit* lineEdit() const { return m_edit; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // Every change of the text, typed or set.
     void textChanged(const QString& text);
 
 private:
     void refresh();
+    void fitMessage();
 
     QLabel* m_title;
     QWidget* m_row;

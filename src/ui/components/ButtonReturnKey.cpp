@@ -1,5 +1,7 @@
 #include "ButtonReturnKey.h"
 
+#include "PlainKey.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 
@@ -10,10 +12,7 @@ bool handle(QAbstractButton& button, QEvent* event) {
     if (!press && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    // The keypad flag is no modifier: keypad Enter counts as Return.
-    if (!isReturn || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !button.hasFocus() ||
-        !button.isEnabled())
+    if (!PlainKey::isReturn(*key) || !button.hasFocus() || !button.isEnabled())
         return false;
     event->accept();
     if (press && !key->isAutoRepeat())

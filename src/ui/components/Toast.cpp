@@ -4,6 +4,7 @@
 #include "Color.h"
 #include "FocusRingOverlay.h"
 #include "SymbolIcon.h"
+#include "ToastStack.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -86,7 +87,9 @@ void Toast::present(const QString& message) {
     m_text->setText(message);
     const bool wasPresented = m_presented;
     m_presented = true;
-    place();
+    ToastStack::presented(this);
+    // A new text may change its height, and with it where those above rest.
+    ToastStack::restack(window());
     if (!wasPresented) {
         move(hiddenPosition());
         show();
@@ -112,6 +115,7 @@ void Toast::dismiss() {
     m_slide->setStartValue(pos());
     m_slide->setEndValue(hiddenPosition());
     m_slide->start();
+    ToastStack::gone(this);
     emit presentedChanged(false);
 }
 
@@ -133,20 +137,44 @@ void Toast::place() {
         move(restingPosition());
 }
 
-QPoint Toast::restingPosition() const {
+QPoint Toast::unstackedPosition() const {
     const QWidget* host = parentWidget();
     const int left = m_outerMargins.left();
     const int available = host->width() - left - m_outerMargins.right();
     return {left + (available - width()) / 2, host->height() - m_outerMargins.bottom() - height()};
 }
 
+QPoint Toast::restingPosition() const {
+    QPoint resting = unstackedPosition();
+    if (const auto ceiling = ToastStack::ceilingFor(this)) {
+        const int below = parentWidget()->mapFrom(window(), QPoint(0, *ceiling)).y();
+        resting.setY(std::min(resting.y(), below - height()));
+    }
+    return resting;
+}
+
 QPoint Toast::hiddenPosition() const {
-    return {restingPosition().x(), parentWidget()->height()};
+    return {unstackedPosition().x(), parentWidget()->height()};
 }
 
 bool Toast::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_presented)
-        place();
+    if (watched != parentWidget())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (m_presented)
+            ToastStack::restack(window());
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // A toast whose screen comes or goes makes room or takes it; its
+        // children are shown or hidden after this event.
+        if (m_presented)
+            QMetaObject::invokeMethod(this, [this] { ToastStack::restack(window()); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -20,7 +20,8 @@ class QToolButton;
 // Escape, or its caller says the failure is over: a user who looked away
 // must still learn why something did not happen. Either style slides in and
 // is dismissed at once by a click or a drag. Each present() shows the message
-// again, even when the same text is already up. Main thread only.
+// again, even when the same text is already up. Toasts over the same window
+// stack instead of covering each other (ToastStack). Main thread only.
 class Toast : public QWidget {
     Q_OBJECT
 public:
@@ -51,7 +52,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend class ToastStack;
+
+    // Over the bottom edge, above the toasts stacked under it.
     QPoint restingPosition() const;
+    // Over the bottom edge, as if it were the only toast.
+    QPoint unstackedPosition() const;
     QPoint hiddenPosition() const;
     void place();
     void restyle();

@@ -19,7 +19,8 @@ class QStackedLayout;
 // the first frame while the note is read on the database queue, then the
 // meeting screen for it, or "Meeting not found" when no note could be read.
 // Each time it is shown it reads the note again; a loaded meeting stays on
-// screen throughout, and a read that finds nothing keeps it.
+// screen throughout, and a read that finds nothing keeps it. The session's
+// new meeting shows at once, also before its row is written (UnwrittenMeeting).
 class MeetingViewLoader : public QWidget {
     Q_OBJECT
 public:

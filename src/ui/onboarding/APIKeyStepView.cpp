@@ -18,11 +18,14 @@
 #include "ui/components/Color.h"
 #include "ui/components/ActivitySpinner.h"
 #include "ui/components/Picker.h"
+#include "ui/components/PlainKey.h"
 #include "ui/components/Toast.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -195,26 +198,27 @@ QWidget* APIKeyStepView::buildLocalControls() {
     return controls;
 }
 
-// The field's title names the provider, so each cloud provider gets a field of its own.
-void APIKeyStepView::replaceKeyField(APIProvider provider) {
-    auto* field = new AppTextField(APIKeyStepTexts::keyFieldTitle(provider), QStringLiteral("sk-..."), m_cloudControls);
-    field->setObjectName(QStringLiteral("keyField"));
-    field->setSecure(true);
-    field->setFixedWidth(columnWidth);
-    static_cast<QVBoxLayout*>(m_cloudControls->layout())->insertWidget(0, field, 0, Qt::AlignHCenter);
-    delete m_keyField;
-    m_keyField = field;
-    connect(m_keyField, &AppTextField::textChanged, this, [this](const QString& text) {
-        if (m_coordinator.apiKey() != text)
-            m_coordinator.apiKey = text;
-    });
-}
-
 QWidget* APIKeyStepView::buildCloudControls() {
     auto* controls = new QWidget(this);
     auto* column = new QVBoxLayout(controls);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    m_keyField = new AppTextField(QString(), QStringLiteral("sk-..."), controls);
+    m_keyField->setObjectName(QStringLiteral("keyField"));
+    m_keyField->setSecure(true);
+    m_keyField->setFixedWidth(columnWidth);
+    column->addWidget(m_keyField, 0, Qt::AlignHCenter);
+    connect(m_keyField, &AppTextField::textChanged, this, [this](const QString& text) {
+        if (m_coordinator.apiKey() != text)
+            m_coordinator.apiKey = text;
+    });
+    // Return in the field checks the key, as the button does.
+    m_keyField->lineEdit()->installEventFilter(this);
+    // Asked afresh, as the button may not yet show the key just typed.
+    connect(m_keyField->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!m_coordinator.apiKey().isEmpty() && !m_coordinator.isValidatingAPIKey())
+            check();
+    });
     m_cloudCheck = new CheckButton(170, controls);
     m_cloudCheck->setObjectName(QStringLiteral("checkButton"));
     column->addWidget(m_cloudCheck, 0, Qt::AlignHCenter);
@@ -253,7 +257,7 @@ void APIKeyStepView::refresh() {
     if (m_shownProvider != provider) {
         m_shownProvider = provider;
         if (cloud)
-            replaceKeyField(provider);
+            m_keyField->setTitle(APIKeyStepTexts::keyFieldTitle(provider));
         m_card->setContent(infoCardContent(APIKeyStepTexts::infoCard(provider)));
     }
     m_localControls->setVisible(!cloud);
@@ -337,6 +341,16 @@ QString APIKeyStepView::statusSymbol() const {
 
 bool APIKeyStepView::showsValidatedLine() const {
     return !m_validatedLine->isHidden();
+}
+
+// A typed key is the field's to check: Return there never reaches the
+// window's own Return ("Skip" on this step). An empty field leaves it to the window.
+bool APIKeyStepView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_keyField->lineEdit() && event->type() == QEvent::ShortcutOverride) {
+        if (PlainKey::isReturn(*static_cast<QKeyEvent*>(event)) && !m_keyField->text().isEmpty())
+            event->accept();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void APIKeyStepView::check() {

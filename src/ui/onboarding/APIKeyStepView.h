@@ -29,7 +29,8 @@ class SymbolLabel;
 // A passed check shows a toast and moves on 1.5 s later, as long as the flow
 // is still on this step then and the keyring has not refused the key: what it
 // refused stays shown here until dismissed or saved. Everything but the toast
-// lives in the coordinator and the provider settings.
+// lives in the coordinator and the provider settings. Return in the key field
+// runs the check, as the check button does.
 class APIKeyStepView : public QWidget {
     Q_OBJECT
 public:
@@ -55,11 +56,13 @@ public:
     bool showsValidatedLine() const;
     Toast* toast() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     QWidget* buildLocalControls();
     QWidget* buildCloudControls();
-    void replaceKeyField(APIProvider provider);
     void refresh();
     void refreshModelPicker();
     void check();

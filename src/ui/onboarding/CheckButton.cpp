@@ -3,7 +3,7 @@
 #include "ui/components/ActivitySpinner.h"
 
 CheckButton::CheckButton(int labelWidth, QWidget* parent)
-    : AppButton(QString(), ButtonType::primary, ButtonSize::medium, parent), m_spinner(new ActivitySpinner(14, this)),
+    : FocusKeepingButton(QString(), ButtonType::primary, ButtonSize::medium, parent), m_spinner(new ActivitySpinner(14, this)),
       m_labelWidth(labelWidth) {
     m_spinner->hide();
     setTitle(QString());

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "ui/components/AppButton.h"
+#include "ui/components/FocusKeepingButton.h"
 
 class ActivitySpinner;
 
 // The AI step's check button: a primary button whose label has a fixed width
 // (wider only for a title that would not fit) and turns into a spinner while
-// the check runs. A busy or disabled button
-// cannot be clicked and is drawn disabled.
-class CheckButton : public AppButton {
+// the check runs. A busy or disabled button cannot be clicked and is drawn
+// disabled; pressed from the keyboard, it keeps the keyboard while it works.
+class CheckButton : public FocusKeepingButton<AppButton> {
     Q_OBJECT
 public:
     CheckButton(int labelWidth, QWidget* parent = nullptr);

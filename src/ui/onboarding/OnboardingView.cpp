@@ -26,6 +26,15 @@
 
 namespace {
 constexpr int stepCount = int(OnboardingSteps::allCases.size());
+
+// The first control of `step` that Tab stops at, in its Tab order.
+QWidget* firstTabStop(QWidget& step) {
+    for (QWidget* widget = step.nextInFocusChain(); widget != &step; widget = widget->nextInFocusChain())
+        if (step.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&step) &&
+            widget->isEnabled())
+            return widget;
+    return nullptr;
+}
 } // namespace
 
 OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services)
@@ -162,13 +171,16 @@ void OnboardingView::refresh() {
     const OnboardingStep step = m_coordinator->currentStep();
     const bool welcome = step == OnboardingStep::welcome;
     m_header->setStep(OnboardingSteps::rawValue(step) + 1, stepCount, !welcome);
-    if (m_shownStep != step)
+    const bool stepChanged = m_shownStep != step;
+    if (stepChanged)
         showStep(step);
     m_footer->setVisible(!welcome);
     m_primaryButton->setText(primaryButtonTitle());
     m_primaryButton->setEnabled(canProceed());
     m_primaryButton->setDisabledLook(!canProceed());
     m_primaryButton->updateGeometry();
+    if (stepChanged)
+        giveKeyboardToStep();
 }
 
 void OnboardingView::showStep(OnboardingStep step) {
@@ -176,6 +188,29 @@ void OnboardingView::showStep(OnboardingStep step) {
     delete m_stepView;
     m_stepView = makeStepView(step);
     m_stepFrame->addWidget(m_stepView, 1);
+    // Shown now rather than on the next turn, so that it can take the keyboard at once.
+    m_stepView->show();
+}
+
+// The AI step starts with the keyboard on its first control (the key field
+// for a cloud provider), the completion step, which has none, on "Get
+// Started". The other steps leave the keyboard where it is: their controls
+// hide themselves once a permission is granted.
+void OnboardingView::giveKeyboardToStep() {
+    QWidget* first = nullptr;
+    switch (m_coordinator->currentStep()) {
+    case OnboardingStep::apiKey:
+        first = firstTabStop(*m_stepView);
+        break;
+    case OnboardingStep::completion:
+        first = m_primaryButton;
+        break;
+    case OnboardingStep::welcome:
+    case OnboardingStep::permissions:
+        break;
+    }
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 QWidget* OnboardingView::makeStepView(OnboardingStep step) {

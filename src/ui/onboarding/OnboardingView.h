@@ -22,7 +22,8 @@ class QVBoxLayout;
 // The first run's window content: a header with Back, the step counter and a
 // progress bar; the current step, at most 560 wide; and a footer whose primary
 // button (Return) moves the flow on. The welcome steps carry their own button
-// and have neither Back nor footer. Owns the one coordinator of the flow,
+// and have neither Back nor footer. The AI step starts with the keyboard on
+// its first control, the completion step on the footer's button. Owns the one coordinator of the flow,
 // which it starts when made: afresh, or for a user who completed it before.
 // When the onboarding completes it stores that it has completed once before.
 class OnboardingView : public QWidget {
@@ -45,6 +46,7 @@ public:
 private:
     void refresh();
     void showStep(OnboardingStep step);
+    void giveKeyboardToStep();
     QWidget* makeStepView(OnboardingStep step);
     void handlePrimaryAction();
     void restyle();

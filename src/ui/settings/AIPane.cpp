@@ -17,6 +17,7 @@
 #include "platform/MainThreadCallback.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadPool.h"
+#include "ui/components/FocusKeepingButton.h"
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/components/Picker.h"
@@ -96,7 +97,8 @@ void AIPane::build() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    m_testButton = new QPushButton(m_credentialsSection);
+    // Pressed from the keyboard, it keeps the keyboard while its test runs.
+    m_testButton = new FocusKeepingButton<QPushButton>(m_credentialsSection);
     m_testButton->setObjectName(QStringLiteral("testButton"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), m_credentialsSection);
     m_clearButton->setObjectName(QStringLiteral("clearButton"));

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseNotifier.h"
+#include "store/Note.h"
 #include "store/MeetingsViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Toast.h"
@@ -15,6 +16,8 @@
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QTimer>
+
+#include <algorithm>
 
 MeetingsView::MeetingsView(Services services, QWidget* parent)
     : QWidget(parent), m_services(services),
@@ -26,6 +29,20 @@ MeetingsView::MeetingsView(Services services, QWidget* parent)
     m_stack->addWidget(m_list);
     m_pathSubscription =
         m_navigation.meetingNavigationPath.subscribe([this](const QList<QUuid>& path) { showPath(path); });
+    m_listedSubscription =
+        services.viewModel.meetings.subscribe([this](const QList<Note>& meetings) { selectOnceListed(meetings); });
+}
+
+void MeetingsView::selectOnceListed(const QList<Note>& meetings) {
+    if (!m_selectWhenListed ||
+        std::none_of(meetings.begin(), meetings.end(), [this](const Note& note) { return note.id == *m_selectWhenListed; }))
+        return;
+    const QUuid id = *std::exchange(m_selectWhenListed, std::nullopt);
+    // On the next turn: the list holds the new rows only once this delivery is over.
+    MainThread::post(this, [this, id] {
+        if (m_services.navigationState.presentedMeetingID() == id)
+            m_services.viewModel.selectMeeting(id);
+    });
 }
 
 MeetingsView::~MeetingsView() {
@@ -190,8 +207,8 @@ void MeetingsView::runStartRecording(const Done& done) {
             raiseRecordingError();
             return done();
         }
-        // The session goes on without this tab, which may have gone while
-        // the meeting's row was being written.
+        // The meeting opens and records at once; its row is written when the
+        // store comes to it, and the screen shows the session meanwhile.
         if (self)
             self->openMeeting(*id, true);
         session.beginRecording([self, raiseRecordingError, done, &navigationState](bool started) {
@@ -237,6 +254,8 @@ void MeetingsView::openMeeting(const QUuid& id, bool focusNotes) {
         m_services.viewModel.search(QString());
     m_services.navigationState.presentedMeetingID = id;
     m_services.viewModel.selectMeeting(id);
+    m_selectWhenListed =
+        m_services.viewModel.primarySelectedMeetingID() == id ? std::nullopt : std::optional(id);
     m_currentMeetingID = id;
     m_forwardMeetingHistory.clear();
     m_navigation.isMeetingDetailPresented = true;

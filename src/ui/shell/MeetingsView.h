@@ -21,6 +21,7 @@ class NavigationKeyFilter;
 class QStackedLayout;
 class RecordingManager;
 class Toast;
+struct Note;
 
 // The Meetings tab: the meetings list with, above it, the screen of the meeting
 // on the tab's navigation path; Back and Forward between the list and the last
@@ -83,6 +84,9 @@ private:
     void closeFailedStart();
     void showFeedbackToast(const std::optional<QString>& message);
     void showPath(const QList<QUuid>& path);
+    // A meeting opened before its row was listed (a new one whose row the
+    // store has not written yet) is selected in the list once it is there.
+    void selectOnceListed(const QList<Note>& meetings);
 
     Services m_services;
     MeetingsNavigation m_navigation;
@@ -98,6 +102,8 @@ private:
     std::vector<Subscription> m_onScreen;
     std::optional<QUuid> m_seenActionID;
     Subscription m_pathSubscription;
+    Subscription m_listedSubscription;
+    std::optional<QUuid> m_selectWhenListed;
     // Feedback toasts shown so far, and how many had been when the running start began.
     int m_feedbackShown = 0;
     std::optional<int> m_feedbackShownBeforeStart;

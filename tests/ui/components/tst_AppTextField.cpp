@@ -1,7 +1,12 @@
 #include "ui/components/AppTextField.h"
+
+#include "support/FocusRingPixels.h"
+#include "ui/components/Appearance.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusRing.h"
 #include "ui/components/SymbolIcon.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -87,6 +92,45 @@ private slots:
         field.setText(QStringLiteral("abc"));
         QCOMPARE(field.lineEdit()->cursorPosition(), 1);
         QCOMPARE(changed.size(), 3);
+    }
+
+    // While the entry has the keyboard its row shows the ring, light and dark,
+    // over a valid or an invalid value's outline too.
+    void theEntryShowsTheRingWhileItHasTheKeyboard_data() {
+        QTest::addColumn<Appearance::Scheme>("scheme");
+        QTest::addColumn<bool>("showValidation");
+        for (auto scheme : {Appearance::Scheme::light, Appearance::Scheme::dark})
+            for (bool validation : {false, true})
+                QTest::addRow("%s%s", scheme == Appearance::Scheme::light ? "light" : "dark",
+                              validation ? ", invalid" : "")
+                    << scheme << validation;
+    }
+    void theEntryShowsTheRingWhileItHasTheKeyboard() {
+        QFETCH(Appearance::Scheme, scheme);
+        QFETCH(bool, showValidation);
+        Appearance::shared().overrideScheme(scheme);
+        QWidget window;
+        auto* other = new QLineEdit(&window);
+        auto* field = new AppTextField(QStringLiteral("API Key"), QString(), &window);
+        field->setGeometry(0, 40, 400, 80);
+        field->setValidation(showValidation, false, QStringLiteral("Not a key"));
+        window.resize(400, 160);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* row = field->lineEdit()->parentWidget();
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = row->grab().toImage();
+        QTest::keyClick(other, Qt::Key_Tab);
+        QVERIFY(field->lineEdit()->hasFocus());
+        const QImage focused = row->grab().toImage();
+        const QColor ring = FocusRing::color();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
+        QVERIFY(!field->lineEdit()->hasFocus());
+        const QImage left = row->grab().toImage();
+        Appearance::shared().overrideScheme(Appearance::Scheme::light);
+        QVERIFY(FocusRingPixels::showsTheRing(unfocused, focused, ring));
+        QCOMPARE(left, unfocused);
     }
 };
 

@@ -59,6 +59,36 @@ private slots:
         QVERIFY(text && found);
     }
 
+    // Toasts of two screens over the same window: each message stays
+    // readable, the later one resting above the earlier while both show.
+    void toastsOverTheSameWindowStack() {
+        ManualClock clock;
+        QWidget window;
+        window.resize(800, 600);
+        auto* screen = new QWidget(&window);
+        screen->setGeometry(0, 0, 800, 600);
+        auto* earlier = new Toast(QMargins(8, 0, 8, 16), screen, Toast::Style::error, clock.timers());
+        auto* later = new Toast(QMargins(8, 0, 8, 16), &window, Toast::Style::error, clock.timers());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        earlier->present(QStringLiteral("Your meetings could not be read."));
+        later->present(QStringLiteral("Recording did not start."));
+        const auto inWindow = [&window](const Toast* toast) {
+            return QRect(toast->parentWidget()->mapTo(&window, toast->pos()), toast->size());
+        };
+        const int bottom = 600 - 16 - 1;
+        QTRY_COMPARE(inWindow(earlier).bottom(), bottom);
+        QTRY_COMPARE(inWindow(later).bottom(), inWindow(earlier).top() - 8 - 1);
+        // The earlier one's screen goes: the later one takes its place, and gives it back.
+        screen->hide();
+        QTRY_COMPARE(inWindow(later).bottom(), bottom);
+        screen->show();
+        QTRY_COMPARE(inWindow(later).bottom(), inWindow(earlier).top() - 8 - 1);
+        earlier->dismiss();
+        QTRY_COMPARE(inWindow(later).bottom(), bottom);
+        QVERIFY(later->isPresented());
+    }
+
     void aLongMessageWrapsWithinTheParent() {
         Host host;
         host.toast->present(QString(400, QLatin1Char('x')) + QStringLiteral(" end"));

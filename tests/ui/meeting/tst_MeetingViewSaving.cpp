@@ -2,12 +2,14 @@
 #include "store/StoreFixtures.h"
 
 #include "store/SQLiteManager.h"
+#include "store/StoreRefusal.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingNoteModel.h"
 #include "ui/meeting/MeetingTitleField.h"
 #include "ui/meeting/TitleText.h"
 #include "ui/meeting/NotesEditor.h"
 
+#include "support/OwnedProcess.h"
 #include "support/StoreFault.h"
 
 #include <QAbstractButton>
@@ -216,7 +218,7 @@ private slots:
     void quittingWithinTheSecondSaves() {
         QFETCH(QString, how);
         const Note note = fixture->storeNote("Quitting", "kept");
-        QProcess child;
+        OwnedProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--type-and-") + how, fixture->bed.store.path(), note.id.toString()});
@@ -312,7 +314,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(fixture->bed.store.notifier().error().has_value(), 10000);
             const auto error = fixture->bed.store.notifier().error();
             QCOMPARE(error->domain, QStringLiteral("SQLiteManager"));
-            QCOMPARE(fixture->viewModel.errorMessage(), error->description);
+            QCOMPARE(fixture->viewModel.errorMessage(), StoreRefusal::describe(*error));
         }
         if (view) {
             // The text stays as typed, and the next change saves it.

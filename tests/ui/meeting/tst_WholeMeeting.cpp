@@ -19,6 +19,7 @@
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/OwnedProcess.h"
 #include "support/TemporaryHome.h"
 #include "ui/components/AppButton.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
@@ -277,7 +278,7 @@ int runOnADesktop(int argc, char** argv) {
         fprintf(stderr, "No desktop for the meeting: %s\n", qPrintable(desktop.failure()));
         return 1;
     }
-    QProcess meeting;
+    OwnedProcess meeting;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(onTheDesktop), QStringLiteral("1"));
     if (!servicesBus.isEmpty())

@@ -50,6 +50,36 @@ private slots:
         QVERIFY(showsNotFound(loader));
     }
 
+    void theSessionsNewMeetingShowsBeforeItsRowIsWritten_data() {
+        QTest::addColumn<bool>("rowWritten");
+        QTest::newRow("row not written yet") << false;
+        QTest::newRow("row written meanwhile") << true;
+    }
+    // The store has not written the meeting's row yet (or refused it): the
+    // screen shows the session's meeting at once, never "Meeting not found".
+    void theSessionsNewMeetingShowsBeforeItsRowIsWritten() {
+        QFETCH(bool, rowWritten);
+        MeetingsListTestbed bed({"Alpha"});
+        Note unwritten = StoreFixtures::makeNote(QStringLiteral("Standup"));
+        RecordingViewModel& session = *bed.session;
+        session.meetingTitle = unwritten.title;
+        session.currentSessionNoteId = unwritten.id;
+        session.activeMeetingNoteId = unwritten.id;
+        if (rowWritten)
+            QVERIFY(bed.store.manager().saveNote(unwritten).ok());
+        MeetingViewLoader loader(unwritten.id, *bed.model, bed.navigationState, bed.store.manager(),
+                                 RegisteredMeetingScreens::meetingScreen());
+        loader.show();
+        QVERIFY(loader.loadedMeeting().has_value());
+        QVERIFY(loader.meetingView() && loader.meetingView()->isVisible());
+        QCOMPARE(loader.loadedMeeting()->title, QStringLiteral("Standup"));
+        QTRY_VERIFY(!loader.isLoading());
+        QVERIFY(!showsNotFound(loader));
+        QVERIFY(loader.meetingView()->isVisible());
+        session.activeMeetingNoteId = std::nullopt;
+        session.currentSessionNoteId = std::nullopt;
+    }
+
     void showingAgainKeepsTheLoadedMeeting() {
         MeetingsListTestbed bed({"Alpha"});
         MeetingViewLoader loader(bed.id("Alpha"), *bed.model, bed.navigationState, bed.store.manager(),

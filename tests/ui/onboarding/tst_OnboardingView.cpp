@@ -2,6 +2,7 @@
 
 #include "OnboardingTestCase.h"
 
+#include "ai/KeychainManager.h"
 #include "audio/PermissionsManager.h"
 #include "support/FocusRingPixels.h"
 #include "support/PostedWork.h"
@@ -350,7 +351,8 @@ private slots:
         show();
         goTo(OnboardingStep::apiKey);
         apiKeyStep().keyField()->lineEdit()->setText(QStringLiteral("sk-") + QString(40, QLatin1Char('s')));
-        press(Qt::Key_Return);
+        QTest::mouseClick(m_view->primaryButton(), Qt::LeftButton);
+        runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
         QVERIFY(qobject_cast<CompletionStepView*>(m_view->stepView()));
         QVERIFY(!coordinator().apiKeyValidated());
@@ -361,6 +363,135 @@ private slots:
         QCOMPARE(m_bed->defaults.boolean(QStringLiteral("onboardingComplete")), std::optional<bool>(true));
         QCOMPARE(m_bed->defaults.boolean(QStringLiteral("hasCompletedOnboardingBefore")), std::optional<bool>(true));
         QVERIFY(m_bed->defaults.contains(QStringLiteral("dataStoragePath")));
+    }
+
+    // With a cloud provider the AI step starts in the key field, and Tab goes
+    // as the screen reads: the field, the check button, the link, then Back
+    // and the footer's button, and round to the field again.
+    void theKeyStepStartsInTheFieldAndTabsInScreenOrder_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("OpenAI") << QStringLiteral("OpenAI");
+        QTest::newRow("OpenRouter") << QStringLiteral("OpenRouter");
+    }
+    void theKeyStepStartsInTheFieldAndTabsInScreenOrder() {
+        QFETCH(QString, provider);
+        show(provider);
+        goTo(OnboardingStep::apiKey);
+        QLineEdit* field = apiKeyStep().keyField()->lineEdit();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("sk-typed"));
+        runPostedWork();
+        const QList<QWidget*> order{apiKeyStep().checkButton(), apiKeyStep().linkButton(), m_view->backButton(),
+                                    m_view->primaryButton(), field};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    // Return in the key field runs the check, as the check button does: the
+    // key is stored exactly when it passes, and the step moves on after the
+    // toast. A second Return while the check runs neither skips nor checks again.
+    void returnInTheKeyFieldChecksTheKey_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("well-formed") << QStringLiteral("sk-") + QString(40, QLatin1Char('r')) << true;
+        QTest::newRow("malformed") << QStringLiteral("sk-short") << false;
+    }
+    void returnInTheKeyFieldChecksTheKey() {
+        QFETCH(QString, typed);
+        QFETCH(bool, passes);
+        show();
+        goTo(OnboardingStep::apiKey);
+        QLineEdit* field = apiKeyStep().keyField()->lineEdit();
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, typed);
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        QVERIFY(coordinator().isValidatingAPIKey());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
+        runPostedWork();
+        QVERIFY(!coordinator().isValidatingAPIKey());
+        QCOMPARE(coordinator().apiKeyValidated(), passes);
+        QCOMPARE(m_bed->openAI->m_apiKey(), passes ? typed : QString());
+        m_bed->clock.advance(APIKeyStepView::advanceDelay);
+        runPostedWork();
+        if (!passes) {
+            QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+            QCOMPARE(QApplication::focusWidget(), field);
+            QCOMPARE(field->text(), typed);
+            return;
+        }
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+        QTRY_COMPARE(KeychainManager::read(QStringLiteral("OpenAIAPIKey")), std::optional(typed));
+    }
+
+    // An empty key field leaves Return to the window: "Skip", where nothing typed is lost.
+    void returnInAnEmptyKeyFieldSkips() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        QCOMPARE(QApplication::focusWidget(), apiKeyStep().keyField()->lineEdit());
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+    }
+
+    // The format error shows under the field, whole; the entry keeps its height.
+    void theKeyFieldKeepsItsHeightWithTheError() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        AppTextField* field = apiKeyStep().keyField();
+        QWidget* entry = field->lineEdit()->parentWidget();
+        const int height = entry->height();
+        QVERIFY(height >= entry->sizeHint().height());
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("sk-short"));
+        press(Qt::Key_Return);
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
+        runPostedWork();
+        QVERIFY(field->showsValidation() && !field->isValid());
+        QLabel* message = nullptr;
+        for (auto* label : field->findChildren<QLabel*>())
+            if (label->text() == coordinator().apiKeyErrorMessage())
+                message = label;
+        QVERIFY(message);
+        QTRY_VERIFY(message->isVisible() && message->height() >= message->heightForWidth(message->width()));
+        QCOMPARE(entry->height(), height);
+    }
+
+    // Pressed from the keyboard, the check button keeps the keyboard while it
+    // checks: a second Space does nothing, and the button has it again after.
+    void theCheckButtonKeepsTheKeyboardWhileItChecks() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sk-short"));
+        runPostedWork();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        CheckButton* check = apiKeyStep().checkButton();
+        QCOMPARE(QApplication::focusWidget(), check);
+        press(Qt::Key_Space);
+        QVERIFY(coordinator().isValidatingAPIKey());
+        QVERIFY(!check->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), check);
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        QCOMPARE(coordinator().apiKey(), QStringLiteral("sk-short"));
+        m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
+        runPostedWork();
+        QVERIFY(check->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), check);
+    }
+
+    // "You're All Set!" has no control of its own: the keyboard starts on "Get Started".
+    void theCompletionStepStartsOnGetStarted() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        goTo(OnboardingStep::completion);
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Get Started"));
+        QCOMPARE(QApplication::focusWidget(), m_view->primaryButton());
+        press(Qt::Key_Space);
+        QVERIFY(coordinator().isOnboardingComplete());
     }
 
     void aPassedCheckMovesOnAfterTheToast() {

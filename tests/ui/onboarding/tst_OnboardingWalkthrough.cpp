@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
+#include "support/OwnedProcess.h"
 #include "support/PostedWork.h"
 #include "support/TemporaryHome.h"
 #include "ui/components/AppButton.h"
@@ -173,11 +174,14 @@ private slots:
         QTRY_VERIFY(onboarding()->coordinator().apiKeyValidated());
         QTRY_COMPARE(step(), OnboardingStep::completion);
 
-        // Completion: Back by mouse, on again by Return ("Skip"), then "Get Started".
+        // Completion: Back by mouse to the AI step, which starts in the key
+        // field; Return there checks the key again and moves on; then "Get Started".
         QVERIFY(click(onboarding()->backButton()));
         QTRY_COMPARE(step(), OnboardingStep::apiKey);
+        QTRY_VERIFY((apiKeyStep = qobject_cast<APIKeyStepView*>(onboarding()->stepView())) &&
+                    apiKeyStep->keyField()->lineEdit()->hasFocus());
         QVERIFY(key(QStringLiteral("Return")));
-        QTRY_COMPARE(step(), OnboardingStep::completion);
+        QTRY_COMPARE_WITH_TIMEOUT(step(), OnboardingStep::completion, 20000);
         QCOMPARE(onboarding()->primaryButton()->text(), QStringLiteral("Get Started"));
         QVERIFY(click(onboarding()->primaryButton()));
         QTRY_VERIFY(controller.isShowingMainContent());
@@ -243,7 +247,7 @@ private slots:
         AudioHarness audio(AudioHarness::Devices::none);
         QVERIFY(audio.isReady());
 
-        QProcess walker;
+        OwnedProcess walker;
         auto environment = applicationEnvironment();
         environment.insert(QString::fromLatin1(walkerVariable), QStringLiteral("1"));
         walker.setProcessEnvironment(environment);
@@ -262,7 +266,7 @@ private slots:
         QVERIFY(QDir(dataFolder).exists());
 
         // The second start goes straight to the main view.
-        QProcess application;
+        OwnedProcess application;
         application.setProcessEnvironment(applicationEnvironment());
         application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         application.start(QStringLiteral(BQ_APPLICATION_BINARY), {});

@@ -238,16 +238,22 @@ private slots:
         AudioHarness audio;
         QVERIFY(audio.isReady());
         OnboardingTestbed bed;
-        Step step(bed);
+        // The step's own polling waits for the test's clock: only the refreshes below answer.
+        Step step(bed, bed.clock.timers());
         step.view.show();
         runPostedWork();
         step.view.systemAudioRow()->click();
         QTRY_VERIFY_WITH_TIMEOUT(step.view.systemAudioRow()->trailingState() == QLatin1String("Granted"), 20000);
+        QList<bool> answers;
+        const auto heard = step.manager.systemAudioPermissionGranted.subscribe(
+            [&answers](bool granted) { answers.append(granted); });
         for (int refresh = 0; refresh < 3; ++refresh) {
+            const qsizetype before = answers.size();
             step.manager.refreshPermissions();
             emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-            // Time for the refresh to answer: the grant stays.
-            QTest::qWait(400);
+            // Both refreshes have answered: the grant stayed through each answer.
+            QTRY_VERIFY_WITH_TIMEOUT(answers.size() >= before + 2, 20000);
+            QVERIFY(!answers.contains(false));
             QVERIFY(step.manager.systemAudioPermissionGranted());
         }
     }

@@ -2,6 +2,8 @@
 
 #include "OnboardingTestCase.h"
 
+#include "ai/StoredCredentials.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -137,8 +139,9 @@ private slots:
         QCOMPARE(coordinator.apiKey(), changedTo);
         QCOMPARE(bed.openAI->m_apiKey(), QString());
         QCOMPARE(bed.openAI->openRouterApiKey(), QString());
-        // Nor does it reach the keyring once the settings have saved.
-        QTest::qWait(700);
+        // Nor does it reach the keyring once the settings have stored what they hold.
+        bed.openAI->savePendingChanges();
+        waitForKeychainQueue();
         QCOMPARE(KeychainManager::read(QStringLiteral("OpenAIAPIKey")), std::nullopt);
         QCOMPARE(KeychainManager::read(QStringLiteral("OpenRouterAPIKey")), std::nullopt);
     }

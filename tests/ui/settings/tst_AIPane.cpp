@@ -10,6 +10,7 @@
 #include "ui/settings/SettingsResultView.h"
 #include "ui/settings/SettingsSection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +270,33 @@ private slots:
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
         QTRY_COMPARE(test->text(), QStringLiteral("Test Key"));
         QCOMPARE(child<SettingsResultView>("testResult")->message(), QStringLiteral("OpenAI took too long to respond."));
+    }
+
+    // Pressed from the keyboard, Test Connection keeps the keyboard while it
+    // tests: a second Space neither moves to the model name after it nor
+    // replaces that name, and the button has the keyboard again afterwards.
+    void theTestButtonKeepsTheKeyboardWhileItTests() {
+        show(QStringLiteral("Ollama"), [](SettingsTestbed& bed) {
+            bed.openAI->ollamaModelName = QStringLiteral("llama3.2");
+            bed.server.script("/v1/models", FakeOpenAIServer::neverAnswers());
+        });
+        QApplication::setActiveWindow(&view());
+        QVERIFY(QTest::qWaitForWindowActive(&view()));
+        auto* test = child<QPushButton>("testButton");
+        test->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(test, Qt::Key_Space);
+        runPostedWork();
+        QVERIFY(!test->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), test);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        runPostedWork();
+        QCOMPARE(child<QLineEdit>("modelNameField")->text(), QStringLiteral("llama3.2"));
+        QCOMPARE(m_bed->openAI->ollamaModelName(), QStringLiteral("llama3.2"));
+        // The server never answers: the test ends with its time-out.
+        QTRY_VERIFY(test->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), test);
+        QVERIFY(child<SettingsResultView>("testResult")->isVisible());
+        QVERIFY(!child<SettingsResultView>("testResult")->isSuccess());
     }
 
     void anErrorPageShowsAsPlainTextOnOneLine() {

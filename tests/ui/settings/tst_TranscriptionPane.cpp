@@ -175,15 +175,16 @@ private slots:
         QVERIFY(!m_screen.child<QWidget>("modelProgressRow")->isVisible());
     }
 
-    // The service's own load failed: the card says why, and what to do, until
-    // the user picks another model (whose load starts at once).
+    // The service's own load of a downloaded model failed: the card says why,
+    // and what to do, until the user picks another downloaded model (whose load
+    // starts at once). A model not on disk is never loaded, so never fails:
+    // only the download the user asks for fetches it.
     void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked_data() {
         QTest::addColumn<bool>("onDisk");
         QTest::addColumn<State>("state");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("download");
         QTest::newRow("on disk") << true << State::failed << "Base could not be loaded" << false;
-        QTest::newRow("not on disk") << false << State::needsDownload << "Base needs a one-time download" << true;
     }
     void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked() {
         QFETCH(bool, onDisk);
@@ -212,6 +213,7 @@ private slots:
         }
 
         recognizers().whisperCreations.setFallback(FakeAnswer::never());
+        QVERIFY(FakeSpeechRecognizers::makeModel(bed().whisperModelFolder(QStringLiteral("whisper-tiny"))));
         ShownSettings::choose(m_screen.child<QComboBox>("whisperModelPicker"), QStringLiteral("Tiny"));
         QTRY_COMPARE(card()->state(), State::preparing);
         QVERIFY(!failure->isVisible());

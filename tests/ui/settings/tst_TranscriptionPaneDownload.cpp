@@ -8,6 +8,7 @@
 #include "ui/settings/SettingsResultView.h"
 #include "ui/settings/WhisperModelStatusCard.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,56 +27,20 @@ const QString encoder = hubFolder + QStringLiteral("tiny-encoder.int8.onnx");
 // Nearly all of the model's bytes: half of it is half the download.
 const QString decoder = hubFolder + QStringLiteral("tiny-decoder.int8.onnx");
 
-// This machine's recognizers, downloading from the hub the test gives, that
-// make a Whisper recognizer only from a model already on disk: the pane's
-// "Download Model", not the transcription service's own fetch, downloads.
-class DiskOnlyRecognizers final : public SpeechRecognizers {
-public:
-    explicit DiskOnlyRecognizers(const EngineSpeechRecognizers::Options& options) : m_engine(options) {}
-
-    QString whisperModelRepository() const override { return m_engine.whisperModelRepository(); }
-    QString whisperModelFolder() const override { return m_engine.whisperModelFolder(); }
-    void downloadWhisperModel(const QString& variant, const QString& repository, std::function<void(double)> progress,
-                              std::function<void(Result<QString>)> completion) override {
-        m_engine.downloadWhisperModel(variant, repository, std::move(progress), std::move(completion));
-    }
-    void createWhisperRecognizer(
-        const WhisperRecognizerConfig& config,
-        std::function<void(Result<std::shared_ptr<WhisperRecognizer>>)> completion) override {
-        WhisperRecognizerConfig fromDisk = config;
-        fromDisk.download = false;
-        m_engine.createWhisperRecognizer(fromDisk, std::move(completion));
-    }
-    void downloadParakeetModels(bool, std::function<void(Result<QString>)> completion) override {
-        completion(unused());
-    }
-    void loadParakeetModels(const QString&, std::function<void(Result<ParakeetModels>)> completion) override {
-        completion(unused());
-    }
-    void createParakeetRecognizer(const ParakeetModels&,
-                                  std::function<void(Result<std::shared_ptr<ParakeetRecognizer>>)> completion) override {
-        completion(unused());
-    }
-
-private:
-    static Error unused() { return Error{QStringLiteral("Test"), 1, QStringLiteral("Parakeet is not used here")}; }
-
-    EngineSpeechRecognizers m_engine;
-};
-
 } // namespace
 
 // "Download Model" in the transcription pane, through the real recording
-// manager, model download and speech worker, against a model hub on this
-// machine serving the scripted Whisper model: progress, an interruption the
-// download resumes from, the card reaching "Ready", and a failure with its reason.
+// manager, recognizers, model download and speech worker, against a model hub
+// on this machine serving the scripted Whisper model: nothing fetched before it
+// is pressed, progress, an interruption the download resumes from, the card
+// reaching "Ready", and a failure with its reason.
 class tst_TranscriptionPaneDownload : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_fixtures;
     ShownSettings m_screen;
     std::unique_ptr<FakeModelHub> m_hub;
-    std::unique_ptr<DiskOnlyRecognizers> m_recognizers;
+    std::unique_ptr<EngineSpeechRecognizers> m_recognizers;
     QHash<QString, QByteArray> m_served;
 
     WhisperModelStatusCard* card() { return m_screen.child<WhisperModelStatusCard>("whisperModelCard"); }
@@ -89,8 +54,10 @@ private:
         }));
     }
 
-    // The Whisper engine with the tiny model selected and not on disk; `hubFaults` makes the hub misbehave.
-    void show(const std::function<void(FakeModelHub&)>& hubFaults) {
+    // `method` the engine, with the tiny Whisper model selected and not on disk; `hubFaults` makes the hub
+    // misbehave.
+    void show(const std::function<void(FakeModelHub&)>& hubFaults,
+              const QString& method = QStringLiteral("Whisper (Local)")) {
         m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
             m_hub = std::make_unique<FakeModelHub>();
             for (auto it = m_served.begin(); it != m_served.end(); ++it)
@@ -100,9 +67,9 @@ private:
             auto options = EngineSpeechRecognizers::defaultOptions();
             options.download.hub = m_hub->url();
             options.download.stallTimeoutMs = 1000;
-            m_recognizers = std::make_unique<DiskOnlyRecognizers>(options);
+            m_recognizers = std::make_unique<EngineSpeechRecognizers>(options);
             bed.recordingManager.reset();
-            bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Whisper (Local)"));
+            bed.defaults().set(QStringLiteral("transcriptionMethod"), method);
             bed.defaults().set(QStringLiteral("whisperKitModelSize"), model);
             bed.recordingManager = std::make_unique<RecordingManager>(
                 bed.defaults(), bed.recordings.audioSources, *m_recognizers, bed.recordings.microphone,
@@ -116,6 +83,8 @@ private:
                                                                 std::nullopt, collaborators);
                 });
         });
+        if (method != QStringLiteral("Whisper (Local)"))
+            return;
         QTRY_COMPARE(card()->state(), State::needsDownload);
         QVERIFY(downloadButton()->isVisible());
     }
@@ -162,6 +131,26 @@ private slots:
         m_screen.bed.reset();
         m_recognizers.reset();
         m_hub.reset();
+    }
+
+    // Choosing the engine shows what the model needs and fetches nothing: the
+    // hub hears of it only once "Download Model" is pressed.
+    void choosingWhisperDownloadsNothingUntilAsked() {
+        show({}, QStringLiteral("OpenAI API"));
+        ShownSettings::choose(m_screen.child<QComboBox>("enginePicker"), QStringLiteral("Whisper (Local)"));
+        auto& manager = *m_screen.bed->recordingManager;
+        QCOMPARE(manager.transcriptionMethod(), TranscriptionMethod::whisperKit);
+        // The engine has looked for the model and settled without it.
+        QTRY_VERIFY(!manager.isTranscriptionModelLoading() &&
+                    manager.whisperKitModelState() == RecordingManager::ModelState::unloaded);
+        QCOMPARE(card()->state(), State::needsDownload);
+        QVERIFY(downloadButton()->isVisible());
+        QVERIFY(!manager.error());
+        QCOMPARE(m_hub->requests().size(), 0);
+        QVERIFY(!QFileInfo::exists(modelFolder()));
+
+        downloadAndExpectReady();
+        QVERIFY(!m_hub->requests().isEmpty());
     }
 
     void aStalledDownloadShowsItsProgressResumesAndBecomesReady() {

@@ -1,7 +1,11 @@
 #include "ShellTestbed.h"
 
+#include "store/HeldStoreQueue.h"
+#include "store/OpenProblem.h"
 #include "support/RegisteredMeetingScreens.h"
 #include "ui/components/Toast.h"
+#include "ui/meeting/MeetingView.h"
+#include "ui/meetings/MeetingsListView.h"
 #include "ui/shell/MeetingsView.h"
 
 #include <QLineEdit>
@@ -204,7 +208,8 @@ private slots:
         QCOMPARE(shown(), id);
         QCOMPARE(m_navigation->presentedMeetingID(), id);
         QCOMPARE(m_list->searchQuery(), QString());
-        QCOMPARE(m_list->primarySelectedMeetingID(), id);
+        // Selected in the list once its row, written after the start, is listed.
+        QTRY_COMPARE(m_list->primarySelectedMeetingID(), id);
         // The notes get the focus 0.2 s after the meeting opened, for the same meeting.
         QTRY_COMPARE(spy.names(), QStringList({CommandNames::MeetingOpened, CommandNames::FocusActiveMeetingNotes}));
         for (const auto& posted : spy.posted)
@@ -237,6 +242,69 @@ private slots:
         QCOMPARE(m_navigation->presentedMeetingID(), std::nullopt);
         QVERIFY(m_view->forwardMeetingHistory().isEmpty());
         QCOMPARE(m_showRecordingError(), m_bed->meeting.manager->error().has_value());
+    }
+
+    // A long check of the notes file holds the store: the meeting opens with
+    // its notes editor and records before its row is written.
+    void aStartWhileTheStoreIsBusyRecordsAtOnce() {
+        std::optional<QUuid> id;
+        {
+            HeldStoreQueue busy(m_bed->meeting.store.manager());
+            queue(Kind::startRecording);
+            waitForTheAction();
+            QVERIFY(session().isRecording());
+            id = session().activeMeetingNoteId();
+            QVERIFY(id);
+            QCOMPARE(shown(), id);
+            auto* screen = m_view->destination()->findChild<MeetingView*>();
+            QVERIFY(screen && screen->isVisible());
+            QVERIFY(m_bed->meeting.store.notifier().hasPendingWrites());
+        }
+        queue(Kind::stopRecording);
+        waitForTheAction();
+        QVERIFY(m_bed->meeting.storedNote(*id));
+        // The meeting comes into the list once its row is written, and is selected there.
+        QTRY_COMPARE(m_list->primarySelectedMeetingID(), id);
+        session().resetSession();
+    }
+
+    // Nothing records on a store that can't keep the meeting, and the tab says why.
+    void aStartOnAStoreThatCannotKeepMeetingsIsRefused() {
+        auto& openProblem = m_bed->meeting.store.notifier().openProblem;
+        openProblem = OpenProblem::damaged(m_bed->meeting.store.path());
+        queue(Kind::startRecording);
+        waitForTheAction();
+        const QString told = m_view->toast()->message();
+        openProblem = std::nullopt;
+        QVERIFY(!session().isRecording());
+        QVERIFY(!session().activeMeetingNoteId());
+        QCOMPARE(shown(), std::nullopt);
+        QVERIFY(m_view->toast()->isPresented());
+        QVERIFY2(told.startsWith(QStringLiteral("Recording did not start")) && told.contains(QStringLiteral("damaged")),
+                 qPrintable(told));
+        m_view->toast()->dismiss();
+    }
+
+    // The list's message about the store and the session's message are both
+    // readable: the later rests above the earlier, and moves down when it goes.
+    void theListsAndTheSessionsMessagesNeverOverlap() {
+        auto* listToast = m_view->list()->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(listToast);
+        m_bed->meeting.store.notifier().error = Error{QStringLiteral("SQLiteManager"), 1,
+                                                      QStringLiteral("SQLite error during deleting note: gone")};
+        session().userFeedbackMessage = QStringLiteral("The meeting could not be started.");
+        QVERIFY(listToast->isPresented() && m_view->toast()->isPresented());
+        const auto inWindow = [this](const Toast* toast) {
+            return QRect(toast->parentWidget()->mapTo(m_window.get(), toast->pos()), toast->size());
+        };
+        const int bottom = m_view->mapTo(m_window.get(), QPoint(0, m_view->height() - 16)).y();
+        QTRY_COMPARE(inWindow(listToast).bottom() + 1, bottom);
+        QTRY_VERIFY(inWindow(m_view->toast()).bottom() < inWindow(listToast).top());
+        QVERIFY(listToast->message().contains(QStringLiteral("restart BrindleQuorum")));
+        listToast->dismiss();
+        QTRY_COMPARE(inWindow(m_view->toast()).bottom() + 1, bottom);
+        m_view->toast()->dismiss();
+        m_bed->meeting.store.notifier().error = std::nullopt;
     }
 
     void stopAndOpenWithNothingToActOnOnlyClear_data() {
