@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 class DatabaseNotifier;
 struct TranscriptionResult;
@@ -34,8 +35,23 @@ public:
     void stopAll();
     bool isFollowing(const QUuid& id) const { return m_following.contains(id); }
     bool isFollowingAny() const { return !m_following.isEmpty(); }
+    // Whether results of `recording` go into a note now.
+    bool isFollowingRecording(const QString& recording) const;
+    // `stored` once every write of `recording`'s results queued so far is in
+    // the store; never when one of them failed, so its chunk is done again.
+    void afterStored(const QString& recording, std::function<void()> stored);
 
 private:
+    struct Writes {
+        qint64 queued = 0;
+        qint64 landed = 0;
+        bool failed = false;
+        QList<std::pair<qint64, std::function<void()>>> waiting;
+    };
+    static void landed(QHash<QString, Writes>& all, const QString& recording, bool ok);
+
     DatabaseNotifier& m_notifier;
     QHash<QUuid, QSet<QString>> m_following;
+    // Shared with the writes' completions, which may come after this object is gone.
+    std::shared_ptr<QHash<QString, Writes>> m_writes = std::make_shared<QHash<QString, Writes>>();
 };

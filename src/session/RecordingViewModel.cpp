@@ -28,6 +28,7 @@
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -76,7 +77,7 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_recorder(std::make_unique<SessionRecorder>(
           *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
-          [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
+          [this](std::function<void()> written) { writeCheckpoint([written](bool) { written(); }); },
           m_services.checkpointDelay)) {
     // Each part's change is the session's.
     const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
@@ -100,11 +101,34 @@ RecordingViewModel::RecordingViewModel(Services services)
         [this](const TranscriptionResult& result) { m_lateTranscript->resultArrived(result); }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
+    m_services.recordingManager->setStoredGate([this, context = QPointer<QObject>(m_context.get())](
+                                                   const QString& recording, std::function<void()> stored) {
+        // Once the session is gone nothing stores the words: the next start transcribes them again.
+        if (context)
+            afterWordsStored(recording, std::move(stored));
+    });
     // Meetings an earlier run could not finish transcribing are completed now.
     later([this] { m_recovery->start(Paths::homeDocumentsDirectory()); });
 }
 
 RecordingViewModel::~RecordingViewModel() = default;
+
+void RecordingViewModel::afterWordsStored(const QString& recording, std::function<void()> stored) {
+    // A saved meeting's words are written as they come; a recording one's are
+    // in the checkpoint written now; a finishing one's in its final save.
+    // Words nothing stores are left for the next start to transcribe again.
+    if (m_lateTranscript->isFollowingRecording(recording))
+        return m_lateTranscript->afterStored(recording, std::move(stored));
+    if (!m_transcript->ownRecordings(m_recorder->recordings()).contains(recording))
+        return;
+    if (m_checkpoint->isStarted() && activeMeetingNoteId())
+        return writeCheckpoint([stored = std::move(stored)](bool written) {
+            if (written)
+                stored();
+        });
+    if (m_finish)
+        m_finish->awaitingSave.push_back(std::move(stored));
+}
 
 void RecordingViewModel::later(std::function<void()> work) {
     MainThread::post(m_context.get(), std::move(work));
@@ -291,7 +315,7 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}};
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
@@ -324,8 +348,12 @@ void RecordingViewModel::giveUpNotesLater(std::chrono::milliseconds limit) {
 }
 
 void RecordingViewModel::endFinish(bool saved) {
-    auto waiting = std::exchange(m_finish, std::nullopt)->waiting;
-    finishSave(saved, [waiting = std::move(waiting)](bool ok) {
+    auto finish = *std::exchange(m_finish, std::nullopt);
+    // Chunks whose words only this save holds are done once it is in; else again at the next start.
+    if (saved)
+        for (const auto& stored : finish.awaitingSave)
+            stored();
+    finishSave(saved, [waiting = std::move(finish.waiting)](bool ok) {
         for (const auto& done : waiting)
             done(ok);
     });
@@ -433,10 +461,10 @@ QString RecordingViewModel::encodeStructuredTranscript(const QList<Transcription
     return StructuredTranscriptEncoder::encode(LiveTranscript::sortedByTime(results));
 }
 
-void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
+void RecordingViewModel::writeCheckpoint(std::function<void(bool)> written) {
     const auto id = activeMeetingNoteId();
     if (!id)
-        return written();
+        return written(false);
     // Only what the session holds while it records. The typed title and notes
     // are the session's own copies: while the note is the active meeting the
     // meeting screen puts every edit here and leaves the row to the session,

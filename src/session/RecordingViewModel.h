@@ -233,7 +233,10 @@ private:
     void saveMeeting(bool isResuming, Completion<bool> completion);
     void finishSave(bool ok, Completion<bool> completion);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
-    void writeCheckpoint(std::function<void()> written);
+    void writeCheckpoint(std::function<void(bool)> written);
+    // Runs `stored` once the words of a chunk of `recording`, just answered,
+    // are in the store; never when nothing holds them there.
+    void afterWordsStored(const QString& recording, std::function<void()> stored);
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
@@ -250,6 +253,8 @@ private:
         QDeadlineTimer quitDeadline;
         // Told whether the meeting was saved, when the finish ends.
         std::vector<Completion<bool>> waiting;
+        // Chunks answered while it finishes, whose words its final save holds.
+        std::vector<std::function<void()>> awaitingSave;
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;

@@ -82,7 +82,8 @@ std::optional<QList<ChunkLedger::Entry>> ChunkLedger::read(const QString& folder
 
 void ChunkLedger::handed(const QString& recording, const AudioChunk& chunk, qint64 index) {
     const auto file = fileNumber(chunk.systemAudioURL);
-    if (!file)
+    // A chunk of no recording folder has nowhere to be kept.
+    if (!file || recording.isEmpty())
         return;
     auto& entries = m_entries[recording];
     entries.removeIf([index](const Entry& entry) { return entry.chunkIndex == index; });

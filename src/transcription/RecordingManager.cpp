@@ -136,10 +136,31 @@ void RecordingManager::routeChunksToTranscriptionService() {
             });
             origin.settled = [manager, recording, index](bool answered) {
                 if (manager)
-                    manager->m_ledger.settled(recording, index, answered);
+                    manager->settle(recording, index, answered);
             };
         }
         service->transcribeChunk(chunk, index, std::move(origin));
+    });
+}
+
+void RecordingManager::setStoredGate(StoredGate gate) {
+    m_storedGate = std::move(gate);
+}
+
+void RecordingManager::settle(const QString& recording, qint64 index, bool answered, std::function<void()> then) {
+    // The chunk's last results take one more main-thread turn than its
+    // settling (CurrentTranscriptionService): what follows waits behind them,
+    // so their words are with their meeting first.
+    MainThread::post(this, [this, recording, index, answered, then = std::move(then)] {
+        if (!answered || !m_storedGate)
+            m_ledger.settled(recording, index, answered);
+        else
+            m_storedGate(recording, [manager = QPointer<RecordingManager>(this), recording, index] {
+                if (manager)
+                    manager->m_ledger.settled(recording, index, true);
+            });
+        if (then)
+            then();
     });
 }
 
@@ -159,9 +180,10 @@ void RecordingManager::recover(const QString& recording, const QList<ChunkLedger
                 {recording, [manager = QPointer<RecordingManager>(this), recording, index = entry.chunkIndex, left,
                              done](bool answered) {
                      if (manager)
-                         manager->m_ledger.settled(recording, index, answered);
-                     if (--*left == 0)
-                         done();
+                         manager->settle(recording, index, answered, [left, done] {
+                             if (--*left == 0)
+                                 done();
+                         });
                  }});
         }
     };

@@ -120,6 +120,13 @@ public:
     // of them has ended, answered or not.
     void recover(const QString& recording, const QList<ChunkLedger::Entry>& entries, std::function<void()> done);
 
+    // Tells when the words of a chunk of `recording`, just answered, are in
+    // the store: the ledger records the chunk as transcribed only then, so a
+    // crash before never leaves a chunk marked done without its words. None
+    // records it at once. Main thread.
+    using StoredGate = std::function<void(const QString& recording, std::function<void()> stored)>;
+    void setStoredGate(StoredGate gate);
+
     // Switches an OpenAI method without a valid key to Parakeet and returns the notice.
     std::optional<QString> ensureUsableTranscriptionMethod();
 
@@ -160,6 +167,8 @@ signals:
     void resultArrived(const TranscriptionResult& result);
 
 private:
+    // A chunk's transcription ended; `then` once the ledger has it.
+    void settle(const QString& recording, qint64 index, bool answered, std::function<void()> then = {});
 
     void transcriptionMethodChanged(TranscriptionMethod method);
     void whisperKitModelSizeChanged(const QString& model);
@@ -186,6 +195,7 @@ private:
     std::shared_ptr<ChunkRouter> m_chunkRouter;
     QSet<QString> m_meetingRecordings;
     ChunkLedger m_ledger;
+    StoredGate m_storedGate;
     // Recoveries waiting for the local model's load to end.
     std::vector<std::function<void()>> m_recoveries;
     // The current recording's finished chunks handed to transcription so far;

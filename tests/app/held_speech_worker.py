@@ -3,6 +3,7 @@
 carrying audio waits before it reaches the real worker, as a model far slower
 than real time keeps a meeting's chunks waiting. Each text it answers becomes
 words of its own ("Words <pid> <n>."), so no two chunks repeat each other.
+It ends with the program that started it, also while it holds.
 Usage: held_speech_worker.py REAL_WORKER HOLD_FILE
 """
 import json
@@ -14,6 +15,7 @@ import threading
 import time
 
 real, hold = sys.argv[1], sys.argv[2]
+program = os.getppid()
 worker = subprocess.Popen([real], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 replies = sys.stdout.buffer
 
@@ -61,6 +63,8 @@ while True:
     rest = read_exactly(requests, total - 4)
     if total - 4 - header_bytes > 0:
         while os.path.exists(hold):
+            if os.getppid() != program:
+                os._exit(0)
             time.sleep(0.05)
     worker.stdin.write(prefix + rest)
     worker.stdin.flush()

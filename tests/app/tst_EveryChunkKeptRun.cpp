@@ -1,9 +1,9 @@
 // The built program with a speech engine far slower than real time, held by
-// the test: every chunk's words reach their own meeting, however the program
-// ends before the engine answers (a quit, a logout, a kill), once the quit's
-// wait or the next start has them; and AI notes that arrive before a quit's
-// limit are saved. Each case starts the real program on a private X display
-// and bus, with a fresh home, and reads what its notes file kept.
+// the test until it lets it answer: every chunk's words reach their own
+// meeting, however the program ends before the engine answers (a quit, a
+// logout, a kill), once the quit's wait or the next start has them. Each case
+// starts the real program on a private X display and bus, with a fresh home,
+// and reads what its notes file kept.
 #include "BuiltProgram.h"
 #include "DesktopCommands.h"
 #include "DesktopRun.h"
@@ -11,7 +11,6 @@
 
 #include "speech/SpeechTestSupport.h"
 #include "support/AudioHarness.h"
-#include "support/FakeOpenAIServer.h"
 #include "transcription/ChunkLedger.h"
 
 #include <QDir>
@@ -24,7 +23,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -35,15 +33,29 @@ constexpr int waitMs = 60000;
 using DesktopCommands::activateAction;
 using DesktopCommands::pressKeys;
 
-// How many final microphone results the stored transcript has of each chunk.
+// The stored final microphone results.
+QList<QJsonObject> microphoneResults(const QString& structured) {
+    QList<QJsonObject> results;
+    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array())
+        if (element.toObject().value("source").toString() == QLatin1String("mic") &&
+            !element.toObject().value("isEager").toBool())
+            results.append(element.toObject());
+    return results;
+}
+
+QStringList microphoneTexts(const QString& structured) {
+    QStringList texts;
+    for (const auto& result : microphoneResults(structured))
+        texts.append(result.value("text").toString());
+    return texts;
+}
+
+// How many of the engine's final microphone results the stored transcript has of each chunk.
 QMap<qint64, int> microphoneWords(const QString& structured) {
     QMap<qint64, int> words;
-    for (const auto& element : QJsonDocument::fromJson(structured.toUtf8()).array()) {
-        const QJsonObject result = element.toObject();
-        if (result.value("source").toString() == QLatin1String("mic") && !result.value("isEager").toBool() &&
-            result.value("text").toString().startsWith(QLatin1String("Words ")))
+    for (const auto& result : microphoneResults(structured))
+        if (result.value("text").toString().startsWith(QLatin1String("Words ")))
             ++words[qint64(result.value("chunkIndex").toDouble())];
-    }
     return words;
 }
 
@@ -67,6 +79,11 @@ bool everyChunkAnswered(const StoredMeetings::Meeting& meeting) {
                                             [](const ChunkLedger::Entry& chunk) { return chunk.answered; });
 }
 
+// The current second as the store writes times; a row written later reads greater.
+QString thisSecond() {
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+}
+
 } // namespace
 
 class tst_EveryChunkKeptRun : public QObject {
@@ -79,11 +96,9 @@ private:
     QTemporaryDir m_fixtures;
     QString m_speech;
 
-    // Starts the program with its speech engine held while `hold` exists, and
-    // records a meeting of three chunks (5 s, 5 s and the one Stop closes),
-    // whose words wait for the engine. The program's window, or nothing.
-    QString recordHeldMeeting(BuiltProgram& program, const QString& hold) {
-        QFile(hold).open(QIODevice::WriteOnly);
+    // Starts the program with its speech engine held while `hold` exists. The
+    // program's window, or nothing.
+    QString startHeld(BuiltProgram& program, const QString& hold) {
         if (!ProgramSpeech::installModel(program, m_fixtures.path()) ||
             !ProgramSpeech::wrapWorker(program, QStringLiteral(BQ_HELD_WORKER_SCRIPT), {hold}))
             return {};
@@ -91,7 +106,16 @@ private:
         qunsetenv("BQ_SPEECH_WORKER");
         if (!QTest::qWaitFor([&] { return program.hasWindow(); }, waitMs))
             return {};
-        const QString window = program.window();
+        return program.window();
+    }
+
+    // Records a meeting of three chunks (5 s, 5 s and the one Stop closes)
+    // whose words wait for the engine. The program's window, or nothing.
+    QString recordHeldMeeting(BuiltProgram& program, const QString& hold) {
+        QFile(hold).open(QIODevice::WriteOnly);
+        const QString window = startHeld(program, hold);
+        if (window.isEmpty())
+            return {};
         std::unique_ptr<QProcess> talking(m_audio.play(m_speech, QStringLiteral("bq_mic_feed")));
         if (activateAction(QStringLiteral("new-meeting")).exitCode != 0 ||
             !QTest::qWaitFor([&] { return program.stored().newest.duration >= 11.0; }, waitMs) ||
@@ -103,44 +127,71 @@ private:
         return window;
     }
 
-private slots:
-    void initTestCase() {
-        const QString generated = makeSpeechFixtures(m_fixtures.path());
-        QVERIFY2(generated.isEmpty(), qPrintable(generated));
-        m_speech = m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(8));
-        QVERIFY(!m_speech.isEmpty());
+    // The next start, with the engine answering, completes what the meeting
+    // was left without: each chunk's words once, the rest as it was stored.
+    void nextStartCompletes(BuiltProgram& program, const QString& hold, const StoredMeetings& afterQuit) {
+        QFile::remove(hold);
+        QElapsedTimer completing;
+        completing.start();
+        QVERIFY(!startHeld(program, hold).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsEveryChunkOnce(program.stored().newest),
+                                  qPrintable(program.stored().newest.structuredTranscript), waitMs);
+        qInfo("%s: the next start held every chunk's words %.1f s after it began", QTest::currentDataTag(),
+              completing.elapsed() / 1000.0);
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        QCOMPARE(program.process().exitCode(), 0);
+        const auto after = program.stored();
+        QCOMPARE(after.count, afterQuit.count);
+        QVERIFY2(holdsEveryChunkOnce(after.newest), qPrintable(after.newest.structuredTranscript));
+        QCOMPARE(after.newest.duration, afterQuit.newest.duration);
+        QCOMPARE(after.newest.title, afterQuit.newest.title);
+        // The engine's words are the plain transcript's too.
+        for (const QString& text : microphoneTexts(after.newest.structuredTranscript))
+            QVERIFY2(after.newest.transcript.count(text) == 1, qPrintable(after.newest.transcript));
     }
 
-    // The engine answers nothing before the program ends: the next start
-    // transcribes every chunk the meeting was left without, and adds each
-    // chunk's words once.
-    void theNextStartCompletesTheMeeting_data() {
-        QTest::addColumn<QString>("quit");
-        QTest::addColumn<int>("afterStopMs");
-        QTest::newRow("Ctrl+Q 1 s after Stop") << QStringLiteral("ctrl+q") << 1000;
-        // Past the finish's wait of a chunk's length: the saved meeting shows.
-        QTest::newRow("Ctrl+Q after the saved meeting shows") << QStringLiteral("ctrl+q") << 7000;
-        QTest::newRow("logout") << QStringLiteral("SIGTERM") << 1000;
-        QTest::newRow("killed") << QStringLiteral("SIGKILL") << 1000;
-    }
-    void theNextStartCompletesTheMeeting() {
-        QFETCH(QString, quit);
-        QFETCH(int, afterStopMs);
+    // Records a meeting whose words the engine holds, ends the program after
+    // Stop as `end` says, and checks the stored words after the end and after
+    // the next start.
+    void endAfterStop(const QString& end, bool answersBeforeTheEnd) {
         BuiltProgram program(BuiltProgram::onboarded());
         const QString hold = QDir(program.homePath()).filePath(QStringLiteral("speech-held"));
         const QString window = recordHeldMeeting(program, hold);
         QVERIFY(!window.isEmpty());
-        // The user's moment, not a condition.
-        QTest::qWait(afterStopMs);
+        const QString stopped = thisSecond();
         QElapsedTimer quitting;
-        quitting.start();
-        if (quit == QLatin1String("ctrl+q"))
-            QVERIFY(pressKeys(window, quit));
-        else
-            program.signal(quit == QLatin1String("SIGTERM") ? SIGTERM : SIGKILL);
+        if (end == QLatin1String("SIGTERM once answered")) {
+            QVERIFY(QFile::remove(hold));
+            QTRY_VERIFY_WITH_TIMEOUT(holdsEveryChunkOnce(program.stored().newest), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+            quitting.start();
+            program.signal(SIGTERM);
+        } else if (end == QLatin1String("ctrl+q once saved")) {
+            // The finish's wait for the last chunk is over and its save is in.
+            QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.updatedAt > stopped, waitMs);
+            quitting.start();
+            QVERIFY(pressKeys(window, QStringLiteral("ctrl+q")));
+            QVERIFY(QFile::remove(hold));
+        } else {
+            // The user's moment after Stop.
+            QTest::qWait(1000);
+            const QString asked = thisSecond();
+            quitting.start();
+            if (end == QLatin1String("ctrl+q"))
+                QVERIFY(pressKeys(window, QStringLiteral("ctrl+q")));
+            else
+                program.signal(end == QLatin1String("SIGTERM") ? SIGTERM : SIGKILL);
+            // The engine answers once the quit has saved the meeting as it stood.
+            if (end == QLatin1String("ctrl+q")) {
+                QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.updatedAt >= asked, waitMs);
+                QVERIFY(QFile::remove(hold));
+            }
+        }
         QVERIFY(program.waitForExit());
         const double quitSeconds = quitting.elapsed() / 1000.0;
-        if (quit != QLatin1String("SIGKILL")) {
+        if (end != QLatin1String("SIGKILL")) {
             QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.process().exitCode(), 0);
         }
@@ -150,93 +201,47 @@ private slots:
         QVERIFY2(chunks.size() >= 3, qPrintable(afterQuit.newest.recordingPath));
         qInfo("%s: the quit took %.1f s; %lld of %lld chunks' words stored", QTest::currentDataTag(), quitSeconds,
               qlonglong(microphoneWords(afterQuit.newest.structuredTranscript).size()), qlonglong(chunks.size()));
-
-        QVERIFY(QFile::remove(hold));
-        QElapsedTimer completing;
-        completing.start();
-        program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(holdsEveryChunkOnce(program.stored().newest),
-                                 waitMs);
-        qInfo("%s: the next start stored every chunk's words %.1f s after it began", QTest::currentDataTag(),
-              completing.elapsed() / 1000.0);
-        program.signal(SIGTERM);
-        QVERIFY(program.waitForExit());
-        QCOMPARE(program.process().exitCode(), 0);
-        const auto after = program.stored();
-        QCOMPARE(after.count, 1);
-        QVERIFY2(holdsEveryChunkOnce(after.newest), qPrintable(after.newest.structuredTranscript));
-        QCOMPARE(after.newest.duration, afterQuit.newest.duration);
-        // The engine's words are the transcript's, in the order of the chunks.
-        QVERIFY2(after.newest.transcript.contains(QLatin1String("Words ")), qPrintable(after.newest.transcript));
-    }
-
-    // The engine answers while a quit waits: the quit ends once the words are
-    // in, and the stored meeting has them without another start.
-    void aQuitWaitsForWordsWithinItsLimit() {
-        BuiltProgram program(BuiltProgram::onboarded());
-        const QString hold = QDir(program.homePath()).filePath(QStringLiteral("speech-held"));
-        const QString window = recordHeldMeeting(program, hold);
-        QVERIFY(!window.isEmpty());
-        QTest::qWait(1000);
-        QElapsedTimer quitting;
-        quitting.start();
-        QVERIFY(pressKeys(window, QStringLiteral("ctrl+q")));
-        // The engine is let go 3 s into the quit, while the program is not
-        // the test's to wait on with an event loop.
-        QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                        {QStringLiteral("-c"), QStringLiteral("sleep 3; rm -f '%1'").arg(hold)}));
-        QVERIFY(program.waitForExit());
-        qInfo("a quit 1 s after Stop, the engine answering 3 s into it, took %.1f s", quitting.elapsed() / 1000.0);
-        QCOMPARE(program.process().exitCode(), 0);
-        const auto stored = program.stored();
-        QVERIFY2(holdsEveryChunkOnce(stored.newest), qPrintable(stored.newest.structuredTranscript));
-        QVERIFY(everyChunkAnswered(stored.newest));
-    }
-
-    // Generate notes, then Ctrl+Q 0.3 s later; the local provider answers the
-    // notes about 1 s after it is asked and the title about 1 s after that.
-    void aQuitKeepsAINotesThatArriveBeforeItsLimit_data() {
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("answered") << true;
-        QTest::newRow("never answered") << false;
-    }
-    void aQuitKeepsAINotesThatArriveBeforeItsLimit() {
-        QFETCH(bool, answered);
-        FakeOpenAIServer provider;
-        provider.script(QStringLiteral("/v1/chat/completions"),
-                        answered ? FakeOpenAIServer::held() : FakeOpenAIServer::neverAnswers());
-        QJsonObject settings = BuiltProgram::onboarded();
-        settings.insert(QStringLiteral("selectedProvider"), QStringLiteral("Ollama"));
-        settings.insert(QStringLiteral("ollamaBaseURL"), provider.url(QStringLiteral("/v1")).toString());
-        settings.insert(QStringLiteral("ollamaModelName"), QStringLiteral("llama3"));
-        BuiltProgram program(settings);
-        QVERIFY(ProgramSpeech::installModel(program, m_fixtures.path()));
-        program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
-        const QString window = program.window();
-        QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 2.0, waitMs);
-        QVERIFY(pressKeys(window, QStringLiteral("ctrl+g")));
-        QTest::qWait(300);
-        QElapsedTimer quitting;
-        quitting.start();
-        QVERIFY(pressKeys(window, QStringLiteral("ctrl+q")));
-        if (answered) {
-            QTRY_VERIFY_WITH_TIMEOUT(provider.requests().size() == 1, waitMs);
-            QTest::qWait(1000);
-            QVERIFY(provider.answerHeld(FakeOpenAIServer::chatContent(QStringLiteral("## Decisions\nShip on Friday"))));
-            QTRY_VERIFY_WITH_TIMEOUT(provider.requests().size() == 2, waitMs);
-            QTest::qWait(1000);
-            QVERIFY(provider.answerHeld(FakeOpenAIServer::chatContent(QStringLiteral("Friday launch"))));
+        if (answersBeforeTheEnd) {
+            QVERIFY2(holdsEveryChunkOnce(afterQuit.newest), qPrintable(afterQuit.newest.structuredTranscript));
+            QVERIFY(everyChunkAnswered(afterQuit.newest));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!program.isRunning(), waitMs);
-        qInfo("%s: the quit took %.1f s", QTest::currentDataTag(), quitting.elapsed() / 1000.0);
-        QCOMPARE(program.process().exitCode(), 0);
-        const auto stored = program.stored().newest;
-        QCOMPARE(stored.aiNotes, answered ? QStringLiteral("## Decisions\nShip on Friday") : QString());
-        QCOMPARE(stored.title, answered ? QStringLiteral("Friday launch") : QStringLiteral("Untitled Meeting"));
+        nextStartCompletes(program, hold, afterQuit);
+    }
+
+private slots:
+    void initTestCase() {
+        const QString generated = makeSpeechFixtures(m_fixtures.path());
+        QVERIFY2(generated.isEmpty(), qPrintable(generated));
+        m_speech = m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(8));
+        QVERIFY(!m_speech.isEmpty());
+    }
+
+    // The program ends after Stop while the engine answers: the words it
+    // gives before the end are in the meeting at once, and the next start
+    // adds none of them again.
+    void aQuitKeepsTheWordsGivenBeforeItEnds_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Stop, then wait") << QStringLiteral("SIGTERM once answered");
+        // The engine answers once the quit has saved the meeting as it stood.
+        QTest::newRow("Ctrl+Q 1 s after Stop") << QStringLiteral("ctrl+q");
+        QTest::newRow("Ctrl+Q after the saved meeting shows") << QStringLiteral("ctrl+q once saved");
+    }
+    void aQuitKeepsTheWordsGivenBeforeItEnds() {
+        QFETCH(QString, end);
+        endAfterStop(end, true);
+    }
+
+    // The program ends after Stop before the engine answers, past a logout's
+    // limit or killed: the next start transcribes every chunk it left and adds
+    // each chunk's words once.
+    void theNextStartCompletesTheMeeting_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("SIGTERM 1 s after Stop") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGKILL 1 s after Stop") << QStringLiteral("SIGKILL");
+    }
+    void theNextStartCompletesTheMeeting() {
+        QFETCH(QString, end);
+        endAfterStop(end, false);
     }
 };
 

@@ -25,7 +25,8 @@ Note noteHolding(const QList<TranscriptionResult>& results) {
 
 QStringList storedTexts(const Note& note) {
     QStringList texts;
-    for (const auto& result : TranscriptionResult::decodeArray(note.structuredTranscript.toUtf8()).value())
+    const auto decoded = TranscriptionResult::decodeArray(note.structuredTranscript.toUtf8());
+    for (const auto& result : decoded.value())
         texts.append(result.text + (result.isEager ? QStringLiteral(" (eager)") : QString()));
     return texts;
 }
