@@ -27,7 +27,8 @@ int run(int argc, char** argv, const std::function<void()>& started) {
     CompositionRoot root;
     // A logout, a closed terminal or Ctrl+C ends the program as its Quit does,
     // saving the meeting in progress and the open notes first.
-    const TerminationSignalWatcher endingSignals([&root](int) { ApplicationQuit::request(root.session()); });
+    const TerminationSignalWatcher endingSignals(
+        [&root](int) { ApplicationQuit::request(root.session(), ApplicationQuit::signalLimit); });
     AppController controller(root.services());
     AppDelegate delegate(controller, instance.service(), root.services(), root.updateManager());
     delegate.applicationDidFinishLaunching(launch);

@@ -1,12 +1,40 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
 class RecordingViewModel;
 
 // Ending the application from a menu, the tray or the desktop: a meeting still
-// recording, or finishing after its stop, is saved first, with its last
-// chunk's words (RecordingViewModel::finishBeforeQuit). When that save fails
-// the application stays open with the meeting, and the session says why.
-// Main thread only.
+// recording, or finishing after its stop, is saved first
+// (RecordingViewModel::finishBeforeQuit). When that save fails the application
+// stays open with the meeting, and the session says why. Then, while chunks of
+// a meeting still owe their words, the quit waits for them, saying so in the
+// window and the tray, up to a limit counted from the request (AI notes being
+// written count against it too); what is still owed then is transcribed at the
+// next start. Main thread only.
 namespace ApplicationQuit {
-void request(RecordingViewModel& session);
-}
+
+// Quit from the menu or the tray: a user who asked to quit accepts a short
+// wait that is shown, not a program that seems stuck.
+constexpr std::chrono::seconds userLimit{15};
+// A logout's SIGTERM (or SIGINT, SIGHUP): systemd gives a session's
+// processes 90 s by default before SIGKILL, but distributions and session
+// managers often cut that to 10 to 45 s, and a program killed mid-save loses
+// more than one left to the next start; 8 s fits within all of them.
+constexpr std::chrono::seconds signalLimit{8};
+
+// Tells the window and the tray what a quit is waiting for.
+class Progress : public QObject {
+    Q_OBJECT
+signals:
+    // The text to show while the quit waits; empty once it no longer does.
+    void waiting(const QString& text);
+};
+Progress& progress();
+
+void request(RecordingViewModel& session, std::chrono::milliseconds limit = userLimit);
+
+} // namespace ApplicationQuit

@@ -1,9 +1,12 @@
 #include "MainWindow.h"
 
+#include "ApplicationQuit.h"
+
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QWindow>
 
@@ -27,6 +30,11 @@ const QString MainWindow::mainWindowIdentifier = QStringLiteral("BrindleQuorumMa
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_frame(assumedFrame) {
     setObjectName(mainWindowIdentifier);
     setWindowTitle(QStringLiteral("BrindleQuorum"));
+    // A quit that waits for a meeting's last words says so at the bottom of the window.
+    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::waiting, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            statusBar()->showMessage(text);
+    });
 }
 
 void MainWindow::setContent(QWidget* content, Content kind) {

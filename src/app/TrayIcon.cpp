@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include "ApplicationIcon.h"
+#include "ApplicationQuit.h"
 #include "DockMenuDelegate.h"
 
 #include "platform/MainThread.h"
@@ -11,6 +12,14 @@
 
 TrayIcon::TrayIcon(DockMenuDelegate& delegate, UpdateManager& updates, QObject* parent)
     : QObject(parent), m_delegate(delegate) {
+    // A quit that waits for a meeting's last words says so, also with the window closed.
+    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::waiting, this, [this](const QString& text) {
+        if (!m_icon)
+            return;
+        m_icon->setToolTip(text.isEmpty() ? QStringLiteral("BrindleQuorum") : text);
+        if (!text.isEmpty())
+            m_icon->showMessage(QStringLiteral("BrindleQuorum"), text, QSystemTrayIcon::Information);
+    });
     // Told before the date is stored: the menu reads it on a later turn.
     m_lastChecked = updates.lastCheckedDate.subscribe([this](const auto&) {
         if (m_menu && !std::exchange(m_rebuildScheduled, true))

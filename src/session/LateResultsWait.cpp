@@ -3,18 +3,11 @@
 #include "audio/RecordingService.h"
 #include "transcription/RecordingManager.h"
 
-#include <QDateTime>
-#include <QTimer>
-
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto step = 250ms;
-
-qint64 nowMs() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
 
 } // namespace
 
@@ -26,17 +19,37 @@ LateResultsWait::Source LateResultsWait::Source::of(RecordingManager& manager) {
             }};
 }
 
-LateResultsWait::LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit)
-    : m_source(std::move(source)), m_limit(limit) {}
+LateResultsWait::LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit,
+                                 const SingleShotTimer::Factory& timers)
+    : m_source(std::move(source)), m_limit(limit), m_step(timers(&m_context)) {
+    QObject::connect(m_step, &SingleShotTimer::timeout, &m_context, [this] { poll(); });
+}
+
+LateResultsWait::~LateResultsWait() = default;
 
 void LateResultsWait::start(std::function<void(bool)> done) {
     if (!m_source.awaiting())
         return done(false);
-    poll(nowMs() + m_limit.value_or(m_source.chunkLength()).count(), std::move(done));
+    m_done = std::move(done);
+    m_left = m_limit.value_or(m_source.chunkLength());
+    poll();
 }
 
-void LateResultsWait::poll(qint64 deadlineMs, std::function<void(bool)> done) {
-    if (!m_source.awaiting() || nowMs() >= deadlineMs)
-        return done(true);
-    QTimer::singleShot(step, &m_context, [this, deadlineMs, done] { poll(deadlineMs, done); });
+void LateResultsWait::poll() {
+    if (!m_source.awaiting() || m_left <= 0ms)
+        return end();
+    m_left -= step;
+    m_step->start(step);
+}
+
+void LateResultsWait::shortenTo(std::chrono::milliseconds limit) {
+    // The step already under way counts against it.
+    if (m_done)
+        m_left = std::min(m_left, std::max(limit - step, 0ms));
+}
+
+void LateResultsWait::end() {
+    m_step->stop();
+    if (auto done = std::exchange(m_done, nullptr))
+        done(true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleShotTimer.h"
+
 #include <QObject>
 
 #include <chrono>
@@ -12,7 +14,8 @@ class RecordingManager;
 // its last one included, which are still on their way through transcription,
 // so the final save has them. The wait lasts no longer than a model takes on a
 // full chunk (the chunk's length, unless a limit is given); results later than
-// that still reach the session's transcript.
+// that still reach the saved meeting (LateTranscriptWriter). Its steps wait on
+// `timers`, which tests can move ahead.
 //
 // Main thread only; a wait in progress ends silently with this object.
 class LateResultsWait {
@@ -27,16 +30,27 @@ public:
         static Source of(RecordingManager& manager);
     };
 
-    explicit LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                    const SingleShotTimer::Factory& timers = SingleShotTimer::system());
+    ~LateResultsWait();
+    LateResultsWait(const LateResultsWait&) = delete;
+    LateResultsWait& operator=(const LateResultsWait&) = delete;
 
     // Calls `done(waited)` once no result is due any more, or at the limit;
     // at once, with `waited` false, when none is due.
     void start(std::function<void(bool)> done);
+    // Ends the wait in progress by `limit` from now at the latest (a quit's
+    // own limit); nothing when none is in progress.
+    void shortenTo(std::chrono::milliseconds limit);
 
 private:
-    void poll(qint64 deadlineMs, std::function<void(bool)> done);
+    void poll();
+    void end();
 
     Source m_source;
     std::optional<std::chrono::milliseconds> m_limit;
     QObject m_context;
+    SingleShotTimer* m_step;
+    std::chrono::milliseconds m_left{0};
+    std::function<void(bool)> m_done;
 };

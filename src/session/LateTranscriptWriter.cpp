@@ -1,54 +1,72 @@
 #include "LateTranscriptWriter.h"
 
-#include "platform/MainThread.h"
+#include "LateResultMerge.h"
+
 #include "store/DatabaseNotifier.h"
 #include "store/IsoDate.h"
 #include "store/Note.h"
+#include "transcription/TranscriptionResult.h"
 
-LateTranscriptWriter::LateTranscriptWriter(DatabaseNotifier& notifier, Source source)
-    : m_notifier(notifier), m_source(std::move(source)) {}
+#include <algorithm>
 
-void LateTranscriptWriter::follow(const QUuid& id, SessionTranscript::LaterTexts texts,
-                                  SessionTranscript::Texts now) {
-    stop(id);
-    m_following.push_back({id, std::move(texts), std::move(now)});
+LateTranscriptWriter::LateTranscriptWriter(DatabaseNotifier& notifier) : m_notifier(notifier) {}
+
+void LateTranscriptWriter::follow(const QUuid& id, const QSet<QString>& recordings) {
+    m_following[id] += recordings;
 }
 
-void LateTranscriptWriter::resultsChanged() {
-    if (m_following.empty() || std::exchange(m_checkQueued, true))
+void LateTranscriptWriter::resultArrived(const TranscriptionResult& result) {
+    for (auto following = m_following.cbegin(); following != m_following.cend(); ++following) {
+        if (!following.value().contains(result.recording))
+            continue;
+        ++(*m_writes)[result.recording].queued;
+        // The update time tells the meeting's screen to show the stored note again.
+        m_notifier.changeNote(
+            following.key(),
+            [result, updatedAt = IsoDate::now()](Note& stored) {
+                if (LateResultMerge::add(stored, {result}))
+                    stored.updatedAt = updatedAt;
+            },
+            [writes = std::weak_ptr(m_writes), recording = result.recording](const Result<void>& written) {
+                if (const auto alive = writes.lock())
+                    landed(*alive, recording, bool(written));
+            });
+    }
+}
+
+bool LateTranscriptWriter::isFollowingRecording(const QString& recording) const {
+    return std::any_of(m_following.cbegin(), m_following.cend(),
+                       [&recording](const QSet<QString>& recordings) { return recordings.contains(recording); });
+}
+
+void LateTranscriptWriter::afterStored(const QString& recording, std::function<void()> stored) {
+    Writes& writes = (*m_writes)[recording];
+    if (writes.failed)
         return;
-    // A result arrives in two changes: the entries it replaces leave, then it comes.
-    MainThread::post(&m_context, [this] {
-        m_checkQueued = false;
-        check();
-    });
+    if (writes.landed == writes.queued)
+        return stored();
+    writes.waiting.append({writes.queued, std::move(stored)});
 }
 
-void LateTranscriptWriter::check() {
-    const auto& results = m_source.results();
-    std::erase_if(m_following, [&](Following& following) { return !bringUpToDate(following, results); });
-    if (!m_source.awaiting())
-        stopAll();
-}
-
-bool LateTranscriptWriter::bringUpToDate(Following& following, const QList<TranscriptionResult>& results) {
-    const auto texts = following.texts(results);
-    if (!texts)
-        return false;
-    if (*texts == following.written)
+void LateTranscriptWriter::landed(QHash<QString, Writes>& all, const QString& recording, bool ok) {
+    Writes& writes = all[recording];
+    ++writes.landed;
+    writes.failed = writes.failed || !ok;
+    if (writes.failed)
+        return writes.waiting.clear();
+    QList<std::function<void()>> due;
+    writes.waiting.removeIf([&](const auto& waiting) {
+        if (waiting.first > writes.landed)
+            return false;
+        due.append(waiting.second);
         return true;
-    following.written = *texts;
-    // The update time tells the meeting's screen to show the stored note again.
-    m_notifier.changeNote(following.id, [texts = *texts, updatedAt = IsoDate::now()](Note& stored) {
-        stored.rawTranscript = texts.plain;
-        stored.structuredTranscript = texts.structured;
-        stored.updatedAt = updatedAt;
     });
-    return true;
+    for (const auto& stored : due)
+        stored();
 }
 
 void LateTranscriptWriter::stop(const QUuid& id) {
-    std::erase_if(m_following, [&](const Following& following) { return following.id == id; });
+    m_following.remove(id);
 }
 
 void LateTranscriptWriter::stopAll() {

@@ -1,62 +1,57 @@
 #pragma once
 
-#include "SessionTranscript.h"
-
-#include <QList>
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QString>
 #include <QUuid>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 class DatabaseNotifier;
 struct TranscriptionResult;
 
-// Brings a saved meeting's transcript up to date with the results that came
-// after its final save stopped waiting for them (a slow model on the last
-// chunk). Each time the recording manager's results change, the meeting's
-// transcript is made again from them and, when it changed, written into the
-// note's transcript and structured transcript through the store's one writer,
-// after the save; the note's other columns keep what they hold. The texts are
-// made whole each time, so a result is in them once however often they are
-// written; a note deleted meanwhile is not written again. A meeting is
-// followed until no chunk owes results any more or it is stopped; a meeting
-// finished meanwhile (the next one) is followed beside it.
+// Brings saved meetings' transcripts up to date with the results of their
+// recordings that come after their save: a slow model on the last chunks, or
+// chunks transcribed at a later start. Each result of a followed recording is
+// added to its note's transcript and structured transcript through the store's
+// one writer, after the save (LateResultMerge: once, in time order); the
+// note's other columns keep what they hold, and a note deleted meanwhile is
+// not written again. Results are told apart by the recording they came from,
+// so a meeting started meanwhile takes none of them.
 //
-// Main thread only. A change is read on the next turn, when the manager has
-// published all of it; a write in progress still lands after this object is gone.
+// Main thread only; a write queued still lands after this object is gone.
 class LateTranscriptWriter {
 public:
-    struct Source {
-        std::function<const QList<TranscriptionResult>&()> results;
-        // Whether a chunk still owes results.
-        std::function<bool()> awaiting;
-    };
+    explicit LateTranscriptWriter(DatabaseNotifier& notifier);
 
-    LateTranscriptWriter(DatabaseNotifier& notifier, Source source);
-
-    // Follows the note `id` from its texts as they stand now.
-    void follow(const QUuid& id, SessionTranscript::LaterTexts texts, SessionTranscript::Texts now);
-    // The manager's results changed.
-    void resultsChanged();
+    // Results of `recordings` arriving from now on go into the note `id`.
+    void follow(const QUuid& id, const QSet<QString>& recordings);
+    // A result arrived, of whatever recording.
+    void resultArrived(const TranscriptionResult& result);
     // Stops following the note `id`.
     void stop(const QUuid& id);
     void stopAll();
+    bool isFollowing(const QUuid& id) const { return m_following.contains(id); }
+    bool isFollowingAny() const { return !m_following.isEmpty(); }
+    // Whether results of `recording` go into a note now.
+    bool isFollowingRecording(const QString& recording) const;
+    // `stored` once every write of `recording`'s results queued so far is in
+    // the store; never when one of them failed, so its chunk is done again.
+    void afterStored(const QString& recording, std::function<void()> stored);
 
 private:
-    struct Following {
-        QUuid id;
-        SessionTranscript::LaterTexts texts;
-        SessionTranscript::Texts written;
+    struct Writes {
+        qint64 queued = 0;
+        qint64 landed = 0;
+        bool failed = false;
+        QList<std::pair<qint64, std::function<void()>>> waiting;
     };
-    void check();
-    // Writes what `following` now holds, when it changed; false when the
-    // manager's results no longer hold the meeting.
-    bool bringUpToDate(Following& following, const QList<TranscriptionResult>& results);
+    static void landed(QHash<QString, Writes>& all, const QString& recording, bool ok);
 
     DatabaseNotifier& m_notifier;
-    Source m_source;
-    bool m_checkQueued = false;
-    std::vector<Following> m_following;
-    QObject m_context;
+    QHash<QUuid, QSet<QString>> m_following;
+    // Shared with the writes' completions, which may come after this object is gone.
+    std::shared_ptr<QHash<QString, Writes>> m_writes = std::make_shared<QHash<QString, Writes>>();
 };

@@ -96,7 +96,7 @@ void MeetingNoteWriter::create(std::function<void(std::optional<QUuid>)> created
 }
 
 void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
-                                   std::function<void()> written) {
+                                   std::function<void(bool)> written) {
     const auto reported = m_contents().recordingFolder;
     Note now = titledNote(id, !liveFolder.isEmpty() ? liveFolder : reported.value_or(QString()));
     now.totalMeetingTime = recordedSeconds;
@@ -105,7 +105,7 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
         m_missingRow->insertQueued = true;
         return insert(now, false, [this, id, written](bool inserted) {
             rowInserted(id, inserted);
-            written();
+            written(inserted);
         });
     }
     m_services.notifier->changeNote(
@@ -121,9 +121,9 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
             if (!now.recordingPath.isEmpty())
                 stored.recordingPath = now.recordingPath;
         },
-        [context = QPointer<QObject>(&m_context), written](const Result<void>&) {
+        [context = QPointer<QObject>(&m_context), written](const Result<void>& changed) {
             if (context)
-                written();
+                written(bool(changed));
         });
 }
 

@@ -59,9 +59,9 @@ public:
     // `recordedSeconds`, update time, and `liveFolder` or the reported folder
     // when there is one); the others keep what the row holds when the write's
     // turn comes. The starting row the store refused is inserted whole instead.
-    // `written` follows, also after a failure.
+    // `written(stored)` follows, also after a failure.
     void checkpoint(const QUuid& id, const QString& liveFolder, double recordedSeconds,
-                    std::function<void()> written);
+                    std::function<void(bool stored)> written);
     // The final save of the note `id`; `writtenAgain` also when a checkpoint
     // inserted the refused starting row.
     void save(const QUuid& id, std::function<void(Saved)> done);

@@ -16,16 +16,19 @@
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
 #include "StructuredTranscriptEncoder.h"
+#include "TranscriptRecovery.h"
 
 #include "platform/Completion.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -66,16 +69,15 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
       m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
-      m_lateTranscript(std::make_unique<LateTranscriptWriter>(
-          *m_services.notifier,
-          LateTranscriptWriter::Source{
-              [this]() -> const QList<TranscriptionResult>& { return m_recorder->results(); },
-              [this] { return m_recorder->isTranscribing(); }})),
+      m_lateTranscript(std::make_unique<LateTranscriptWriter>(*m_services.notifier)),
+      m_recovery(std::make_unique<TranscriptRecovery>(
+          *m_services.recordingManager, *m_services.databaseManager, *m_lateTranscript,
+          [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; })),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
-          [this](std::function<void()> written) { writeCheckpoint(std::move(written)); },
+          [this](std::function<void()> written) { writeCheckpoint([written](bool) { written(); }); },
           m_services.checkpointDelay)) {
     // Each part's change is the session's.
     const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
@@ -93,23 +95,46 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (lost)
             endMeetingAfterLoss();
     }));
-    cancellables.push_back(m_recorder->watchResults([this](const QList<TranscriptionResult>& results) {
-        applyTranscriptions(results);
-        m_lateTranscript->resultsChanged();
-    }));
+    cancellables.push_back(m_recorder->watchResults(
+        [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
+    cancellables.push_back(m_recorder->watchEveryResult(
+        [this](const TranscriptionResult& result) { m_lateTranscript->resultArrived(result); }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
+    m_services.recordingManager->setStoredGate([this, context = QPointer<QObject>(m_context.get())](
+                                                   const QString& recording, std::function<void()> stored) {
+        // Once the session is gone nothing stores the words: the next start transcribes them again.
+        if (context)
+            afterWordsStored(recording, std::move(stored));
+    });
+    // Meetings an earlier run could not finish transcribing are completed now.
+    later([this] { m_recovery->start(Paths::homeDocumentsDirectory()); });
 }
 
 RecordingViewModel::~RecordingViewModel() = default;
+
+void RecordingViewModel::afterWordsStored(const QString& recording, std::function<void()> stored) {
+    // A saved meeting's words are written as they come; a recording one's are
+    // in the checkpoint written now; a finishing one's in its final save.
+    // Words nothing stores are left for the next start to transcribe again.
+    if (m_lateTranscript->isFollowingRecording(recording))
+        return m_lateTranscript->afterStored(recording, std::move(stored));
+    if (!m_transcript->ownRecordings(m_recorder->recordings()).contains(recording))
+        return;
+    if (m_checkpoint->isStarted() && activeMeetingNoteId())
+        return writeCheckpoint([stored = std::move(stored)](bool written) {
+            if (written)
+                stored();
+        });
+    if (m_finish)
+        m_finish->awaitingSave.push_back(std::move(stored));
+}
 
 void RecordingViewModel::later(std::function<void()> work) {
     MainThread::post(m_context.get(), std::move(work));
 }
 
 void RecordingViewModel::resetSession() {
-    // The recording manager starts its results anew for the next meeting.
-    m_lateTranscript->stopAll();
     m_checkpoint->stop();
     m_contents->clear();
     hasCreatedNoteForCurrentSession = false;
@@ -266,7 +291,8 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     });
 }
 
-void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
+void RecordingViewModel::finishBeforeQuit(Completion<bool> completion,
+                                          std::optional<std::chrono::milliseconds> limit) {
     const auto done = orNothing(std::move(completion));
     if (!m_finish && !isRecording())
         return done(true);
@@ -275,20 +301,27 @@ void RecordingViewModel::finishBeforeQuit(Completion<bool> completion) {
     m_finish->waiting.push_back(done);
     if (std::exchange(m_finish->quitting, true))
         return;
+    const auto quitLimit = limit.value_or(m_services.notesLimitAtQuit);
+    m_finish->quitDeadline.setRemainingTime(quitLimit);
     m_note->save(m_finish->wasResuming, [](bool) {});
+    // Words later than that go into the saved meeting as they come.
+    m_lateResults->shortenTo(quitLimit);
     if (m_saveAfterNotes)
-        giveUpNotesLater();
+        giveUpNotesLater(quitLimit);
+}
+
+bool RecordingViewModel::owesLateResults() const {
+    return m_recorder->isTranscribing();
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}};
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
     waitForFinalTranscription([this, generateNotes](bool) {
         isWaitingForTranscription = false;
-        if (m_recorder->isTranscribing() && !m_finish->quitting)
-            followLateResults();
+        followLateResults();
         m_saveAfterNotes = [this] {
             saveMeeting(m_finish->wasResuming, [this](bool ok) { endFinish(ok); });
         };
@@ -297,7 +330,7 @@ void RecordingViewModel::completeMeeting(bool generateNotes) {
         // Notes are written from the whole meeting, its last chunk included.
         generateMeetingNotes([this] { notesEnded(); });
         if (m_finish->quitting)
-            giveUpNotesLater();
+            giveUpNotesLater(std::chrono::milliseconds(std::max<qint64>(0, m_finish->quitDeadline.remainingTime())));
     });
 }
 
@@ -306,17 +339,21 @@ void RecordingViewModel::notesEnded() {
         save();
 }
 
-void RecordingViewModel::giveUpNotesLater() {
+void RecordingViewModel::giveUpNotesLater(std::chrono::milliseconds limit) {
     // The meeting is saved without them; a late answer changes nothing stored.
-    QTimer::singleShot(m_services.notesLimitAtQuit, m_context.get(), [this, finish = m_finish->number] {
+    QTimer::singleShot(limit, m_context.get(), [this, finish = m_finish->number] {
         if (m_finish && m_finish->number == finish)
             notesEnded();
     });
 }
 
 void RecordingViewModel::endFinish(bool saved) {
-    auto waiting = std::exchange(m_finish, std::nullopt)->waiting;
-    finishSave(saved, [waiting = std::move(waiting)](bool ok) {
+    auto finish = *std::exchange(m_finish, std::nullopt);
+    // Chunks whose words only this save holds are done once it is in; else again at the next start.
+    if (saved)
+        for (const auto& stored : finish.awaitingSave)
+            stored();
+    finishSave(saved, [waiting = std::move(finish.waiting)](bool ok) {
         for (const auto& done : waiting)
             done(ok);
     });
@@ -326,8 +363,8 @@ void RecordingViewModel::followLateResults() {
     const auto id = m_finish->wasResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
     if (!id)
         return;
-    m_lateTranscript->follow(*id, m_transcript->laterTexts(m_recorder->results(), m_recorder->chunksEnd()),
-                             {finalTranscript(), structuredFinalTranscript()});
+    // Results already in the saved texts are not added twice.
+    m_lateTranscript->follow(*id, m_transcript->ownRecordings(m_recorder->recordings()));
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
@@ -361,8 +398,7 @@ void RecordingViewModel::updateRecordingTime() {
 }
 
 void RecordingViewModel::rememberEarlierResults() {
-    // A resumed recording goes on numbering the manager's chunks from here.
-    m_transcript->markEarlier(m_recorder->results(), m_recorder->nextChunkIndex());
+    m_transcript->markEarlier(m_recorder->results(), m_recorder->recordings());
 }
 
 void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& results) {
@@ -425,10 +461,10 @@ QString RecordingViewModel::encodeStructuredTranscript(const QList<Transcription
     return StructuredTranscriptEncoder::encode(LiveTranscript::sortedByTime(results));
 }
 
-void RecordingViewModel::writeCheckpoint(std::function<void()> written) {
+void RecordingViewModel::writeCheckpoint(std::function<void(bool)> written) {
     const auto id = activeMeetingNoteId();
     if (!id)
-        return written();
+        return written(false);
     // Only what the session holds while it records. The typed title and notes
     // are the session's own copies: while the note is the active meeting the
     // meeting screen puts every edit here and leaves the row to the session,
@@ -506,7 +542,7 @@ void RecordingViewModel::prepareResume(const Note& note) {
     isResumingMeeting = true;
     resumedNoteId = note.id;
     m_contents->restore(note);
-    m_transcript->restore(note.structuredTranscript, note.rawTranscript);
+    m_transcript->restore(note.structuredTranscript, note.rawTranscript, note.recordingPath);
     rememberEarlierResults();
     hasCreatedNoteForCurrentSession = true;
     m_announcements->preparingToResume(note.id);

@@ -8,8 +8,10 @@
 #include "transcription/TranscriptionResult.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -35,6 +37,7 @@ class SessionAnnouncements;
 class SessionNote;
 class SessionRecorder;
 class SessionTranscript;
+class TranscriptRecovery;
 struct Note;
 struct SummaryProviderConfiguration;
 
@@ -127,6 +130,9 @@ public:
     Published<std::optional<QUuid>>& currentSessionNoteId;
     Published<std::optional<QUuid>>& activeMeetingNoteId;
     Published<std::optional<QString>>& meetingPromptOverride;
+    // Saved meetings whose transcripts are being completed with chunks an
+    // earlier run of the program left untranscribed.
+    Published<QSet<QUuid>> meetingsBeingCompleted{*this};
 
     std::optional<QUrl>& currentRecordingURL;
 
@@ -144,11 +150,16 @@ public:
     void finishMeeting(bool generateNotes, Completion<bool> completion = {});
     // Ends the meeting for a quit. A meeting recording or finishing is saved at
     // once as it stands (a desktop may end the program soon after asking it to
-    // quit), then finished as a stop finishes it, its last chunk's results
-    // waited for and added; AI notes still being generated are given up after
-    // notesLimitAtQuit. `done(saved)` at the finish's end; at once, with true,
-    // when no meeting is recording or finishing.
-    void finishBeforeQuit(Completion<bool> done);
+    // quit), then finished as a stop finishes it; its waits for its last
+    // chunks' results and for AI notes being generated end once `limit`
+    // (notesLimitAtQuit when none is given) has passed since this call. AI
+    // notes not in by then are given up; results still owed are added to the
+    // saved meeting as they come (owesLateResults()). `done(saved)` at the
+    // finish's end; at once, with true, when no meeting is recording or finishing.
+    void finishBeforeQuit(Completion<bool> done, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    // Whether a chunk of a meeting still owes results that are to be added to
+    // it: what a quit waits for, for a while, before it leaves them to the next start.
+    bool owesLateResults() const;
     // From the stop of a finish to the end of its save.
     bool isFinishing() const { return m_finish.has_value(); }
     void resetSession();
@@ -211,7 +222,7 @@ private:
     void completeMeeting(bool generateNotes);
     // The AI notes are in, or given up: the finish saves.
     void notesEnded();
-    void giveUpNotesLater();
+    void giveUpNotesLater(std::chrono::milliseconds limit);
     void endFinish(bool saved);
     // Results the finish stopped waiting for go into the saved note as they come.
     void followLateResults();
@@ -222,20 +233,28 @@ private:
     void saveMeeting(bool isResuming, Completion<bool> completion);
     void finishSave(bool ok, Completion<bool> completion);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
-    void writeCheckpoint(std::function<void()> written);
+    void writeCheckpoint(std::function<void(bool)> written);
+    // Runs `stored` once the words of a chunk of `recording`, just answered,
+    // are in the store; never when nothing holds them there.
+    void afterWordsStored(const QString& recording, std::function<void()> stored);
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<LateResultsWait> m_lateResults;
     std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
+    std::unique_ptr<TranscriptRecovery> m_recovery;
     // The finish under way.
     struct Finish {
         // Which finish of the session's it is.
         quint64 number = 0;
         bool wasResuming = false;
         bool quitting = false;
+        // When a quit's waits end.
+        QDeadlineTimer quitDeadline;
         // Told whether the meeting was saved, when the finish ends.
         std::vector<Completion<bool>> waiting;
+        // Chunks answered while it finishes, whose words its final save holds.
+        std::vector<std::function<void()>> awaitingSave;
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;

@@ -38,13 +38,7 @@ std::optional<QString> SessionRecorder::ensureUsableMethod() {
 }
 
 void SessionRecorder::start(bool resuming, std::function<void(Result<void>)> done) {
-    m_manager.startRecording(resuming, guarded(&m_context, std::function<void(Result<void>)>(
-                                                               [this, done = std::move(done)](Result<void> started) {
-                                                                   // No chunk is closed yet.
-                                                                   if (started)
-                                                                       m_firstChunk = nextChunkIndex();
-                                                                   done(started);
-                                                               })));
+    m_manager.startRecording(resuming, guarded(&m_context, std::move(done)));
 }
 
 void SessionRecorder::stop(std::function<void()> done) {
@@ -84,9 +78,8 @@ qint64 SessionRecorder::nextChunkIndex() const {
     return m_manager.currentChunkIndex();
 }
 
-qint64 SessionRecorder::chunksEnd() const {
-    const auto* service = m_manager.recordingService();
-    return service ? m_firstChunk + service->closedChunkCount() : nextChunkIndex();
+const QSet<QString>& SessionRecorder::recordings() const {
+    return m_manager.meetingRecordings();
 }
 
 bool SessionRecorder::isTranscribing() const {
@@ -103,4 +96,10 @@ Subscription SessionRecorder::watchRecording(std::function<void(bool)> recording
 
 Subscription SessionRecorder::watchResults(std::function<void(const QList<TranscriptionResult>&)> results) {
     return m_manager.transcriptions.subscribe(std::move(results));
+}
+
+Subscription SessionRecorder::watchEveryResult(std::function<void(const TranscriptionResult&)> result) {
+    auto connection = QObject::connect(&m_manager, &RecordingManager::resultArrived, &m_context, std::move(result),
+                                       Qt::DirectConnection);
+    return Subscription([connection] { QObject::disconnect(connection); });
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -49,9 +50,8 @@ public:
     const QList<TranscriptionResult>& results() const;
     // The index the next final chunk takes.
     qint64 nextChunkIndex() const;
-    // The index after the last chunk the current (or last) recording closed,
-    // handed to transcription or not yet: where a later recording's chunks begin.
-    qint64 chunksEnd() const;
+    // The folders of the recordings whose results results() takes.
+    const QSet<QString>& recordings() const;
     // Whether a chunk the recording closed still owes its results.
     bool isTranscribing() const;
     // Why the last recording ended on its own, when it did.
@@ -59,10 +59,10 @@ public:
 
     [[nodiscard]] Subscription watchRecording(std::function<void(bool)> recording);
     [[nodiscard]] Subscription watchResults(std::function<void(const QList<TranscriptionResult>&)> results);
+    // Every result of whatever recording, as it arrives.
+    [[nodiscard]] Subscription watchEveryResult(std::function<void(const TranscriptionResult&)> result);
 
 private:
     RecordingManager& m_manager;
-    // The index of the current recording's first chunk.
-    qint64 m_firstChunk = 0;
     QObject m_context;
 };

@@ -11,50 +11,50 @@ void SessionTranscript::clear() {
     transcriptionMessages = QList<TranscriptionResult>();
 }
 
-void SessionTranscript::restore(const QString& structured, const QString& plain) {
+namespace {
+
+QString heldKey(const TranscriptionResult& result) {
+    return result.recording + QLatin1Char('|') + result.id();
+}
+
+} // namespace
+
+void SessionTranscript::restore(const QString& structured, const QString& plain, const QString& recording) {
     auto decoded = TranscriptionResult::decodeArray(structured.toUtf8());
+    m_origin = {};
     // An unreadable transcript leaves nothing of an earlier meeting on screen.
     m_origin.restored = decoded ? std::move(decoded).value() : QList<TranscriptionResult>();
     // A note whose results cannot be read still keeps its text.
     m_origin.restoredText = m_origin.restored.isEmpty() ? plain : QString();
+    if (!recording.isEmpty())
+        m_origin.ownRecordings.insert(recording);
     finalTranscript = plain;
     structuredFinalTranscript = structured;
     transcriptionMessages = m_origin.restored;
 }
 
-void SessionTranscript::markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex) {
-    m_origin.firstResumedChunk = nextChunkIndex;
-    m_origin.earlierIds.clear();
+void SessionTranscript::markEarlier(const QList<TranscriptionResult>& managerResults,
+                                    const QSet<QString>& managerRecordings) {
+    m_origin.resumed = true;
+    for (const auto& recording : managerRecordings)
+        if (!m_origin.ownRecordings.contains(recording))
+            m_origin.foreignRecordings.insert(recording);
+    // What the note's own recording gave after it was read is its own.
     for (const auto& result : managerResults)
-        m_origin.earlierIds.insert(result.id());
+        if (!m_origin.marked || !m_origin.ownRecordings.contains(result.recording))
+            m_origin.earlier.insert(heldKey(result));
+    m_origin.marked = true;
 }
 
-QList<TranscriptionResult> SessionTranscript::Origin::results(const QList<TranscriptionResult>& managerResults,
-                                                              std::optional<qint64> endChunk) const {
-    const auto own = [&](const TranscriptionResult& result) {
-        return !endChunk || result.chunkIndex < *endChunk;
-    };
-    if (!firstResumedChunk) {
-        QList<TranscriptionResult> results = managerResults;
-        results.removeIf([&](const TranscriptionResult& result) { return !own(result); });
-        return results;
-    }
+QList<TranscriptionResult> SessionTranscript::Origin::results(const QList<TranscriptionResult>& managerResults) const {
+    if (!resumed)
+        return managerResults;
     QList<TranscriptionResult> results = restored;
     results.reserve(restored.size() + managerResults.size());
-    for (const auto& result : managerResults) {
-        // An earlier recording's chunk still being transcribed answers later
-        // with an index below the resumed recording's first.
-        if (result.chunkIndex >= *firstResumedChunk && !earlierIds.contains(result.id()) && own(result))
+    for (const auto& result : managerResults)
+        if (!foreignRecordings.contains(result.recording) && !earlier.contains(heldKey(result)))
             results.append(result);
-    }
     return results;
-}
-
-SessionTranscript::Texts SessionTranscript::Origin::texts(const QList<TranscriptionResult>& managerResults,
-                                                          std::optional<qint64> endChunk) const {
-    const auto all = LiveTranscript::sortedByTime(results(managerResults, endChunk));
-    return {LiveTranscript::plainText(all, QStringLiteral(" "), restoredText),
-            StructuredTranscriptEncoder::encode(all)};
 }
 
 void SessionTranscript::update(const QList<TranscriptionResult>& managerResults) {
@@ -66,28 +66,13 @@ void SessionTranscript::update(const QList<TranscriptionResult>& managerResults)
 }
 
 void SessionTranscript::rebuild(const QList<TranscriptionResult>& managerResults) {
-    auto texts = m_origin.texts(managerResults);
-    finalTranscript = std::move(texts.plain);
-    structuredFinalTranscript = std::move(texts.structured);
+    const auto all = LiveTranscript::sortedByTime(m_origin.results(managerResults));
+    finalTranscript = LiveTranscript::plainText(all, QStringLiteral(" "), m_origin.restoredText);
+    structuredFinalTranscript = StructuredTranscriptEncoder::encode(all);
 }
 
-SessionTranscript::LaterTexts SessionTranscript::laterTexts(const QList<TranscriptionResult>& managerResults,
-                                                            qint64 endChunk) const {
-    // A snapshot's text gives way to its chunk's finished one; a finished text stays.
-    const auto finished = [](const QList<TranscriptionResult>& results) {
-        QSet<QString> ids;
-        for (const auto& result : results)
-            if (!result.isEager)
-                ids.insert(result.id());
-        return ids;
-    };
-    return [origin = m_origin, endChunk, finished,
-            had = finished(m_origin.results(managerResults, endChunk))](
-               const QList<TranscriptionResult>& later) -> std::optional<Texts> {
-        if (!finished(origin.results(later, endChunk)).contains(had))
-            return std::nullopt;
-        return origin.texts(later, endChunk);
-    };
+QSet<QString> SessionTranscript::ownRecordings(const QSet<QString>& managerRecordings) const {
+    return (managerRecordings - m_origin.foreignRecordings) + m_origin.ownRecordings;
 }
 
 QString SessionTranscript::forAI() const {

@@ -14,11 +14,11 @@
 #include <optional>
 
 // The transcript of one meeting session, built from the lists the recording
-// manager publishes, in the three forms the screens and the save read. The
-// manager keeps every recording's results, so a resumed meeting starts from
-// its note's stored results and takes only what its own recording adds:
-// results held when it resumed, or of chunks numbered before it, are an
-// earlier meeting's.
+// manager publishes, in the three forms the screens and the save read. A
+// resumed meeting starts from its note's stored results and takes only what
+// its own recordings add: results the manager held when it resumed, and
+// those of another meeting's recordings (which the manager may still take
+// in), are not its own.
 //
 // Not thread-safe; one per session, used on the main thread.
 class SessionTranscript : public ObservableObject {
@@ -35,11 +35,15 @@ public:
     // A resumed meeting's stored transcript, its structured form and its plain
     // text, shown as they are. The stored results are listed (none when they
     // cannot be read, and the plain text is then kept in front of the new
-    // results instead).
-    void restore(const QString& structured, const QString& plain);
-    // Marks `managerResults` and every chunk below `nextChunkIndex` as earlier
-    // recordings'.
-    void markEarlier(const QList<TranscriptionResult>& managerResults, qint64 nextChunkIndex);
+    // results instead). Results of `recording`, the folder it was recorded
+    // into last, that arrive from now on are its own: that recording's last
+    // chunks may still be on their way.
+    void restore(const QString& structured, const QString& plain, const QString& recording = {});
+    // Marks the manager's results as held before the resume (the first time
+    // after a restore, all of them; later only other recordings'), and the
+    // recordings it takes results of, apart from the meeting's own, as another
+    // meeting's.
+    void markEarlier(const QList<TranscriptionResult>& managerResults, const QSet<QString>& managerRecordings);
 
     // Takes the manager's newest list and shows it. An unchanged list rebuilds
     // nothing, and a result added at the end only extends the texts.
@@ -48,18 +52,8 @@ public:
     // final save after late results.
     void rebuild(const QList<TranscriptionResult>& managerResults);
 
-    // The final texts, as rebuild() writes them.
-    struct Texts {
-        QString plain;
-        QString structured;
-        bool operator==(const Texts&) const = default;
-    };
-    // Makes this meeting's final texts from a later list of the manager, after
-    // the session moved on: results of chunks from `endChunk` on are another
-    // recording's. Nothing once the list has lost a result the meeting had
-    // (the manager started anew).
-    using LaterTexts = std::function<std::optional<Texts>(const QList<TranscriptionResult>&)>;
-    LaterTexts laterTexts(const QList<TranscriptionResult>& managerResults, qint64 endChunk) const;
+    // Of the recordings the manager takes results of, those that are the meeting's.
+    QSet<QString> ownRecordings(const QSet<QString>& managerRecordings) const;
 
     // Every kept result of the meeting, in time order: the whole of what the
     // live list shows the newest part of.
@@ -72,16 +66,17 @@ private:
     struct Origin {
         QList<TranscriptionResult> restored;
         QString restoredText;
-        QSet<QString> earlierIds;
-        // The resumed recording's first chunk; nothing for a meeting not resumed.
-        std::optional<qint64> firstResumedChunk;
+        bool resumed = false;
+        bool marked = false;
+        // The resumed note's earlier recording.
+        QSet<QString> ownRecordings;
+        QSet<QString> foreignRecordings;
+        // Recording and id of each result held before the resume.
+        QSet<QString> earlier;
 
         // The results that belong to the meeting: the restored ones, then
-        // those the manager gained since the resume, below `endChunk`.
-        QList<TranscriptionResult> results(const QList<TranscriptionResult>& managerResults,
-                                           std::optional<qint64> endChunk = std::nullopt) const;
-        Texts texts(const QList<TranscriptionResult>& managerResults,
-                    std::optional<qint64> endChunk = std::nullopt) const;
+        // those the manager gained since the resume from the meeting's recordings.
+        QList<TranscriptionResult> results(const QList<TranscriptionResult>& managerResults) const;
     };
 
     Origin m_origin;

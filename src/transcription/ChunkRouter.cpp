@@ -9,7 +9,7 @@ void ChunkRouter::setSink(Sink sink) {
     m_sink = std::move(sink);
 }
 
-void ChunkRouter::handleCompletedChunk(const AudioChunk& chunk) {
+void ChunkRouter::handleCompletedChunk(const AudioChunk& chunk, const QString& recording) {
     const qint64 index = chunk.isEager ? m_index.load() : m_index.fetch_add(1);
     Sink sink;
     {
@@ -18,5 +18,5 @@ void ChunkRouter::handleCompletedChunk(const AudioChunk& chunk) {
     }
     if (!sink)
         return SnapshotFiles::discard(chunk);
-    sink(chunk, index);
+    sink(chunk, index, recording);
 }

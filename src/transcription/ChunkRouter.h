@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -21,13 +22,14 @@ struct AudioChunk;
 // receive the chunk it was already given.
 class ChunkRouter {
 public:
-    using Sink = std::function<void(const AudioChunk&, qint64 chunkIndex)>;
+    // `recording` is the folder of the recording the chunk belongs to.
+    using Sink = std::function<void(const AudioChunk&, qint64 chunkIndex, const QString& recording)>;
 
     void setSink(Sink sink);
     void setCurrentChunkIndex(qint64 index) { m_index = index; }
     qint64 currentChunkIndex() const { return m_index; }
 
-    void handleCompletedChunk(const AudioChunk& chunk);
+    void handleCompletedChunk(const AudioChunk& chunk, const QString& recording);
 
 private:
     mutable std::mutex m_mutex;

@@ -84,7 +84,8 @@ void CombinedTranscriptionService::start() {
     }
 }
 
-void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint64 index) {
+void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint64 index, ChunkOrigin origin) {
+    const QString& recording = origin.recording;
     if (chunk.isEager) {
         // Snapshots come every few seconds: one at a time, the others are not queued.
         bool idle = false;
@@ -92,9 +93,10 @@ void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint
             SnapshotFiles::discard(chunk);
             return;
         }
-        return admit({chunk, index, chunkFolder(chunk), std::make_shared<SnapshotFiles>(chunk), nullptr});
+        return admit(
+            {chunk, index, chunkFolder(chunk), recording, std::make_shared<SnapshotFiles>(chunk), nullptr});
     }
-    admit({chunk, index, chunkFolder(chunk), nullptr, m_pendingChunks.admit()});
+    admit({chunk, index, chunkFolder(chunk), recording, nullptr, m_pendingChunks.admit(std::move(origin.settled))});
 }
 
 void CombinedTranscriptionService::admit(const ChunkWork& work) {
@@ -107,7 +109,7 @@ void CombinedTranscriptionService::admit(const ChunkWork& work) {
                     [work](CombinedTranscriptionService& service) { service.processChunk(work); });
                 return;
             }
-            service.reportError(TranscriptionError::apiKeyMissing());
+            service.fail(work, TranscriptionError::apiKeyMissing());
             if (work.chunk.isEager)
                 service.finishEager();
             settle(work);
@@ -128,7 +130,7 @@ void CombinedTranscriptionService::waitForModel(const ChunkWork& work, Engine en
             return service.admit(work);
         if (waitsLeft > 1)
             return service.waitForModel(work, engine, waitsLeft - 1);
-        service.reportError(TranscriptionError::modelNotLoaded());
+        service.fail(work, TranscriptionError::modelNotLoaded());
         settle(work);
     });
 }
@@ -171,7 +173,7 @@ void CombinedTranscriptionService::processLocalChunk(const ChunkWork& work, Engi
                                       }
                                   });
     if (!started) {
-        reportError(TranscriptionError::modelNotLoaded());
+        fail(work, TranscriptionError::modelNotLoaded());
         onQueue([work, engine](CombinedTranscriptionService& s) { s.transcribeMicrophone(work, engine); });
     }
 }
@@ -184,7 +186,7 @@ void CombinedTranscriptionService::transcribeMicrophone(const ChunkWork& work, E
                 service->handleResult(result, work, QStringLiteral("mic"));
         });
     if (!started) {
-        reportError(TranscriptionError::modelNotLoaded());
+        fail(work, TranscriptionError::modelNotLoaded());
         settle(work);
     }
 }
@@ -193,7 +195,7 @@ void CombinedTranscriptionService::processCloudChunk(const ChunkWork& work) {
     std::this_thread::sleep_for(m_collaborators.mixDelay);
     const auto file = AudioMixer::mixAudioFiles(work.chunk);
     if (!file) {
-        reportError(TranscriptionError::audioProcessingFailed());
+        fail(work, TranscriptionError::audioProcessingFailed());
         if (work.chunk.isEager)
             finishEager();
         return settle(work);
@@ -222,6 +224,12 @@ void CombinedTranscriptionService::finishEager() {
 void CombinedTranscriptionService::settle(const ChunkWork& work) {
     if (work.pending)
         work.pending->settle();
+}
+
+void CombinedTranscriptionService::fail(const ChunkWork& work, const TranscriptionError& error) {
+    if (work.pending)
+        work.pending->fail();
+    reportError(error);
 }
 
 void CombinedTranscriptionService::reportError(const TranscriptionError& error) {
@@ -254,9 +262,9 @@ void CombinedTranscriptionService::handleResult(const EngineResult& result, cons
     if (const auto* error = std::get_if<TranscriptionError>(&result)) {
         // A failed snapshot costs nothing: its completion has already let the next one in.
         if (!work.chunk.isEager)
-            reportError(*error);
+            fail(work, *error);
     } else if (const auto transcription = m_transcripts.collect(std::get<QString>(result), work.chunk, work.index,
-                                                                work.folder, source)) {
+                                                                work.folder, source, work.recording)) {
         MainThread::post([callback = transcriptionCompletedCallback, transcription = *transcription] {
             if (callback)
                 callback(transcription);

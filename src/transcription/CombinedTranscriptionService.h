@@ -60,9 +60,19 @@ public:
     CombinedTranscriptionService(const CombinedTranscriptionService&) = delete;
     CombinedTranscriptionService& operator=(const CombinedTranscriptionService&) = delete;
 
+    // Where a chunk comes from and who learns that it is done with.
+    struct ChunkOrigin {
+        // The recording's folder, carried by every result of the chunk; none
+        // makes the results the current meeting's.
+        QString recording;
+        // A finished chunk's end, on the main thread after its results: whether
+        // every file of it was transcribed (PendingChunks::Ticket).
+        std::function<void(bool answered)> settled;
+    };
+
     // Any thread. An eager snapshot is taken only while no other is being
     // transcribed; a finished chunk waits for a local model that is loading.
-    void transcribeChunk(const AudioChunk& chunk, qint64 index);
+    void transcribeChunk(const AudioChunk& chunk, qint64 index, ChunkOrigin origin = {});
 
     void setTranscriptionMethod(TranscriptionMethod method);
     // A load of an earlier id that ends later is dropped.
@@ -102,6 +112,7 @@ private:
         AudioChunk chunk;
         qint64 index = 0;
         QUrl folder;
+        QString recording;
         std::shared_ptr<SnapshotFiles> snapshot; // eager snapshots only
         std::shared_ptr<PendingChunks::Ticket> pending; // finished chunks only
     };
@@ -121,6 +132,8 @@ private:
     // The chunk's last answer is posted (or none will come).
     static void settle(const ChunkWork& work);
     void reportError(const TranscriptionError& error);
+    // A file of the chunk failed: reported, and the chunk is not answered.
+    void fail(const ChunkWork& work, const TranscriptionError& error);
 
     // Results, on the main thread: errors out, the rest collected and delivered.
     void handleResult(const EngineResult& result, const ChunkWork& work, const QString& source);

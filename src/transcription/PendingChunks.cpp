@@ -4,24 +4,35 @@
 
 #include <QCoreApplication>
 
-PendingChunks::Ticket::Ticket(std::shared_ptr<std::atomic<qint64>> count) : m_count(std::move(count)) {
+PendingChunks::Ticket::Ticket(std::shared_ptr<std::atomic<qint64>> count, std::function<void(bool)> settled)
+    : m_count(std::move(count)), m_settled(std::move(settled)) {
     ++*m_count;
 }
 
 PendingChunks::Ticket::~Ticket() {
-    settle();
+    // A chunk dropped on its way was not answered.
+    if (!m_done.exchange(true))
+        leave(false);
 }
 
 void PendingChunks::Ticket::settle() {
-    if (m_settled.exchange(true))
-        return;
-    // Behind the chunk's answers, which were posted before.
-    if (QCoreApplication::instance())
-        MainThread::post([count = m_count] { --*count; });
-    else
-        --*m_count;
+    if (!m_done.exchange(true))
+        leave(!m_failed);
 }
 
-std::shared_ptr<PendingChunks::Ticket> PendingChunks::admit() {
-    return std::make_shared<Ticket>(m_count);
+void PendingChunks::Ticket::leave(bool answered) {
+    // Behind the chunk's answers, which were posted before.
+    if (!QCoreApplication::instance()) {
+        --*m_count;
+        return;
+    }
+    MainThread::post([count = m_count, settled = m_settled, answered] {
+        --*count;
+        if (settled)
+            settled(answered);
+    });
+}
+
+std::shared_ptr<PendingChunks::Ticket> PendingChunks::admit(std::function<void(bool)> settled) {
+    return std::make_shared<Ticket>(m_count, std::move(settled));
 }

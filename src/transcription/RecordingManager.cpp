@@ -2,7 +2,6 @@
 
 #include "ChunkRouter.h"
 #include "CombinedTranscriptionService.h"
-#include "SnapshotFiles.h"
 #include "TranscriptMerge.h"
 #include "TranscriptionError.h"
 
@@ -13,6 +12,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -67,6 +67,13 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
         [this](const TranscriptionMethod& method) { transcriptionMethodChanged(method); }));
     cancellables.push_back(
         whisperKitModelSize.subscribe([this](const QString& model) { whisperKitModelSizeChanged(model); }));
+    cancellables.push_back(isTranscriptionModelLoading.subscribe([this](bool loading) {
+        if (!loading && !m_recoveries.empty())
+            MainThread::post(this, [this] {
+                for (auto& handOver : std::exchange(m_recoveries, {}))
+                    handOver();
+            });
+    }));
     connect(&m_clock, &RecordingClock::tick, this, [this](double seconds) { recordingDuration = seconds; });
     m_isInitializing = false;
     QTimer::singleShot(1000, this, [this] { refreshDownloadedModels(); });
@@ -118,9 +125,73 @@ void RecordingManager::configureTranscriptionServices(TranscriptionMethod method
 }
 
 void RecordingManager::routeChunksToTranscriptionService() {
-    m_chunkRouter->setSink([service = m_transcription.shared()](const AudioChunk& chunk, qint64 index) {
-        service->transcribeChunk(chunk, index);
+    m_chunkRouter->setSink([manager = QPointer<RecordingManager>(this), service = m_transcription.shared()](
+                               const AudioChunk& chunk, qint64 index, const QString& recording) {
+        CombinedTranscriptionService::ChunkOrigin origin{recording, {}};
+        if (!chunk.isEager) {
+            // Recorded before the transcription can settle it: both reach the main thread in this order.
+            MainThread::post([manager, chunk, index, recording] {
+                if (manager)
+                    manager->m_ledger.handed(recording, chunk, index);
+            });
+            origin.settled = [manager, recording, index](bool answered) {
+                if (manager)
+                    manager->settle(recording, index, answered);
+            };
+        }
+        service->transcribeChunk(chunk, index, std::move(origin));
     });
+}
+
+void RecordingManager::setStoredGate(StoredGate gate) {
+    m_storedGate = std::move(gate);
+}
+
+void RecordingManager::settle(const QString& recording, qint64 index, bool answered, std::function<void()> then) {
+    // The chunk's last results take one more main-thread turn than its
+    // settling (CurrentTranscriptionService): what follows waits behind them,
+    // so their words are with their meeting first.
+    MainThread::post(this, [this, recording, index, answered, then = std::move(then)] {
+        if (!answered || !m_storedGate)
+            m_ledger.settled(recording, index, answered);
+        else
+            m_storedGate(recording, [manager = QPointer<RecordingManager>(this), recording, index] {
+                if (manager)
+                    manager->m_ledger.settled(recording, index, true);
+            });
+        if (then)
+            then();
+    });
+}
+
+void RecordingManager::recover(const QString& recording, const QList<ChunkLedger::Entry>& entries,
+                               std::function<void()> done) {
+    m_ledger.adopt(recording, entries);
+    auto handOver = [this, recording, entries, done = std::move(done)] {
+        auto left = std::make_shared<qint64>(
+            std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return !entry.answered; }));
+        if (*left == 0)
+            return done();
+        for (const auto& entry : entries) {
+            if (entry.answered)
+                continue;
+            m_transcription.get()->transcribeChunk(
+                entry.chunk(recording), entry.chunkIndex,
+                {recording, [manager = QPointer<RecordingManager>(this), recording, index = entry.chunkIndex, left,
+                             done](bool answered) {
+                     if (manager)
+                         manager->settle(recording, index, answered, [left, done] {
+                             if (--*left == 0)
+                                 done();
+                         });
+                 }});
+        }
+    };
+    // A chunk handed over before the model is there would be given up after a short wait.
+    if (isTranscriptionModelLoading())
+        m_recoveries.push_back(std::move(handOver));
+    else
+        handOver();
 }
 
 void RecordingManager::setTranscriptionMethod(TranscriptionMethod method) {
@@ -161,9 +232,9 @@ void RecordingManager::startRecording(bool isResuming, std::function<void(Result
     ensureUsableTranscriptionMethod();
     if (!isResuming) {
         m_recordingService.reset();
-        // Chunks of the previous meeting still on their way go nowhere.
-        m_chunkRouter->setSink({});
+        // The previous meeting's router keeps handing its last chunks on.
         m_chunkRouter = std::make_shared<ChunkRouter>();
+        m_meetingRecordings.clear();
         routeChunksToTranscriptionService();
         transcriptions = QList<TranscriptionResult>();
         latestSummary = QString();
@@ -190,13 +261,13 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
     if (made) {
         auto& service = *made.value();
         m_handedOverChunks = std::make_shared<std::atomic<qint64>>(0);
-        service.chunkCompletedCallback = [router = std::weak_ptr<ChunkRouter>(m_chunkRouter),
+        const QString recording = service.recordingFolderURL().toLocalFile();
+        m_meetingRecordings.insert(recording);
+        // The router of the meeting the recording belongs to, also once a new meeting has one.
+        service.chunkCompletedCallback = [router = m_chunkRouter, recording,
                                           handedOver = m_handedOverChunks](const AudioChunk& chunk) {
-            if (auto current = router.lock())
-                current->handleCompletedChunk(chunk);
-            else
-                SnapshotFiles::discard(chunk);
-            // Counted once the transcription holds it (or it went nowhere).
+            router->handleCompletedChunk(chunk, recording);
+            // Counted once the transcription holds it.
             if (!chunk.isEager)
                 ++*handedOver;
         };
@@ -265,6 +336,11 @@ void RecordingManager::endRecording(const std::optional<QUrl>& folder, const std
 }
 
 void RecordingManager::handleTranscriptionResult(const TranscriptionResult& result) {
+    emit resultArrived(result);
+    // An earlier meeting's result is that meeting's, whatever runs now; one
+    // that names no recording is the current meeting's.
+    if (!result.recording.isEmpty() && !m_meetingRecordings.contains(result.recording))
+        return;
     auto kept = TranscriptMerge::withoutReplaced(transcriptions(), result);
     if (!kept)
         return;

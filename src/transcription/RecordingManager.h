@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkLedger.h"
 #include "CurrentTranscriptionService.h"
 #include "LocalModelLibrary.h"
 #include "RecordingClock.h"
@@ -105,8 +106,26 @@ public:
     qint64 currentChunkIndex() const;
     // Whether a chunk the current (or last) recording closed still owes its
     // results: on its way to transcription, being transcribed, or its result
-    // not yet merged into `transcriptions`.
+    // not yet merged into `transcriptions`; chunks of earlier recordings and
+    // those recover() handed over count too.
     bool isTranscribingClosedChunks() const;
+    // The folders of the recordings whose results `transcriptions` takes: the
+    // one a new meeting started, and those a resumed one added.
+    const QSet<QString>& meetingRecordings() const { return m_meetingRecordings; }
+
+    // Transcribes again the chunks of an earlier run's recording that were
+    // not answered then, once the local model has loaded (or failed to); their
+    // results come as resultArrived(), not in `transcriptions`, and the
+    // recording's ledger records what becomes of them. `done` once every one
+    // of them has ended, answered or not.
+    void recover(const QString& recording, const QList<ChunkLedger::Entry>& entries, std::function<void()> done);
+
+    // Tells when the words of a chunk of `recording`, just answered, are in
+    // the store: the ledger records the chunk as transcribed only then, so a
+    // crash before never leaves a chunk marked done without its words. None
+    // records it at once. Main thread.
+    using StoredGate = std::function<void(const QString& recording, std::function<void()> stored)>;
+    void setStoredGate(StoredGate gate);
 
     // Switches an OpenAI method without a valid key to Parakeet and returns the notice.
     std::optional<QString> ensureUsableTranscriptionMethod();
@@ -142,7 +161,14 @@ public:
     void handleModelStateChange(RecognizerModelState state);
     DownloadWatchdogTiming& downloadWatchdogTiming;
 
+signals:
+    // Every result, of whatever recording, as it arrives; before
+    // `transcriptions` takes it when it is the meeting's. Connect directly.
+    void resultArrived(const TranscriptionResult& result);
+
 private:
+    // A chunk's transcription ended; `then` once the ledger has it.
+    void settle(const QString& recording, qint64 index, bool answered, std::function<void()> then = {});
 
     void transcriptionMethodChanged(TranscriptionMethod method);
     void whisperKitModelSizeChanged(const QString& model);
@@ -164,8 +190,14 @@ private:
 
     std::unique_ptr<RecordingService> m_recordingService;
     std::vector<Subscription> cancellables;
-    // One router per meeting, so chunks of an earlier meeting still on their way go nowhere.
+    // One router per meeting, so a new meeting numbers its chunks from 0
+    // while an earlier meeting's chunks still on their way keep their numbers.
     std::shared_ptr<ChunkRouter> m_chunkRouter;
+    QSet<QString> m_meetingRecordings;
+    ChunkLedger m_ledger;
+    StoredGate m_storedGate;
+    // Recoveries waiting for the local model's load to end.
+    std::vector<std::function<void()>> m_recoveries;
     // The current recording's finished chunks handed to transcription so far;
     // counted on the hand-over thread.
     std::shared_ptr<std::atomic<qint64>> m_handedOverChunks;

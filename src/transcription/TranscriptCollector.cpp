@@ -14,17 +14,17 @@ const QString blankAudio = QStringLiteral("[BLANK_AUDIO]");
 
 std::optional<TranscriptionResult> TranscriptCollector::collect(const QString& text, const AudioChunk& chunk,
                                                                 qint64 index, const QUrl& folder,
-                                                                const QString& source) {
+                                                                const QString& source, const QString& recording) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == blankAudio)
         return std::nullopt;
-    QString& previous = previousText(source);
+    QString& previous = previousText(source, recording);
     const QString rest = TranscriptOverlap::removeOverlap(previous, trimmed);
     if (!chunk.isEager)
         previous = trimmed;
     if (rest.trimmed().isEmpty() || rest == blankAudio)
         return std::nullopt;
-    const TranscriptionResult result{rest, chunk.startTime, chunk.isPartial, index, source, chunk.isEager};
+    const TranscriptionResult result{rest, chunk.startTime, chunk.isPartial, index, source, chunk.isEager, recording};
     store(folder, result);
     return result;
 }
@@ -42,16 +42,15 @@ void TranscriptCollector::store(const QUrl& folder, const TranscriptionResult& r
         [](const TranscriptionResult& a, const TranscriptionResult& b) { return a.timestamp < b.timestamp; });
 }
 
-QString& TranscriptCollector::previousText(const QString& source) {
+QString& TranscriptCollector::previousText(const QString& source, const QString& recording) {
+    PreviousTexts& texts = m_previous[recording];
     if (source == QLatin1String("mic"))
-        return lastTranscribedMicText;
+        return texts.lastTranscribedMicText;
     if (source == QLatin1String("combined"))
-        return lastTranscribedCombinedText;
-    return lastTranscribedSystemText;
+        return texts.lastTranscribedCombinedText;
+    return texts.lastTranscribedSystemText;
 }
 
 void TranscriptCollector::resetPreviousTranscripts() {
-    lastTranscribedSystemText.clear();
-    lastTranscribedMicText.clear();
-    lastTranscribedCombinedText.clear();
+    m_previous.clear();
 }

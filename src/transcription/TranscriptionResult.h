@@ -10,7 +10,7 @@ class QByteArray;
 class QJsonObject;
 
 // One transcribed piece of a chunk. Identity is the chunk index, the source and
-// eager/final; the text and timestamp take no part in it.
+// eager/final; the text, timestamp and recording take no part in it.
 struct TranscriptionResult {
     QString text;
     QDateTime timestamp; // start of the chunk the text came from
@@ -18,6 +18,10 @@ struct TranscriptionResult {
     qint64 chunkIndex = 0;
     QString source; // "system", "mic" or "combined"
     bool isEager = false;
+    // The folder of the recording whose chunk the text came from: which meeting
+    // it belongs to, whatever meeting runs when it arrives. Not stored: a
+    // note's results are all its own.
+    QString recording{};
 
     // "<chunkIndex>-<source>-eager" or "<chunkIndex>-<source>-final".
     QString id() const;

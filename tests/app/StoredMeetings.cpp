@@ -12,7 +12,7 @@ StoredMeetings::Meeting meeting(sqlite3* db, const char* order) {
     StoredMeetings::Meeting found;
     const QByteArray query =
         QByteArray("SELECT title, user_notes, raw_transcript, recording_path, "
-                   "total_meeting_time, structured_transcript FROM notes ORDER BY created_at ") +
+                   "total_meeting_time, structured_transcript, formatted_notes, updated_at FROM notes ORDER BY created_at ") +
         order + " LIMIT 1";
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK &&
@@ -22,7 +22,9 @@ StoredMeetings::Meeting meeting(sqlite3* db, const char* order) {
                  text(statement, 2),
                  text(statement, 3),
                  sqlite3_column_double(statement, 4),
-                 text(statement, 5)};
+                 text(statement, 5),
+                 text(statement, 6),
+                 text(statement, 7)};
     sqlite3_finalize(statement);
     return found;
 }

@@ -16,6 +16,9 @@ struct StoredMeetings {
         QString recordingPath;
         double duration = 0;
         QString structuredTranscript;
+        QString aiNotes;
+        // As the store writes it: "2024-05-01T09:30:00Z", whole seconds.
+        QString updatedAt;
     };
     Meeting newest;
     Meeting oldest;

@@ -1,4 +1,5 @@
 #include "AppTestbed.h"
+#include "MenuItem.h"
 
 #include "app/AppController.h"
 #include "app/MainWindow.h"
@@ -73,15 +74,7 @@ private:
     QWidget* content() const { return m_app->window()->centralWidget(); }
     QString folder(const QString& name) const { return m_bed->meeting.home.filePath(name); }
 
-    // The item of the window's menus with this text, or null.
-    QAction* menuItem(const QString& text) const {
-        for (QAction* menu : m_app->window()->menuBar()->actions())
-            if (menu->menu())
-                for (QAction* item : menu->menu()->actions())
-                    if (QString(item->text()).remove(u'&') == text)
-                        return item;
-        return nullptr;
-    }
+    QAction* menuItem(const QString& text) const { return ::menuItem(*m_app->window(), text); }
     // Quick Note is offered only while no meeting starts or records.
     bool offersQuickNote() const { return menuItem(QStringLiteral("Quick Note"))->isEnabled(); }
     // The open meeting's screen has its running meeting's bar, saying so.

@@ -5,6 +5,7 @@
 #include "BuiltProgram.h"
 #include "DesktopCommands.h"
 #include "DesktopRun.h"
+#include "ProgramSpeech.h"
 
 #include "speech/SpeechTestSupport.h"
 #include "support/AudioHarness.h"
@@ -32,19 +33,8 @@ using DesktopCommands::activateAction;
 using DesktopCommands::pressKeys;
 using DesktopCommands::runToEnd;
 
-// The scripted Parakeet model (it hears "Hello world." in any speech) where
-// the program keeps its downloaded one.
 bool installSpeechModel(const BuiltProgram& program, const QString& fixtures) {
-    const QDir model(
-        QDir(program.homePath())
-            .filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
-    if (!QDir().mkpath(model.path()))
-        return false;
-    for (const QString& file : QDir(fixtures + QStringLiteral("/parakeet")).entryList(QDir::Files))
-        if (!QFile::copy(fixtures + QStringLiteral("/parakeet/") + file, model.filePath(file)))
-            return false;
-    QFile complete(model.filePath(QStringLiteral("download-complete")));
-    return complete.open(QIODevice::WriteOnly);
+    return ProgramSpeech::installModel(program, fixtures);
 }
 
 // The newest chunk a stored structured transcript has a final result of; -1 for none.
@@ -87,17 +77,7 @@ bool hasChunkFile(const BuiltProgram& program, int index) {
 
 // The speech engine the program starts: the real one, `seconds` slower on every piece of audio.
 bool useSlowSpeechEngine(const BuiltProgram& program, int seconds) {
-    const QString wrapper = QDir(program.homePath()).filePath(QStringLiteral("slow-speech-worker"));
-    QFile script(wrapper);
-    if (!script.open(QIODevice::WriteOnly))
-        return false;
-    script.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/python3 '%1' '%2' %3\n")
-                     .arg(QStringLiteral(BQ_SLOW_WORKER_SCRIPT), QStringLiteral(BQ_SPEECH_WORKER_BINARY))
-                     .arg(seconds)
-                     .toUtf8());
-    script.close();
-    return script.setPermissions(script.permissions() | QFile::ExeOwner) &&
-           qputenv("BQ_SPEECH_WORKER", wrapper.toLocal8Bit());
+    return ProgramSpeech::wrapWorker(program, QStringLiteral(BQ_SLOW_WORKER_SCRIPT), {QString::number(seconds)});
 }
 
 // Types into the program's window as the user does.

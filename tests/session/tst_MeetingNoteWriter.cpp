@@ -63,7 +63,7 @@ class tst_MeetingNoteWriter : public QObject {
     }
     bool checkpoint(const QUuid& id, const QString& liveFolder, double seconds) {
         bool written = false;
-        writer->checkpoint(id, liveFolder, seconds, [&written] { written = true; });
+        writer->checkpoint(id, liveFolder, seconds, [&written](bool) { written = true; });
         return QTest::qWaitFor([&written] { return written; }, 10000);
     }
 
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note));
         keepConversation(note.id);
         bool written = false;
-        writer->checkpoint(note.id, liveFolder, 30.5, [&written] { written = true; });
+        writer->checkpoint(note.id, liveFolder, 30.5, [&written](bool) { written = true; });
         QTRY_VERIFY(written);
         const auto row = stored(note.id);
         QCOMPARE(row->title, QStringLiteral("Budget"));
@@ -224,9 +224,9 @@ private slots:
         const QUuid id = QUuid::createUuid();
         QVERIFY(refuseStartingRow(id));
         int written = 0;
-        writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), 3, [&written] { ++written; });
+        writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), 3, [&written](bool) { ++written; });
         session.userNotes = QStringLiteral("Typed next");
-        writer->checkpoint(id, QString(), 4, [&written] { ++written; });
+        writer->checkpoint(id, QString(), 4, [&written](bool) { ++written; });
         QTRY_COMPARE(written, 2);
         const auto row = stored(id);
         QCOMPARE(row->userNotes, QStringLiteral("Typed next"));

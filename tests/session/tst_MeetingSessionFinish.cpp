@@ -1,6 +1,9 @@
 #include "SessionTestbed.h"
 
+#include "audio/RecordingService.h"
+
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,7 +133,8 @@ private slots:
         session.finishMeeting(false, [&](bool saved) { finished = saved; });
         QVERIFY(session.isFinishing());
         std::optional<bool> quit;
-        session.finishBeforeQuit([&](bool saved) { quit = saved; });
+        // A quit's limit longer than the model takes on both of the chunk's files.
+        session.finishBeforeQuit([&](bool saved) { quit = saved; }, 20s);
         // Its exact length is in the row before its last words come.
         QTRY_VERIFY_WITH_TIMEOUT(bed->storedNote(*id)->totalMeetingTime == session.meetingDuration(), 10000);
         QVERIFY(!quit);
@@ -168,6 +172,89 @@ private slots:
         QCOMPARE(saved->userNotes, QStringLiteral("Ship on Friday"));
         QCOMPARE(saved->formattedNotes, QString());
         QVERIFY(saved->totalMeetingTime >= 1.0);
+    }
+
+    // Meeting A stops while the model still has its last chunk, and meeting B
+    // starts at once: A's words go to A, once, and B's transcript has only B's.
+    void aStoppedMeetingsLastWordsStayItsOwn() {
+        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.lateResultsLimit = 300ms});
+        const auto first = recordASecond(3s);
+        QVERIFY(first);
+        QCOMPARE(bed->finish(false), std::optional(true));
+        QVERIFY(!holdsOnce(*bed->storedNote(*first), lastChunk));
+        bed->setAnswerDelay(0ms);
+        const auto second = bed->start();
+        QVERIFY(second && bed->begin());
+        const QString secondFolder = bed->manager->recordingService()->recordingFolderURL().toLocalFile();
+
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOnce(*bed->storedNote(*first), lastChunk), 20000);
+        // B's own snapshots show; nothing of A's does.
+        QTRY_VERIFY_WITH_TIMEOUT(!bed->session->transcriptionMessages().isEmpty(), 20000);
+        for (const auto& result : bed->session->transcriptionMessages())
+            QCOMPARE(result.recording, secondFolder);
+        for (const auto& result : bed->manager->transcriptions())
+            QCOMPARE(result.recording, secondFolder);
+        QCOMPARE(bed->finish(false), std::optional(true));
+        // B's own last words, after its short wait, go to B.
+        QTRY_VERIFY_WITH_TIMEOUT(holdsOnce(*bed->storedNote(*second), lastChunk), 20000);
+        QVERIFY(holdsOnce(*bed->storedNote(*first), lastChunk));
+    }
+
+    // Meeting A stops while the model still has its last chunk and is resumed
+    // at once: its words join the resumed meeting, once.
+    void aMeetingResumedAtOnceKeepsItsLastWords() {
+        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.lateResultsLimit = 300ms});
+        const auto id = recordASecond(3s);
+        QVERIFY(id);
+        QCOMPARE(bed->finish(false), std::optional(true));
+        bed->setAnswerDelay(0ms);
+        QCOMPARE(bed->resume(*bed->storedNote(*id)), id);
+        QTRY_VERIFY_WITH_TIMEOUT(finalTexts(bed->session->structuredFinalTranscript()).contains("I said 0"), 20000);
+        // The resumed recording's own chunk says the same words, later than this test looks.
+        bed->setAnswerDelay(20s);
+        QCOMPARE(bed->finish(false), std::optional(true));
+        bed->store.notifier().waitForPendingWrites();
+        const auto saved = bed->storedNote(*id);
+        QVERIFY(saved);
+        QVERIFY2(holdsOnce(*saved, lastChunk), qPrintable(saved->structuredTranscript));
+    }
+
+    // Generate notes, then quit 0.3 s later: the provider's answers that come
+    // within the quit's limit are in the saved meeting, its title included;
+    // later ones are given up.
+    void aQuitKeepsTheNotesThatArriveInTime_data() {
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("within the limit") << 5000 << true;
+        QTest::newRow("later than the limit") << 600 << false;
+    }
+    void aQuitKeepsTheNotesThatArriveInTime() {
+        QFETCH(int, limitMs);
+        QFETCH(bool, kept);
+        bed = std::make_unique<SessionTestbed>(*audio);
+        bed->server.script("/v1/chat/completions", FakeOpenAIServer::held());
+        const auto id = recordASecond(0ms);
+        QVERIFY(id);
+        auto& session = *bed->session;
+        session.pauseRecording();
+        session.finishMeeting(true);
+        // The quit comes as the notes are asked for.
+        QTRY_VERIFY_WITH_TIMEOUT(bed->server.requests().size() == 1, 10000);
+        std::optional<bool> quit;
+        session.finishBeforeQuit([&](bool saved) { quit = saved; }, std::chrono::milliseconds(limitMs));
+        // The provider answers the notes after about a second, the title after two.
+        QTimer::singleShot(1000, &bed->server, [&] {
+            bed->server.answerHeld(FakeOpenAIServer::chatContent("## Decisions\nShip on Friday"));
+        });
+        QTimer::singleShot(2000, &bed->server,
+                           [&] { bed->server.answerHeld(FakeOpenAIServer::chatContent("Friday launch")); });
+        QTRY_VERIFY_WITH_TIMEOUT(quit, 20000);
+        QCOMPARE(*quit, true);
+        bed->store.notifier().waitForPendingWrites();
+        const auto saved = bed->storedNote(*id);
+        QVERIFY(saved);
+        QCOMPARE(saved->formattedNotes, kept ? QStringLiteral("## Decisions\nShip on Friday") : QString());
+        QCOMPARE(saved->title, kept ? QStringLiteral("Friday launch") : QStringLiteral("Untitled Meeting"));
     }
 
     void aQuitWithoutAMeetingEndsAtOnce() {

@@ -153,7 +153,7 @@ class tst_SessionNote : public QObject {
     bool checkpoint(const QUuid& id, double seconds) {
         bool written = false;
         writer->checkpoint(id, QStringLiteral("/rec/Recording_live"), seconds,
-                           [&written] { written = true; });
+                           [&written](bool) { written = true; });
         return QTest::qWaitFor([&written] { return written; }, 10000);
     }
 

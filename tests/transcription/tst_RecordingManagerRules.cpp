@@ -309,24 +309,26 @@ private slots:
             QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))));
     }
 
-    // Final chunks take their index and advance it; snapshots carry the running chunk's.
+    // Final chunks take their index and advance it; snapshots carry the running
+    // chunk's. Each goes on with the recording it came from.
     void chunkIndexes() {
         ChunkRouter router;
         QList<QPair<qint64, bool>> handed;
-        router.setSink([&handed](const AudioChunk& chunk, qint64 index) {
+        router.setSink([&handed](const AudioChunk& chunk, qint64 index, const QString& recording) {
+            QCOMPARE(recording, QStringLiteral("/recording"));
             handed.append({index, chunk.isEager});
         });
         AudioChunk eager;
         eager.isEager = true;
         const AudioChunk final;
         for (const auto& chunk : {eager, eager, final, eager, final, final, eager})
-            router.handleCompletedChunk(chunk);
+            router.handleCompletedChunk(chunk, QStringLiteral("/recording"));
         const QList<QPair<qint64, bool>> expected = {{0, true},  {0, true},  {0, false}, {1, true},
                                                      {1, false}, {2, false}, {3, true}};
         QCOMPARE(handed, expected);
         QCOMPARE(router.currentChunkIndex(), 3);
         router.setSink({});
-        router.handleCompletedChunk(final);
+        router.handleCompletedChunk(final, QStringLiteral("/recording"));
         QCOMPARE(handed.size(), expected.size());
         QCOMPARE(router.currentChunkIndex(), 4);
     }
@@ -338,8 +340,8 @@ private slots:
         const auto snapshot = ChunkFiles::eager(folder.path(), 0, 3000, start);
         const auto final = ChunkFiles::finished(folder.path(), 0, start);
         ChunkRouter router;
-        router.handleCompletedChunk(snapshot);
-        router.handleCompletedChunk(final);
+        router.handleCompletedChunk(snapshot, folder.path());
+        router.handleCompletedChunk(final, folder.path());
         QVERIFY(!QFile::exists(snapshot.systemAudioURL.toLocalFile()));
         QVERIFY(QFile::exists(final.systemAudioURL.toLocalFile()));
         QVERIFY(QFile::exists(final.micAudioURL.toLocalFile()));

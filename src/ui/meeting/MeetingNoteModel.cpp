@@ -146,9 +146,14 @@ void MeetingNoteModel::leave() {
         // before this returns, in case the application is ending.
         writeEditedFields();
         saveChanges();
-    } else if (differsFromStored()) {
-        saveChanges();
+        m_notifier.waitForPendingWrites();
+        return;
     }
+    // What the session saved last (AI notes, a title) may not have reached the
+    // edits yet when the application ends: only the user's own edits are written.
+    syncFromStoredNote();
+    if (differsFromStored())
+        saveChanges();
     m_notifier.waitForPendingWrites();
 }
 

@@ -5,5 +5,8 @@ std::optional<MeetingPhase::StatusTexts> MeetingPhase::statusTexts(const QString
         return StatusTexts{QStringLiteral("AI is thinking"), generationProgress};
     if (active && waitingForTranscription)
         return StatusTexts{QStringLiteral("Finalizing transcript"), QStringLiteral("Preparing notes...")};
+    if (beingCompleted)
+        return StatusTexts{QStringLiteral("Completing transcript"),
+                           QStringLiteral("Transcribing what was left when the program last ended...")};
     return std::nullopt;
 }

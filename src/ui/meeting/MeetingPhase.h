@@ -14,10 +14,13 @@ struct MeetingPhase {
     bool generating = false;
     // The session's AI summary is not blank.
     bool hasSummary = false;
+    // The screen's saved meeting gains the words of chunks an earlier run
+    // of the program left untranscribed.
+    bool beingCompleted = false;
 
     // The status card's headline and progress line: while the session
     // generates this meeting's notes, or waits for its transcript's last
-    // results; none otherwise.
+    // results, or while the meeting is being completed; none otherwise.
     struct StatusTexts {
         QString title;
         QString progress;
