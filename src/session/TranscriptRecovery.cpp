@@ -5,15 +5,12 @@
 #include "platform/MainThread.h"
 #include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
-#include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
 #include <QDir>
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 
 TranscriptRecovery::TranscriptRecovery(RecordingManager& manager, DatabaseManager& database,
                                        LateTranscriptWriter& writer,
@@ -47,36 +44,16 @@ void TranscriptRecovery::start(const QString& recordingsFolder) {
 }
 
 void TranscriptRecovery::found(const QHash<QString, QList<ChunkLedger::Entry>>& folders) {
-    // A listed note carries no recording folder: each note is read until every folder has its own.
-    struct Search {
-        std::mutex mutex;
-        QHash<QString, QUuid> notes; // guarded by mutex
-        int left = 0;                // guarded by mutex
-    };
-    const auto search = std::make_shared<Search>();
-    const auto done = [this, context = QPointer<QObject>(&m_context), folders, search] {
-        MainThread::post([this, context, folders, search] {
-            if (context)
-                owned(folders, search->notes);
-        });
-    };
-    DatabaseManager& database = m_database;
-    m_database.queueListing([&database, folders, search, done](Result<QList<Note>> listed) {
-        if (!listed || listed.value().isEmpty())
-            return done();
-        search->left = int(listed.value().size());
-        for (const Note& note : listed.value()) {
-            database.queueGetNote(note.id, [folders, search, done](Result<std::optional<Note>> read) {
-                std::unique_lock lock(search->mutex);
-                if (read && read.value() && folders.contains(read.value()->recordingPath))
-                    search->notes.insert(read.value()->recordingPath, read.value()->id);
-                if (--search->left == 0) {
-                    lock.unlock();
-                    done();
-                }
+    m_database.queueNotesRecordedIn(
+        folders.keys(), [this, context = QPointer<QObject>(&m_context), folders](Result<QHash<QString, QUuid>> notes) {
+            // A store that cannot say leaves the chunks for a later start.
+            if (!notes)
+                return;
+            MainThread::post([this, context, folders, notes = std::move(notes).value()] {
+                if (context)
+                    owned(folders, notes);
             });
-        }
-    });
+        });
 }
 
 void TranscriptRecovery::owned(const QHash<QString, QList<ChunkLedger::Entry>>& folders,

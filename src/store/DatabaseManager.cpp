@@ -200,6 +200,11 @@ void DatabaseManager::queueGetNote(const QUuid& id, std::function<void(Result<st
     dbQueue->async([this, id, done = std::move(done)] { done(sqliteManager.getNote(id)); });
 }
 
+void DatabaseManager::queueNotesRecordedIn(const QStringList& folders,
+                                           std::function<void(Result<QHash<QString, QUuid>>)> done) {
+    dbQueue->async([this, folders, done = std::move(done)] { done(sqliteManager.notesRecordedIn(folders)); });
+}
+
 Result<void> DatabaseManager::deleteNote(const QUuid& id) {
     return dbQueue->sync([&] {
         ++m_writes;

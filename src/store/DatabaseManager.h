@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -70,6 +71,9 @@ public:
     // One note with its texts, read on the queue after the work queued before;
     // `done` runs on the queue.
     void queueGetNote(const QUuid& id, std::function<void(Result<std::optional<Note>>)> done);
+    // The notes recorded in each of `folders`, by folder, read on the queue
+    // after the work queued before; `done` runs on the queue.
+    void queueNotesRecordedIn(const QStringList& folders, std::function<void(Result<QHash<QString, QUuid>>)> done);
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
 

@@ -30,6 +30,25 @@ Result<QList<Note>> NoteReader::readNotes(const QString& select, Note (*read)(co
     return notes;
 }
 
+Result<QHash<QString, QUuid>> NoteReader::notesRecordedIn(const QStringList& folders) {
+    QHash<QString, QUuid> notes;
+    for (const QString& folder : folders) {
+        auto statement = m_db.prepare(QStringLiteral("SELECT id FROM notes WHERE recording_path = ?;"));
+        if (!statement.isValid())
+            return StoreError::during(m_db, QStringLiteral("preparing select statement"));
+        statement.bind(1, folder);
+        int step;
+        while ((step = statement.step()) == SQLITE_ROW) {
+            const auto id = QUuid::fromString(statement.text(0));
+            if (!id.isNull())
+                notes.insert(folder, id);
+        }
+        if (step != SQLITE_DONE)
+            return StoreError::during(m_db, QStringLiteral("finding a recording's note"));
+    }
+    return notes;
+}
+
 Result<std::optional<Note>> NoteReader::getNote(const QUuid& id) {
     auto statement = m_db.prepare(NoteRows::selectColumns + QStringLiteral(" WHERE id = ?;"));
     if (!statement.isValid())

@@ -2,7 +2,10 @@
 
 #include "platform/Error.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -23,6 +26,9 @@ public:
     // The same notes in the same order, without their texts (Note::textsLoaded is false).
     Result<QList<Note>> loadNoteListing();
     Result<std::optional<Note>> getNote(const QUuid& id);
+    // The notes recorded in each of `folders`, by folder; a folder no note
+    // names is left out.
+    Result<QHash<QString, QUuid>> notesRecordedIn(const QStringList& folders);
 
 private:
     // Every row of `select` (a statement without its order), newest first, each read by `read`.

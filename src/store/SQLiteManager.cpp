@@ -151,6 +151,10 @@ Result<QList<Note>> SQLiteManager::loadNoteListing() { return watched(NoteReader
 
 Result<std::optional<Note>> SQLiteManager::getNote(const QUuid& id) { return watched(NoteReader(*db).getNote(id)); }
 
+Result<QHash<QString, QUuid>> SQLiteManager::notesRecordedIn(const QStringList& folders) {
+    return watched(NoteReader(*db).notesRecordedIn(folders));
+}
+
 std::optional<qint64> SQLiteManager::othersCommits() {
     const auto stamp = db->changeStamp();
     return stamp ? std::optional(stamp->second) : std::nullopt;

@@ -91,6 +91,8 @@ public:
     // their texts (Note::textsLoaded is false).
     Result<QList<Note>> loadNoteListing();
     Result<std::optional<Note>> getNote(const QUuid& id);
+    // The notes recorded in each of `folders` (NoteReader::notesRecordedIn).
+    Result<QHash<QString, QUuid>> notesRecordedIn(const QStringList& folders);
     // SQLite's mark of the commits that other connections, other programs
     // among them, have made to the file (PRAGMA data_version): it changes with
     // each. None when it cannot be read.

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <future>
+
 using namespace StoreFixtures;
 
 namespace {
@@ -153,6 +155,23 @@ private slots:
         QCOMPARE(found.result->value()->title, QStringLiteral("only in the file"));
         QVERIFY(none.result->ok());
         QVERIFY(!none.result->value().has_value());
+    }
+
+    void notesAreFoundByTheirRecordingFolder() {
+        open();
+        auto first = makeNote("first");
+        first.recordingPath = QStringLiteral("/rec/first");
+        auto second = makeNote("second");
+        second.recordingPath = QStringLiteral("/rec/second");
+        QVERIFY(m_store->manager().saveNote(first).ok());
+        QVERIFY(m_store->manager().saveNote(second).ok());
+        std::promise<Result<QHash<QString, QUuid>>> answer;
+        m_store->manager().queueNotesRecordedIn(
+            {QStringLiteral("/rec/second"), QStringLiteral("/rec/deleted")},
+            [&answer](Result<QHash<QString, QUuid>> notes) { answer.set_value(std::move(notes)); });
+        const auto found = answer.get_future().get();
+        QVERIFY(found.ok());
+        QCOMPARE(found.value(), (QHash<QString, QUuid>{{QStringLiteral("/rec/second"), second.id}}));
     }
 
     void updateAIConversationRewritesConversationAndTime() {
