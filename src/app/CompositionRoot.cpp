@@ -66,11 +66,11 @@ CompositionRoot::CompositionRoot()
       m_summaryService([] { return std::make_unique<MeetingSummaryService>(OnDeviceLanguageModel::systemDefault()); }),
       m_recordingManager([this] {
           return std::make_unique<RecordingManager>(
-              UserDefaults::standard(), AudioSourceManager::shared(), SpeechRecognizers::shared(),
+              UserDefaults::standard(), m_audioSources.get(), m_speechRecognizers.get(),
               MicrophoneAuthorization::shared(), [this] { return openAIKeySource().hasValidAPIKey(); },
               [this](RecordingManager::TranscriptionServiceSetup setup) {
                   TranscriptionCollaborators collaborators;
-                  collaborators.recognizers = &SpeechRecognizers::shared();
+                  collaborators.recognizers = &m_speechRecognizers.get();
                   collaborators.keySource = openAIKeySource();
                   return CombinedTranscriptionService::create(
                       std::move(setup.resultCallback), std::move(setup.errorCallback), setup.method,

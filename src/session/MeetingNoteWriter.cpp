@@ -32,6 +32,21 @@ Note noteOf(const QUuid& id, const MeetingNoteWriter::Contents& contents, const 
     return note;
 }
 
+// Sets the columns the session owns in `stored` from `now`; the others (the
+// chat's conversation, its creation time, anything another writer keeps)
+// stay as the row holds them. A folder is written only once one is known.
+void writeOwnedColumns(Note& stored, const Note& now) {
+    stored.title = now.title;
+    stored.rawTranscript = now.rawTranscript;
+    stored.structuredTranscript = now.structuredTranscript;
+    stored.userNotes = now.userNotes;
+    stored.formattedNotes = now.formattedNotes;
+    stored.totalMeetingTime = now.totalMeetingTime;
+    stored.updatedAt = now.updatedAt;
+    if (!now.recordingPath.isEmpty())
+        stored.recordingPath = now.recordingPath;
+}
+
 QString titleOrUntitled(const QString& title) {
     return title.isEmpty() ? QStringLiteral("Untitled Meeting") : title;
 }
@@ -109,18 +124,7 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
         });
     }
     m_services.notifier->changeNote(
-        id,
-        [now](Note& stored) {
-            stored.title = now.title;
-            stored.rawTranscript = now.rawTranscript;
-            stored.structuredTranscript = now.structuredTranscript;
-            stored.userNotes = now.userNotes;
-            stored.formattedNotes = now.formattedNotes;
-            stored.totalMeetingTime = now.totalMeetingTime;
-            stored.updatedAt = now.updatedAt;
-            if (!now.recordingPath.isEmpty())
-                stored.recordingPath = now.recordingPath;
-        },
+        id, [now](Note& stored) { writeOwnedColumns(stored, now); },
         [context = QPointer<QObject>(&m_context), written](const Result<void>& changed) {
             if (context)
                 written(bool(changed));
@@ -138,39 +142,32 @@ void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
 }
 
 void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done) {
-    // The stored note keeps its conversation, and its recording folder when
-    // this recording reported none. A note that cannot be read is not
-    // written: the update would erase its conversation.
-    m_services.databaseManager->getNote(id, &m_context, [this, id, done](Result<std::optional<Note>> stored) {
-        if (!stored)
-            return done(Saved::failed);
-        const std::optional<Note>& previous = stored.value();
-        const Contents contents = m_contents();
-        const QString path = contents.recordingFolder ? *contents.recordingFolder
-                                                      : (previous ? previous->recordingPath : QString());
-        // The meeting's own title as it is: only a new row is given one.
-        Note note = noteOf(id, contents, contents.title, path);
-        if (previous)
-            note.aiConversation = previous->aiConversation;
-        m_services.notifier->updateNote(
-            note, [this, context = QPointer<QObject>(&m_context), id, done](const Result<void>& updated) {
-                if (!context)
-                    return;
-                if (updated)
-                    return done(takeRestored(id) ? Saved::writtenAgain : Saved::updated);
-                if (!isNoteNotFound(updated.error()))
+    // Only the session's columns, applied to the row as the file holds it when
+    // the write's turn comes: what the chat or another writer changed meanwhile
+    // stays. A row that cannot be read is not written.
+    const Contents contents = m_contents();
+    // The meeting's own title as it is: only a new row is given one.
+    Note now = noteOf(id, contents, contents.title, contents.recordingFolder.value_or(QString()));
+    now.updatedAt = IsoDate::now();
+    m_services.notifier->changeNote(
+        id, [now](Note& stored) { writeOwnedColumns(stored, now); },
+        [this, context = QPointer<QObject>(&m_context), id, done](const Result<void>& changed) {
+            if (!context)
+                return;
+            if (changed)
+                return done(takeRestored(id) ? Saved::writtenAgain : Saved::updated);
+            if (!isNoteNotFound(changed.error()))
+                return done(Saved::failed);
+            insert(freshNote(id), true, [this, id, done](bool inserted) {
+                if (!inserted)
                     return done(Saved::failed);
-                insert(freshNote(id), true, [this, id, done](bool inserted) {
-                    if (!inserted)
-                        return done(Saved::failed);
-                    // Written whole: later checkpoints of it, after a resume, update it.
-                    if (m_missingRow && m_missingRow->id == id)
-                        m_missingRow.reset();
-                    takeRestored(id);
-                    done(Saved::writtenAgain);
-                });
+                // Written whole: later checkpoints of it, after a resume, update it.
+                if (m_missingRow && m_missingRow->id == id)
+                    m_missingRow.reset();
+                takeRestored(id);
+                done(Saved::writtenAgain);
             });
-    });
+        });
 }
 
 std::optional<QString> MeetingNoteWriter::refusalWarning() const {

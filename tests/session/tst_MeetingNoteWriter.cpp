@@ -165,6 +165,37 @@ private slots:
         QCOMPARE(row->aiConversation, chat);
     }
 
+    // The chat writes its conversation while the save is under way, after the
+    // save's own check: the save takes the row as the file holds it then.
+    void theFinalSaveKeepsWhatAnotherWriterChangedMeanwhile() {
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(insertStarting(id), std::optional(true));
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 20));
+        session = {QStringLiteral("Budget review"), QStringLiteral("Said more"), QStringLiteral("[{}]"),
+                   QStringLiteral("# AI notes"), QStringLiteral("Typed more"), 42.0, std::nullopt};
+        std::optional<Result<void>> chatWritten;
+        std::optional<MeetingNoteWriter::Saved> saved;
+        writer->save(id, [&saved](MeetingNoteWriter::Saved outcome) { saved = outcome; });
+        // Answered after the save's check, so this write is queued after
+        // whatever that answer queues.
+        store->manager().checkBeforeSave(this, [&](Result<QString>) {
+            store->manager().updateAIConversation(id, chat, this, [&](Result<void> r) { chatWritten = r; });
+        });
+        QTRY_VERIFY(chatWritten && saved);
+        QVERIFY(chatWritten->ok());
+        QCOMPARE(saved, std::optional(MeetingNoteWriter::Saved::updated));
+        const auto row = stored(id);
+        QVERIFY(row);
+        QCOMPARE(row->aiConversation, chat);
+        QCOMPARE(row->title, session.title);
+        QCOMPARE(row->rawTranscript, session.rawTranscript);
+        QCOMPARE(row->structuredTranscript, session.structuredTranscript);
+        QCOMPARE(row->formattedNotes, session.formattedNotes);
+        QCOMPARE(row->userNotes, session.userNotes);
+        QCOMPARE(row->totalMeetingTime, 42.0);
+        QCOMPARE(row->recordingPath, QStringLiteral("/rec/Recording_live"));
+    }
+
     void aRowThatWentIsWrittenAgain() {
         const QUuid id = QUuid::createUuid();
         QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::writtenAgain));
