@@ -176,6 +176,16 @@ private:
             waitMs);
     }
 
+    // An onboarded user's store of 700 notes whose newest notes page is
+    // damaged; its bytes, to show that nothing writes to it.
+    QByteArray writeDamagedStore() {
+        writeOnboardedSettings();
+        QDir().mkpath(storeFolder());
+        StoreFixtures::createLargeDatabase(storePath(), 700);
+        StoreFixtures::damageNewestNotesPage(storePath());
+        return readFile(storePath());
+    }
+
 private slots:
     void cleanupTestCase() {
         if (!m_mounted.isEmpty())
@@ -206,11 +216,7 @@ private slots:
 
     // Its header and schema are sound; a page in its middle is not.
     void aDamagedPageIsToldAtStartAndNeverWritten() {
-        writeOnboardedSettings();
-        QDir().mkpath(storeFolder());
-        StoreFixtures::createLargeDatabase(storePath(), 700);
-        StoreFixtures::damageNewestNotesPage(storePath());
-        const QByteArray damaged = readFile(storePath());
+        const QByteArray damaged = writeDamagedStore();
         AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
@@ -224,11 +230,7 @@ private slots:
     // start is refused with the reason before anything records, and no
     // meeting opens as "Meeting not found".
     void aMeetingIsRefusedOnADamagedStoreBeforeItRecords() {
-        writeOnboardedSettings();
-        QDir().mkpath(storeFolder());
-        StoreFixtures::createLargeDatabase(storePath(), 700);
-        StoreFixtures::damageNewestNotesPage(storePath());
-        const QByteArray damaged = readFile(storePath());
+        const QByteArray damaged = writeDamagedStore();
         AppController controller(CompositionRoot::shared().services());
         MainWindow* window = start(controller);
         QVERIFY(window);
