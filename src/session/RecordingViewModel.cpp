@@ -150,6 +150,9 @@ void RecordingViewModel::resetSession() {
 }
 
 void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> completion) {
+    if (afterFinish([this, completion] { startNewMeeting(completion); },
+                    [done = orNothing(completion)] { done(std::nullopt); }))
+        return;
     if (MeetingStartRules::isHeld(startState(*this)))
         return completion(MeetingStartRules::heldMeeting(startState(*this)));
     if (refusedByStore())
@@ -212,6 +215,7 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
             return completion(false);
         }
         m_recorder->setMuted(isMicMuted());
+        m_services.recordingManager->recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
         // The resumed note's saved transcript becomes the live one.
@@ -316,6 +320,17 @@ bool RecordingViewModel::owesLateResults() const {
 
 void RecordingViewModel::beginFinish() {
     m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}};
+}
+
+bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
+    if (!m_finish || isRecording())
+        return false;
+    m_lateResults->shortenTo(std::chrono::milliseconds(0));
+    // On a later turn: the finish's own completions run first.
+    m_finish->waiting.push_back([this, then = std::move(then), refused = std::move(refused)](bool saved) {
+        later(saved ? then : refused);
+    });
+    return true;
 }
 
 void RecordingViewModel::completeMeeting(bool generateNotes) {
@@ -500,6 +515,14 @@ void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
 
 void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
     const auto done = orNothing(completion);
+    const auto again = [this, note, completion] {
+        // Read again as the finish saved it: it may be the meeting finished.
+        Note listed = note;
+        listed.textsLoaded = false;
+        resumeMeeting(listed, completion);
+    };
+    if (afterFinish(again, [done] { done(std::nullopt); }))
+        return;
     switch (MeetingStartRules::resume(startState(*this), note.id)) {
     case MeetingStartRules::Resume::allowed:
         if (refusedByStore())

@@ -138,7 +138,9 @@ public:
 
     // `completion` learns the meeting to show at once; its row is written when
     // the store's queue comes to it. None, with the reason as the feedback
-    // message, while the store can't keep meetings.
+    // message, while the store can't keep meetings. Asked while a stopped
+    // meeting is being finished, it starts once that one is saved (see
+    // afterFinish()).
     void startNewMeeting(Completion<std::optional<QUuid>> completion);
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
@@ -217,6 +219,12 @@ private:
     void rememberEarlierResults();
     // A finish starts: the recording stops being the meeting's.
     void beginFinish();
+    // While a stopped meeting is being finished (not while it records), a
+    // start or a resume asked for runs `then` once that meeting is saved, or
+    // `refused` when its save failed and it stays the meeting; true then. The
+    // finish stops waiting for the stopped meeting's last words, which go into
+    // its saved note as they come, so the next meeting records at once.
+    bool afterFinish(std::function<void()> then, std::function<void()> refused);
     // After the recording stopped: waits for its last results, then (with notes
     // generated when asked) saves the meeting.
     void completeMeeting(bool generateNotes);

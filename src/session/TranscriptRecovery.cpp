@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 #include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
+#include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
 #include <QDir>
@@ -17,47 +18,79 @@ TranscriptRecovery::TranscriptRecovery(RecordingManager& manager, DatabaseManage
                                        std::function<void(const QSet<QUuid>&)> completing)
     : m_manager(manager), m_database(database), m_writer(writer), m_completing(std::move(completing)) {}
 
-QHash<QString, QList<ChunkLedger::Entry>> TranscriptRecovery::unanswered(const QString& recordingsFolder) {
-    QHash<QString, QList<ChunkLedger::Entry>> folders;
+TranscriptRecovery::Search TranscriptRecovery::search(const QString& recordingsFolder) {
+    Search search;
     const QDir root(recordingsFolder);
     for (const QString& name : root.entryList({QStringLiteral("Recording_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString folder = root.filePath(name);
-        const auto entries = ChunkLedger::read(folder);
-        if (!entries)
+        if (ChunkLedger::isComplete(folder))
             continue;
-        if (std::any_of(entries->begin(), entries->end(), [](const auto& entry) { return !entry.answered; }))
-            folders.insert(folder, *entries);
+        const auto ledger = ChunkLedger::read(folder);
+        if (!ledger)
+            continue;
+        if (std::any_of(ledger->entries.begin(), ledger->entries.end(),
+                        [](const auto& entry) { return !entry.answered; }))
+            search.unanswered.insert(folder, *ledger);
+        else
+            search.unmarked.append(folder);
     }
-    return folders;
+    return search;
 }
 
 void TranscriptRecovery::start(const QString& recordingsFolder) {
     ThreadPool::runUtility([this, context = QPointer<QObject>(&m_context), recordingsFolder] {
-        auto folders = unanswered(recordingsFolder);
-        if (folders.isEmpty())
+        auto searched = search(recordingsFolder);
+        if (searched.unanswered.isEmpty() && searched.unmarked.isEmpty())
             return;
-        MainThread::post([this, context, folders = std::move(folders)] {
-            if (context)
-                found(folders);
+        MainThread::post([this, context, searched = std::move(searched)] {
+            if (!context)
+                return;
+            // The next start passes them by.
+            m_manager.markTranscribed(searched.unmarked);
+            if (!searched.unanswered.isEmpty())
+                found(searched.unanswered);
         });
     });
 }
 
-void TranscriptRecovery::found(const QHash<QString, QList<ChunkLedger::Entry>>& folders) {
+void TranscriptRecovery::found(const Folders& folders) {
     m_database.queueNotesRecordedIn(
         folders.keys(), [this, context = QPointer<QObject>(&m_context), folders](Result<QHash<QString, QUuid>> notes) {
             // A store that cannot say leaves the chunks for a later start.
             if (!notes)
                 return;
             MainThread::post([this, context, folders, notes = std::move(notes).value()] {
-                if (context)
-                    owned(folders, notes);
+                if (!context)
+                    return;
+                QSet<QUuid> named;
+                for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+                    if (!notes.contains(folder.key()) && !folder->note.isNull())
+                        named.insert(folder->note);
+                claim(folders, notes, named.values());
             });
         });
 }
 
-void TranscriptRecovery::owned(const QHash<QString, QList<ChunkLedger::Entry>>& folders,
-                               const QHash<QString, QUuid>& notes) {
+void TranscriptRecovery::claim(const Folders& folders, QHash<QString, QUuid> notes, QList<QUuid> named) {
+    if (named.isEmpty())
+        return owned(folders, notes);
+    const QUuid id = named.takeLast();
+    m_database.queueGetNote(id, [this, context = QPointer<QObject>(&m_context), folders, notes, named,
+                                 id](Result<std::optional<Note>> note) {
+        // A note deleted since takes nothing; one the store cannot read now leaves its folders for a later start.
+        const bool held = note && note.value().has_value();
+        MainThread::post([this, context, folders, notes, named, id, held]() mutable {
+            if (!context)
+                return;
+            for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+                if (held && folder->note == id && !notes.contains(folder.key()))
+                    notes.insert(folder.key(), id);
+            claim(folders, notes, named);
+        });
+    });
+}
+
+void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUuid>& notes) {
     for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
         // Words of a meeting since deleted go nowhere.
         const auto note = notes.find(folder.key());

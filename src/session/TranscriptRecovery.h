@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -19,9 +20,11 @@ class RecordingManager;
 // transcription and never saw answered: the program quit before them, was
 // ended by a logout, or crashed. Their recording folders' ledgers tell which
 // chunks (ChunkLedger); each is transcribed again, off the main thread, and
-// its words are added to the note recorded into that folder, once and in time
-// order (LateTranscriptWriter). A chunk whose words the note already holds is
-// not added again. While this runs the notes are told as being completed.
+// its words are added to the note recorded into that folder, or else to the
+// note the ledger names (an older folder of a resumed meeting), once and in
+// time order (LateTranscriptWriter). A chunk whose words the note already
+// holds is not added again. While this runs the notes are told as being
+// completed.
 //
 // Main thread only; the folders are searched and the notes found off it.
 // Work still running when this object goes is dropped.
@@ -33,13 +36,25 @@ public:
     // Looks in `recordingsFolder` for recordings to complete.
     void start(const QString& recordingsFolder);
 
-    // The folders under `recordingsFolder` with chunks not answered, and those
-    // chunks' entries. Any thread.
-    static QHash<QString, QList<ChunkLedger::Entry>> unanswered(const QString& recordingsFolder);
+    // What a search of the recordings found.
+    struct Search {
+        // The folders with chunks not answered, and their ledgers.
+        QHash<QString, ChunkLedger::Folder> unanswered;
+        // Folders whose every chunk is answered but which lack the marker
+        // that says so (ledgers of an earlier build).
+        QStringList unmarked;
+    };
+    // Searches the folders under `recordingsFolder`; a folder marked complete
+    // costs one look at its marker. Any thread.
+    static Search search(const QString& recordingsFolder);
 
 private:
-    void found(const QHash<QString, QList<ChunkLedger::Entry>>& folders);
-    void owned(const QHash<QString, QList<ChunkLedger::Entry>>& folders, const QHash<QString, QUuid>& notes);
+    using Folders = QHash<QString, ChunkLedger::Folder>;
+    void found(const Folders& folders);
+    // Adds to `notes` the folders no note records, by the notes their ledgers
+    // name that the store still holds; asks for one of `named` at a time.
+    void claim(const Folders& folders, QHash<QString, QUuid> notes, QList<QUuid> named);
+    void owned(const Folders& folders, const QHash<QString, QUuid>& notes);
     void completed(const QUuid& id);
 
     RecordingManager& m_manager;

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,9 +47,20 @@ std::optional<qint64> fileNumber(const QUrl& systemAudioURL) {
     return match.captured(1).toLongLong();
 }
 
+// An empty file at `path`; nothing when it cannot be made, and the ledger is read as before.
+void mark(const QString& path) {
+    QFile file(path);
+    (void)file.open(QIODevice::WriteOnly);
+}
+
+bool everyChunkAnswered(const QList<ChunkLedger::Entry>& entries) {
+    return std::all_of(entries.begin(), entries.end(), [](const auto& entry) { return entry.answered; });
+}
+
 } // namespace
 
 const QString ChunkLedger::fileName = QStringLiteral("transcription_progress.json");
+const QString ChunkLedger::completeMarkerName = QStringLiteral("transcription_complete");
 
 AudioChunk ChunkLedger::Entry::chunk(const QString& folder) const {
     const QDir dir(folder);
@@ -62,22 +76,37 @@ ChunkLedger::ChunkLedger() : m_queue(std::make_unique<SerialQueue>("com.brindleq
 
 ChunkLedger::~ChunkLedger() = default;
 
-std::optional<QList<ChunkLedger::Entry>> ChunkLedger::read(const QString& folder) {
+std::optional<ChunkLedger::Folder> ChunkLedger::read(const QString& folder) {
     QFile file(QDir(folder).filePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    const QJsonValue chunks = document.object().value("chunks");
+    const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue chunks = document.value("chunks");
     if (!chunks.isArray())
         return std::nullopt;
-    QList<Entry> entries;
+    Folder read;
     for (const auto& element : chunks.toArray()) {
         const auto entry = fromJson(element.toObject());
         if (!entry)
             return std::nullopt;
-        entries.append(*entry);
+        read.entries.append(*entry);
     }
-    return entries;
+    // Absent from an earlier build's ledger; one that is not a note's id names none.
+    read.note = QUuid::fromString(document.value("note").toString());
+    return read;
+}
+
+bool ChunkLedger::isComplete(const QString& folder) {
+    return QFileInfo::exists(QDir(folder).filePath(completeMarkerName));
+}
+
+void ChunkLedger::belongsTo(const QString& recording, const QUuid& id) {
+    if (recording.isEmpty())
+        return;
+    Folder& folder = m_folders[recording];
+    folder.note = id;
+    if (!folder.entries.isEmpty())
+        write(recording);
 }
 
 void ChunkLedger::handed(const QString& recording, const AudioChunk& chunk, qint64 index) {
@@ -85,17 +114,17 @@ void ChunkLedger::handed(const QString& recording, const AudioChunk& chunk, qint
     // A chunk of no recording folder has nowhere to be kept.
     if (!file || recording.isEmpty())
         return;
-    auto& entries = m_entries[recording];
+    auto& entries = m_folders[recording].entries;
     entries.removeIf([index](const Entry& entry) { return entry.chunkIndex == index; });
     entries.append({*file, index, chunk.startTime, chunk.endTime, chunk.isPartial, false});
     write(recording);
 }
 
 void ChunkLedger::settled(const QString& recording, qint64 index, bool answered) {
-    auto found = m_entries.find(recording);
-    if (found == m_entries.end())
+    auto found = m_folders.find(recording);
+    if (found == m_folders.end())
         return;
-    for (Entry& entry : *found) {
+    for (Entry& entry : found->entries) {
         // A chunk answered once stays answered: its words are in its meeting.
         if (entry.chunkIndex == index && !entry.answered && answered) {
             entry.answered = true;
@@ -104,19 +133,36 @@ void ChunkLedger::settled(const QString& recording, qint64 index, bool answered)
     }
 }
 
-void ChunkLedger::adopt(const QString& recording, const QList<Entry>& entries) {
-    m_entries.insert(recording, entries);
+void ChunkLedger::adopt(const QString& recording, const Folder& folder) {
+    m_folders.insert(recording, folder);
+}
+
+void ChunkLedger::markComplete(const QStringList& folders) {
+    for (const QString& folder : folders)
+        if (!m_folders.contains(folder))
+            m_queue->async([marker = QDir(folder).filePath(completeMarkerName)] { mark(marker); });
 }
 
 void ChunkLedger::write(const QString& recording) {
+    const Folder& folder = m_folders[recording];
     QJsonArray chunks;
-    for (const Entry& entry : m_entries.value(recording))
+    for (const Entry& entry : folder.entries)
         chunks.append(toJson(entry));
-    const QByteArray bytes = QJsonDocument(QJsonObject{{"chunks", chunks}}).toJson();
-    m_queue->async([path = QDir(recording).filePath(fileName), bytes] {
+    QJsonObject document{{"chunks", chunks}};
+    if (!folder.note.isNull())
+        document.insert("note", folder.note.toString(QUuid::WithoutBraces));
+    const QByteArray bytes = QJsonDocument(document).toJson();
+    const bool complete = everyChunkAnswered(folder.entries);
+    m_queue->async([dir = QDir(recording), bytes, complete] {
+        const QString marker = dir.filePath(completeMarkerName);
+        // Gone before a chunk still to do is recorded, so no crash leaves a marker over it.
+        if (!complete)
+            QFile::remove(marker);
         // Whole or not at all: a crash mid-write leaves the previous state.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            file.commit();
+        QSaveFile file(dir.filePath(fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return;
+        if (complete)
+            mark(marker);
     });
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -19,8 +21,16 @@ class SerialQueue;
 // crash) is found at the next start and transcribed then. Readers of the
 // recording folder look only for its WAV files and "recording_metadata.json".
 //
-// Main thread, except read(). The file is written on a queue of its own, in
-// the order of the changes; destruction waits for the writes queued.
+// The ledger also names the meeting (note) the recording belongs to, when the
+// session said so: a resumed meeting's note keeps only its newest folder, so
+// an older one is found by that name. Once every chunk of a folder is
+// answered the folder gets the marker "transcription_complete" beside the
+// ledger, and the next start passes it by without reading the ledger; a chunk
+// handed over later takes the marker away first.
+//
+// Main thread, except read() and isComplete(). The files are written on a
+// queue of their own, in the order of the changes; destruction waits for the
+// writes queued.
 class ChunkLedger {
 public:
     struct Entry {
@@ -38,27 +48,44 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
+    // What a folder's ledger holds.
+    struct Folder {
+        // None in a ledger of an earlier build, or of a recording no meeting claimed.
+        QUuid note;
+        QList<Entry> entries;
+        bool operator==(const Folder&) const = default;
+    };
+
     static const QString fileName;
+    static const QString completeMarkerName;
 
     ChunkLedger();
     ~ChunkLedger();
     ChunkLedger(const ChunkLedger&) = delete;
     ChunkLedger& operator=(const ChunkLedger&) = delete;
 
-    // The folder's entries; nothing when it has no ledger or one that cannot be read. Any thread.
-    static std::optional<QList<Entry>> read(const QString& folder);
+    // The folder's ledger; nothing when it has none or one that cannot be read. Any thread.
+    static std::optional<Folder> read(const QString& folder);
+    // Whether every chunk of the folder was answered, as its marker says. Any thread.
+    static bool isComplete(const QString& folder);
 
+    // The recording belongs to the note `id`: its ledger names it from now on.
+    void belongsTo(const QString& recording, const QUuid& id);
     // A finished chunk of `recording` went to transcription with `index`.
     void handed(const QString& recording, const AudioChunk& chunk, qint64 index);
     // Its transcription ended, every file transcribed or not.
     void settled(const QString& recording, qint64 index, bool answered);
-    // Takes over a folder's entries as read from its file, to record what
-    // becomes of them in this run.
-    void adopt(const QString& recording, const QList<Entry>& entries);
+    // Takes over a folder's ledger as read from its file, to record what
+    // becomes of it in this run.
+    void adopt(const QString& recording, const Folder& folder);
+    // Marks folders found with every chunk answered by a ledger without its
+    // marker (an earlier build's); a folder this run handed chunks of keeps
+    // what its own writes say.
+    void markComplete(const QStringList& folders);
 
 private:
     void write(const QString& recording);
 
-    QHash<QString, QList<Entry>> m_entries;
+    QHash<QString, Folder> m_folders;
     std::unique_ptr<SerialQueue> m_queue;
 };

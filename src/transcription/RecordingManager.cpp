@@ -164,10 +164,19 @@ void RecordingManager::settle(const QString& recording, qint64 index, bool answe
     });
 }
 
-void RecordingManager::recover(const QString& recording, const QList<ChunkLedger::Entry>& entries,
+void RecordingManager::recordingBelongsTo(const QString& recording, const std::optional<QUuid>& id) {
+    if (id)
+        m_ledger.belongsTo(recording, *id);
+}
+
+void RecordingManager::markTranscribed(const QStringList& folders) {
+    m_ledger.markComplete(folders);
+}
+
+void RecordingManager::recover(const QString& recording, const ChunkLedger::Folder& ledger,
                                std::function<void()> done) {
-    m_ledger.adopt(recording, entries);
-    auto handOver = [this, recording, entries, done = std::move(done)] {
+    m_ledger.adopt(recording, ledger);
+    auto handOver = [this, recording, entries = ledger.entries, done = std::move(done)] {
         auto left = std::make_shared<qint64>(
             std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return !entry.answered; }));
         if (*left == 0)

@@ -118,7 +118,14 @@ public:
     // results come as resultArrived(), not in `transcriptions`, and the
     // recording's ledger records what becomes of them. `done` once every one
     // of them has ended, answered or not.
-    void recover(const QString& recording, const QList<ChunkLedger::Entry>& entries, std::function<void()> done);
+    void recover(const QString& recording, const ChunkLedger::Folder& ledger, std::function<void()> done);
+    // The recording (a folder) belongs to the meeting saved as the note `id`:
+    // its ledger names the note, so a later start finds the meeting of its
+    // chunks left to do also once the note records a newer folder.
+    void recordingBelongsTo(const QString& recording, const std::optional<QUuid>& id);
+    // Folders an earlier build left with every chunk answered: marked so
+    // that later starts pass them by.
+    void markTranscribed(const QStringList& folders);
 
     // Tells when the words of a chunk of `recording`, just answered, are in
     // the store: the ledger records the chunk as transcribed only then, so a

@@ -61,7 +61,7 @@ QMap<qint64, int> microphoneWords(const QString& structured) {
 
 // The chunks the meeting's recording handed to transcription, as its folder records them.
 QList<ChunkLedger::Entry> recordedChunks(const StoredMeetings::Meeting& meeting) {
-    return ChunkLedger::read(meeting.recordingPath).value_or(QList<ChunkLedger::Entry>{});
+    return ChunkLedger::read(meeting.recordingPath).value_or(ChunkLedger::Folder{}).entries;
 }
 
 // Every recorded chunk's words are in the meeting, each once.
@@ -71,6 +71,16 @@ bool holdsEveryChunkOnce(const StoredMeetings::Meeting& meeting) {
     return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(), [&](const ChunkLedger::Entry& chunk) {
         return words.value(chunk.chunkIndex) == 1;
     });
+}
+
+// The meeting holds its own chunks' words, each once, and no other chunk's:
+// a chunk of another meeting shows as an index it has not, or as a second
+// result of one it has.
+bool holdsOnlyItsOwnChunks(const StoredMeetings::Meeting& meeting) {
+    QMap<qint64, int> expected;
+    for (const auto& chunk : recordedChunks(meeting))
+        expected[chunk.chunkIndex] = 1;
+    return !expected.isEmpty() && microphoneWords(meeting.structuredTranscript) == expected;
 }
 
 bool everyChunkAnswered(const StoredMeetings::Meeting& meeting) {
@@ -208,6 +218,18 @@ private:
         nextStartCompletes(program, hold, afterQuit);
     }
 
+    // The meetings of a notes file that holds two, as the stop of the
+    // first and the start of the second left them.
+    static void checkTwoMeetings(const StoredMeetings& stored) {
+        QCOMPARE(stored.count, 2);
+        QVERIFY2(holdsOnlyItsOwnChunks(stored.oldest), qPrintable(stored.oldest.structuredTranscript));
+        QVERIFY2(holdsOnlyItsOwnChunks(stored.newest), qPrintable(stored.newest.structuredTranscript));
+        QVERIFY(stored.oldest.recordingPath != stored.newest.recordingPath);
+        qInfo("%s: the first meeting holds %lld chunks' words, the second %lld", QTest::currentTestFunction(),
+              qlonglong(microphoneWords(stored.oldest.structuredTranscript).size()),
+              qlonglong(microphoneWords(stored.newest.structuredTranscript).size()));
+    }
+
 private slots:
     void initTestCase() {
         const QString generated = makeSpeechFixtures(m_fixtures.path());
@@ -229,6 +251,54 @@ private slots:
     void aQuitKeepsTheWordsGivenBeforeItEnds() {
         QFETCH(QString, end);
         endAfterStop(end, true);
+    }
+
+    // Meeting A stops while the engine still holds its last chunks, and
+    // New Meeting is asked for at once: B records at once, A's words go to A
+    // as the engine gives them while B records, and B holds only its own;
+    // after the quit and after the next start alike.
+    void aMeetingStartedRightAfterStopTakesNoneOfTheLastWords() {
+        BuiltProgram program(BuiltProgram::onboarded());
+        const QString hold = QDir(program.homePath()).filePath(QStringLiteral("speech-held"));
+        const QString window = recordHeldMeeting(program, hold);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(!everyChunkAnswered(program.stored().newest));
+        QElapsedTimer starting;
+        starting.start();
+        QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
+        std::unique_ptr<QProcess> talking(m_audio.play(m_speech, QStringLiteral("bq_mic_feed")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() > 0, waitMs);
+        qInfo("the second meeting recorded %.1f s after it was asked for", starting.elapsed() / 1000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(program.stored().count, 2, waitMs);
+
+        // The engine gives A's words while B records.
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().oldest), waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsOnlyItsOwnChunks(program.stored().oldest),
+                                  qPrintable(program.stored().oldest.structuredTranscript), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 6.0, waitMs);
+        QVERIFY(pressKeys(window, QStringLiteral("ctrl+s")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
+        talking->kill();
+        talking->waitForFinished();
+        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        QVERIFY(pressKeys(window, QStringLiteral("ctrl+q")));
+        QVERIFY(program.waitForExit());
+        qInfo("the quit took %.1f s", quitting.elapsed() / 1000.0);
+        QCOMPARE(program.process().exitCode(), 0);
+        const auto afterQuit = program.stored();
+        checkTwoMeetings(afterQuit);
+
+        QVERIFY(!startHeld(program, hold).isEmpty());
+        program.signal(SIGTERM);
+        QVERIFY(program.waitForExit());
+        const auto afterNextStart = program.stored();
+        checkTwoMeetings(afterNextStart);
+        QCOMPARE(afterNextStart.oldest.structuredTranscript, afterQuit.oldest.structuredTranscript);
+        QCOMPARE(afterNextStart.newest.structuredTranscript, afterQuit.newest.structuredTranscript);
     }
 
     // The program ends after Stop before the engine answers, past a logout's

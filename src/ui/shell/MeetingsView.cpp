@@ -193,7 +193,8 @@ void MeetingsView::handlePendingMeetingAction(const PendingMeetingAction& action
 void MeetingsView::runStartRecording(const Done& done) {
     m_services.navigationState.selectedSidebarItem = Sidebar::NavigationItem::meetings;
     RecordingViewModel& session = *m_services.list.session;
-    if (const auto active = session.activeMeetingNoteId()) {
+    // A meeting being finished is saved first, then the new one starts.
+    if (const auto active = session.activeMeetingNoteId(); active && !session.isFinishing()) {
         openMeeting(*active, true);
         return done();
     }
