@@ -219,13 +219,13 @@ private:
     }
 
     // The meetings of a notes file that holds two, as the stop of the
-    // first and the start of the second left them.
-    static void checkTwoMeetings(const StoredMeetings& stored) {
+    // first and the start of the second left them, `when` read.
+    static void checkTwoMeetings(const StoredMeetings& stored, const char* when) {
         QCOMPARE(stored.count, 2);
         QVERIFY2(holdsOnlyItsOwnChunks(stored.oldest), qPrintable(stored.oldest.structuredTranscript));
         QVERIFY2(holdsOnlyItsOwnChunks(stored.newest), qPrintable(stored.newest.structuredTranscript));
         QVERIFY(stored.oldest.recordingPath != stored.newest.recordingPath);
-        qInfo("%s: the first meeting holds %lld chunks' words, the second %lld", QTest::currentTestFunction(),
+        qInfo("%s: the first meeting holds %lld chunks' words, the second %lld", when,
               qlonglong(microphoneWords(stored.oldest.structuredTranscript).size()),
               qlonglong(microphoneWords(stored.newest.structuredTranscript).size()));
     }
@@ -290,13 +290,13 @@ private slots:
         qInfo("the quit took %.1f s", quitting.elapsed() / 1000.0);
         QCOMPARE(program.process().exitCode(), 0);
         const auto afterQuit = program.stored();
-        checkTwoMeetings(afterQuit);
+        checkTwoMeetings(afterQuit, "after the quit");
 
         QVERIFY(!startHeld(program, hold).isEmpty());
         program.signal(SIGTERM);
         QVERIFY(program.waitForExit());
         const auto afterNextStart = program.stored();
-        checkTwoMeetings(afterNextStart);
+        checkTwoMeetings(afterNextStart, "after the next start");
         QCOMPARE(afterNextStart.oldest.structuredTranscript, afterQuit.oldest.structuredTranscript);
         QCOMPARE(afterNextStart.newest.structuredTranscript, afterQuit.newest.structuredTranscript);
     }
