@@ -242,10 +242,8 @@ std::vector<GalleryShot> paneShots() {
                                           QStringLiteral("Could not download whisper-base: the model hub answered "
                                                          "503 Service Unavailable.")});
                             }));
-    // The service's own load failed: offline, for a model not on disk; a damaged file, for one on disk.
-    list.push_back(paneShot(QStringLiteral("transcription-whisper-load-failed-offline"), SettingsPane::transcription,
-                            loadFails(&FakeSpeechRecognizers::whisperCreations, offline,
-                                      QStringLiteral("Whisper (Local)"))));
+    // The service's own load failed on a damaged file. A model not on disk is
+    // not loaded until "Download Model" is pressed, so it has no load to fail.
     list.push_back(paneShot(QStringLiteral("transcription-whisper-load-failed-on-disk"), SettingsPane::transcription,
                             loadFails(&FakeSpeechRecognizers::whisperCreations,
                                       QStringLiteral("base-encoder.int8.onnx could not be read: the file is truncated."),

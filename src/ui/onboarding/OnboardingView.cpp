@@ -194,8 +194,8 @@ void OnboardingView::showStep(OnboardingStep step) {
 
 // The AI step starts with the keyboard on its first control (the key field
 // for a cloud provider), the completion step, which has none, on "Get
-// Started". The other steps leave the keyboard where it is: their controls
-// hide themselves once a permission is granted.
+// Started". The other steps leave the keyboard where it is; the permissions
+// step hands it on to "Continue" once both are granted.
 void OnboardingView::giveKeyboardToStep() {
     QWidget* first = nullptr;
     switch (m_coordinator->currentStep()) {
@@ -220,10 +220,15 @@ QWidget* OnboardingView::makeStepView(OnboardingStep step) {
         if (m_hasCompletedOnboardingBefore)
             return new WelcomeBackStepView(coordinator);
         return new WelcomeStepView(coordinator);
-    case OnboardingStep::permissions:
-        return new PermissionsStepView(coordinator.permissionsManager(),
-                                       *coordinator.services().microphoneAuthorization,
-                                       *coordinator.services().soundSettings, coordinator.services().timers);
+    case OnboardingStep::permissions: {
+        auto* view = new PermissionsStepView(coordinator.permissionsManager(),
+                                             *coordinator.services().microphoneAuthorization,
+                                             *coordinator.services().soundSettings, coordinator.services().timers);
+        // Qt would hand the keyboard of the last granted row to "Back".
+        connect(view, &PermissionsStepView::keyboardDone, m_primaryButton,
+                [this] { m_primaryButton->setFocus(Qt::TabFocusReason); });
+        return view;
+    }
     case OnboardingStep::apiKey:
         return new APIKeyStepView(coordinator, this);
     case OnboardingStep::completion:

@@ -37,7 +37,7 @@ QWidget* trailingLabel(const QString& text, const QString& symbol, bool symbolFi
 
 PermissionItem::PermissionItem(const QString& icon, const QString& title, const QString& description,
                                std::function<void()> onRequest, QWidget* parent)
-    : QAbstractButton(parent), m_opacity(new QGraphicsOpacityEffect(this)), m_onRequest(std::move(onRequest)) {
+    : FocusKeepingButton(parent), m_opacity(new QGraphicsOpacityEffect(this)), m_onRequest(std::move(onRequest)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(title);
@@ -110,5 +110,5 @@ void PermissionItem::paintEvent(QPaintEvent*) {
 }
 
 bool PermissionItem::event(QEvent* event) {
-    return ButtonReturnKey::handle(*this, event) || QAbstractButton::event(event);
+    return ButtonReturnKey::handle(*this, event) || FocusKeepingButton::event(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/components/FocusKeepingButton.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -12,8 +14,9 @@ class SymbolLabel;
 // One permission of the permissions step, the whole row one button: its
 // symbol, title and description, then a spinner while it is being requested,
 // "Granted" once it is, and "Allow" otherwise. Only an "Allow" row can be
-// clicked, and a click asks for the permission.
-class PermissionItem : public QAbstractButton {
+// clicked, and a click asks for the permission. The row keeps the keyboard
+// while it is requested and once granted, until the step hands it on.
+class PermissionItem : public FocusKeepingButton<QAbstractButton> {
     Q_OBJECT
 public:
     PermissionItem(const QString& icon, const QString& title, const QString& description,

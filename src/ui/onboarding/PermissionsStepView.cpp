@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int statusWidth = 460;
 }
@@ -186,4 +188,17 @@ void PermissionsStepView::refresh() {
                                               : kind == Kind::requesting ? Color::secondaryText()
                                                                          : Color::warning());
     m_openSettings->setVisible(!bothGranted() && m_canOpenSoundSettings);
+    handKeyboardOn();
+}
+
+void PermissionsStepView::handKeyboardOn() {
+    for (auto [row, other] : {std::pair{m_microphoneRow, m_systemAudioRow}, std::pair{m_systemAudioRow, m_microphoneRow}}) {
+        if (!row->hasFocus() || !row->isGranted())
+            continue;
+        if (other->isGranted())
+            emit keyboardDone();
+        else
+            other->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }

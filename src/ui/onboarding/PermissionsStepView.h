@@ -44,6 +44,11 @@ public:
     bool showsOpenSettings() const;
     AppButton* openSettingsButton() const { return m_openSettings; }
 
+signals:
+    // Both permissions are granted while a row held the keyboard: the step
+    // has nothing left to press, and the keyboard goes on to the footer.
+    void keyboardDone();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -57,6 +62,8 @@ private:
     void refresh();
     PermissionStatusLine::Facts facts() const;
     bool bothGranted() const;
+    // A granted row that holds the keyboard hands it to the row still to grant.
+    void handKeyboardOn();
 
     PermissionsManager& m_permissionsManager;
     const MicrophoneAuthorization& m_microphone;

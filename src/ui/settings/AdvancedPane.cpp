@@ -5,6 +5,7 @@
 #include "SettingsToggle.h"
 
 #include "platform/Updater.h"
+#include "ui/components/FocusKeepingButton.h"
 #include "ui/components/FocusRingOverlay.h"
 #include "updates/UpdateManager.h"
 
@@ -18,7 +19,7 @@ AdvancedPane::AdvancedPane(UpdateManager& updateManager, QWidget* parent)
     : QWidget(parent), m_updateManager(updateManager), m_updaterPoll(new QTimer(this)),
       m_version(SettingsStyle::plainLabel(QString(), this, false)),
       m_lastChecked(SettingsStyle::secondaryLabel(QString(), this, false)),
-      m_checkButton(new QPushButton(this)),
+      m_checkButton(new FocusKeepingButton<QPushButton>(this)),
       m_automaticChecks(new SettingsToggle(QStringLiteral("Automatically check for updates"))),
       m_automaticDownloads(new SettingsToggle(QStringLiteral("Automatically download updates"))) {
     m_version->setObjectName(QStringLiteral("versionValue"));

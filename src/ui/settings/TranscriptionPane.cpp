@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "transcription/RecordingManager.h"
 #include "ui/components/Color.h"
+#include "ui/components/FocusKeepingButton.h"
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/PaletteRestyler.h"
 #include "ui/components/Picker.h"
@@ -162,7 +163,7 @@ void TranscriptionPane::buildCredentialsSection(QWidget* parent) {
     auto* rows = m_credentialsSection->content();
     rows->addWidget(SettingsSection::row(QStringLiteral("OpenAI API key"), m_keyField, m_credentialsSection));
 
-    m_testButton = new QPushButton(QStringLiteral("Test Key"), m_credentialsSection);
+    m_testButton = new FocusKeepingButton<QPushButton>(QStringLiteral("Test Key"), m_credentialsSection);
     m_testButton->setObjectName(QStringLiteral("transcriptionTestButton"));
     m_clearButton = new QPushButton(QStringLiteral("Clear"), m_credentialsSection);
     m_clearButton->setObjectName(QStringLiteral("transcriptionClearButton"));

@@ -16,6 +16,7 @@
 #include "ui/onboarding/CompletionStepView.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingHeader.h"
+#include "ui/onboarding/PermissionItem.h"
 #include "ui/onboarding/PermissionsStepView.h"
 #include "ui/onboarding/WelcomeBackStepView.h"
 #include "ui/onboarding/WelcomeStepView.h"
@@ -481,6 +482,23 @@ private slots:
         runPostedWork();
         QVERIFY(check->isEnabled());
         QCOMPARE(QApplication::focusWidget(), check);
+    }
+
+    // A row pressed from the keyboard keeps it while it is requested; granted,
+    // it hands it to the row still to grant, and the last one to "Continue".
+    void theKeyboardWalksOnAsThePermissionsAreGranted() {
+        show();
+        goTo(OnboardingStep::permissions);
+        auto& step = *qobject_cast<PermissionsStepView*>(m_view->stepView());
+        step.microphoneRow()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(step.microphoneRow()->trailingState(), QStringLiteral("Requesting"));
+        QCOMPARE(QApplication::focusWidget(), step.microphoneRow());
+        grant(true, false);
+        QTRY_COMPARE(QApplication::focusWidget(), step.systemAudioRow());
+        grant(true, true);
+        QTRY_COMPARE(QApplication::focusWidget(), m_view->primaryButton());
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Continue"));
     }
 
     // "You're All Set!" has no control of its own: the keyboard starts on "Get Started".
