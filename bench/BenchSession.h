@@ -16,6 +16,7 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/SQLiteManager.h"
+#include "support/SessionServices.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
 
@@ -73,9 +74,7 @@ struct Session {
                                                               setup.method, setup.whisperKitModelSize, std::nullopt,
                                                               collaborators);
               }),
-          session({&manager, &notifier, &databaseManager, &center,
-                   {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,
-                    [](APIProvider) { return false; }}}) {}
+          session(SessionServices::session(manager, notifier, databaseManager, center, notes())) {}
 
     UserDefaults defaults;
     SQLiteManager sqlite;
@@ -90,6 +89,13 @@ struct Session {
     AudioSourceManager audioSources{PulseAudioContext::shared()};
     RecordingManager manager;
     RecordingViewModel session;
+
+private:
+    MeetingNotesGenerator::Services notes() {
+        auto services = SessionServices::notes(openAI, summary, OnDeviceLanguageModel::systemDefault(), defaults);
+        services.hasValidAPIKey = [](APIProvider) { return false; };
+        return services;
+    }
 };
 
 // `count` words of meeting talk.

@@ -11,7 +11,7 @@
 #include "BenchSession.h"
 #include "ProcessUsage.h"
 
-#include "platform/Pasteboard.h"
+#include "support/RegisteredMeetingScreens.h"
 #include "store/MeetingsViewModel.h"
 #include "ui/meeting/MarkdownEditorView.h"
 #include "ui/meeting/MeetingView.h"
@@ -125,9 +125,8 @@ int main(int argc, char** argv) {
     NavigationState navigation;
 
     std::mt19937 random(20250105);
-    const MeetingScreenServices services{&bench.session,  &bench.manager,        &bench.databaseManager,
-                                         &notifier,       &bench.defaults,       &bench.center,
-                                         &Pasteboard::general(), {}, QStringLiteral(":/editor-themes")};
+    const MeetingScreenServices services = RegisteredMeetingScreens::meetingScreen(
+        bench.session, bench.manager, notifier, bench.databaseManager, bench.defaults, bench.center);
 
     MeetingView* view = nullptr;
     Note small;

@@ -13,7 +13,6 @@
 #include "audio/AudioSourceManager.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Pasteboard.h"
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
@@ -22,6 +21,8 @@
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
 #include "store/SearchResult.h"
+#include "support/RegisteredMeetingScreens.h"
+#include "support/SessionServices.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/OpenAIKeySource.h"
 #include "transcription/RecordingManager.h"
@@ -133,16 +134,17 @@ int main(int argc, char** argv) {
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback, setup.method,
                                                         setup.whisperKitModelSize, std::nullopt, collaborators);
         });
-    RecordingViewModel session(RecordingViewModel::Services{
-        &recordingManager, &notifier, &manager, &center,
-        {nullptr, nullptr, nullptr, &defaults, [](APIProvider) { return false; }}});
+    SessionServices::NoNotesProvider noNotes(defaults);
+    RecordingViewModel session(
+        SessionServices::session(recordingManager, notifier, manager, center, noNotes.services()));
     MeetingsNavigation navigation;
     NavigationState navigationState;
     Published<bool> showRecordingError{false};
     MeetingsListView list(navigation, model, recordingManager, navigationState, showRecordingError, nullptr,
-                          {&session, &notifier, &manager, &center,
-                           {&session, &recordingManager, &manager, &notifier, &defaults, &center,
-                            &Pasteboard::general(), {}}});
+                          RegisteredMeetingScreens::meetingsList(
+                              session, notifier, manager, center,
+                              RegisteredMeetingScreens::meetingScreen(session, recordingManager, notifier, manager,
+                                                                      defaults, center)));
     int loads = 0;
     auto countingLoads = notifier.isLoading.subscribe([&loads](bool loading) { loads += loading; });
     PaintCounter counter;

@@ -42,14 +42,20 @@ namespace {
 constexpr std::chrono::seconds keychainWriteLimit{5};
 
 MeetingNotesGenerator::Services notesServices(CompositionRoot& root) {
-    return {&root.openAIManager(), &root.summaryService(), &OnDeviceLanguageModel::systemDefault(),
-            &UserDefaults::standard(),
-            [&manager = root.openAIManager()](APIProvider provider) { return manager.hasValidAPIKey(provider); }};
+    OpenAIManager& manager = root.openAIManager();
+    return {.openAIManager = manager,
+            .summaryService = root.summaryService(),
+            .onDeviceModel = OnDeviceLanguageModel::systemDefault(),
+            .defaults = UserDefaults::standard(),
+            .hasValidAPIKey = [&manager](APIProvider provider) { return manager.hasValidAPIKey(provider); }};
 }
 
 RecordingViewModel::Services sessionServices(CompositionRoot& root) {
-    return {&root.recordingManager(), &root.notifier(), &root.databaseManager(), &NotificationCenter::defaultCenter(),
-            notesServices(root)};
+    return {.recordingManager = root.recordingManager(),
+            .notifier = root.notifier(),
+            .databaseManager = root.databaseManager(),
+            .notificationCenter = NotificationCenter::defaultCenter(),
+            .notes = notesServices(root)};
 }
 
 } // namespace
@@ -137,52 +143,48 @@ AppServices CompositionRoot::services() {
 MeetingScreenServices CompositionRoot::meetingScreenServices() {
     NotificationCenter& commandBus = NotificationCenter::defaultCenter();
     Pasteboard& pasteboard = Pasteboard::general();
-    return {&session(),
-            &recordingManager(),
-            &databaseManager(),
-            &notifier(),
-            &UserDefaults::standard(),
-            &commandBus,
-            &pasteboard,
-            MeetingScreenServices::activeMeetingFloatingBar(commandBus, pasteboard)};
+    return {.session = session(),
+            .recordingManager = recordingManager(),
+            .databaseManager = databaseManager(),
+            .notifier = notifier(),
+            .defaults = UserDefaults::standard(),
+            .notificationCenter = commandBus,
+            .pasteboard = pasteboard,
+            .makeFloatingBar = MeetingScreenServices::activeMeetingFloatingBar(commandBus, pasteboard)};
 }
 
 MeetingsListServices CompositionRoot::meetingsListServices() {
-    MeetingsListServices services;
-    services.session = &session();
-    services.notifier = &notifier();
-    services.databaseManager = &databaseManager();
-    services.notificationCenter = &NotificationCenter::defaultCenter();
-    services.meetingScreen = meetingScreenServices();
-    return services;
+    return {.session = session(),
+            .notifier = notifier(),
+            .databaseManager = databaseManager(),
+            .notificationCenter = NotificationCenter::defaultCenter(),
+            .meetingScreen = meetingScreenServices()};
 }
 
 SettingsServices CompositionRoot::settingsServices() {
-    SettingsServices services;
-    services.openAIManager = &openAIManager();
-    services.summaryService = &summaryService();
-    services.defaults = &UserDefaults::standard();
-    services.notificationCenter = &NotificationCenter::defaultCenter();
-    services.isRecording = &session().isRecording;
-    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
-    services.updateManager = &updateManager();
-    services.makeMeetingDetectionViewModel = [this] {
-        return std::make_unique<MeetingDetectionViewModel>(meetingDetection(), UserDefaults::standard(),
-                                                           UserNotificationCenter::current());
-    };
-    services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
-    return services;
+    return {.openAIManager = openAIManager(),
+            .summaryService = summaryService(),
+            .defaults = UserDefaults::standard(),
+            .notificationCenter = NotificationCenter::defaultCenter(),
+            .isRecording = session().isRecording,
+            .onDeviceModel = OnDeviceLanguageModel::systemDefault(),
+            .updateManager = updateManager(),
+            .makeMeetingDetectionViewModel =
+                [this] {
+                    return std::make_unique<MeetingDetectionViewModel>(meetingDetection(), UserDefaults::standard(),
+                                                                       UserNotificationCenter::current());
+                },
+            .isLMStudioInstalled = &OnboardingServices::desktopHasLMStudio};
 }
 
 OnboardingServices CompositionRoot::onboardingServices(PermissionsManager& permissions) {
-    OnboardingServices services = OnboardingServices::onDesktop();
-    services.permissionsManager = &permissions;
-    services.openAIManager = &openAIManager();
-    services.summaryService = &summaryService();
-    services.defaults = &UserDefaults::standard();
-    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
-    services.microphoneAuthorization = &MicrophoneAuthorization::shared();
-    return services;
+    return {.permissionsManager = permissions,
+            .openAIManager = openAIManager(),
+            .summaryService = summaryService(),
+            .defaults = UserDefaults::standard(),
+            .onDeviceModel = OnDeviceLanguageModel::systemDefault(),
+            .microphoneAuthorization = MicrophoneAuthorization::shared(),
+            .soundSettings = OnboardingServices::desktopSoundSettings()};
 }
 
 OpenAIKeySource CompositionRoot::openAIKeySource() {

@@ -22,22 +22,22 @@ bool MeetingNotesGenerator::isUntitled(const QString& title) {
 }
 
 bool MeetingNotesGenerator::isAIConfigured() const {
-    const auto configuration = m_services.openAIManager->summaryConfiguration();
+    const auto configuration = m_services.openAIManager.summaryConfiguration();
     if (!configuration)
         return false;
     const auto& traits = ProviderTraits::of(configuration->provider);
     if (traits.runsOnDevice)
-        return AppleIntelligenceService::isAvailable(*m_services.onDeviceModel);
+        return AppleIntelligenceService::isAvailable(m_services.onDeviceModel);
     return !traits.needsKey || (configuration->apiKey && !configuration->apiKey->isEmpty());
 }
 
 std::optional<QString> MeetingNotesGenerator::aiSetupMessage() const {
     if (isAIConfigured())
         return std::nullopt;
-    const APIProvider provider = m_services.openAIManager->selectedProvider();
+    const APIProvider provider = m_services.openAIManager.selectedProvider();
     const auto& traits = ProviderTraits::of(provider);
     if (traits.runsOnDevice)
-        return AppleIntelligenceService::unavailableMessage(*m_services.onDeviceModel)
+        return AppleIntelligenceService::unavailableMessage(m_services.onDeviceModel)
             .value_or(QStringLiteral("AI setup required: Apple Intelligence is not "
                                      "available on this computer."));
     if (traits.isLocalServer())
@@ -66,9 +66,9 @@ void MeetingNotesGenerator::generateAISummary(const std::optional<QString>& prom
                                               const NotesPrompt::Fields& fields, Report report,
                                               std::function<void()> done) {
     const QString templateText =
-        promptOverride ? *promptOverride : resolvedSummaryPromptTemplate(*m_services.defaults);
+        promptOverride ? *promptOverride : resolvedSummaryPromptTemplate(m_services.defaults);
     const QString prompt = NotesPrompt::fill(templateText, fields);
-    const auto configuration = m_services.openAIManager->summaryConfiguration();
+    const auto configuration = m_services.openAIManager.summaryConfiguration();
     if (!configuration) {
         // Inside generate() the generation's end empties it, once.
         if (!isGeneratingAISummary())
@@ -94,10 +94,10 @@ void MeetingNotesGenerator::generateAISummary(const std::optional<QString>& prom
     };
     if (ProviderTraits::of(configuration->provider).runsOnDevice) {
         AppleIntelligenceService::generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt, 0.2,
-                                           &m_context, std::move(handle), *m_services.onDeviceModel);
+                                           &m_context, std::move(handle), m_services.onDeviceModel);
         return;
     }
-    m_services.summaryService->generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt,
+    m_services.summaryService.generate(prompt, MeetingSummaryService::summaryOutputPrompt, std::nullopt,
                                         *configuration, &m_context, std::move(handle));
 }
 
@@ -106,7 +106,7 @@ void MeetingNotesGenerator::generateTitle(const QString& summary, const SummaryP
     if (summary.isEmpty())
         return done(std::nullopt);
     generationProgress = QStringLiteral("Generating title...");
-    m_services.summaryService->generateTitle(summary, configuration, &m_context,
+    m_services.summaryService.generateTitle(summary, configuration, &m_context,
                                              [this, done = std::move(done)](Result<QString> title) {
                                                  if (!title) {
                                                      generationProgress = QStringLiteral("Failed");

@@ -26,11 +26,11 @@ struct SummaryProviderConfiguration;
 class MeetingNotesGenerator : public ObservableObject {
 public:
     struct Services {
-        OpenAIManager* openAIManager;
-        MeetingSummaryService* summaryService;
-        OnDeviceLanguageModel* onDeviceModel;
+        OpenAIManager& openAIManager;
+        MeetingSummaryService& summaryService;
+        OnDeviceLanguageModel& onDeviceModel;
         // Where the user's prompt template is stored.
-        UserDefaults* defaults;
+        UserDefaults& defaults;
         // Whether a provider's key looks usable (OpenAIManager::hasValidAPIKey).
         std::function<bool(APIProvider)> hasValidAPIKey;
     };

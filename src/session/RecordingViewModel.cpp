@@ -47,9 +47,9 @@ RecordingViewModel& RecordingViewModel::shared() {
 RecordingViewModel::RecordingViewModel(Services services)
     : m_contents(std::make_unique<MeetingContents>()),
       m_writer(std::make_unique<MeetingNoteWriter>(
-          MeetingNoteWriter::Services{services.notifier, services.databaseManager},
+          MeetingNoteWriter::Services{&services.notifier, &services.databaseManager},
           [this] { return m_contents->noteContents(finalTranscript(), structuredFinalTranscript()); })),
-      m_announcements(std::make_unique<SessionAnnouncements>(*services.notificationCenter)),
+      m_announcements(std::make_unique<SessionAnnouncements>(services.notificationCenter)),
       m_note(std::make_unique<SessionNote>(
           *m_writer, [this](const QUuid& id) { m_announcements->noteCreated(id); },
           [this](const QString& warning) { userFeedbackMessage = warning; })),
@@ -67,15 +67,15 @@ RecordingViewModel::RecordingViewModel(Services services)
       currentSessionNoteId(m_note->currentSessionNoteId), activeMeetingNoteId(m_note->activeMeetingNoteId),
       meetingPromptOverride(m_contents->meetingPromptOverride), currentRecordingURL(m_contents->currentRecordingURL),
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
-      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(*m_services.recordingManager),
+      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(m_services.recordingManager),
                                                       m_services.lateResultsLimit)),
-      m_lateTranscript(std::make_unique<LateTranscriptWriter>(*m_services.notifier)),
+      m_lateTranscript(std::make_unique<LateTranscriptWriter>(m_services.notifier)),
       m_recovery(std::make_unique<TranscriptRecovery>(
-          *m_services.recordingManager, *m_services.databaseManager, *m_lateTranscript,
+          m_services.recordingManager, m_services.databaseManager, *m_lateTranscript,
           [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; })),
-      m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
+      m_noteReader(std::make_unique<SavedNoteReader>(&m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
-          *m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
+          m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
           [this](std::function<void()> written) { writeCheckpoint([written](bool) { written(); }); },
           m_services.checkpointDelay)) {
@@ -101,7 +101,7 @@ RecordingViewModel::RecordingViewModel(Services services)
         [this](const TranscriptionResult& result) { m_lateTranscript->resultArrived(result); }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
-    m_services.recordingManager->setStoredGate([this, context = QPointer<QObject>(m_context.get())](
+    m_services.recordingManager.setStoredGate([this, context = QPointer<QObject>(m_context.get())](
                                                    const QString& recording, std::function<void()> stored) {
         // Once the session is gone nothing stores the words: the next start transcribes them again.
         if (context)
@@ -192,11 +192,11 @@ void RecordingViewModel::discardEmptySession() {
     resetSession();
     // A row still on its way is removed once it is in; a refused one is not there to remove.
     if (empty && id)
-        m_note->discardStartingRow(*id, [notifier = m_services.notifier, id = *id] { notifier->deleteNote(id); });
+        m_note->discardStartingRow(*id, [&notifier = m_services.notifier, id = *id] { notifier.deleteNote(id); });
 }
 
 bool RecordingViewModel::refusedByStore() {
-    const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier->openProblem());
+    const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier.openProblem());
     if (refusal)
         userFeedbackMessage = *refusal;
     return refusal.has_value();
@@ -215,7 +215,7 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
             return completion(false);
         }
         m_recorder->setMuted(isMicMuted());
-        m_services.recordingManager->recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
+        m_services.recordingManager.recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
         // The resumed note's saved transcript becomes the live one.

@@ -77,10 +77,10 @@ public:
     template <class T> using Completion = std::function<void(T)>;
 
     struct Services {
-        RecordingManager* recordingManager;
-        DatabaseNotifier* notifier;
-        DatabaseManager* databaseManager;
-        NotificationCenter* notificationCenter;
+        RecordingManager& recordingManager;
+        DatabaseNotifier& notifier;
+        DatabaseManager& databaseManager;
+        NotificationCenter& notificationCenter;
         // What writes the meeting's AI notes.
         MeetingNotesGenerator::Services notes;
         // The clock the meeting's time is read from; tests move it ahead.

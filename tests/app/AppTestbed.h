@@ -48,7 +48,7 @@ struct AppTestbed : ShellTestbed {
                 {},
                 &registeredOnboardingServices,
                 meeting.summary.get(),
-                &RegisteredMeetingScreens::meetingsList,
+                [] { return RegisteredMeetingScreens::meetingsList(); },
                 &registeredSettingsServices,
                 &PulseAudioContext::shared()};
     }

@@ -13,6 +13,8 @@
 #include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
+#include "support/RegisteredMeetingScreens.h"
+#include "support/SessionServices.h"
 #include "transcription/RecordingManager.h"
 #include "ui/meetings/DeleteConfirmationAlert.h"
 #include "ui/meetings/MeetingsListView.h"
@@ -76,17 +78,13 @@ public:
         m_manager = std::make_unique<DatabaseManager>(*m_sqlite, m_defaults);
         m_notifier = std::make_unique<DatabaseNotifier>(*m_manager);
         m_model = std::make_unique<MeetingsViewModel>(*m_notifier);
-        m_session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            &RecordingManager::shared(), m_notifier.get(), m_manager.get(), &m_center,
-            {nullptr, nullptr, nullptr, &m_defaults, [](APIProvider) { return false; }}});
-        MeetingsListView::Services services;
-        services.session = m_session.get();
-        services.notifier = m_notifier.get();
-        services.databaseManager = m_manager.get();
-        services.notificationCenter = &m_center;
-        services.meetingScreen = CompositionRoot::shared().meetingScreenServices();
+        m_session = std::make_unique<RecordingViewModel>(SessionServices::session(
+            RecordingManager::shared(), *m_notifier, *m_manager, m_center, m_noNotes.services()));
         m_list = new MeetingsListView(m_navigation, *m_model, RecordingManager::shared(), m_navigationState,
-                                      m_showRecordingError, this, services);
+                                      m_showRecordingError, this,
+                                      RegisteredMeetingScreens::meetingsList(*m_session, *m_notifier, *m_manager,
+                                                                             m_center,
+                                                                             CompositionRoot::shared().meetingScreenServices()));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_list);
@@ -109,6 +107,7 @@ private:
     std::unique_ptr<DatabaseNotifier> m_notifier;
     std::unique_ptr<MeetingsViewModel> m_model;
     NotificationCenter m_center;
+    SessionServices::NoNotesProvider m_noNotes{m_defaults};
     std::unique_ptr<RecordingViewModel> m_session;
     MeetingsNavigation m_navigation;
     NavigationState m_navigationState;

@@ -19,6 +19,7 @@
 #include "support/AudioHarness.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/FakeSpeechRecognizers.h"
+#include "support/SessionServices.h"
 #include "support/TemporaryHome.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
@@ -118,11 +119,14 @@ public:
     void makeSession() {
         registeredSession.reset();
         session.reset();
-        session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            manager.get(), &store.notifier(), &store.manager(), &center,
-            {openAI.get(), summary.get(), &onDeviceModel, &defaults, [this](APIProvider) { return validProviderKey; }},
-            [this] { return clock.now(); }, options.checkpointDelay, options.lateResultsLimit,
-            options.notesLimitAtQuit});
+        auto services = SessionServices::session(*manager, store.notifier(), store.manager(), center,
+                                                 SessionServices::notes(*openAI, *summary, onDeviceModel, defaults));
+        services.notes.hasValidAPIKey = [this](APIProvider) { return validProviderKey; };
+        services.now = [this] { return clock.now(); };
+        services.checkpointDelay = options.checkpointDelay;
+        services.lateResultsLimit = options.lateResultsLimit;
+        services.notesLimitAtQuit = options.notesLimitAtQuit;
+        session = std::make_unique<RecordingViewModel>(std::move(services));
         registeredSession.emplace(*session);
     }
 

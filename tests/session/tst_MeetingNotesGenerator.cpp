@@ -7,6 +7,7 @@
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
+#include "support/SessionServices.h"
 #include "support/TemporaryHome.h"
 
 #include <QJsonArray>
@@ -84,8 +85,9 @@ private slots:
         openAI->ollamaBaseURL = server->url("/v1").toString();
         openAI->ollamaModelName = QStringLiteral("llama3");
         summary = std::make_unique<MeetingSummaryService>(*onDevice);
-        generator = std::make_unique<MeetingNotesGenerator>(MeetingNotesGenerator::Services{
-            openAI.get(), summary.get(), onDevice.get(), defaults.get(), [](APIProvider) { return false; }});
+        auto services = SessionServices::notes(*openAI, *summary, *onDevice, *defaults);
+        services.hasValidAPIKey = [](APIProvider) { return false; };
+        generator = std::make_unique<MeetingNotesGenerator>(std::move(services));
         wantsTitle = true;
     }
     void cleanup() {

@@ -7,17 +7,28 @@
 #include "platform/UserDefaults.h"
 #include "ui/onboarding/OnboardingServices.h"
 
-// The onboarding's bundle on the desktop over what the test registered (the
-// provider settings, the notes generator, the microphone's access), with
-// `permissions` and the application's settings, as the composition root builds
-// it over its own.
+// The onboarding's bundle over what the test brings, with the desktop's
+// functions (LM Studio's finder, the documents folder, the browser) until the
+// test gives its own.
+inline OnboardingServices onboardingServices(PermissionsManager& permissions, OpenAIManager& openAI,
+                                             MeetingSummaryService& summary, UserDefaults& defaults,
+                                             const OnDeviceLanguageModel& onDeviceModel,
+                                             const MicrophoneAuthorization& microphone,
+                                             const DesktopSettingsPanel& soundSettings) {
+    return {.permissionsManager = permissions,
+            .openAIManager = openAI,
+            .summaryService = summary,
+            .defaults = defaults,
+            .onDeviceModel = onDeviceModel,
+            .microphoneAuthorization = microphone,
+            .soundSettings = soundSettings};
+}
+
+// On the desktop over what the test registered (the provider settings, the
+// notes generator, the microphone's access), with `permissions` and the
+// application's settings, as the composition root builds it over its own.
 inline OnboardingServices registeredOnboardingServices(PermissionsManager& permissions) {
-    OnboardingServices services = OnboardingServices::onDesktop();
-    services.permissionsManager = &permissions;
-    services.openAIManager = &OpenAIManager::shared();
-    services.summaryService = &MeetingSummaryService::shared();
-    services.defaults = &UserDefaults::standard();
-    services.onDeviceModel = &OnDeviceLanguageModel::systemDefault();
-    services.microphoneAuthorization = &MicrophoneAuthorization::shared();
-    return services;
+    return onboardingServices(permissions, OpenAIManager::shared(), MeetingSummaryService::shared(),
+                              UserDefaults::standard(), OnDeviceLanguageModel::systemDefault(),
+                              MicrophoneAuthorization::shared(), OnboardingServices::desktopSoundSettings());
 }

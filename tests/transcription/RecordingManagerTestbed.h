@@ -7,7 +7,6 @@
 #include "platform/OnDeviceLanguageModel.h"
 #include "platform/PulseAudioContext.h"
 #include "platform/SettingsFileWriter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeSpeechRecognizers.h"
 #include "support/TemporaryHome.h"
@@ -54,10 +53,9 @@ public:
     MicrophoneAuthorization microphone{microphoneDevice};
     AudioSourceManager audioSources{PulseAudioContext::shared()};
     bool validKey = false;
-    // Use the shared OpenAI settings (the test keyring) instead of validKey and apiKey.
+    // Use provider settings over the test keyring (sharedProviders) instead of validKey and apiKey.
     bool sharedKeys = false;
     std::unique_ptr<OpenAIManager> sharedProviders;
-    std::optional<SharedInstance<OpenAIManager>::Registration> registeredProviders;
     std::optional<QUrl> openAIBaseURL;
     std::optional<QString> apiKey;
     std::chrono::milliseconds recognizerTimeout = TranscriptionCollaborators().recognizerTimeout;
@@ -78,19 +76,17 @@ public:
     }
 
     std::unique_ptr<RecordingManager> makeManager() {
-        if (sharedKeys && !sharedProviders) {
+        if (sharedKeys && !sharedProviders)
             sharedProviders = std::make_unique<OpenAIManager>(defaults(), OnDeviceLanguageModel::systemDefault(),
                                                               [] { return std::nullopt; });
-            registeredProviders.emplace(*sharedProviders);
-        }
         return std::make_unique<RecordingManager>(
             defaults(), audioSources, recognizers, microphone,
-            [this] { return sharedKeys ? OpenAIKeySource::of(OpenAIManager::shared()).hasValidAPIKey() : validKey; },
+            [this] { return sharedKeys ? OpenAIKeySource::of(*sharedProviders).hasValidAPIKey() : validKey; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
                 setups.append(setup);
                 CombinedTranscriptionService::Collaborators collaborators;
                 collaborators.recognizers = &recognizers;
-                collaborators.keySource = sharedKeys ? OpenAIKeySource::of(OpenAIManager::shared()) : keySource();
+                collaborators.keySource = sharedKeys ? OpenAIKeySource::of(*sharedProviders) : keySource();
                 collaborators.openAIBaseURL = openAIBaseURL;
                 collaborators.recognizerTimeout = recognizerTimeout;
                 auto service = CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,

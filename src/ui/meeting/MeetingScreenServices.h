@@ -25,14 +25,15 @@ struct MeetingScreenServices {
     // generating notes; no bar while none is given.
     using FloatingBarFactory = std::function<QWidget*(RecordingViewModel& session, QWidget* parent)>;
 
-    RecordingViewModel* session;
-    RecordingManager* recordingManager;
-    DatabaseManager* databaseManager;
-    DatabaseNotifier* notifier;
-    UserDefaults* defaults;
-    NotificationCenter* notificationCenter;
-    Pasteboard* pasteboard;
-    FloatingBarFactory makeFloatingBar;
+    RecordingViewModel& session;
+    RecordingManager& recordingManager;
+    DatabaseManager& databaseManager;
+    DatabaseNotifier& notifier;
+    UserDefaults& defaults;
+    NotificationCenter& notificationCenter;
+    Pasteboard& pasteboard;
+    // Optional: a screen shown without the running meeting's controls (a test's) leaves it empty.
+    FloatingBarFactory makeFloatingBar = {};
     // Where the editor themes are read from (the application's resources).
     QString themeFolder = QStringLiteral(":/editor-themes");
     // The screen's delays (the save one second after the last change).

@@ -47,20 +47,20 @@ std::optional<QUuid> objectId(const Notification& notification) {
 MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, NavigationState& navigationState,
                          QWidget* parent, MeetingScreenServices services)
     : QWidget(parent), m_services(std::move(services)), m_navigationState(navigationState),
-      m_model(new MeetingNoteModel(note, viewModel, *m_services.session, *m_services.notifier, m_services.timers,
+      m_model(new MeetingNoteModel(note, viewModel, m_services.session, m_services.notifier, m_services.timers,
                                    this)),
-      m_theme(new EditorThemeController(*m_services.defaults, m_services.themeFolder, this)),
-      m_follower(std::make_unique<MeetingFollower>(*m_model, *m_services.session, viewModel)),
-      m_presence(std::make_unique<ScreenPresence>(*this)), m_transcript(*m_model, *m_services.session) {
+      m_theme(new EditorThemeController(m_services.defaults, m_services.themeFolder, this)),
+      m_follower(std::make_unique<MeetingFollower>(*m_model, m_services.session, viewModel)),
+      m_presence(std::make_unique<ScreenPresence>(*this)), m_transcript(*m_model, m_services.session) {
     buildLayout();
 
     connect(m_follower.get(), &MeetingFollower::changed, this, &MeetingView::render);
-    m_subscriptions.push_back(m_services.notificationCenter->addObserver(
+    m_subscriptions.push_back(m_services.notificationCenter.addObserver(
         CommandNames::ToggleTranscriptCommand, [this](const Notification&) {
             if (!m_model->isActiveMeeting())
                 setSelectedNotesTab(NotesTab::transcript);
         }));
-    m_subscriptions.push_back(m_services.notificationCenter->addObserver(
+    m_subscriptions.push_back(m_services.notificationCenter.addObserver(
         CommandNames::FocusActiveMeetingNotes, [this](const Notification& notification) {
             if (objectId(notification) == m_model->meeting().id)
                 focusMyNotes();
@@ -72,7 +72,7 @@ MeetingView::MeetingView(const Note& note, MeetingsViewModel& viewModel, Navigat
         if (m_appeared)
             m_theme->applyColorSchemeTheme(Appearance::shared().isDark());
     });
-    connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+    connect(&m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == EditorSettings::markdownDebounceSecondsKey)
             QMetaObject::invokeMethod(this, &MeetingView::applyDebounceSetting, Qt::QueuedConnection);
     });
@@ -106,7 +106,7 @@ void MeetingView::buildLayout() {
     m_padded->setSpacing(12);
     outer->addLayout(m_padded, 1);
 
-    m_header = new MeetingHeader(*m_services.pasteboard, this);
+    m_header = new MeetingHeader(m_services.pasteboard, this);
     m_padded->addWidget(m_header);
 
     m_pages = new MeetingTabPages(m_services.timers, this);
@@ -210,7 +210,7 @@ void MeetingView::resumeShownMeeting() {
     takeTypedNotes();
     const Note note = m_model->noteForResume();
     QPointer<MeetingView> self(this);
-    m_services.session->resumeMeeting(note, [self](std::optional<QUuid> id) {
+    m_services.session.resumeMeeting(note, [self](std::optional<QUuid> id) {
         if (!self)
             return;
         if (!id) {
@@ -223,7 +223,7 @@ void MeetingView::resumeShownMeeting() {
 
 void MeetingView::showRecordingError() {
     // A refusal because another meeting runs reaches the user as the session's message instead.
-    const auto error = m_services.recordingManager->error();
+    const auto error = m_services.recordingManager.error();
     if (!error)
         return;
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording Error"), error->description,
@@ -234,7 +234,7 @@ void MeetingView::showRecordingError() {
 }
 
 void MeetingView::copyTranscript() {
-    m_transcript.copy(*m_services.pasteboard);
+    m_transcript.copy(m_services.pasteboard);
 }
 
 void MeetingView::render() {
@@ -265,7 +265,7 @@ void MeetingView::renderTranscript() {
 }
 
 void MeetingView::renderStatusLine() {
-    const auto texts = phase().statusTexts(m_services.session->generationProgress());
+    const auto texts = phase().statusTexts(m_services.session.generationProgress());
     if (!texts) {
         delete m_status;
         m_status = nullptr;
@@ -289,7 +289,7 @@ void MeetingView::renderFloatingBar() {
     }
     if (m_floatingBar)
         return;
-    m_floatingBar = m_services.makeFloatingBar(*m_services.session, this);
+    m_floatingBar = m_services.makeFloatingBar(m_services.session, this);
     m_barRow->setContentsMargins(16, 12, 16, 20);
     m_barRow->addWidget(m_floatingBar, 0, Qt::AlignHCenter);
 }
@@ -304,7 +304,7 @@ void MeetingView::restyle() {
 }
 
 void MeetingView::applyDebounceSetting() {
-    const double seconds = m_services.defaults->doubleValue(EditorSettings::markdownDebounceSecondsKey);
+    const double seconds = m_services.defaults.doubleValue(EditorSettings::markdownDebounceSecondsKey);
     m_pages->setDebounceInterval(seconds);
 }
 

@@ -45,7 +45,7 @@ void MeetingViewLoader::showEvent(QShowEvent* event) {
 void MeetingViewLoader::loadMeeting() {
     // A new meeting records before its row is written: it shows at once.
     if (!m_loadedMeeting)
-        m_loadedMeeting = UnwrittenMeeting::of(*m_meetingScreen.session, m_meetingId);
+        m_loadedMeeting = UnwrittenMeeting::of(m_meetingScreen.session, m_meetingId);
     m_isLoading = true;
     display();
     // An answer that arrives after the loader has gone is dropped with it.

@@ -12,10 +12,10 @@ class RecordingViewModel;
 // work with. The application's composition root builds it; a test or the
 // gallery brings its own. All of them must outlive the list.
 struct MeetingsListServices {
-    RecordingViewModel* session = nullptr;
-    DatabaseNotifier* notifier = nullptr;
-    DatabaseManager* databaseManager = nullptr;
-    NotificationCenter* notificationCenter = nullptr;
+    RecordingViewModel& session;
+    DatabaseNotifier& notifier;
+    DatabaseManager& databaseManager;
+    NotificationCenter& notificationCenter;
     MeetingScreenServices meetingScreen;
     // The list's delays (the search after typing).
     SingleShotTimer::Factory timers = SingleShotTimer::system();

@@ -34,8 +34,8 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
                                    RecordingManager& recordingManager, NavigationState& navigationState,
                                    Published<bool>&, QWidget* parent, Services services)
     : QWidget(parent), m_navigation(navigation), m_viewModel(viewModel), m_recordingManager(recordingManager),
-      m_navigationState(navigationState), m_session(*services.session), m_notifier(*services.notifier),
-      m_databaseManager(*services.databaseManager), m_notificationCenter(*services.notificationCenter),
+      m_navigationState(navigationState), m_session(services.session), m_notifier(services.notifier),
+      m_databaseManager(services.databaseManager), m_notificationCenter(services.notificationCenter),
       m_meetingScreen(services.meetingScreen),
       m_searchCommandOverride(new MeetingsSearchCommandOverride(
           [this]() -> QMenuBar* { return window()->findChild<QMenuBar*>(); }, this)) {

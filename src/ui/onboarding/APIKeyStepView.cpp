@@ -241,7 +241,7 @@ void APIKeyStepView::refresh() {
     const APIProvider provider = manager.selectedProvider();
     const bool cloud = ProviderKind::isCloud(provider);
     const bool installed = m_coordinator.lmStudioInstalled();
-    const auto hint = AppleIntelligenceService::setupHint(*m_coordinator.services().onDeviceModel);
+    const auto hint = AppleIntelligenceService::setupHint(m_coordinator.services().onDeviceModel);
     const bool validating = m_coordinator.isValidatingAPIKey();
     const bool validated = m_coordinator.apiKeyValidated();
     const QString error = m_coordinator.apiKeyErrorMessage();
@@ -277,7 +277,7 @@ void APIKeyStepView::refresh() {
         facts.lmStudioReachable = m_coordinator.lmStudioServerReachable();
         facts.lmStudioModels = m_coordinator.lmStudioAvailableModels();
         facts.hint = hint;
-        facts.availability = AppleIntelligenceService::availabilityStatus(*m_coordinator.services().onDeviceModel);
+        facts.availability = AppleIntelligenceService::availabilityStatus(m_coordinator.services().onDeviceModel);
         const auto status = APIKeyStepTexts::localStatus(provider, facts);
         m_statusSpinner->setVisible(validating);
         m_statusSymbol->setVisible(!validating);

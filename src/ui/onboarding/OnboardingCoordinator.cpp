@@ -28,7 +28,6 @@ struct OnboardingCoordinator::BackgroundReads {
 
 OnboardingCoordinator::OnboardingCoordinator(OnboardingServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_backgroundReads(std::make_shared<BackgroundReads>()) {
-    Q_ASSERT(m_services.permissionsManager);
     loadSelectedProviderKey();
     setupSubscriptions();
     setupDefaultStoragePath();
@@ -70,7 +69,7 @@ void OnboardingCoordinator::loadSelectedProviderKey() {
 bool OnboardingCoordinator::permissionsGranted() const {
     const bool microphone =
         permissionsManager().microphonePermissionGranted() ||
-        m_services.microphoneAuthorization->authorizationStatus() == MicrophoneAuthorization::Status::authorized;
+        m_services.microphoneAuthorization.authorizationStatus() == MicrophoneAuthorization::Status::authorized;
     return microphone && permissionsManager().systemAudioPermissionGranted();
 }
 
@@ -106,8 +105,8 @@ void OnboardingCoordinator::completeOnboarding() {
     if (!dataStoragePath())
         setupDefaultStoragePath();
     if (const auto path = dataStoragePath())
-        m_services.defaults->set(OnboardingSettings::dataStoragePathKey, *path);
-    m_services.defaults->set(OnboardingSettings::onboardingCompleteKey, true);
+        m_services.defaults.set(OnboardingSettings::dataStoragePathKey, *path);
+    m_services.defaults.set(OnboardingSettings::onboardingCompleteKey, true);
     isOnboardingComplete = true;
 }
 
@@ -116,7 +115,7 @@ void OnboardingCoordinator::resetOnboarding() {
     apiKey = QString();
     setupDefaultStoragePath();
     apiKeyValidated = false;
-    m_services.defaults->set(OnboardingSettings::onboardingCompleteKey, false);
+    m_services.defaults.set(OnboardingSettings::onboardingCompleteKey, false);
     refreshProviderState();
 }
 
@@ -133,10 +132,10 @@ void OnboardingCoordinator::setupDefaultStoragePath() {
         const QString folder = QDir(*documents).filePath(QStringLiteral("BrindleQuorum"));
         // A folder that cannot be made now is still the one to use.
         QDir().mkpath(folder);
-        m_services.defaults->set(OnboardingSettings::dataStoragePathKey, folder);
+        m_services.defaults.set(OnboardingSettings::dataStoragePathKey, folder);
         dataStoragePath = folder;
     }
-    if (const auto stored = m_services.defaults->string(OnboardingSettings::dataStoragePathKey))
+    if (const auto stored = m_services.defaults.string(OnboardingSettings::dataStoragePathKey))
         dataStoragePath = *stored;
 }
 
@@ -230,7 +229,7 @@ void OnboardingCoordinator::validateAPIKey(Completion completion) {
 void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration& configuration, APIProvider provider,
                                              bool reportsResult, Completion completion) {
     const quint64 check = beginProviderCheck();
-    m_services.summaryService->fetchAvailableModels(
+    m_services.summaryService.fetchAvailableModels(
         configuration, this,
         [this, check, provider, reportsResult,
          completion = std::move(completion)](Result<QList<SummaryModelOption>> models) {
@@ -268,7 +267,7 @@ void OnboardingCoordinator::checkAppleIntelligence(bool reportsResult, Completio
             }
             completion(!unavailable);
         });
-    ThreadPool::runUtility([done, model = m_services.onDeviceModel, reads = m_backgroundReads] {
+    ThreadPool::runUtility([done, model = &m_services.onDeviceModel, reads = m_backgroundReads] {
         std::lock_guard lock(reads->mutex);
         if (!reads->ownerGone)
             done(AppleIntelligenceService::unavailableMessage(*model));

@@ -61,8 +61,8 @@ public:
     Published<bool> isOnboardingComplete{*this, false};
 
     // The permissions the onboarding asks for, handed in with the services.
-    PermissionsManager& permissionsManager() const { return *m_services.permissionsManager; }
-    OpenAIManager& openAIManager() const { return *m_services.openAIManager; }
+    PermissionsManager& permissionsManager() const { return m_services.permissionsManager; }
+    OpenAIManager& openAIManager() const { return m_services.openAIManager; }
     const OnboardingServices& services() const { return m_services; }
 
     // Moves forward; past the last step it completes the onboarding.

@@ -8,17 +8,22 @@
 #include <QDir>
 #include <QUrl>
 
-OnboardingServices OnboardingServices::onDesktop() {
-    OnboardingServices services;
+const DesktopSettingsPanel& OnboardingServices::desktopSoundSettings() {
     static const DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound();
-    services.soundSettings = &soundSettings;
-    services.isLMStudioInstalled = [] { return OpenAIManager::findLMStudioApp().has_value(); };
-    services.documentsFolder = []() -> std::optional<QString> {
-        const QString folder = Paths::userDocumentsDirectory();
-        if (folder.isEmpty() || !QDir().mkpath(folder))
-            return std::nullopt;
-        return folder;
-    };
-    services.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    return services;
+    return soundSettings;
+}
+
+bool OnboardingServices::desktopHasLMStudio() {
+    return OpenAIManager::findLMStudioApp().has_value();
+}
+
+std::optional<QString> OnboardingServices::desktopDocumentsFolder() {
+    const QString folder = Paths::userDocumentsDirectory();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return std::nullopt;
+    return folder;
+}
+
+void OnboardingServices::openInBrowser(const QUrl& url) {
+    QDesktopServices::openUrl(url);
 }

@@ -99,7 +99,7 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     m_subscriptions.push_back(m_coordinator->isOnboardingComplete.subscribe([this, initial = true](bool complete) mutable {
         if (std::exchange(initial, false) || !complete)
             return;
-        m_coordinator->services().defaults->set(OnboardingSettings::hasCompletedOnboardingBeforeKey, true);
+        m_coordinator->services().defaults.set(OnboardingSettings::hasCompletedOnboardingBeforeKey, true);
         m_hasCompletedOnboardingBefore = true;
     }));
 
@@ -222,8 +222,8 @@ QWidget* OnboardingView::makeStepView(OnboardingStep step) {
         return new WelcomeStepView(coordinator);
     case OnboardingStep::permissions: {
         auto* view = new PermissionsStepView(coordinator.permissionsManager(),
-                                             *coordinator.services().microphoneAuthorization,
-                                             *coordinator.services().soundSettings, coordinator.services().timers);
+                                             coordinator.services().microphoneAuthorization,
+                                             coordinator.services().soundSettings, coordinator.services().timers);
         // Qt would hand the keyboard of the last granted row to "Back".
         connect(view, &PermissionsStepView::keyboardDone, m_primaryButton,
                 [this] { m_primaryButton->setFocus(Qt::TabFocusReason); });

@@ -21,23 +21,24 @@ class UserDefaults;
 // What the settings screen works with. The application's composition root
 // builds it; a test or the gallery brings its own.
 struct SettingsServices {
-    OpenAIManager* openAIManager = nullptr;
-    MeetingSummaryService* summaryService = nullptr;
-    UserDefaults* defaults = nullptr;
-    NotificationCenter* notificationCenter = nullptr;
+    OpenAIManager& openAIManager;
+    MeetingSummaryService& summaryService;
+    UserDefaults& defaults;
+    NotificationCenter& notificationCenter;
     // True while a meeting is being recorded: the panes that may not change then lock.
-    Published<bool>* isRecording = nullptr;
-    const OnDeviceLanguageModel* onDeviceModel = nullptr;
+    Published<bool>& isRecording;
+    const OnDeviceLanguageModel& onDeviceModel;
     // The update manager the advanced pane shows and drives.
-    UpdateManager* updateManager = nullptr;
+    UpdateManager& updateManager;
     // Makes the meeting-detection settings the general pane edits; the screen keeps what it makes.
     std::function<std::unique_ptr<MeetingDetectionViewModel>()> makeMeetingDetectionViewModel;
     // Whether LM Studio is installed or running; asked on a worker thread.
-    std::function<bool()> isLMStudioInstalled;
+    // Optional: while none is given the pane never shows LM Studio's install hint.
+    std::function<bool()> isLMStudioInstalled = {};
     std::function<std::unique_ptr<NetworkReachability>()> makeReachability = &NetworkReachability::system;
     // Where the providers are asked; empty means where the provider settings say.
-    ProviderConnectionTester::BaseURLLookup providerBaseURL;
-    OpenRouterModelCatalog::Options openRouterCatalog;
+    ProviderConnectionTester::BaseURLLookup providerBaseURL = {};
+    OpenRouterModelCatalog::Options openRouterCatalog = {};
     // Run the delays of the checks that wait for typing to stop.
     SingleShotTimer::Factory timers = SingleShotTimer::system();
 };

@@ -52,26 +52,26 @@ QWidget* scrollingPage(QWidget* content) {
 
 SettingsView::SettingsView(RecordingManager& recordingManager, QWidget* parent, SettingsServices services)
     : QWidget(parent), m_recordingManager(recordingManager), m_services(std::move(services)) {
-    auto& manager = *m_services.openAIManager;
+    auto& manager = m_services.openAIManager;
     m_connectivityMonitor = std::make_unique<ConnectivityMonitor>(m_services.makeReachability());
     m_catalog = std::make_unique<OpenRouterModelCatalog>(m_services.openRouterCatalog);
-    m_tester = std::make_unique<ProviderConnectionTester>(manager, *m_services.summaryService,
-                                                          *m_services.onDeviceModel, m_services.providerBaseURL);
-    m_providerChecks = std::make_unique<ProviderChecks>(manager, *m_tester, *m_services.notificationCenter,
+    m_tester = std::make_unique<ProviderConnectionTester>(manager, m_services.summaryService,
+                                                          m_services.onDeviceModel, m_services.providerBaseURL);
+    m_providerChecks = std::make_unique<ProviderChecks>(manager, *m_tester, m_services.notificationCenter,
                                                         m_services.timers);
     m_openRouterValidation = std::make_unique<OpenRouterValidation>(
-        manager, *m_catalog, *m_connectivityMonitor, *m_services.notificationCenter, m_services.timers);
+        manager, *m_catalog, *m_connectivityMonitor, m_services.notificationCenter, m_services.timers);
     m_reactions = std::make_unique<SettingsReactions>(manager, *m_connectivityMonitor, *m_providerChecks,
                                                       *m_openRouterValidation);
     m_meetingDetection = m_services.makeMeetingDetectionViewModel();
     setMinimumSize(720, 560);
     buildShell();
 
-    connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+    connect(&m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == SettingsPanes::requestedSettingsPaneKey)
             applyRequestedPane();
     });
-    m_paneRequests = m_services.notificationCenter->addObserver(
+    m_paneRequests = m_services.notificationCenter.addObserver(
         CommandNames::SettingsPaneRequested, [this](const Notification& notification) {
             if (auto pane = SettingsPanes::fromRawValue(notification.userInfo.value(CommandNames::objectKey).toString()))
                 setSelectedPane(*pane);
@@ -103,22 +103,22 @@ QWidget* SettingsView::makePane(SettingsPane pane) {
     case SettingsPane::general:
         return new GeneralPane(*m_meetingDetection);
     case SettingsPane::recording:
-        return new RecordingPane(*m_services.defaults, m_recordingManager);
+        return new RecordingPane(m_services.defaults, m_recordingManager);
     case SettingsPane::transcription:
         return new TranscriptionPane(TranscriptionPane::Collaborators{
-            m_recordingManager, *m_services.openAIManager, *m_providerChecks, *m_services.isRecording,
-            *m_services.notificationCenter});
+            m_recordingManager, m_services.openAIManager, *m_providerChecks, m_services.isRecording,
+            m_services.notificationCenter});
     case SettingsPane::ai:
-        return new AIPane(AIPane::Collaborators{*m_services.openAIManager, *m_providerChecks,
+        return new AIPane(AIPane::Collaborators{m_services.openAIManager, *m_providerChecks,
                                                 *m_openRouterValidation, *m_connectivityMonitor,
-                                                *m_services.isRecording, *m_services.notificationCenter,
-                                                *m_services.onDeviceModel, m_services.isLMStudioInstalled});
+                                                m_services.isRecording, m_services.notificationCenter,
+                                                m_services.onDeviceModel, m_services.isLMStudioInstalled});
     case SettingsPane::prompt:
-        return new PromptPane(*m_services.defaults, *m_services.isRecording, [this] { confirmPromptReset(); });
+        return new PromptPane(m_services.defaults, m_services.isRecording, [this] { confirmPromptReset(); });
     case SettingsPane::advanced:
         break;
     }
-    return new AdvancedPane(*m_services.updateManager);
+    return new AdvancedPane(m_services.updateManager);
 }
 
 void SettingsView::setSelectedPane(SettingsPane pane) {
@@ -128,7 +128,7 @@ void SettingsView::setSelectedPane(SettingsPane pane) {
 }
 
 void SettingsView::applyRequestedPane() {
-    const QString requested = m_services.defaults->string(SettingsPanes::requestedSettingsPaneKey).value_or(QString());
+    const QString requested = m_services.defaults.string(SettingsPanes::requestedSettingsPaneKey).value_or(QString());
     if (requested.isEmpty())
         return;
     // A name of no pane stays stored, untouched.
@@ -136,7 +136,7 @@ void SettingsView::applyRequestedPane() {
     if (!pane)
         return;
     setSelectedPane(*pane);
-    m_services.defaults->set(SettingsPanes::requestedSettingsPaneKey, QString());
+    m_services.defaults.set(SettingsPanes::requestedSettingsPaneKey, QString());
 }
 
 void SettingsView::showEvent(QShowEvent* event) {
@@ -144,10 +144,10 @@ void SettingsView::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     applyRequestedPane();
-    RecordingPane::repairStoredChoices(*m_services.defaults);
+    RecordingPane::repairStoredChoices(m_services.defaults);
     m_recordingManager.refreshDownloadedModels();
     m_recordingManager.refreshModelStatus();
-    m_services.updateManager->syncFromUpdater();
+    m_services.updateManager.syncFromUpdater();
     m_reactions->appear();
 }
 
@@ -162,7 +162,7 @@ void SettingsView::paintEvent(QPaintEvent*) {
 }
 
 void SettingsView::confirmPromptReset() {
-    auto* alert = PromptResetConfirmation::make(*m_services.defaults, this);
+    auto* alert = PromptResetConfirmation::make(m_services.defaults, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
 }

@@ -66,8 +66,8 @@ void MeetingsView::hideEvent(QHideEvent* event) {
 void MeetingsView::handleAppear() {
     if (m_keyFilter)
         return;
-    m_keyFilter = std::make_unique<NavigationKeyFilter>(*m_services.list.notificationCenter);
-    auto& bus = *m_services.list.notificationCenter;
+    m_keyFilter = std::make_unique<NavigationKeyFilter>(m_services.list.notificationCenter);
+    auto& bus = m_services.list.notificationCenter;
     // These three arrive on a later turn of the main loop, so a command posted
     // from inside the meeting screen never removes that screen under its feet.
     const auto later = [this](std::function<void(const Notification&)> handle) {
@@ -96,7 +96,7 @@ void MeetingsView::handleAppear() {
         }));
 
     auto firstMessage = std::make_shared<bool>(true);
-    m_onScreen.push_back(m_services.list.session->userFeedbackMessage.subscribe(
+    m_onScreen.push_back(m_services.list.session.userFeedbackMessage.subscribe(
         [this, firstMessage](const std::optional<QString>& message) {
             if (std::exchange(*firstMessage, false))
                 return;
@@ -105,11 +105,11 @@ void MeetingsView::handleAppear() {
 
     // A failure stays until dismissed, or until a meeting that records shows it over:
     // a message given during that start (a switched engine) still stays.
-    m_onScreen.push_back(m_services.list.session->isStartingMeeting.subscribe([this](bool starting) {
+    m_onScreen.push_back(m_services.list.session.isStartingMeeting.subscribe([this](bool starting) {
         if (starting)
             m_feedbackShownBeforeStart = m_feedbackShown;
     }));
-    m_onScreen.push_back(m_services.list.session->isRecording.subscribe([this](bool recording) {
+    m_onScreen.push_back(m_services.list.session.isRecording.subscribe([this](bool recording) {
         if (recording && std::exchange(m_feedbackShownBeforeStart, std::nullopt) == m_feedbackShown)
             m_toast->dismiss();
     }));
@@ -192,7 +192,7 @@ void MeetingsView::handlePendingMeetingAction(const PendingMeetingAction& action
 
 void MeetingsView::runStartRecording(const Done& done) {
     m_services.navigationState.selectedSidebarItem = Sidebar::NavigationItem::meetings;
-    RecordingViewModel& session = *m_services.list.session;
+    RecordingViewModel& session = m_services.list.session;
     // A meeting being finished is saved first, then the new one starts.
     if (const auto active = session.activeMeetingNoteId(); active && !session.isFinishing()) {
         openMeeting(*active, true);
@@ -231,17 +231,17 @@ void MeetingsView::closeFailedStart() {
 }
 
 void MeetingsView::runStopRecording(const Done& done) {
-    RecordingViewModel& session = *m_services.list.session;
+    RecordingViewModel& session = m_services.list.session;
     if (!session.isRecording())
         return done();
-    session.finishMeeting(false, [&notifier = *m_services.list.notifier, done](bool) {
+    session.finishMeeting(false, [&notifier = m_services.list.notifier, done](bool) {
         notifier.loadNotes(false);
         done();
     });
 }
 
 void MeetingsView::runOpenActiveMeetingNotes(const Done& done) {
-    const RecordingViewModel& session = *m_services.list.session;
+    const RecordingViewModel& session = m_services.list.session;
     const auto id = session.activeMeetingNoteId() ? session.activeMeetingNoteId() : session.currentSessionNoteId();
     if (id) {
         m_services.navigationState.selectedSidebarItem = Sidebar::NavigationItem::meetings;
@@ -261,7 +261,7 @@ void MeetingsView::openMeeting(const QUuid& id, bool focusNotes) {
     m_forwardMeetingHistory.clear();
     m_navigation.isMeetingDetailPresented = true;
     m_navigation.meetingNavigationPath = QList<QUuid>{id};
-    NotificationCenter& bus = *m_services.list.notificationCenter;
+    NotificationCenter& bus = m_services.list.notificationCenter;
     bus.post(CommandNames::MeetingOpened, {{CommandNames::objectKey, id}});
     if (focusNotes)
         // Late enough for the meeting screen to be there when it arrives.
@@ -277,5 +277,5 @@ void MeetingsView::showFeedbackToast(const std::optional<QString>& message) {
     ++m_feedbackShown;
     // Reset on the next turn: the session is still delivering this message, and
     // the same text must show again the next time it is set.
-    MainThread::post(this, [this] { m_services.list.session->userFeedbackMessage = std::nullopt; });
+    MainThread::post(this, [this] { m_services.list.session.userFeedbackMessage = std::nullopt; });
 }

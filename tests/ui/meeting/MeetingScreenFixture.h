@@ -2,9 +2,9 @@
 
 #include "session/SessionTestbed.h"
 
-#include "platform/Pasteboard.h"
 #include "store/MeetingsViewModel.h"
 #include "support/ManualClock.h"
+#include "support/RegisteredMeetingScreens.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -22,10 +22,11 @@ public:
     }
 
     MeetingScreenServices services(MeetingScreenServices::FloatingBarFactory bar = {}) {
-        return MeetingScreenServices{bed.session.get(),   bed.manager.get(), &bed.store.manager(),
-                                     &bed.store.notifier(), &bed.defaults,    &bed.center,
-                                     &Pasteboard::general(), std::move(bar),  QStringLiteral(":/editor-themes"),
-                                     timers};
+        auto services = RegisteredMeetingScreens::meetingScreen(*bed.session, *bed.manager, bed.store.notifier(),
+                                                                bed.store.manager(), bed.defaults, bed.center);
+        services.makeFloatingBar = std::move(bar);
+        services.timers = timers;
+        return services;
     }
 
     Note storeNote(const QString& title, const QString& userNotes = {}, const QString& formattedNotes = {}) {

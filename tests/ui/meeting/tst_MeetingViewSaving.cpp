@@ -52,9 +52,8 @@ int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
     if (note == notes.end())
         return 2;
     auto* view = new MeetingView(*note, viewModel, navigation, nullptr,
-                                 MeetingScreenServices{bed.session.get(), bed.manager.get(), &databaseManager,
-                                                       &notifier, &bed.defaults, &bed.center, &Pasteboard::general(),
-                                                       {}, QStringLiteral(":/editor-themes")});
+                                 RegisteredMeetingScreens::meetingScreen(*bed.session, *bed.manager, notifier,
+                                                                         databaseManager, bed.defaults, bed.center));
     view->show();
     typeNotes(*view, QStringLiteral("typed before quitting "));
     QTimer::singleShot(50, qApp, [closeWindows] {

@@ -28,12 +28,8 @@ public:
         findAction = findMenu->addAction(QStringLiteral("Find…"));
         findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
         QObject::connect(findAction, &QAction::triggered, [this] { ++findActionTriggered; });
-        MeetingsListView::Services services;
-        services.session = session.get();
-        services.notifier = &store.notifier();
-        services.databaseManager = &store.manager();
-        services.notificationCenter = &center;
-        services.meetingScreen = RegisteredMeetingScreens::meetingScreen();
+        auto services = RegisteredMeetingScreens::meetingsList(*session, store.notifier(), store.manager(), center,
+                                                               RegisteredMeetingScreens::meetingScreen());
         services.timers = clock.timers();
         m_list = new MeetingsListView(navigation, *model, *manager, navigationState, showRecordingError, nullptr,
                                       services);

@@ -11,6 +11,7 @@
 #include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
 #include "store/SQLiteManager.h"
+#include "support/SessionServices.h"
 
 #include <QTest>
 
@@ -37,9 +38,8 @@ public:
         }
         store.openWithNotifier();
         manager = bed.makeManager();
-        session = std::make_unique<RecordingViewModel>(RecordingViewModel::Services{
-            manager.get(), &store.notifier(), &store.manager(), &center,
-            {nullptr, nullptr, nullptr, &bed.defaults(), [](APIProvider) { return false; }}});
+        session = std::make_unique<RecordingViewModel>(
+            SessionServices::session(*manager, store.notifier(), store.manager(), center, noNotes.services()));
         model = std::make_unique<MeetingsViewModel>(store.notifier());
         // A meeting screen opened from the list finds these, as the application's.
         registered.emplace(*session, *manager, store.manager(), store.notifier());
@@ -87,6 +87,7 @@ public:
     TestStore store;
     std::unique_ptr<RecordingManager> manager;
     NotificationCenter center;
+    SessionServices::NoNotesProvider noNotes{bed.defaults()};
     std::unique_ptr<RecordingViewModel> session;
     std::unique_ptr<MeetingsViewModel> model;
 

@@ -14,7 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/ManualClock.h"
-#include "ui/onboarding/OnboardingServices.h"
+#include "support/RegisteredOnboardingServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,15 +116,11 @@ public:
         openAI = std::make_unique<OpenAIManager>(defaults, onDevice, [] { return std::nullopt; });
     }
 
-    OnboardingServices services() {
-        OnboardingServices result;
-        result.permissionsManager = &permissions;
-        result.openAIManager = openAI.get();
-        result.summaryService = &summary;
-        result.defaults = &defaults;
-        result.onDeviceModel = &onDevice;
-        result.microphoneAuthorization = &microphoneAuthorization;
-        result.soundSettings = &soundSettings;
+    OnboardingServices services() { return services(onDevice); }
+    // With another on-device model than the testbed's.
+    OnboardingServices services(const OnDeviceLanguageModel& onDeviceModel) {
+        OnboardingServices result = onboardingServices(permissions, *openAI, summary, defaults, onDeviceModel,
+                                                       microphoneAuthorization, soundSettings);
         result.isLMStudioInstalled = [installed = lmStudioInstalled] { return installed; };
         result.documentsFolder = [this] { return documents; };
         result.openURL = [this](const QUrl& url) { openedURLs.append(url); };

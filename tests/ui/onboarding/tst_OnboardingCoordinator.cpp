@@ -127,9 +127,7 @@ private slots:
         OnboardingTestbed bed;
         bed.openAI->selectedProvider = APIProvider::appleIntelligence;
         GatedModel model;
-        OnboardingServices services = bed.services();
-        services.onDeviceModel = &model;
-        auto coordinator = std::make_unique<OnboardingCoordinator>(services);
+        auto coordinator = std::make_unique<OnboardingCoordinator>(bed.services(model));
         QVERIFY(model.entered.tryAcquire(1, 10000));
         // The read goes on a while after the reset has begun.
         std::thread opener([&model] {

@@ -15,7 +15,7 @@
 #include "session/MeetingDetectionService.h"
 #include "session/MeetingDetectionViewModel.h"
 #include "support/FakeOpenAIServer.h"
-#include "ui/settings/SettingsServices.h"
+#include "support/RegisteredSettingsServices.h"
 #include "ui/settings/SettingsView.h"
 #include "updates/UpdateManager.h"
 
@@ -60,19 +60,12 @@ public:
     UserDefaults& defaults() { return recordings.defaults(); }
 
     SettingsServices services() {
-        SettingsServices result;
-        result.openAIManager = openAI.get();
-        result.summaryService = &summary;
-        result.defaults = &defaults();
-        result.notificationCenter = &center;
-        result.isRecording = &isRecording;
-        result.onDeviceModel = onDeviceModel;
-        result.updateManager = updates.get();
-        result.makeMeetingDetectionViewModel = [this] {
-            auto model = std::make_unique<MeetingDetectionViewModel>(*detection, defaults(), userNotifications);
-            meetingDetection = model.get();
-            return model;
-        };
+        SettingsServices result =
+            settingsServices(*openAI, summary, defaults(), center, isRecording, *onDeviceModel, *updates, [this] {
+                auto model = std::make_unique<MeetingDetectionViewModel>(*detection, defaults(), userNotifications);
+                meetingDetection = model.get();
+                return model;
+            });
         result.isLMStudioInstalled = [installed = lmStudioInstalled] { return installed; };
         result.makeReachability = [this] {
             auto source = std::make_unique<FakeReachability>(online);
