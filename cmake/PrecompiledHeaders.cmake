@@ -4,7 +4,7 @@
 # Three kinds, each a header list below:
 #   core     the libraries and programs of src/ below the screens
 #   widgets  the screens' libraries (src/ui/) and the application (src/app/)
-#   tests    every program and library under tests/ and bench/
+#   tests    every benchmark under bench/
 # Each kind's header is made by a target of its own (bq_pch_<kind>) that
 # defines no macro beyond what every user of it defines too: GCC refuses a
 # precompiled header made with a macro that its user lacks. Qt's module
@@ -91,14 +91,17 @@ if(BQ_PRECOMPILED_HEADERS)
     bq_use_precompiled_header(core ${BQ_SOURCE_TARGETS} bq-desktop-entry)
     bq_use_precompiled_header(widgets ${BQ_SCREEN_TARGETS} ${BQ_APPLICATION_TARGETS})
 
-    bq_targets_in(${PROJECT_SOURCE_DIR}/tests BQ_TEST_TARGETS)
+    # The tests under tests/ compile without one: a test object includes a
+    # small share of these headers, and loading the 200 MB header (about six
+    # CPU seconds, a third of them in page faults) cost each object more than
+    # parsing what it includes.
     if(EXISTS ${PROJECT_SOURCE_DIR}/bench/CMakeLists.txt)
         bq_targets_in(${PROJECT_SOURCE_DIR}/bench BQ_BENCH_TARGETS)
     endif()
-    bq_use_precompiled_header(tests ${BQ_TEST_TARGETS} ${BQ_BENCH_TARGETS})
-    # A test's moc file holds nothing (its class is moc-compiled in the test's
+    bq_use_precompiled_header(tests ${BQ_BENCH_TARGETS})
+    # A benchmark's moc file holds nothing (its class is moc-compiled in its
     # own source): loading the header would be nearly all of its cost.
-    foreach(target IN LISTS BQ_TEST_TARGETS BQ_BENCH_TARGETS)
+    foreach(target IN LISTS BQ_BENCH_TARGETS)
         get_target_property(folder ${target} BINARY_DIR)
         set_source_files_properties(${folder}/${target}_autogen/mocs_compilation.cpp
             TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
