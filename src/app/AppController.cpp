@@ -55,12 +55,12 @@ NotificationCategory meetingDetectedCategory() {
 
 AppController::AppController(AppServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {
-    m_services.userNotifications->setDelegate(m_services.notificationDelegate);
+    m_services.userNotifications.setDelegate(&m_services.notificationDelegate);
     if (m_services.startMeetingDetection)
         m_services.startMeetingDetection();
     requestNotificationAuthorization();
     // Queued, so a screen that set the flag has returned before its content is replaced.
-    connect(m_services.defaults, &UserDefaults::valueChanged, this,
+    connect(&m_services.defaults, &UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == OnboardingSettings::onboardingCompleteKey && m_showsMainContent && *m_showsMainContent != onboardingComplete())
                     showContent();
@@ -76,7 +76,7 @@ AppController::~AppController() {
 }
 
 void AppController::requestNotificationAuthorization() {
-    UserNotificationCenter* center = m_services.userNotifications;
+    UserNotificationCenter* center = &m_services.userNotifications;
     // The answer may come on any thread; the category is registered on the main
     // one. The centre lives for the whole program.
     center->requestAuthorization([center](bool granted) {
@@ -86,7 +86,7 @@ void AppController::requestNotificationAuthorization() {
 }
 
 bool AppController::onboardingComplete() const {
-    return m_services.defaults->boolean(OnboardingSettings::onboardingCompleteKey).value_or(OnboardingSettings::onboardingCompleteDefault);
+    return m_services.defaults.boolean(OnboardingSettings::onboardingCompleteKey).value_or(OnboardingSettings::onboardingCompleteDefault);
 }
 
 bool AppController::isShowingMainContent() const {
@@ -122,12 +122,12 @@ void AppController::buildScene() {
     m_notifier = &m_services.notifier();
     m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_notifier);
     m_menus = new AppMenus(*m_window->menuBar(),
-                           {m_navigationState, *m_services.recordingManager, *m_session, *m_meetingsViewModel,
-                            *m_services.commandBus, *m_services.defaults, [this] { m_window->bringToFront(); },
+                           {m_navigationState, m_services.recordingManager, *m_session, *m_meetingsViewModel,
+                            m_services.commandBus, m_services.defaults, [this] { m_window->bringToFront(); },
                             [this] { ApplicationQuit::request(*m_session); }},
                            this);
     m_lmStudioPreparation =
-        std::make_unique<LMStudioLaunchPreparation>(*m_services.openAIManager, *m_services.summaryService);
+        std::make_unique<LMStudioLaunchPreparation>(m_services.openAIManager, m_services.summaryService);
     m_recordingStopped =
         m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
             // Withdrawn once a recording runs again.
@@ -141,11 +141,11 @@ void AppController::buildScene() {
         if (problem)
             presentNotice(problem->description);
     });
-    if (const QString kept = m_services.defaults->unreadableFileKeptAt(); !kept.isEmpty())
+    if (const QString kept = m_services.defaults.unreadableFileKeptAt(); !kept.isEmpty())
         presentNotice(QStringLiteral("Your settings could not be read and were reset to the defaults. "
                                      "The old settings file was kept at %1.")
                           .arg(QDir::toNativeSeparators(kept)));
-    presentNotice(UnsavedSecrets::takeNotice(*m_services.defaults));
+    presentNotice(UnsavedSecrets::takeNotice(m_services.defaults));
     showContent();
 }
 
@@ -159,9 +159,9 @@ void AppController::showContent() {
 void AppController::showOnboarding() {
     m_showsMainContent = false;
     m_mainContentObservers.clear();
-    const bool before = m_services.defaults->boolean(OnboardingSettings::hasCompletedOnboardingBeforeKey)
+    const bool before = m_services.defaults.boolean(OnboardingSettings::hasCompletedOnboardingBeforeKey)
                             .value_or(OnboardingSettings::hasCompletedOnboardingBeforeDefault);
-    auto* permissions = new PermissionsManager(*m_services.defaults, *m_services.soundServer);
+    auto* permissions = new PermissionsManager(m_services.defaults, m_services.soundServer);
     auto* onboarding = new OnboardingView(before, nullptr, m_services.onboarding(*permissions));
     // Its checks run while the onboarding shows, and end with it.
     permissions->setParent(onboarding);
@@ -175,7 +175,7 @@ void AppController::showMainSplitView() {
     observeCommandBus();
     // The "SelectMeetingsTab" observer comes with the sidebar's first showing and stays.
     if (!std::exchange(m_observesSelectMeetingsTab, true))
-        m_selectMeetingsTabObserver = m_services.commandBus->addObserver(
+        m_selectMeetingsTabObserver = m_services.commandBus.addObserver(
             CommandNames::SelectMeetingsTab, [this](const Notification&) {
                 MainThread::post(this, [this] { selectSidebarItem(Sidebar::NavigationItem::meetings); });
             });
@@ -188,8 +188,8 @@ QWidget* AppController::makeMainSplitView() {
     split->setObjectName(QStringLiteral("MainSplitView"));
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
-    auto* sidebar = new SidebarView(*m_services.recordingManager, showRecordingError, *m_services.openAIManager,
-                                    *m_session, m_navigationState, *m_services.commandBus, *m_services.defaults);
+    auto* sidebar = new SidebarView(m_services.recordingManager, showRecordingError, m_services.openAIManager,
+                                    *m_session, m_navigationState, m_services.commandBus, m_services.defaults);
     auto* detail = new DetailColumn(m_navigationState,
                                     [this](Sidebar::NavigationItem tab, QWidget* parent) { return makeTab(tab, parent); });
     split->addWidget(sidebar);
@@ -230,13 +230,13 @@ void AppController::presentNotice(const QString& message) {
 QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     switch (tab) {
     case Sidebar::NavigationItem::meetings:
-        return new MeetingsView({*m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
+        return new MeetingsView({m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
                                  m_navigationState, m_services.meetingsList()},
                                 parent);
     case Sidebar::NavigationItem::templates:
-        return new TemplatesView(*m_services.recordingManager, showRecordingError, parent);
+        return new TemplatesView(m_services.recordingManager, showRecordingError, parent);
     case Sidebar::NavigationItem::settings: {
-        auto* settings = new SettingsView(*m_services.recordingManager, parent, m_services.settings());
+        auto* settings = new SettingsView(m_services.recordingManager, parent, m_services.settings());
         settings->setMinimumSize(720, 680);
         return settings;
     }
@@ -247,7 +247,7 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
 void AppController::observeCommandBus() {
     using Kind = NavigationState::PendingMeetingAction::Kind;
     m_mainContentObservers.clear();
-    NotificationCenter& bus = *m_services.commandBus;
+    NotificationCenter& bus = m_services.commandBus;
     const auto queue = [this](Kind kind) { return [this, kind](const Notification&) { queuePendingMeetingAction(kind); }; };
     m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartNewRecording, queue(Kind::startRecording)));
     m_mainContentObservers.push_back(bus.addObserver(CommandNames::StartRecordingCommand, queue(Kind::startRecording)));
@@ -270,7 +270,7 @@ void AppController::selectSidebarItem(Sidebar::NavigationItem item) {
 
 void AppController::handleMainContentAppear() {
     // The key stays: the settings screen reads it and opens the pane.
-    if (!m_services.defaults->string(SettingsPanes::requestedSettingsPaneKey).value_or(QString()).isEmpty())
+    if (!m_services.defaults.string(SettingsPanes::requestedSettingsPaneKey).value_or(QString()).isEmpty())
         selectSidebarItem(Sidebar::NavigationItem::settings);
     runOnboardedLaunchSteps();
 }
@@ -279,14 +279,14 @@ void AppController::runOnboardedLaunchSteps() {
     if (!onboardingComplete())
         return;
     m_lmStudioPreparation->prepareLMStudioAtLaunch();
-    if (const auto path = m_services.defaults->string(OnboardingSettings::dataStoragePathKey)) {
+    if (const auto path = m_services.defaults.string(OnboardingSettings::dataStoragePathKey)) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path->toStdString()), error);
         if (error)
             appLog().error("Failed to create storage directory: %s", error.message().c_str());
     }
     // Announced once this appearance is over; the application delegate puts the dock menu up.
-    MainThread::post(this, [this] { m_services.commandBus->post(CommandNames::SetupDockMenu); });
+    MainThread::post(this, [this] { m_services.commandBus.post(CommandNames::SetupDockMenu); });
 }
 
 bool AppController::allowWindowClose() {

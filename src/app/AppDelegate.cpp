@@ -22,7 +22,7 @@ AppDelegate::AppDelegate(AppController& controller, ApplicationDBusService& serv
     : QObject(parent), m_controller(controller), m_services(std::move(services)), m_service(service),
       m_updates(updates) {
     m_dockMenuDelegate = std::make_unique<DockMenuDelegate>(
-        DockMenuDelegate::Services{m_updates, *m_services.commandBus, [this] { reopenMainWindow(); },
+        DockMenuDelegate::Services{m_updates, m_services.commandBus, [this] { reopenMainWindow(); },
                                    [this] { ApplicationQuit::request(m_services.session()); }});
     m_trayIcon = std::make_unique<TrayIcon>(*m_dockMenuDelegate, m_updates);
 }
@@ -38,7 +38,7 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchRequest& launch) {
     if (auto* updater = qobject_cast<ReportingUpdater*>(&m_updates.updaterController()))
         connect(updater, &ReportingUpdater::checkFinished, this, &AppDelegate::showUpdateOutcome);
     m_setupDockMenu =
-        m_services.commandBus->addObserver(CommandNames::SetupDockMenu, [this](const Notification&) {
+        m_services.commandBus.addObserver(CommandNames::SetupDockMenu, [this](const Notification&) {
             m_mainContentAnnounced = true;
             m_trayIcon->install();
             for (const DockMenu::Action action : std::exchange(m_actionsAwaitingMainContent, {}))

@@ -124,20 +124,20 @@ AppServices CompositionRoot::services() {
     summaryService();
     recordingManager();
     notificationDelegate();
-    return {&UserDefaults::standard(),
-            &NotificationCenter::defaultCenter(),
-            &recordingManager(),
-            &openAIManager(),
-            [this]() -> RecordingViewModel& { return session(); },
-            [this]() -> DatabaseNotifier& { return notifier(); },
-            &UserNotificationCenter::current(),
-            &notificationDelegate(),
-            [this] { (void)meetingDetection(); },
-            [this](PermissionsManager& permissions) { return onboardingServices(permissions); },
-            &summaryService(),
-            [this] { return meetingsListServices(); },
-            [this] { return settingsServices(); },
-            &m_soundServer.context()};
+    return {.defaults = UserDefaults::standard(),
+            .commandBus = NotificationCenter::defaultCenter(),
+            .recordingManager = recordingManager(),
+            .openAIManager = openAIManager(),
+            .session = [this]() -> RecordingViewModel& { return session(); },
+            .notifier = [this]() -> DatabaseNotifier& { return notifier(); },
+            .userNotifications = UserNotificationCenter::current(),
+            .notificationDelegate = notificationDelegate(),
+            .startMeetingDetection = [this] { (void)meetingDetection(); },
+            .onboarding = [this](PermissionsManager& permissions) { return onboardingServices(permissions); },
+            .summaryService = summaryService(),
+            .meetingsList = [this] { return meetingsListServices(); },
+            .settings = [this] { return settingsServices(); },
+            .soundServer = m_soundServer.context()};
 }
 
 MeetingScreenServices CompositionRoot::meetingScreenServices() {

@@ -37,14 +37,14 @@ QString ChatViewModel::rawValue(TranscriptInclusionMode mode) {
 ChatViewModel::ChatViewModel(std::optional<QUuid> noteId, Services services)
     : noteId(noteId), m_services(std::move(services)), m_client(std::make_unique<ChatCompletionsClient>()),
       m_context(std::make_unique<QObject>()) {
-    auto& center = *m_services.notificationCenter;
+    auto& center = m_services.notificationCenter;
     cancellables.push_back(
         center.addObserver(CommandNames::MeetingStatusChanged,
                            [this](const Notification& n) { handleMeetingStatusChanged(n); }));
     cancellables.push_back(center.addObserver(CommandNames::APISettingsChanged,
                                               [this](const Notification&) { handleAPISettingsChanged(); }));
     // A key still on its way from the keychain when the chat was made counts once it arrives.
-    QObject::connect(m_services.openAIManager, &OpenAIManager::credentialLoaded, m_context.get(),
+    QObject::connect(&m_services.openAIManager, &OpenAIManager::credentialLoaded, m_context.get(),
                      [this](APIProvider provider) {
                          if (provider == APIProvider::openAI)
                              configureOpenAIClient();
@@ -95,7 +95,7 @@ void ChatViewModel::handleAPISettingsChanged() {
 }
 
 void ChatViewModel::configureOpenAIClient() {
-    auto& manager = *m_services.openAIManager;
+    auto& manager = m_services.openAIManager;
     const bool configured =
         manager.selectedProvider() == APIProvider::openAI && manager.apiKey(APIProvider::openAI).has_value();
     openAI = configured ? std::optional(m_services.openAIBaseURL) : std::nullopt;
@@ -118,7 +118,7 @@ void ChatViewModel::generateResponse(const QString& userMessage, Completion<QStr
     refreshTranscriptData();
     const QString systemPrompt = ChatPrompt::systemPrompt(transcriptInclusionMode(), buildTranscriptContext(),
                                                           formattedNotes, userNotes);
-    auto& manager = *m_services.openAIManager;
+    auto& manager = m_services.openAIManager;
     const auto fail = [&](Error error) {
         MainThread::post(m_context.get(), [completion, error = std::move(error)] { completion(error); });
     };
@@ -143,7 +143,7 @@ void ChatViewModel::generateResponse(const QString& userMessage, Completion<QStr
 
 void ChatViewModel::getOpenAIResponse(const QString& userMessage, const QString& context,
                                       const QString& systemPrompt, Completion<QString> completion) {
-    auto& manager = *m_services.openAIManager;
+    auto& manager = m_services.openAIManager;
     // Read now, so a key edited since the chat was configured is the one sent.
     const auto key = openAI ? manager.apiKey(APIProvider::openAI) : std::nullopt;
     if (!key) {
@@ -171,7 +171,7 @@ void ChatViewModel::getOpenAIResponse(const QString& userMessage, const QString&
 
 void ChatViewModel::getOpenRouterResponse(const QString& userMessage, const QString& context,
                                           const QString& systemPrompt, Completion<QString> completion) {
-    auto& manager = *m_services.openAIManager;
+    auto& manager = m_services.openAIManager;
     const auto fail = [&](Error error) {
         MainThread::post(m_context.get(), [completion, error = std::move(error)] { completion(error); });
     };
@@ -203,11 +203,11 @@ void ChatViewModel::getAppleIntelligenceResponse(const QString& userMessage, con
                                                  Completion<QString> completion) {
     AppleIntelligenceService::generate(ChatPrompt::instructions(systemPrompt, context), userMessage,
                                        ChatQuery::maxTokens, ChatQuery::temperature, m_context.get(),
-                                       std::move(completion), *m_services.onDeviceModel);
+                                       std::move(completion), m_services.onDeviceModel);
 }
 
 void ChatViewModel::saveConversation(const QUuid& id) {
     // Taken now, so a save started by a reset stores the emptied list.
     const QString conversation = ChatMessage::encodeConversation(messages());
-    m_services.databaseManager->updateAIConversation(id, conversation, m_context.get(), [](Result<void>) {});
+    m_services.databaseManager.updateAIConversation(id, conversation, m_context.get(), [](Result<void>) {});
 }

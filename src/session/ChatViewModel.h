@@ -45,10 +45,10 @@ public:
     template <class T> using Completion = std::function<void(Result<T>)>;
 
     struct Services {
-        OpenAIManager* openAIManager;
-        OnDeviceLanguageModel* onDeviceModel;
-        DatabaseManager* databaseManager;
-        NotificationCenter* notificationCenter;
+        OpenAIManager& openAIManager;
+        OnDeviceLanguageModel& onDeviceModel;
+        DatabaseManager& databaseManager;
+        NotificationCenter& notificationCenter;
         // The running meeting's texts, read afresh before every answer.
         std::function<TranscriptData()> transcriptData;
         // API base addresses of OpenAI and OpenRouter.

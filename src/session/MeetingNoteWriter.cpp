@@ -68,7 +68,7 @@ Note MeetingNoteWriter::freshNote(const QUuid& id) const {
 }
 
 void MeetingNoteWriter::insert(const Note& note, bool reload, std::function<void(bool)> inserted) {
-    m_services.notifier->saveNote(note, reload,
+    m_services.notifier.saveNote(note, reload,
                                   [context = QPointer<QObject>(&m_context), inserted](const Result<void>& saved) {
                                       if (context)
                                           inserted(saved.ok());
@@ -123,7 +123,7 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
             written(inserted);
         });
     }
-    m_services.notifier->changeNote(
+    m_services.notifier.changeNote(
         id, [now](Note& stored) { writeOwnedColumns(stored, now); },
         [context = QPointer<QObject>(&m_context), written](const Result<void>& changed) {
             if (context)
@@ -134,7 +134,7 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
 void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
     // On the store's queue, which the store drains before it goes: the check
     // never outlives the store, and its answer is dropped once this writer is gone.
-    m_services.databaseManager->checkBeforeSave(&m_context, [this, id, done](Result<QString> integrity) {
+    m_services.databaseManager.checkBeforeSave(&m_context, [this, id, done](Result<QString> integrity) {
         if (!integrity || integrity.value().toLower() != QLatin1String("ok"))
             return done(Saved::failed);
         update(id, done);
@@ -149,7 +149,7 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
     // The meeting's own title as it is: only a new row is given one.
     Note now = noteOf(id, contents, contents.title, contents.recordingFolder.value_or(QString()));
     now.updatedAt = IsoDate::now();
-    m_services.notifier->changeNote(
+    m_services.notifier.changeNote(
         id, [now](Note& stored) { writeOwnedColumns(stored, now); },
         [this, context = QPointer<QObject>(&m_context), id, done](const Result<void>& changed) {
             if (!context)
@@ -171,7 +171,7 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
 }
 
 std::optional<QString> MeetingNoteWriter::refusalWarning() const {
-    const auto refusal = StoreRefusal::of(m_services.notifier->error());
+    const auto refusal = StoreRefusal::of(m_services.notifier.error());
     if (!refusal)
         return std::nullopt;
     return QStringLiteral("This meeting can't be saved: %1. It is recorded, but to keep it %2 before it ends.")
@@ -179,7 +179,7 @@ std::optional<QString> MeetingNoteWriter::refusalWarning() const {
 }
 
 QString MeetingNoteWriter::saveFailureText() const {
-    const auto refusal = StoreRefusal::of(m_services.notifier->error());
+    const auto refusal = StoreRefusal::of(m_services.notifier.error());
     if (!refusal)
         return saveFailureMessage;
     return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")

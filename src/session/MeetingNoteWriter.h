@@ -31,8 +31,8 @@ struct Note;
 class MeetingNoteWriter {
 public:
     struct Services {
-        DatabaseNotifier* notifier;
-        DatabaseManager* databaseManager;
+        DatabaseNotifier& notifier;
+        DatabaseManager& databaseManager;
     };
     // What the session holds of its meeting when a write is made.
     struct Contents {

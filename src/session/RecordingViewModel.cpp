@@ -47,7 +47,7 @@ RecordingViewModel& RecordingViewModel::shared() {
 RecordingViewModel::RecordingViewModel(Services services)
     : m_contents(std::make_unique<MeetingContents>()),
       m_writer(std::make_unique<MeetingNoteWriter>(
-          MeetingNoteWriter::Services{&services.notifier, &services.databaseManager},
+          MeetingNoteWriter::Services{.notifier = services.notifier, .databaseManager = services.databaseManager},
           [this] { return m_contents->noteContents(finalTranscript(), structuredFinalTranscript()); })),
       m_announcements(std::make_unique<SessionAnnouncements>(services.notificationCenter)),
       m_note(std::make_unique<SessionNote>(
@@ -73,7 +73,7 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_recovery(std::make_unique<TranscriptRecovery>(
           m_services.recordingManager, m_services.databaseManager, *m_lateTranscript,
           [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; })),
-      m_noteReader(std::make_unique<SavedNoteReader>(&m_services.databaseManager)),
+      m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(

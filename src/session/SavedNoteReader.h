@@ -22,11 +22,11 @@ public:
         QString failure;
     };
 
-    explicit SavedNoteReader(DatabaseManager* database) : m_database(database) {}
+    explicit SavedNoteReader(DatabaseManager& database) : m_database(database) {}
 
     // Calls `done` on the main thread unless `context` is gone by then.
     void read(const QUuid& id, QObject* context, std::function<void(Read)> done) const;
 
 private:
-    DatabaseManager* m_database;
+    DatabaseManager& m_database;
 };

@@ -37,19 +37,20 @@ struct AppTestbed : ShellTestbed {
     const SharedInstance<MeetingDetectionService>::Registration registeredDetection{detection};
 
     AppServices services() {
-        return {&UserDefaults::standard(),
-                &NotificationCenter::defaultCenter(),
-                meeting.manager.get(),
-                meeting.openAI.get(),
-                [this]() -> RecordingViewModel& { return *meeting.session; },
-                [this]() -> DatabaseNotifier& { return meeting.store.notifier(); },
-                &notifications,
-                &notificationDelegate,
-                {},
-                &registeredOnboardingServices,
-                meeting.summary.get(),
-                [] { return RegisteredMeetingScreens::meetingsList(); },
-                &registeredSettingsServices,
-                &PulseAudioContext::shared()};
+        return {.defaults = UserDefaults::standard(),
+                .commandBus = NotificationCenter::defaultCenter(),
+                .recordingManager = *meeting.manager,
+                .openAIManager = *meeting.openAI,
+                .session = [this]() -> RecordingViewModel& { return *meeting.session; },
+                .notifier = [this]() -> DatabaseNotifier& { return meeting.store.notifier(); },
+                .userNotifications = notifications,
+                .notificationDelegate = notificationDelegate,
+                // The testbed's detection is made already.
+                .startMeetingDetection = {},
+                .onboarding = &registeredOnboardingServices,
+                .summaryService = *meeting.summary,
+                .meetingsList = [] { return RegisteredMeetingScreens::meetingsList(); },
+                .settings = &registeredSettingsServices,
+                .soundServer = PulseAudioContext::shared()};
     }
 };

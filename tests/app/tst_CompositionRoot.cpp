@@ -42,9 +42,9 @@ private slots:
     void theServicesAreTheRegisteredOnesAndTheStoreWaitsToBeAskedFor() {
         CompositionRoot root;
         const AppServices services = root.services();
-        QCOMPARE(services.openAIManager, &OpenAIManager::shared());
-        QCOMPARE(services.recordingManager, &RecordingManager::shared());
-        QCOMPARE(services.notificationDelegate, &NotificationDelegate::shared());
+        QCOMPARE(&services.openAIManager, &OpenAIManager::shared());
+        QCOMPARE(&services.recordingManager, &RecordingManager::shared());
+        QCOMPARE(&services.notificationDelegate, &NotificationDelegate::shared());
         QVERIFY(!QFileInfo::exists(SQLiteManager::defaultDatabasePath()));
 
         RecordingViewModel& session = services.session();
@@ -64,9 +64,9 @@ private slots:
             const AppServices services = root.services();
             QVERIFY(&UserDefaults::standard() != programDefaults);
             QVERIFY(&NotificationCenter::defaultCenter() != programCommandBus);
-            QCOMPARE(services.defaults, &UserDefaults::standard());
-            QCOMPARE(services.commandBus, &NotificationCenter::defaultCenter());
-            QCOMPARE(services.userNotifications, &UserNotificationCenter::current());
+            QCOMPARE(&services.defaults, &UserDefaults::standard());
+            QCOMPARE(&services.commandBus, &NotificationCenter::defaultCenter());
+            QCOMPARE(&services.userNotifications, &UserNotificationCenter::current());
         }
         QCOMPARE(&UserDefaults::standard(), programDefaults);
         QCOMPARE(&NotificationCenter::defaultCenter(), programCommandBus);
@@ -76,7 +76,7 @@ private slots:
         const QString file = QDir(Paths::configDirectory()).filePath(QStringLiteral("defaults.json"));
         {
             CompositionRoot root;
-            root.services().defaults->set(QStringLiteral("keptAtQuit"), QStringLiteral("yes"));
+            root.services().defaults.set(QStringLiteral("keptAtQuit"), QStringLiteral("yes"));
         }
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -88,7 +88,7 @@ private slots:
         const QString typed = QStringLiteral("sk-typed-at-quit-0123456789abcdef");
         {
             CompositionRoot root;
-            root.services().openAIManager->m_apiKey = typed;
+            root.services().openAIManager.m_apiKey = typed;
         }
         QCOMPARE(KeychainManager::read(*KeychainManager::account(APIProvider::openAI)), std::optional<QString>(typed));
     }
@@ -121,7 +121,7 @@ private slots:
             QString folder;
             {
                 CompositionRoot root;
-                RecordingManager& manager = *root.services().recordingManager;
+                RecordingManager& manager = root.services().recordingManager;
                 std::optional<Result<void>> started;
                 manager.startRecording(false, [&](Result<void> outcome) { started = outcome; });
                 QTRY_VERIFY(started.has_value());

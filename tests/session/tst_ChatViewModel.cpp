@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "store/DatabaseManager.h"
 #include "store/SQLiteManager.h"
+#include "support/ChatServices.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/LoopbackHttpListener.h"
 #include "support/TemporaryHome.h"
@@ -81,17 +82,13 @@ private:
     static constexpr auto openRouterKey = "sk-or-test-0123456789";
 
     ChatViewModel::Services services(std::chrono::milliseconds openRouterTimeout = 30s) {
-        return {m_manager.get(),
-                &m_model,
-                &m_store->manager(),
-                &m_center,
-                [this] {
-                    ++m_transcriptReads;
-                    return m_transcript;
-                },
-                m_server->url("/v1"),
-                m_server->url("/api/v1"),
-                openRouterTimeout};
+        auto services = ChatServices::chat(*m_manager, m_model, m_store->manager(), m_center, *m_server);
+        services.transcriptData = [this] {
+            ++m_transcriptReads;
+            return m_transcript;
+        };
+        services.openRouterTimeout = openRouterTimeout;
+        return services;
     }
 
     void select(APIProvider provider, const QString& openAI = {}, const QString& openRouter = {},

@@ -8,12 +8,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
+#include "store/TestStore.h"
+#include "support/ChatServices.h"
 #include "support/FakeOpenAIServer.h"
 #include "support/TemporaryHome.h"
 
 #include <QTest>
-
-using namespace std::chrono_literals;
 
 // The keychain answers on its own queue, so a chat opened right after the start
 // may be made before the OpenAI key has arrived. It must use the key once it
@@ -42,9 +42,9 @@ private slots:
         FakeOpenAIServer server;
         server.script("/v1/chat/completions", FakeOpenAIServer::chatContent("Hello"));
         NotificationCenter center;
-        ChatViewModel chat(std::nullopt,
-                           {&manager, &m_model, nullptr, &center, [] { return TranscriptData{}; },
-                            server.url("/v1"), server.url("/api/v1"), 30s});
+        TestStore store;
+        store.open();
+        ChatViewModel chat(std::nullopt, ChatServices::chat(manager, m_model, store.manager(), center, server));
         QVERIFY(!manager.apiKey(APIProvider::openAI));
 
         QTRY_VERIFY(manager.apiKey(APIProvider::openAI));

@@ -74,7 +74,7 @@ private slots:
         session = {QStringLiteral("Budget"), QStringLiteral("Said"), QStringLiteral("[]"), QStringLiteral("# AI"),
                    QStringLiteral("Typed"), 12.5, std::nullopt};
         writer = std::make_unique<MeetingNoteWriter>(
-            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
+            MeetingNoteWriter::Services{.notifier = store->notifier(), .databaseManager = store->manager()}, [this] { return session; });
     }
     void cleanup() {
         writer.reset();

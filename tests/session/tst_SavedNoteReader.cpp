@@ -17,7 +17,7 @@ class tst_SavedNoteReader : public QObject {
 
     std::optional<SavedNoteReader::Read> read(TestStore& store, const QUuid& id, QObject* context) {
         std::optional<SavedNoteReader::Read> outcome;
-        SavedNoteReader(&store.manager()).read(id, context, [&outcome](SavedNoteReader::Read r) { outcome = r; });
+        SavedNoteReader(store.manager()).read(id, context, [&outcome](SavedNoteReader::Read r) { outcome = r; });
         [[maybe_unused]] const bool ended = QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 10000);
         return outcome;
     }
@@ -68,7 +68,7 @@ private slots:
         store.open();
         bool called = false;
         auto context = std::make_unique<QObject>();
-        SavedNoteReader(&store.manager()).read(QUuid::createUuid(), context.get(),
+        SavedNoteReader(store.manager()).read(QUuid::createUuid(), context.get(),
                                                [&called](SavedNoteReader::Read) { called = true; });
         context.reset();
         store.manager().loadNotes();

@@ -98,7 +98,7 @@ class tst_SessionNote : public QObject {
     // The session's note over the store as it is opened now.
     void makeNote() {
         writer = std::make_unique<MeetingNoteWriter>(
-            MeetingNoteWriter::Services{&store->notifier(), &store->manager()}, [this] { return session; });
+            MeetingNoteWriter::Services{.notifier = store->notifier(), .databaseManager = store->manager()}, [this] { return session; });
         note = std::make_unique<SessionNote>(
             *writer, [this](const QUuid& id) { created.append(id); },
             [this](const QString& warning) { warnings.append(warning); });
