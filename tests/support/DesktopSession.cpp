@@ -51,10 +51,11 @@ DesktopSession::~DesktopSession() {
     restoreVariable("DISPLAY", m_savedDisplay);
 }
 
-OwnedProcess* DesktopSession::start(const QString& program, const QStringList& arguments) {
+OwnedProcess* DesktopSession::start(const QString& program, const QStringList& arguments,
+                                    const QString& errorLog) {
     auto* process = new OwnedProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : errorLog);
     process->start(program, arguments);
     m_processes << process;
     if (!process->waitForStarted(startTimeoutMs)) {
@@ -89,8 +90,9 @@ bool DesktopSession::startBus() {
         return false;
     }
     file.close();
-    auto* bus = start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    auto* bus = start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
     if (!bus)
         return false;
     m_busAddress = QString::fromUtf8(firstLine(bus));
@@ -134,19 +136,35 @@ bool DesktopSession::startDisplay(QSize screen) {
         return false;
     }
     qputenv("DISPLAY", ":" + number);
-    if (!start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
-        return false;
-    const bool managed = QTest::qWaitFor(
-        [this] {
-            QByteArray output;
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
-                   output.contains("window id");
-        },
-        startTimeoutMs);
-    if (!managed)
-        m_failure = QStringLiteral("the window manager did not start");
-    return managed;
+    // A window manager that ends before it manages the display is started
+    // once more; what it said is kept for the failure.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString log = m_dir.filePath(QStringLiteral("openbox-%1.log").arg(attempt));
+        auto* manager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, log);
+        if (!manager)
+            return false;
+        const bool managed = QTest::qWaitFor(
+            [this, manager] {
+                QByteArray output;
+                return manager->state() != QProcess::Running ||
+                       (run(QStringLiteral("xprop"),
+                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
+                        output.contains("window id"));
+            },
+            startTimeoutMs);
+        if (managed && manager->state() == QProcess::Running)
+            return true;
+        QFile said(log);
+        said.open(QIODevice::ReadOnly);
+        m_failure = QStringLiteral("the window manager did not start (%1): %2")
+                        .arg(manager->state() == QProcess::Running
+                                 ? QStringLiteral("still running")
+                                 : QStringLiteral("exit code %1").arg(manager->exitCode()),
+                             QString::fromLocal8Bit(said.readAll().trimmed().right(400)));
+        if (manager->state() == QProcess::Running)
+            return false;
+    }
+    return false;
 }
 
 bool DesktopSession::run(const QString& program, const QStringList& arguments, QByteArray* output) {

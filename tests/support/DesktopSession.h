@@ -46,7 +46,8 @@ public:
     bool runAs(const QString& program, const QString& name, const QStringList& arguments);
 
 private:
-    OwnedProcess* start(const QString& program, const QStringList& arguments);
+    // What the program writes to its error output goes to `errorLog`, or nowhere.
+    OwnedProcess* start(const QString& program, const QStringList& arguments, const QString& errorLog = {});
     QByteArray firstLine(QProcess* process);
     bool startBus();
     bool startNotificationServer();
