@@ -48,13 +48,15 @@ private slots:
     void startsOfflineUntilTheFirstAnswerArrives() {
         auto watched = watch(true);
         QCOMPARE(watched->monitor->isConnected(), false);
-        QTRY_COMPARE(watched->monitor->isConnected(), true);
-        QCOMPARE(watched->changes, QList<bool>{true});
+        // The change is told on a later turn of the loop than the one that
+        // applies it: wait for the telling.
+        QTRY_COMPARE(watched->changes, QList<bool>{true});
+        QCOMPARE(watched->monitor->isConnected(), true);
     }
 
     void changesFromAnotherThreadArriveOnTheMainThreadOnce() {
         auto watched = watch(true);
-        QTRY_COMPARE(watched->monitor->isConnected(), true);
+        QTRY_COMPARE(watched->changes, QList<bool>{true});
         switchFromAnotherThread(*watched->network, {false, false, true, true});
         QTRY_COMPARE(watched->changes.size(), 3);
         // Every change the thread made is queued by now: none is left to arrive.
@@ -65,7 +67,7 @@ private slots:
 
     void nothingArrivesAfterDestruction() {
         auto watched = watch(true);
-        QTRY_COMPARE(watched->monitor->isConnected(), true);
+        QTRY_COMPARE(watched->changes, QList<bool>{true});
         switchFromAnotherThread(*watched->network, {false});
         // The change is queued; the monitor goes before it is delivered.
         watched->monitor.reset();
