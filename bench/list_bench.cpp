@@ -148,19 +148,21 @@ int main(int argc, char** argv) {
     int loads = 0;
     auto countingLoads = notifier.isLoading.subscribe([&loads](bool loading) { loads += loading; });
     PaintCounter counter;
-    list.rowsView().viewport()->installEventFilter(&counter);
+    MeetingRowsView& rowsView = *list.findChild<MeetingRowsView*>();
+    ToolbarSearchField& searchField = *list.findChild<ToolbarSearchField*>();
+    rowsView.viewport()->installEventFilter(&counter);
     list.resize(900, 700);
     list.show();
-    waitFor([&] { return counter.paints > 0 && list.rowsView().rows().rowCount() > 0; });
+    waitFor([&] { return counter.paints > 0 && rowsView.rows().rowCount() > 0; });
     std::printf("start to first paint of %d rows: %.0f ms (%d loads of all notes)\n",
-                list.rowsView().rows().rowCount(), timer.nsecsElapsed() / 1e6, loads);
+                rowsView.rows().rowCount(), timer.nsecsElapsed() / 1e6, loads);
     {
         // The list's own share of the first paint: rows from the loaded notes, laid out and painted.
         QElapsedTimer rebuild;
         rebuild.start();
-        list.rowsView().rows().showDayGroups(model.filteredMeetings.value());
-        list.rowsView().layOutRows();
-        list.rowsView().viewport()->repaint();
+        rowsView.rows().showDayGroups(model.filteredMeetings.value());
+        rowsView.layOutRows();
+        rowsView.viewport()->repaint();
         std::printf("rows built, laid out and painted from loaded notes: %.1f ms\n", rebuild.nsecsElapsed() / 1e6);
     }
 
@@ -181,14 +183,14 @@ int main(int argc, char** argv) {
         counter.hasAnswer = true;
         counter.answered.start();
     });
-    QObject::connect(&list.rowsView().rows(), &QAbstractItemModel::modelReset,
+    QObject::connect(&rowsView.rows(), &QAbstractItemModel::modelReset,
                      [&counter] { counter.rowsChanged = counter.hasAnswer; });
     for (const auto& [label, query] : kinds) {
         std::vector<double> times;
         std::vector<double> listShare;
         for (int run = 0; run < searches; ++run) {
             const QString text = query();
-            list.searchField().setText(text);
+            searchField.setText(text);
             waitFor([&] {
                 return model.searchQuery.value() == text && !model.isSearching.value() &&
                        (counter.firstPaintMs || list.content() != MeetingsListView::Content::list);
@@ -197,9 +199,9 @@ int main(int argc, char** argv) {
                 times.push_back(*counter.firstPaintMs);
                 listShare.push_back(*counter.answeredToPaintMs);
             }
-            list.searchField().setText(QString());
-            waitFor([&] { return model.searchQuery.value().isEmpty() && list.rowsView().rows().rowCount() > 0 &&
-                                 list.rowsView().rows().kind(0) == MeetingsListModel::RowKind::header; });
+            searchField.setText(QString());
+            waitFor([&] { return model.searchQuery.value().isEmpty() && rowsView.rows().rowCount() > 0 &&
+                                 rowsView.rows().kind(0) == MeetingsListModel::RowKind::header; });
         }
         std::printf("search to rows painted, %s (%zu with hits): p50 %.1f ms, p95 %.1f ms; from the store's answer: "
                     "p50 %.1f ms, p95 %.1f ms\n",
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
                     percentile(listShare, 0.95));
     }
 
-    auto& rows = list.rowsView();
+    auto& rows = rowsView;
     QApplication::processEvents();
     std::vector<double> frames;
     for (int step = 0; step < 200; ++step) {
@@ -223,7 +225,7 @@ int main(int argc, char** argv) {
     // Hits past the first ones come without excerpts and ask for theirs once on
     // screen: from the scroll that shows a screenful of them to their excerpts painted.
     const QString transcriptQuery = kinds[2].second();
-    list.searchField().setText(transcriptQuery);
+    searchField.setText(transcriptQuery);
     waitFor([&] {
         return model.searchQuery.value() == transcriptQuery && !model.isSearching.value() &&
                rows.rows().rowCount() > 0 && rows.rows().kind(0) == MeetingsListModel::RowKind::searchResult;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "platform/RequiredFunction.h"
 
 class DatabaseNotifier;
 class MeetingSummaryService;
@@ -26,21 +26,21 @@ struct AppServices {
     OpenAIManager& openAIManager;
     // Both open the notes store, which reads every note on the main thread the
     // first time; the application asks for them once its window is painted.
-    std::function<RecordingViewModel&()> session;
-    std::function<DatabaseNotifier&()> notifier;
+    RequiredFunction<RecordingViewModel&()> session;
+    RequiredFunction<DatabaseNotifier&()> notifier;
     UserNotificationCenter& userNotifications;
     UserNotificationCenterDelegate& notificationDelegate;
     // Creates meeting detection, which polls from then on while it is switched on;
     // none where it is made elsewhere, as a test makes its own.
-    std::function<void()> startMeetingDetection;
+    std::function<void()> startMeetingDetection = {};
     // What the onboarding works with, around the permissions manager of its showing.
-    std::function<OnboardingServices(PermissionsManager&)> onboarding;
+    RequiredFunction<OnboardingServices(PermissionsManager&)> onboarding;
     // The notes generator, which LM Studio is made ready for at launch.
     MeetingSummaryService& summaryService;
     // What the Meetings and Settings tabs work with; both hold the session, so
     // they too are asked for once the window is painted.
-    std::function<MeetingsListServices()> meetingsList;
-    std::function<SettingsServices()> settings;
+    RequiredFunction<MeetingsListServices()> meetingsList;
+    RequiredFunction<SettingsServices()> settings;
     // The sound-server connection the permission checks go through.
     PulseAudioContext& soundServer;
 };

@@ -92,11 +92,6 @@ public:
     QWidget* deleteAlert() const;
     QWidget* renameSheet() const;
 
-    MeetingsSearchCommandOverride& searchCommandOverride() const { return *m_searchCommandOverride; }
-    MeetingRowsView& rowsView() const { return m_pages->rows(); }
-    ToolbarSearchField& searchField() const { return *m_searchField; }
-    MultiSelectionBar& multiSelectionBar() const { return *m_selectionBar; }
-
     // The list's operations, each done by the part named above it.
     // A day's header: MeetingsListModel, which groups the rows by day.
     static QString dayHeaderTitle(const QDateTime& dayStart);
@@ -135,6 +130,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    MeetingRowsView& rowsView() const { return m_pages->rows(); }
     void buildToolbar();
     void observe();
     void handleAppear();

@@ -5,6 +5,7 @@
 
 #include "ai/OpenRouterModelCatalog.h"
 #include "platform/Published.h"
+#include "platform/RequiredFunction.h"
 #include "platform/SingleShotTimer.h"
 
 #include <functional>
@@ -31,7 +32,7 @@ struct SettingsServices {
     // The update manager the advanced pane shows and drives.
     UpdateManager& updateManager;
     // Makes the meeting-detection settings the general pane edits; the screen keeps what it makes.
-    std::function<std::unique_ptr<MeetingDetectionViewModel>()> makeMeetingDetectionViewModel;
+    RequiredFunction<std::unique_ptr<MeetingDetectionViewModel>()> makeMeetingDetectionViewModel;
     // Whether LM Studio is installed or running; asked on a worker thread.
     // Optional: while none is given the pane never shows LM Studio's install hint.
     std::function<bool()> isLMStudioInstalled = {};

@@ -8,6 +8,7 @@
 #include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListModel.h"
 #include "ui/meetings/MeetingsListView.h"
+#include "ui/meetings/MeetingsSearchCommandOverride.h"
 #include "ui/navigation/MeetingsNavigation.h"
 #include "ui/navigation/NavigationState.h"
 
@@ -39,7 +40,10 @@ public:
     ~MeetingsListTestbed() { window.reset(); }
 
     MeetingsListView& list() { return *m_list; }
-    MeetingRowsView& rows() { return m_list->rowsView(); }
+    // The screen's parts, found as a user finds them: by what they are.
+    MeetingRowsView& rows() { return *m_list->findChild<MeetingRowsView*>(); }
+    ToolbarSearchField& searchField() { return *m_list->findChild<ToolbarSearchField*>(); }
+    MeetingsSearchCommandOverride& searchCommandOverride() { return *m_list->findChild<MeetingsSearchCommandOverride*>(); }
 
     // Shows the window, waits for it to be active and for the first load.
     void show(const QSize& size = {900, 640}) {

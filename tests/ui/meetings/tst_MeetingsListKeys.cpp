@@ -151,13 +151,13 @@ private slots:
         bed.show();
         bed.key(Qt::Key_Down);
         bed.key(Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QTRY_VERIFY(bed.searchField().hasFocus());
         QVERIFY(!bed.model->isListFocused.value());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
         bed.key(Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(bed.list().searchField().selectedText(), QStringLiteral("xy"));
+        QCOMPARE(bed.searchField().selectedText(), QStringLiteral("xy"));
         bed.key(Qt::Key_Backspace);
-        QCOMPARE(bed.list().searchField().text(), QString());
+        QCOMPARE(bed.searchField().text(), QString());
         QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
         // Down leaves the field for the list without moving the selection.
@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
         QVERIFY(!bed.list().showDeleteConfirmation());
         QVERIFY(bed.navigation.meetingNavigationPath.value().isEmpty());
-        QVERIFY(!bed.list().searchField().hasFocus());
+        QVERIFY(!bed.searchField().hasFocus());
     }
 
     void keysPassWhileAMeetingIsShown() {
@@ -359,7 +359,7 @@ private slots:
         bed.key(Qt::Key_Down);
         bed.key(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(bed.selection(), QStringLiteral("{a} a a"));
-        QVERIFY(!bed.list().searchField().hasFocus());
+        QVERIFY(!bed.searchField().hasFocus());
     }
 };
 

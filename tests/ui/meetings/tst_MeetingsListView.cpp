@@ -45,7 +45,7 @@ private slots:
         bed.show();
         bed.window->resize(1000, 600);
         MeetingsListTestbed::settle();
-        QCOMPARE(bed.list().searchField().width(), MeetingsListView::searchFieldWidth(bed.list().width()));
+        QCOMPARE(bed.searchField().width(), MeetingsListView::searchFieldWidth(bed.list().width()));
     }
 
     void showsTheStoredMeetingsByDay() {
@@ -208,7 +208,7 @@ private slots:
         auto counting = bed.model->searchQuery.subscribe([&queries](const QString& q) { queries.append(q); });
         queries.clear();
         for (const QChar letter : QStringLiteral("budget ")) {
-            QTest::keyClicks(&bed.list().searchField(), QString(letter));
+            QTest::keyClicks(&bed.searchField(), QString(letter));
             bed.clock.advance(20ms);
         }
         bed.clock.advance(MeetingsListSearch::debounce - 21ms);
@@ -218,7 +218,7 @@ private slots:
         bed.clock.advance(1s);
         QCOMPARE(queries, QStringList({"budget"}));
         // The field keeps what was typed.
-        QCOMPARE(bed.list().searchField().text(), QStringLiteral("budget "));
+        QCOMPARE(bed.searchField().text(), QStringLiteral("budget "));
     }
 
     void returnSearchesAtOnceAndTheDebounceRepeatsIt() {
@@ -227,8 +227,8 @@ private slots:
         QStringList queries;
         auto counting = bed.model->searchQuery.subscribe([&queries](const QString& q) { queries.append(q); });
         queries.clear();
-        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("lunch"));
-        QTest::keyClick(&bed.list().searchField(), Qt::Key_Return);
+        QTest::keyClicks(&bed.searchField(), QStringLiteral("lunch"));
+        QTest::keyClick(&bed.searchField(), Qt::Key_Return);
         MeetingsListTestbed::settle();
         QCOMPARE(queries, QStringList({"lunch"}));
         bed.clock.advance(MeetingsListSearch::debounce);
@@ -240,18 +240,18 @@ private slots:
     void aPrefixAloneShowsTheFullList() {
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.show();
-        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("title:"));
+        QTest::keyClicks(&bed.searchField(), QStringLiteral("title:"));
         bed.clock.advance(MeetingsListSearch::debounce);
         MeetingsListTestbed::settle();
         QCOMPARE(bed.model->searchQuery.value(), QString());
-        QCOMPARE(bed.list().searchField().text(), QStringLiteral("title:"));
+        QCOMPARE(bed.searchField().text(), QStringLiteral("title:"));
         QCOMPARE(bed.list().content(), Content::list);
     }
 
     void escapeClearsTheFieldAndTheSearchAtOnce() {
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.show();
-        auto& field = bed.list().searchField();
+        auto& field = bed.searchField();
         field.setFocus();
         QTest::keyClicks(&field, QStringLiteral("alpha"));
         QTest::keyClick(&field, Qt::Key_Return);
@@ -271,19 +271,19 @@ private slots:
     void aSearchClearedElsewhereEmptiesTheField() {
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.show();
-        QTest::keyClicks(&bed.list().searchField(), QStringLiteral("beta"));
+        QTest::keyClicks(&bed.searchField(), QStringLiteral("beta"));
         bed.clock.advance(MeetingsListSearch::debounce);
         QCOMPARE(bed.model->searchQuery.value(), QStringLiteral("beta"));
         bed.model->search(QString());
         MeetingsListTestbed::settle();
-        QCOMPARE(bed.list().searchField().text(), QString());
+        QCOMPARE(bed.searchField().text(), QString());
     }
 
     void aNewListShowsTheQueryInForce() {
         MeetingsListTestbed bed({"Alpha", "Beta"});
         bed.model->search(QStringLiteral("beta"));
         bed.show();
-        QCOMPARE(bed.list().searchField().text(), QStringLiteral("beta"));
+        QCOMPARE(bed.searchField().text(), QStringLiteral("beta"));
         QTRY_COMPARE(bed.rows().rows().rowCount(), 1);
     }
 
@@ -419,7 +419,7 @@ private slots:
     void findFocusesTheSearchFieldWhileTheListIsShown() {
         MeetingsListTestbed bed({"Alpha"});
         bed.show();
-        auto& hook = bed.list().searchCommandOverride();
+        auto& hook = bed.searchCommandOverride();
         QVERIFY(hook.isHooked());
         QCOMPARE(hook.menuItem(), bed.findAction);
         // Chosen from the menu: the stand-in in the item's place.
@@ -428,7 +428,7 @@ private slots:
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         MeetingsSearchCommandOverride::findMenuItem(bed.window->menuBar()->actions())->trigger();
-        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QTRY_VERIFY(bed.searchField().hasFocus());
         QCOMPARE(bed.findActionTriggered, 0);
 
         // The shortcut from the list reaches the list's key handling first.
@@ -436,7 +436,7 @@ private slots:
         MeetingsListTestbed::settle();
         QVERIFY(bed.rows().hasFocus());
         bed.key(Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(bed.list().searchField().hasFocus());
+        QTRY_VERIFY(bed.searchField().hasFocus());
         QCOMPARE(bed.findActionTriggered, 0);
 
         // A meeting over the list gives Find back to the application.
