@@ -9,9 +9,19 @@
 //
 // The page cache is warm for both (each search runs three times and the
 // median is printed), so the figures are the reads and the parsing, not the
-// disk. Run as "recovery_search_bench [sizes...]".
+// disk.
+//
+// Then the store's part of finding the meetings of folders that name their
+// note (those of a resumed meeting's older recordings): in a notes file of
+// 5,000 meetings with transcripts of 4,000 words, 10 to 1,000 named notes
+// looked up by one query, and, for comparison, read one note at a time.
+//
+// Run as "recovery_search_bench [sizes...]".
+
+#include "BenchNotes.h"
 
 #include "session/TranscriptRecovery.h"
+#include "store/SQLiteManager.h"
 #include "transcription/ChunkLedger.h"
 
 #include <QCoreApplication>
@@ -59,18 +69,56 @@ void removeMarkers(const QStringList& folders) {
         QFile::remove(QDir(folder).filePath(ChunkLedger::completeMarkerName));
 }
 
-double medianSearchMs(const QString& root) {
+template <class Work>
+double medianMs(const Work& work) {
     std::vector<double> times;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto found = TranscriptRecovery::search(root);
+        work();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (!found.unanswered.isEmpty())
-            std::fprintf(stderr, "unexpected unanswered folders\n");
     }
     std::sort(times.begin(), times.end());
     return times[1];
+}
+
+double medianSearchMs(const QString& root) {
+    return medianMs([&root] {
+        if (!TranscriptRecovery::search(root).unanswered.isEmpty())
+            std::fprintf(stderr, "unexpected unanswered folders\n");
+    });
+}
+
+void lookUpNamedNotes() {
+    constexpr int meetings = 5000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.sqlite"));
+    { SQLiteManager create(path); }
+    BenchNotes::TextGenerator text(11);
+    QList<QUuid> ids;
+    BenchNotes::insert(path, meetings, [&](int index) {
+        const Note note = BenchNotes::meeting(text, index, 4000, 300, 100);
+        ids.append(note.id);
+        return note;
+    });
+    SQLiteManager store(path);
+    std::printf("\n%8s %14s %12s\n", "named", "one by one ms", "one query ms");
+    for (const int count : {10, 100, 1000}) {
+        QList<QUuid> named;
+        for (int index = 0; index < count; ++index)
+            named.append(ids.at(index * (meetings / count)));
+        const double oneByOne = medianMs([&] {
+            for (const QUuid& id : named)
+                if (!store.getNote(id))
+                    std::fprintf(stderr, "a note could not be read\n");
+        });
+        const double oneQuery = medianMs([&] {
+            const auto held = store.notesHeld(named);
+            if (!held || held.value().size() != count)
+                std::fprintf(stderr, "the named notes were not all found\n");
+        });
+        std::printf("%8d %14.1f %12.1f\n", count, oneByOne, oneQuery);
+    }
 }
 
 } // namespace
@@ -95,5 +143,6 @@ int main(int argc, char** argv) {
         const double marked = medianSearchMs(root.path());
         std::printf("%8d %14.1f %12.1f\n", size, unmarked, marked);
     }
+    lookUpNamedNotes();
     return 0;
 }

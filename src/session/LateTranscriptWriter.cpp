@@ -7,7 +7,10 @@
 #include "store/Note.h"
 #include "transcription/TranscriptionResult.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <utility>
 
 LateTranscriptWriter::LateTranscriptWriter(DatabaseNotifier& notifier) : m_notifier(notifier) {}
 
@@ -19,7 +22,7 @@ void LateTranscriptWriter::resultArrived(const TranscriptionResult& result) {
     for (auto following = m_following.cbegin(); following != m_following.cend(); ++following) {
         if (!following.value().contains(result.recording))
             continue;
-        ++(*m_writes)[result.recording].queued;
+        ++m_writes[result.recording].queued;
         // The update time tells the meeting's screen to show the stored note again.
         m_notifier.changeNote(
             following.key(),
@@ -27,9 +30,10 @@ void LateTranscriptWriter::resultArrived(const TranscriptionResult& result) {
                 if (LateResultMerge::add(stored, {result}))
                     stored.updatedAt = updatedAt;
             },
-            [writes = std::weak_ptr(m_writes), recording = result.recording](const Result<void>& written) {
-                if (const auto alive = writes.lock())
-                    landed(*alive, recording, bool(written));
+            [this, context = QPointer<QObject>(&m_context),
+             recording = result.recording](const Result<void>& written) {
+                if (context)
+                    landed(recording, bool(written));
             });
     }
 }
@@ -40,35 +44,51 @@ bool LateTranscriptWriter::isFollowingRecording(const QString& recording) const 
 }
 
 void LateTranscriptWriter::afterStored(const QString& recording, std::function<void()> stored) {
-    Writes& writes = (*m_writes)[recording];
-    if (writes.failed)
-        return;
-    if (writes.landed == writes.queued)
+    const auto writes = m_writes.find(recording);
+    // None kept: every write of it is in.
+    if (writes == m_writes.end())
         return stored();
-    writes.waiting.append({writes.queued, std::move(stored)});
+    if (writes->failed)
+        return;
+    if (writes->landed == writes->queued)
+        return stored();
+    writes->waiting.append({writes->queued, std::move(stored)});
 }
 
-void LateTranscriptWriter::landed(QHash<QString, Writes>& all, const QString& recording, bool ok) {
-    Writes& writes = all[recording];
+void LateTranscriptWriter::landed(const QString& recording, bool ok) {
+    Writes& writes = m_writes[recording];
     ++writes.landed;
     writes.failed = writes.failed || !ok;
-    if (writes.failed)
-        return writes.waiting.clear();
     QList<std::function<void()>> due;
-    writes.waiting.removeIf([&](const auto& waiting) {
-        if (waiting.first > writes.landed)
-            return false;
-        due.append(waiting.second);
-        return true;
-    });
+    if (writes.failed) {
+        writes.waiting.clear();
+    } else {
+        writes.waiting.removeIf([&](const auto& waiting) {
+            if (waiting.first > writes.landed)
+                return false;
+            due.append(waiting.second);
+            return true;
+        });
+    }
+    forget(recording);
     for (const auto& stored : due)
         stored();
 }
 
+void LateTranscriptWriter::forget(const QString& recording) {
+    const auto writes = m_writes.constFind(recording);
+    if (writes != m_writes.cend() && writes->landed == writes->queued && !isFollowingRecording(recording))
+        m_writes.erase(writes);
+}
+
 void LateTranscriptWriter::stop(const QUuid& id) {
-    m_following.remove(id);
+    for (const QString& recording : m_following.take(id))
+        forget(recording);
 }
 
 void LateTranscriptWriter::stopAll() {
-    m_following.clear();
+    const auto following = std::exchange(m_following, {});
+    for (const QSet<QString>& recordings : following)
+        for (const QString& recording : recordings)
+            forget(recording);
 }

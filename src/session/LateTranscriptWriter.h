@@ -7,7 +7,6 @@
 #include <QUuid>
 
 #include <functional>
-#include <memory>
 
 class DatabaseNotifier;
 struct TranscriptionResult;
@@ -38,7 +37,8 @@ public:
     // Whether results of `recording` go into a note now.
     bool isFollowingRecording(const QString& recording) const;
     // `stored` once every write of `recording`'s results queued so far is in
-    // the store; never when one of them failed, so its chunk is done again.
+    // the store; never when one of them failed while it was followed, so its
+    // chunk is done again.
     void afterStored(const QString& recording, std::function<void()> stored);
 
 private:
@@ -48,10 +48,15 @@ private:
         bool failed = false;
         QList<std::pair<qint64, std::function<void()>>> waiting;
     };
-    static void landed(QHash<QString, Writes>& all, const QString& recording, bool ok);
+    void landed(const QString& recording, bool ok);
+    // Drops the count of `recording`'s writes once none is on its way (so none
+    // is waited for) and no note follows it: a long run keeps none per
+    // recording it ever followed.
+    void forget(const QString& recording);
 
     DatabaseNotifier& m_notifier;
     QHash<QUuid, QSet<QString>> m_following;
-    // Shared with the writes' completions, which may come after this object is gone.
-    std::shared_ptr<QHash<QString, Writes>> m_writes = std::make_shared<QHash<QString, Writes>>();
+    QHash<QString, Writes> m_writes;
+    // Gone with this object, which the writes' completions may outlive.
+    QObject m_context;
 };

@@ -14,6 +14,11 @@ namespace {
 const QString saveFailureMessage = QStringLiteral("Failed to save the meeting. Your notes are still loaded; "
                                                   "try again after resolving the database issue.");
 
+// A damaged file takes no write until it is moved aside and the program
+// restarted, and the restart drops what only the window holds: the meeting's
+// notes and words are copied out first.
+const QString beforeRestart = QStringLiteral("before you move the database aside and restart BrindleQuorum.");
+
 bool isNoteNotFound(const std::optional<Error>& error) {
     return error && *error == DatabaseManager::noteNotFoundError();
 }
@@ -171,17 +176,27 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
 }
 
 std::optional<QString> MeetingNoteWriter::refusalWarning() const {
-    const auto refusal = StoreRefusal::of(m_services.notifier.error());
+    const auto& error = m_services.notifier.error();
+    const auto refusal = StoreRefusal::of(error);
     if (!refusal)
         return std::nullopt;
+    if (StoreRefusal::meansDamage(error))
+        return QStringLiteral("This meeting can't be saved: %1. It goes on recording; let it end, then copy your "
+                              "notes and its transcript %2")
+            .arg(refusal->cause, beforeRestart);
     return QStringLiteral("This meeting can't be saved: %1. It is recorded, but to keep it %2 before it ends.")
         .arg(refusal->cause, refusal->remedy);
 }
 
 QString MeetingNoteWriter::saveFailureText() const {
-    const auto refusal = StoreRefusal::of(m_services.notifier.error());
+    const auto& error = m_services.notifier.error();
+    const auto refusal = StoreRefusal::of(error);
     if (!refusal)
         return saveFailureMessage;
+    if (StoreRefusal::meansDamage(error))
+        return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; copy them and the "
+                              "transcript %2")
+            .arg(refusal->cause, beforeRestart);
     return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")
         .arg(refusal->cause, refusal->remedy);
 }

@@ -5,7 +5,6 @@
 #include "platform/MainThread.h"
 #include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
-#include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
 #include <QDir>
@@ -71,31 +70,33 @@ void TranscriptRecovery::found(const Folders& folders) {
         });
 }
 
-void TranscriptRecovery::claim(const Folders& folders, QHash<QString, QUuid> notes, QList<QUuid> named) {
+void TranscriptRecovery::claim(const Folders& folders, QHash<QString, QUuid> notes, const QList<QUuid>& named) {
     if (named.isEmpty())
-        return owned(folders, notes);
-    const QUuid id = named.takeLast();
-    m_database.queueGetNote(id, [this, context = QPointer<QObject>(&m_context), folders, notes, named,
-                                 id](Result<std::optional<Note>> note) {
-        // A note deleted since takes nothing; one the store cannot read now leaves its folders for a later start.
-        const bool held = note && note.value().has_value();
-        MainThread::post([this, context, folders, notes, named, id, held]() mutable {
+        return owned(folders, notes, true);
+    m_database.queueNotesHeld(named, [this, context = QPointer<QObject>(&m_context), folders,
+                                      notes](Result<QSet<QUuid>> held) {
+        MainThread::post([this, context, folders, notes, held = std::move(held)]() mutable {
             if (!context)
                 return;
-            for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
-                if (held && folder->note == id && !notes.contains(folder.key()))
-                    notes.insert(folder.key(), id);
-            claim(folders, notes, named);
+            // A store that cannot say now leaves the folders only a named note could take for a later start.
+            if (held)
+                for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+                    if (held.value().contains(folder->note) && !notes.contains(folder.key()))
+                        notes.insert(folder.key(), folder->note);
+            owned(folders, notes, held.ok());
         });
     });
 }
 
-void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUuid>& notes) {
+void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUuid>& notes, bool allClaimed) {
+    QStringList deleted;
     for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
-        // Words of a meeting since deleted go nowhere.
         const auto note = notes.find(folder.key());
-        if (note == notes.end())
+        if (note == notes.end()) {
+            if (allClaimed)
+                deleted.append(folder.key());
             continue;
+        }
         const QUuid id = note.value();
         m_writer.follow(id, {folder.key()});
         ++m_recordingsLeft[id];
@@ -104,6 +105,9 @@ void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUui
                 completed(id);
         });
     }
+    // Words of a meeting since deleted go nowhere: its folder is marked done,
+    // so later starts pass it by; its sound stays where it is.
+    m_manager.markTranscribed(deleted);
     if (!m_recordingsLeft.isEmpty())
         m_completing(QSet<QUuid>(m_recordingsLeft.keyBegin(), m_recordingsLeft.keyEnd()));
 }

@@ -24,7 +24,8 @@ class RecordingManager;
 // note the ledger names (an older folder of a resumed meeting), once and in
 // time order (LateTranscriptWriter). A chunk whose words the note already
 // holds is not added again. While this runs the notes are told as being
-// completed.
+// completed. A folder whose meeting was deleted is marked done as it is
+// (ChunkLedger's marker), so later starts no longer read it; its sound stays.
 //
 // Main thread only; the folders are searched and the notes found off it.
 // Work still running when this object goes is dropped.
@@ -52,9 +53,12 @@ private:
     using Folders = QHash<QString, ChunkLedger::Folder>;
     void found(const Folders& folders);
     // Adds to `notes` the folders no note records, by the notes their ledgers
-    // name that the store still holds; asks for one of `named` at a time.
-    void claim(const Folders& folders, QHash<QString, QUuid> notes, QList<QUuid> named);
-    void owned(const Folders& folders, const QHash<QString, QUuid>& notes);
+    // name (`named`) that the store still holds, asked for all at once.
+    void claim(const Folders& folders, QHash<QString, QUuid> notes, const QList<QUuid>& named);
+    // Completes each folder into its note in `notes`. With `allClaimed` (the
+    // store told of every note), a folder without one belongs to a meeting
+    // since deleted and is marked done.
+    void owned(const Folders& folders, const QHash<QString, QUuid>& notes, bool allClaimed);
     void completed(const QUuid& id);
 
     RecordingManager& m_manager;

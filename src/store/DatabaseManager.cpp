@@ -205,6 +205,10 @@ void DatabaseManager::queueNotesRecordedIn(const QStringList& folders,
     dbQueue->async([this, folders, done = std::move(done)] { done(sqliteManager.notesRecordedIn(folders)); });
 }
 
+void DatabaseManager::queueNotesHeld(const QList<QUuid>& ids, std::function<void(Result<QSet<QUuid>>)> done) {
+    dbQueue->async([this, ids, done = std::move(done)] { done(sqliteManager.notesHeld(ids)); });
+}
+
 Result<void> DatabaseManager::deleteNote(const QUuid& id) {
     return dbQueue->sync([&] {
         ++m_writes;

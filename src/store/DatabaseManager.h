@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -74,6 +75,9 @@ public:
     // The notes recorded in each of `folders`, by folder, read on the queue
     // after the work queued before; `done` runs on the queue.
     void queueNotesRecordedIn(const QStringList& folders, std::function<void(Result<QHash<QString, QUuid>>)> done);
+    // Which of the notes `ids` the file holds, read on the queue after the
+    // work queued before; `done` runs on the queue.
+    void queueNotesHeld(const QList<QUuid>& ids, std::function<void(Result<QSet<QUuid>>)> done);
     Result<void> deleteNote(const QUuid& id);
     QString checkIntegrity();
 

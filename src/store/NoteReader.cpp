@@ -5,6 +5,9 @@
 #include "SQLiteConnection.h"
 #include "StoreError.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <sqlite3.h>
 
 Result<QList<Note>> NoteReader::loadAllNotes() {
@@ -47,6 +50,25 @@ Result<QHash<QString, QUuid>> NoteReader::notesRecordedIn(const QStringList& fol
             return StoreError::during(m_db, QStringLiteral("finding a recording's note"));
     }
     return notes;
+}
+
+Result<QSet<QUuid>> NoteReader::notesHeld(const QList<QUuid>& ids) {
+    // The ids come as one JSON array, so no count of them meets SQLite's limit on parameters.
+    QJsonArray wanted;
+    for (const QUuid& id : ids)
+        wanted.append(NoteRows::idText(id));
+    auto statement =
+        m_db.prepare(QStringLiteral("SELECT id FROM notes WHERE id IN (SELECT value FROM json_each(?));"));
+    if (!statement.isValid())
+        return StoreError::during(m_db, QStringLiteral("preparing select statement"));
+    statement.bind(1, QString::fromUtf8(QJsonDocument(wanted).toJson(QJsonDocument::Compact)));
+    QSet<QUuid> held;
+    int step;
+    while ((step = statement.step()) == SQLITE_ROW)
+        held.insert(QUuid::fromString(statement.text(0)));
+    if (step != SQLITE_DONE)
+        return StoreError::during(m_db, QStringLiteral("finding notes"));
+    return held;
 }
 
 Result<std::optional<Note>> NoteReader::getNote(const QUuid& id) {

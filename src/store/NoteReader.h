@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -29,6 +30,8 @@ public:
     // The notes recorded in each of `folders`, by folder; a folder no note
     // names is left out.
     Result<QHash<QString, QUuid>> notesRecordedIn(const QStringList& folders);
+    // Which of the notes `ids` the file holds, read by one statement however many they are.
+    Result<QSet<QUuid>> notesHeld(const QList<QUuid>& ids);
 
 private:
     // Every row of `select` (a statement without its order), newest first, each read by `read`.

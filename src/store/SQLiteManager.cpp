@@ -155,6 +155,10 @@ Result<QHash<QString, QUuid>> SQLiteManager::notesRecordedIn(const QStringList& 
     return watched(NoteReader(*db).notesRecordedIn(folders));
 }
 
+Result<QSet<QUuid>> SQLiteManager::notesHeld(const QList<QUuid>& ids) {
+    return watched(NoteReader(*db).notesHeld(ids));
+}
+
 std::optional<qint64> SQLiteManager::othersCommits() {
     const auto stamp = db->changeStamp();
     return stamp ? std::optional(stamp->second) : std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -93,6 +94,8 @@ public:
     Result<std::optional<Note>> getNote(const QUuid& id);
     // The notes recorded in each of `folders` (NoteReader::notesRecordedIn).
     Result<QHash<QString, QUuid>> notesRecordedIn(const QStringList& folders);
+    // Which of the notes `ids` the file holds (NoteReader::notesHeld).
+    Result<QSet<QUuid>> notesHeld(const QList<QUuid>& ids);
     // SQLite's mark of the commits that other connections, other programs
     // among them, have made to the file (PRAGMA data_version): it changes with
     // each. None when it cannot be read.

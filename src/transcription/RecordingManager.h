@@ -123,8 +123,8 @@ public:
     // its ledger names the note, so a later start finds the meeting of its
     // chunks left to do also once the note records a newer folder.
     void recordingBelongsTo(const QString& recording, const std::optional<QUuid>& id);
-    // Folders an earlier build left with every chunk answered: marked so
-    // that later starts pass them by.
+    // Folders left with nothing to transcribe (every chunk answered, by an
+    // earlier build, or their meeting deleted): marked so that later starts pass them by.
     void markTranscribed(const QStringList& folders);
 
     // Tells when the words of a chunk of `recording`, just answered, are in

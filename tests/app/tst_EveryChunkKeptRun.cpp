@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,13 @@ bool everyChunkAnswered(const StoredMeetings::Meeting& meeting) {
     const auto chunks = recordedChunks(meeting);
     return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(),
                                             [](const ChunkLedger::Entry& chunk) { return chunk.answered; });
+}
+
+// Lets the engine answer once the case returns, however it returns: a failed
+// check leaves the program to end without waiting for a held engine. Made
+// after the program, so it comes before the program's end.
+auto releasedOnReturn(const QString& hold) {
+    return qScopeGuard([hold] { QFile::remove(hold); });
 }
 
 // The current second as the store writes times; a row written later reads greater.
@@ -168,6 +176,7 @@ private:
     void endAfterStop(const QString& end, bool answersBeforeTheEnd) {
         BuiltProgram program(BuiltProgram::onboarded());
         const QString hold = QDir(program.homePath()).filePath(QStringLiteral("speech-held"));
+        const auto release = releasedOnReturn(hold);
         const QString window = recordHeldMeeting(program, hold);
         QVERIFY(!window.isEmpty());
         const QString stopped = thisSecond();
@@ -260,6 +269,7 @@ private slots:
     void aMeetingStartedRightAfterStopTakesNoneOfTheLastWords() {
         BuiltProgram program(BuiltProgram::onboarded());
         const QString hold = QDir(program.homePath()).filePath(QStringLiteral("speech-held"));
+        const auto release = releasedOnReturn(hold);
         const QString window = recordHeldMeeting(program, hold);
         QVERIFY(!window.isEmpty());
         QVERIFY(!everyChunkAnswered(program.stored().newest));

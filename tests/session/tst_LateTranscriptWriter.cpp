@@ -17,6 +17,21 @@ TranscriptionResult said(const QString& text, qint64 chunk) {
     return {text, QDateTime::currentDateTimeUtc(), false, chunk, QStringLiteral("mic"), false, recording};
 }
 
+// A notes file with the meeting "Budget" saved, and a writer following its recording.
+struct Followed {
+    Followed() {
+        store.openWithNotifier();
+        saved = StoreFixtures::saveAndWait(store.notifier(), note).ok();
+        writer = std::make_unique<LateTranscriptWriter>(store.notifier());
+        writer->follow(note.id, {recording});
+    }
+
+    TestStore store;
+    const Note note = StoreFixtures::makeNote(QStringLiteral("Budget"));
+    bool saved = false;
+    std::unique_ptr<LateTranscriptWriter> writer;
+};
+
 } // namespace
 
 // A saved meeting's late words reach its row before their chunk is told
@@ -31,19 +46,16 @@ private slots:
     }
     void aChunkIsStoredOnlyOnceItsWordsAreInTheFile() {
         QFETCH(bool, noteKept);
-        TestStore store;
-        store.openWithNotifier();
-        const Note note = StoreFixtures::makeNote(QStringLiteral("Budget"));
-        QVERIFY(StoreFixtures::saveAndWait(store.notifier(), note).ok());
-        LateTranscriptWriter writer(store.notifier());
-        writer.follow(note.id, {recording});
-        QVERIFY(writer.isFollowingRecording(recording));
+        Followed followed;
+        QVERIFY(followed.saved);
+        auto& [store, note, saved, writer] = followed;
+        QVERIFY(writer->isFollowingRecording(recording));
         if (!noteKept)
             QVERIFY(StoreFixtures::deleteAndWait(store.notifier(), {note.id}).ok());
 
-        writer.resultArrived(said(QStringLiteral("Ship on Friday"), 0));
+        writer->resultArrived(said(QStringLiteral("Ship on Friday"), 0));
         std::optional<QString> whenStored;
-        writer.afterStored(recording, [&] {
+        writer->afterStored(recording, [&] {
             // Read from the file as the store's queue has it at this moment.
             whenStored = QString();
             const auto notes = store.manager().loadNotes();
@@ -60,6 +72,42 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!whenStored.has_value());
         }
+    }
+
+    // Once a recording is no longer followed and its writes are in, nothing of
+    // it is kept; a waiter learns its words are stored all the same, however
+    // it is asked for around the stop, and never before they are in the file.
+    void aStoppedRecordingsWaiterIsAnsweredOnceItsWordsAreIn_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("answeredAtOnce");
+        QTest::newRow("before the stop") << QStringLiteral("before the stop") << false;
+        QTest::newRow("after the stop, the write on its way") << QStringLiteral("after the stop") << false;
+        QTest::newRow("once the write is in") << QStringLiteral("once in") << true;
+    }
+    void aStoppedRecordingsWaiterIsAnsweredOnceItsWordsAreIn() {
+        QFETCH(QString, asked);
+        QFETCH(bool, answeredAtOnce);
+        Followed followed;
+        QVERIFY(followed.saved);
+        auto& [store, note, saved, writer] = followed;
+        writer->resultArrived(said(QStringLiteral("Ship on Friday"), 0));
+        std::optional<QString> whenStored;
+        const auto waiter = [&] {
+            whenStored = store.manager().loadNotes().value().value(0).structuredTranscript;
+        };
+
+        if (asked == QLatin1String("before the stop"))
+            writer->afterStored(recording, waiter);
+        writer->stop(note.id);
+        QVERIFY(!writer->isFollowingRecording(recording));
+        if (asked == QLatin1String("once in"))
+            store.notifier().waitForPendingWrites();
+        if (asked != QLatin1String("before the stop"))
+            writer->afterStored(recording, waiter);
+        QCOMPARE(whenStored.has_value(), answeredAtOnce);
+        store.notifier().waitForPendingWrites();
+        QVERIFY(whenStored.has_value());
+        QVERIFY2(whenStored->contains(QLatin1String("Ship on Friday")), qPrintable(*whenStored));
     }
 };
 

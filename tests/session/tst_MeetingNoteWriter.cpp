@@ -348,10 +348,11 @@ private slots:
         for (const int code : {11, 26})
             QTest::addRow("damaged %d", code)
                 << "SQLiteManager" << code
-                << "This meeting can't be saved: the notes database is damaged. It is recorded, but to keep it "
-                   "move it aside and restart BrindleQuorum before it ends."
-                << "Failed to save the meeting: the notes database is damaged. Your notes are still loaded; move "
-                   "it aside and restart BrindleQuorum, then try again.";
+                << "This meeting can't be saved: the notes database is damaged. It goes on recording; let it end, "
+                   "then copy your notes and its transcript before you move the database aside and restart "
+                   "BrindleQuorum."
+                << "Failed to save the meeting: the notes database is damaged. Your notes are still loaded; copy "
+                   "them and the transcript before you move the database aside and restart BrindleQuorum.";
         QTest::newRow("busy") << "SQLiteManager" << 5 << QString() << generic;
         QTest::newRow("another domain") << "Elsewhere" << 13 << QString() << generic;
     }
