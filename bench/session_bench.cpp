@@ -22,6 +22,7 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/SQLiteManager.h"
+#include "support/SessionServices.h"
 #include "transcription/CombinedTranscriptionService.h"
 #include "transcription/RecordingManager.h"
 
@@ -107,9 +108,9 @@ int main(int argc, char** argv) {
                                                         setup.method, setup.whisperKitModelSize, std::nullopt,
                                                         collaborators);
         });
-    RecordingViewModel session({&manager, &notifier, &databaseManager, &center,
-                                {&openAI, &summary, &OnDeviceLanguageModel::systemDefault(), &defaults,
-                                 [](APIProvider) { return false; }}});
+    auto notes = SessionServices::notes(openAI, summary, OnDeviceLanguageModel::systemDefault(), defaults);
+    notes.hasValidAPIKey = [](APIProvider) { return false; };
+    RecordingViewModel session(SessionServices::session(manager, notifier, databaseManager, center, notes));
     int notified = 0;
     const auto counting = center.addObserver("TranscriptUpdated", [&](const Notification&) { ++notified; });
     QCoreApplication::processEvents();
