@@ -55,7 +55,7 @@ void store(State& state, const QString& account, CachedValue value) {
     state.cache.insert(account, std::move(value));
 }
 
-const Log& log() {
+const Log& keychainLog() {
     static const Log instance(QStringLiteral("Keychain"));
     return instance;
 }
@@ -86,7 +86,7 @@ std::optional<QString> readValue(State& state, const QString& account) {
         return *known;
     const auto result = Keychain::read(QString::fromLatin1(KeychainManager::service), account, &state.reads);
     if (!result) {
-        log().error("Reading the credential of account %s failed: %s", qUtf8Printable(account),
+        keychainLog().error("Reading the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         return std::nullopt;
     }
@@ -97,7 +97,7 @@ std::optional<QString> readValue(State& state, const QString& account) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(*result.value());
     if (decoder.hasError()) {
-        log().error("The credential of account %s is not UTF-8 text", qUtf8Printable(account));
+        keychainLog().error("The credential of account %s is not UTF-8 text", qUtf8Printable(account));
         return std::nullopt;
     }
     store(state, account, text);
@@ -108,7 +108,7 @@ std::optional<Error> saveValue(State& state, const QString& value, const QString
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QByteArray data = encoder.encode(value);
     if (encoder.hasError()) {
-        log().error("The credential for account %s cannot be encoded as UTF-8", qUtf8Printable(account));
+        keychainLog().error("The credential for account %s cannot be encoded as UTF-8", qUtf8Printable(account));
         return Error{QStringLiteral("Keychain"), int(Keychain::Cause::failed),
                      QStringLiteral("The value is not valid text.")};
     }
@@ -117,7 +117,7 @@ std::optional<Error> saveValue(State& state, const QString& value, const QString
     Keychain::remove(service, account, &state.writes);
     const auto result = Keychain::add(service, account, data, &state.writes);
     if (!result) {
-        log().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
+        keychainLog().error("Saving the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         noteIfGivenUp(state, account);
         return result.error();
@@ -130,7 +130,7 @@ std::optional<Error> removeValue(State& state, const QString& account) {
     const auto result =
         Keychain::remove(QString::fromLatin1(KeychainManager::service), account, &state.writes);
     if (!result) {
-        log().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
+        keychainLog().error("Deleting the credential of account %s failed: %s", qUtf8Printable(account),
                     qUtf8Printable(result.error().description));
         noteIfGivenUp(state, account);
         return result.error();
@@ -236,7 +236,7 @@ QStringList KeychainManager::Owner::finishBeforeQuit(std::chrono::milliseconds w
     auto drained = reached->get_future();
     state.queue.async([reached] { reached->set_value(); });
     if (drained.wait_for(writeLimit) != std::future_status::ready) {
-        log().error("The Secret Service did not answer within %lld ms; the keychain's pending work is given up",
+        keychainLog().error("The Secret Service did not answer within %lld ms; the keychain's pending work is given up",
                     static_cast<long long>(writeLimit.count()));
         state.writes.cancel();
         // Every call now ends at once.

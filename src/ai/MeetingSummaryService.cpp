@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Log& log() {
+const Log& summaryLog() {
     static const Log instance(QStringLiteral("MeetingSummaryService"));
     return instance;
 }
@@ -94,7 +94,7 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     const QString shownBase =
         configuration.baseURL ? ProviderRedaction::shownURL(*configuration.baseURL) : QString();
     if (reply.timedOut) {
-        log().error("%s at %s timed out", qUtf8Printable(provider), qUtf8Printable(shownBase));
+        summaryLog().error("%s at %s timed out", qUtf8Printable(provider), qUtf8Printable(shownBase));
         return completion(MeetingSummaryServiceError::timedOut(provider));
     }
     // A server error answer also fails the transfer: the HTTP status comes first.
@@ -110,13 +110,13 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     if (!reply.transferFailed())
         return completion(MeetingSummaryServiceError::invalidResponse());
     if (reply.isConnectionFailure()) {
-        log().error("Could not connect to %s at %s: %s", qUtf8Printable(provider), qUtf8Printable(shownBase),
+        summaryLog().error("Could not connect to %s at %s: %s", qUtf8Printable(provider), qUtf8Printable(shownBase),
                     qUtf8Printable(reply.transferError.description));
         return completion(reply.isNetworkFailure()
                               ? MeetingSummaryServiceError::networkUnreachable(provider, shownBase)
                               : MeetingSummaryServiceError::connectionFailed(provider, shownBase));
     }
-    log().error("Request to %s failed: %s", qUtf8Printable(provider),
+    summaryLog().error("Request to %s failed: %s", qUtf8Printable(provider),
                 qUtf8Printable(reply.transferError.description));
     completion(reply.transferError);
 }

@@ -18,7 +18,7 @@ namespace {
 // change is on disk well within a second.
 constexpr std::chrono::milliseconds coalescingDelay{100};
 
-const Log& log() {
+const Log& settingsFileLog() {
     static const Log instance(QStringLiteral("UserDefaults"));
     return instance;
 }
@@ -48,7 +48,7 @@ SettingsFileWriter& SettingsFileWriter::shared() {
 }
 
 SettingsFileWriter::SettingsFileWriter() : m_queue(std::make_unique<SerialQueue>("settings-writer")) {
-    log(); // outlives this object, which may still log while it is destroyed at exit
+    settingsFileLog(); // outlives this object, which may still log while it is destroyed at exit
 }
 
 SettingsFileWriter::~SettingsFileWriter() {
@@ -135,12 +135,12 @@ bool SettingsFileWriter::writeNow(const QString& filePath) {
     if (!error.isEmpty()) {
         // Once per failing spell; the settings stay in memory and the next change tries again.
         if (!file.failing)
-            log().error("Could not write the settings file %s: %s", qPrintable(filePath), qPrintable(error));
+            settingsFileLog().error("Could not write the settings file %s: %s", qPrintable(filePath), qPrintable(error));
         file.failing = true;
         return false;
     }
     if (file.failing)
-        log().info("The settings file %s is written again", qPrintable(filePath));
+        settingsFileLog().info("The settings file %s is written again", qPrintable(filePath));
     file.failing = false;
     file.written = version;
     if (file.written == file.version && !file.scheduled)

@@ -36,7 +36,7 @@ void closePipe() {
     pipeEnds[0] = pipeEnds[1] = -1;
 }
 
-const Log& log() {
+const Log& terminationLog() {
     static const Log instance(QStringLiteral("TerminationSignalWatcher"));
     return instance;
 }
@@ -46,7 +46,7 @@ const Log& log() {
 TerminationSignalWatcher::TerminationSignalWatcher(std::function<void(int)> received, QObject* parent)
     : QObject(parent), m_received(std::move(received)) {
     if (pipeEnds[0] >= 0 || ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        log().error("Ending signals are not watched: no pipe for them");
+        terminationLog().error("Ending signals are not watched: no pipe for them");
         return;
     }
     struct sigaction action {};
@@ -55,7 +55,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(std::function<void(int)> rece
     action.sa_flags = SA_RESTART;
     for (const int signal : watchedSignals) {
         if (::sigaction(signal, &action, nullptr) != 0) {
-            log().error("Ending signals are not watched: signal %d refused its handler", signal);
+            terminationLog().error("Ending signals are not watched: signal %d refused its handler", signal);
             restoreDefaults();
             closePipe();
             return;

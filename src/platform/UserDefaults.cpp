@@ -19,7 +19,7 @@ bool isData(const QJsonValue& value) {
            value.toObject().value(dataKey).isString();
 }
 
-const Log& log() {
+const Log& defaultsLog() {
     static const Log instance(QStringLiteral("UserDefaults"));
     return instance;
 }
@@ -52,7 +52,7 @@ void UserDefaults::load() {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        log().error("Could not read the settings file: %s", qPrintable(file.errorString()));
+        defaultsLog().error("Could not read the settings file: %s", qPrintable(file.errorString()));
         keepUnreadableFileAside();
         return;
     }
@@ -63,7 +63,7 @@ void UserDefaults::load() {
         m_values = document.object();
         return;
     }
-    log().error("The settings file could not be parsed: %s", qPrintable(parseError.errorString()));
+    defaultsLog().error("The settings file could not be parsed: %s", qPrintable(parseError.errorString()));
     keepUnreadableFileAside();
 }
 
@@ -78,13 +78,13 @@ void UserDefaults::keepUnreadableFileAside() {
         QFile file(m_filePath);
         if (file.rename(aside)) {
             m_unreadableFileKeptAt = aside;
-            log().error("The unreadable settings file was kept as %s", qPrintable(aside));
+            defaultsLog().error("The unreadable settings file was kept as %s", qPrintable(aside));
         } else {
-            log().error("Could not keep the unreadable settings file aside: %s", qPrintable(file.errorString()));
+            defaultsLog().error("Could not keep the unreadable settings file aside: %s", qPrintable(file.errorString()));
         }
         return;
     }
-    log().error("Could not keep the unreadable settings file aside: too many earlier copies");
+    defaultsLog().error("Could not keep the unreadable settings file aside: too many earlier copies");
 }
 
 void UserDefaults::writeInBackground() const {

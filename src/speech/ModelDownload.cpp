@@ -16,7 +16,7 @@ using namespace ModelDownloadFailure;
 
 namespace {
 
-const Log& log() {
+const Log& downloadLog() {
     static const Log instance(QStringLiteral("ModelDownload"));
     return instance;
 }
@@ -140,7 +140,7 @@ bool ModelDownload::acceptAnswer() {
             return true;
         }
         // Not the rest of our file: start it again from the beginning.
-        log().info("unexpected range answer for %s, starting the file again",
+        downloadLog().info("unexpected range answer for %s, starting the file again",
                    qUtf8Printable(m_part.fileName()));
         m_reply->disconnect(this);
         m_reply->abort();
@@ -267,7 +267,7 @@ void ModelDownload::checkFailed(const Error& error) {
         return;
     }
     // The bytes kept from an earlier answer may be what is wrong.
-    log().info("%s; fetching it again from the start", qUtf8Printable(error.description));
+    downloadLog().info("%s; fetching it again from the start", qUtf8Printable(error.description));
     m_progress.changeBy(-qMin(QFileInfo(m_part.fileName()).size(), m_sizes[m_index]));
     QFile::remove(m_part.fileName());
     m_restarted = true;
@@ -297,7 +297,7 @@ void ModelDownload::finishModel() {
 void ModelDownload::retryOrFail(const Error& error, const std::function<void()>& again) {
     m_part.close();
     if (++m_attempt < m_options.attempts) {
-        log().info("%s; trying again", qUtf8Printable(error.description));
+        downloadLog().info("%s; trying again", qUtf8Printable(error.description));
         again();
         return;
     }
@@ -315,7 +315,7 @@ void ModelDownload::fail(const Error& error, bool keepPart) {
     if (!keepPart && !m_part.fileName().isEmpty()) {
         QFile::remove(m_part.fileName());
     }
-    log().error("%s", qUtf8Printable(error.description));
+    downloadLog().error("%s", qUtf8Printable(error.description));
     finish();
     completeAll(error);
 }

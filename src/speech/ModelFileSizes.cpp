@@ -18,7 +18,7 @@ using namespace ModelDownloadFailure;
 
 namespace {
 
-const Log& log() {
+const Log& modelSizesLog() {
     static const Log instance(QStringLiteral("ModelFileSizes"));
     return instance;
 }
@@ -122,7 +122,7 @@ void ModelFileSizes::answered(qsizetype index, bool followRedirects) {
 
 void ModelFileSizes::retryOrFail(const Error& error, qsizetype index, bool followRedirects) {
     if (++m_attempt < m_options.attempts) {
-        log().info("%s; trying again", qUtf8Printable(error.description));
+        modelSizesLog().info("%s; trying again", qUtf8Printable(error.description));
         ask(index, followRedirects);
         return;
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const Log& log() {
+const Log& speechWorkerLog() {
     static const Log instance(QStringLiteral("SpeechWorker"));
     return instance;
 }
@@ -136,7 +136,7 @@ void SpeechWorkerClient::startWorker() {
                 QStringLiteral("The speech engine could not be started: %1").arg(m_process->errorString()));
         }
     });
-    log().info("starting speech worker %s", qUtf8Printable(m_options.program));
+    speechWorkerLog().info("starting speech worker %s", qUtf8Printable(m_options.program));
     m_process->start(m_options.program, {});
     send({m_load, {}}, m_options.loadTimeoutMs);
 }
@@ -145,7 +145,7 @@ void SpeechWorkerClient::readErrors() {
     const QByteArray text = m_process->readAllStandardError();
     for (const auto& line : text.split('\n')) {
         if (!line.trimmed().isEmpty()) {
-            log().info("%s", line.constData());
+            speechWorkerLog().info("%s", line.constData());
         }
     }
     m_stderrTail = (m_stderrTail + text).right(stderrTailBytes);
@@ -220,12 +220,12 @@ void SpeechWorkerClient::workerEnded(const QString& reason) {
     // the request even left, so the request has cost nothing yet.
     const bool unstarted = m_busy && m_loaded && !m_started;
     stopWorker();
-    log().error("%s", qUtf8Printable(message));
+    speechWorkerLog().error("%s", qUtf8Printable(message));
     if (affected && !m_queue.empty()) {
         auto& front = m_queue.front();
         if (unstarted && !front.resent) {
             front.resent = true;
-            log().info("sending the request again to a fresh speech worker");
+            speechWorkerLog().info("sending the request again to a fresh speech worker");
         } else {
             complete(failure(message));
         }

@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 
 namespace {
-Error decodingError(const QString& description) {
+Error chatDecodingError(const QString& description) {
     return Error{QStringLiteral("ChatMessage"), 1, description};
 }
 } // namespace
@@ -27,12 +27,12 @@ Result<ChatMessage> ChatMessage::fromJson(const QJsonObject& object) {
     const auto isFromUser = object.value(QStringLiteral("isFromUser"));
     const auto timestamp = object.value(QStringLiteral("timestamp"));
     if (!text.isString())
-        return decodingError(QStringLiteral("\"text\" is missing or not a string"));
+        return chatDecodingError(QStringLiteral("\"text\" is missing or not a string"));
     if (!isFromUser.isBool())
-        return decodingError(QStringLiteral("\"isFromUser\" is missing or not a boolean"));
+        return chatDecodingError(QStringLiteral("\"isFromUser\" is missing or not a boolean"));
     const auto time = timestamp.isString() ? IsoDate::parse(timestamp.toString()) : std::nullopt;
     if (!time)
-        return decodingError(QStringLiteral("\"timestamp\" is missing or not an ISO 8601 time"));
+        return chatDecodingError(QStringLiteral("\"timestamp\" is missing or not an ISO 8601 time"));
     ChatMessage message(text.toString(), isFromUser.toBool());
     message.timestamp = *time;
     return message;
@@ -48,7 +48,7 @@ QString ChatMessage::encodeConversation(const QList<ChatMessage>& messages) {
 Result<QList<ChatMessage>> ChatMessage::decodeConversation(const QString& text) {
     const auto document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isArray())
-        return decodingError(QStringLiteral("A conversation is not a JSON array"));
+        return chatDecodingError(QStringLiteral("A conversation is not a JSON array"));
     QList<ChatMessage> messages;
     for (const auto& element : document.array()) {
         auto message = fromJson(element.toObject());

@@ -4,7 +4,7 @@
 
 namespace {
 
-Error decodingError(const QString& key) {
+Error notesDecodingError(const QString& key) {
     return Error{QStringLiteral("MeetingNotesSchema"), 1,
                  QStringLiteral("\"%1\" is missing or has the wrong type").arg(key)};
 }
@@ -83,29 +83,29 @@ Result<MeetingNotesSchema> MeetingNotesSchema::fromJson(const QJsonObject& objec
     MeetingNotesSchema schema;
     const auto meetingType = readString(object, QStringLiteral("meetingType"));
     if (!meetingType)
-        return decodingError(QStringLiteral("meetingType"));
+        return notesDecodingError(QStringLiteral("meetingType"));
     schema.meetingType = *meetingType;
     const auto participants = readStrings(object.value(QStringLiteral("participants")));
     if (!participants)
-        return decodingError(QStringLiteral("participants"));
+        return notesDecodingError(QStringLiteral("participants"));
     schema.participants = *participants;
 
     const auto topics = object.value(QStringLiteral("topics"));
     if (!topics.isArray())
-        return decodingError(QStringLiteral("topics"));
+        return notesDecodingError(QStringLiteral("topics"));
     for (const auto& element : topics.toArray()) {
         const auto topic = element.toObject();
         const auto name = readString(topic, QStringLiteral("name"));
         const auto keyPoints = readStrings(topic.value(QStringLiteral("keyPoints")));
         if (!element.isObject() || !name || !keyPoints)
-            return decodingError(QStringLiteral("topics"));
+            return notesDecodingError(QStringLiteral("topics"));
         schema.topics.append({*name, *keyPoints});
     }
 
     const auto actionItems = object.value(QStringLiteral("actionItems"));
     if (!actionItems.isUndefined() && !actionItems.isNull()) {
         if (!actionItems.isArray())
-            return decodingError(QStringLiteral("actionItems"));
+            return notesDecodingError(QStringLiteral("actionItems"));
         QList<ActionItem> items;
         for (const auto& element : actionItems.toArray()) {
             const auto itemObject = element.toObject();
@@ -114,7 +114,7 @@ Result<MeetingNotesSchema> MeetingNotesSchema::fromJson(const QJsonObject& objec
             if (!element.isObject() || !description ||
                 !readOptionalString(itemObject, QStringLiteral("assignee"), item.assignee) ||
                 !readOptionalString(itemObject, QStringLiteral("deadline"), item.deadline))
-                return decodingError(QStringLiteral("actionItems"));
+                return notesDecodingError(QStringLiteral("actionItems"));
             item.description = *description;
             items.append(item);
         }
@@ -129,7 +129,7 @@ Result<MeetingNotesSchema> MeetingNotesSchema::fromJson(const QJsonObject& objec
         {QStringLiteral("industryTerms"), &schema.industryTerms}};
     for (const auto& [key, target] : optionalLists) {
         if (!readOptionalStrings(object, key, *target))
-            return decodingError(key);
+            return notesDecodingError(key);
     }
     return schema;
 }

@@ -19,7 +19,7 @@ namespace AudioMixer {
 
 namespace {
 
-const Log& log() {
+const Log& mixerLog() {
     static const Log instance(QStringLiteral("CombinedTranscriptionService"));
     return instance;
 }
@@ -117,7 +117,7 @@ std::optional<QUrl> mixAudioFiles(const AudioChunk& chunk) {
                              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const QString path = QDir(folder).filePath(name);
     if (!writeMix(path, system->info, *systemSamples, micAtSystemRate)) {
-        log().error("Writing the mixed chunk %s failed", qUtf8Printable(name));
+        mixerLog().error("Writing the mixed chunk %s failed", qUtf8Printable(name));
         QFile::remove(path);
         return alone();
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const Log& log() {
+const Log& onDeviceLog() {
     static const Log instance(QStringLiteral("CombinedTranscriptionService"));
     return instance;
 }
@@ -87,7 +87,7 @@ void OnDeviceEngines::loadWhisper() {
         m_isLoadingWhisper = config.modelFolder.has_value();
     }
     if (!config.modelFolder) {
-        log().info("Whisper model %s is not downloaded: not loaded", qUtf8Printable(id));
+        onDeviceLog().info("Whisper model %s is not downloaded: not loaded", qUtf8Printable(id));
         onMain(
             [](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::unloaded); });
         return;
@@ -115,7 +115,7 @@ void OnDeviceEngines::installWhisper(const QString& id,
         std::lock_guard lock(m_mutex);
         // The model was changed while this one loaded: the newer choice's load owns the flags.
         if (id != m_whisperModel) {
-            log().info("Dropped the load of Whisper model %s, no longer selected", qUtf8Printable(id));
+            onDeviceLog().info("Dropped the load of Whisper model %s, no longer selected", qUtf8Printable(id));
             return;
         }
         m_isLoadingWhisper = false;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const Log& log() {
+const Log& cloudTranscriptionLog() {
     static const Log instance(QStringLiteral("CombinedTranscriptionService"));
     return instance;
 }
@@ -84,7 +84,7 @@ void OpenAITranscriptionClient::transcribeWithOpenAI(const OpenAIUpload& upload,
 
 EngineResult OpenAITranscriptionClient::handleOpenAIResponse(const ProviderReply& reply) {
     if (reply.timedOut) {
-        log().error("The transcription upload timed out");
+        cloudTranscriptionLog().error("The transcription upload timed out");
         return TranscriptionError::networkError(Error{QStringLiteral("QNetworkReply"),
                                                       QNetworkReply::TimeoutError,
                                                       QStringLiteral("The request timed out.")});
@@ -92,12 +92,12 @@ EngineResult OpenAITranscriptionClient::handleOpenAIResponse(const ProviderReply
     if (!reply.statusCode) {
         if (!reply.transferFailed())
             return TranscriptionError::unknownError();
-        log().error("The transcription upload failed: %s", qUtf8Printable(reply.transferError.description));
+        cloudTranscriptionLog().error("The transcription upload failed: %s", qUtf8Printable(reply.transferError.description));
         return TranscriptionError::networkError(reply.transferError);
     }
     const QByteArray& body = reply.body;
     if (!reply.hasSuccessStatus()) {
-        log().error("The transcription endpoint answered with HTTP %d", *reply.statusCode);
+        cloudTranscriptionLog().error("The transcription endpoint answered with HTTP %d", *reply.statusCode);
         return TranscriptionError::apiError(statusMessage(reply));
     }
     if (body.isEmpty())

@@ -17,7 +17,7 @@
 
 namespace {
 
-const Log& log() {
+const Log& recordingLog() {
     static const Log instance(QStringLiteral("Recording"));
     return instance;
 }
@@ -296,7 +296,7 @@ void RecordingManager::continueStart(bool isResuming, const std::function<void(R
     }
     m_isStartingRecording = false;
     if (!outcome)
-        log().error("The recording could not start: %s", qUtf8Printable(outcome.error().description));
+        recordingLog().error("The recording could not start: %s", qUtf8Printable(outcome.error().description));
     if (outcome) {
         isRecording = true;
         m_clock.start(isResuming ? recordingDuration() : 0.0);

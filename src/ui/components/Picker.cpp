@@ -4,9 +4,9 @@
 
 namespace {
 // The corner of the style's button frame, which the ring follows.
-constexpr qreal cornerRadius = 4;
+constexpr qreal pickerCornerRadius = 4;
 } // namespace
 
 Picker::Picker(QWidget* parent) : QComboBox(parent) {
-    FocusRingOverlay::attach(this, cornerRadius);
+    FocusRingOverlay::attach(this, pickerCornerRadius);
 }

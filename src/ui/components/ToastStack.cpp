@@ -8,7 +8,7 @@
 namespace {
 
 // The space between two stacked toasts.
-constexpr int spacing = 8;
+constexpr int toastSpacing = 8;
 
 QList<QPointer<Toast>>& stacked() {
     static QList<QPointer<Toast>> toasts;
@@ -45,7 +45,7 @@ std::optional<int> ToastStack::ceilingFor(const Toast* toast) {
         const QRect resting(earlier->parentWidget()->mapTo(window, earlier->restingPosition()), earlier->size());
         if (resting.left() >= right || resting.right() < left)
             continue;
-        const int top = resting.top() - spacing;
+        const int top = resting.top() - toastSpacing;
         ceiling = ceiling ? std::min(*ceiling, top) : top;
     }
     return ceiling;

@@ -13,7 +13,7 @@ namespace {
 constexpr int badgeSize = 32;
 constexpr int horizontalPadding = 16;
 constexpr int verticalPadding = 12;
-constexpr int spacing = 14;
+constexpr int statusSpacing = 14;
 constexpr int pulseSteps = 40;
 
 QColor accent(double opacity) {
@@ -109,7 +109,7 @@ void AIGenerationStatusView::paintEvent(QPaintEvent*) {
     const QFont progressText = progressFont(font());
     const int titleHeight = QFontMetrics(titleText).height();
     const int progressHeight = QFontMetrics(progressText).height();
-    const int textLeft = int(badge.right()) + spacing;
+    const int textLeft = int(badge.right()) + statusSpacing;
     const int textTop = (height() - (titleHeight + 3 + progressHeight)) / 2;
     const int textWidth = width() - textLeft - horizontalPadding;
     painter.setFont(titleText);

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int monogramSize = 18;
-constexpr qreal cornerRadius = 10;
+constexpr qreal rowCornerRadius = 10;
 
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(color.alphaF() * opacity);
@@ -23,7 +23,7 @@ ExternalAIPromptRow::ExternalAIPromptRow(ExternalAIPromptButton::Destination des
     setText(ExternalAIPromptButton::rawValue(destination));
     setFont(ScreenText::font(font(), 13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
-    FocusRingOverlay::attach(this, cornerRadius);
+    FocusRingOverlay::attach(this, rowCornerRadius);
     // Repainted as the pointer comes and goes.
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -38,7 +38,7 @@ void ExternalAIPromptRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ground;
-    ground.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    ground.addRoundedRect(QRectF(rect()), rowCornerRadius, rowCornerRadius);
     painter.fillPath(ground, withOpacity(Color::controlBackground(), underMouse() || isDown() ? 1.0 : 0.6));
 
     const QRectF monogram(12, (height() - monogramSize) / 2.0, monogramSize, monogramSize);

@@ -14,7 +14,7 @@ namespace {
 constexpr int capsuleHeight = 34;
 constexpr int padding = 14;
 constexpr int wandSize = 14;
-constexpr int spacing = 8;
+constexpr int buttonSpacing = 8;
 } // namespace
 
 GenerateNotesButton::GenerateNotesButton(QWidget* parent)
@@ -52,7 +52,7 @@ QColor GenerateNotesButton::wandColor() const {
 }
 
 QSize GenerateNotesButton::sizeHint() const {
-    return {2 * padding + wandSize + spacing + fontMetrics().horizontalAdvance(text()), capsuleHeight};
+    return {2 * padding + wandSize + buttonSpacing + fontMetrics().horizontalAdvance(text()), capsuleHeight};
 }
 
 void GenerateNotesButton::paintEvent(QPaintEvent*) {
@@ -74,7 +74,7 @@ void GenerateNotesButton::paintEvent(QPaintEvent*) {
                                                   devicePixelRatioF());
         painter.drawPixmap(QRect(padding, (height() - wandSize) / 2, wandSize, wandSize), wand);
     }
-    const int textLeft = padding + wandSize + spacing;
+    const int textLeft = padding + wandSize + buttonSpacing;
     painter.setPen(Color::primaryText());
     painter.drawText(QRect(textLeft, 0, width() - textLeft - padding, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());

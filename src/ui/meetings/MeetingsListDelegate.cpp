@@ -17,7 +17,7 @@ constexpr int searchHeight = 58;
 constexpr int rowInsetX = 8;
 constexpr int rowInsetY = 2;
 constexpr int padding = 12;
-constexpr int spacing = 12;
+constexpr int rowSpacing = 12;
 constexpr int iconBox = 16;
 constexpr int buttonSize = 26;
 constexpr double cornerRadius = 8.0;
@@ -102,21 +102,21 @@ void MeetingsListDelegate::paintMeeting(QPainter& painter, const QRect& rect, co
     const QPixmap icon = MeetingsStyle::symbol(QStringLiteral("doc.text"), QSize(14, 14),
                                                selected ? Color::primaryAccent() : Color::secondaryText(), dpr);
     painter.drawPixmap(QPointF(x + (iconBox - 14) / 2.0, middle - 7.0), icon);
-    x += iconBox + spacing;
+    x += iconBox + rowSpacing;
 
     if (index.data(MeetingsListModel::ActiveRecordingRole).toBool()) {
         m_dot.paint(painter, QPointF(x + RecordingIndicatorDot::diameter / 2, middle + 0.5));
-        x += int(RecordingIndicatorDot::diameter) + spacing;
+        x += int(RecordingIndicatorDot::diameter) + rowSpacing;
     }
 
     const QRect button = actionsButtonRect(rect);
     const QFont timeFont = MeetingsStyle::font(12);
     const QString time = index.data(MeetingsListModel::TimeRole).toString();
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
-    const QRect timeRect(button.left() - spacing - timeWidth, card.top(), timeWidth, card.height());
+    const QRect timeRect(button.left() - rowSpacing - timeWidth, card.top(), timeWidth, card.height());
     drawText(painter, timeRect, timeFont, Color::secondaryText(), time, Qt::AlignRight | Qt::AlignVCenter);
 
-    const QRect titleArea(x, card.top() + 8, std::max(0, timeRect.left() - spacing - x), card.height() - 16);
+    const QRect titleArea(x, card.top() + 8, std::max(0, timeRect.left() - rowSpacing - x), card.height() - 16);
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString snippet = index.data(MeetingsListModel::SnippetRole).toString();
     const QFont titleFont = MeetingsStyle::font(14, QFont::DemiBold);

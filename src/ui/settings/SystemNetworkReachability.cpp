@@ -5,7 +5,7 @@
 #include <QNetworkInformation>
 
 namespace {
-const Log& log() {
+const Log& connectivityLog() {
     static const Log instance(QStringLiteral("ConnectivityMonitor"));
     return instance;
 }
@@ -16,10 +16,10 @@ QNetworkInformation* loadedInformation() {
         if (QNetworkInformation::loadDefaultBackend() ||
             QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
             auto* loaded = QNetworkInformation::instance();
-            log().info("Network information from the backend \"%s\"", qUtf8Printable(loaded->backendName()));
+            connectivityLog().info("Network information from the backend \"%s\"", qUtf8Printable(loaded->backendName()));
             return loaded;
         }
-        log().info("No network information backend loaded (available: \"%s\"); the network counts as reachable",
+        connectivityLog().info("No network information backend loaded (available: \"%s\"); the network counts as reachable",
                    qUtf8Printable(QNetworkInformation::availableBackends().join(QStringLiteral(", "))));
         return static_cast<QNetworkInformation*>(nullptr);
     }();
