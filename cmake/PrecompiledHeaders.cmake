@@ -22,9 +22,9 @@
 # can no longer be used stops the build instead of slowing it down unseen.
 #
 # On by default; scripts/build switches them off for more than four jobs.
-# Measured on two cores, an object of src/ costs about half the CPU with its
-# kind's header and a test object about a third less, though GCC maps a
-# header of 150 to 200 MB into every object.
+# Measured on two cores, a unity batch of src/ costs about a fifth less CPU
+# with its kind's header, and a test object about a third less, though GCC
+# maps a header of 150 to 200 MB into every object.
 # -DBQ_PRECOMPILED_HEADERS=OFF builds without them.
 
 option(BQ_PRECOMPILED_HEADERS "Precompile the Qt and standard headers once per kind of target" ON)
