@@ -254,8 +254,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("progress");
         QTest::newRow("generating") << true << true << true << "AI is thinking" << "Generating title...";
+        // No finish asked for notes: none are promised.
         QTest::newRow("waiting for the transcript") << true << true << false << "Finalizing transcript"
-                                                    << "Preparing notes...";
+                                                    << "Transcribing the last words...";
         QTest::newRow("active and idle") << true << false << false << "" << "";
         QTest::newRow("another meeting generating") << false << false << true << "" << "";
     }
