@@ -62,6 +62,8 @@ struct NoticeSeen {
     double lastAt = -1;
     // Once shown, it was gone while the quit still ran.
     bool hidBeforeTheEnd = false;
+    // How often it was shown, however briefly.
+    int shows = 0;
 };
 
 // Samples the window's quit notice every 50 ms while it lives.
@@ -69,10 +71,19 @@ class NoticeWatch : public QObject {
 public:
     NoticeWatch(const MainWindow& window, const RecordingViewModel& session, const QElapsedTimer& sinceQuit)
         : m_window(window), m_session(session), m_sinceQuit(sinceQuit) {
+        if (auto* notice = m_window.findChild<QuitNotice*>())
+            notice->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
         m_timer.start(50);
     }
     const NoticeSeen& seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            ++m_seen.shows;
+        return QObject::eventFilter(watched, event);
+    }
 
 private:
     void sample() {
@@ -169,7 +180,7 @@ private slots:
             sinceQuit.start();
             QVERIFY(pressIn(*m_app->window(), QStringLiteral("ctrl+q")));
         }));
-        QCOMPARE(watch.seen().firstAt, -1.0);
+        QCOMPARE(watch.seen().shows, 0);
     }
 
     void aQuitThatWaitsSaysSoAtOnce_data() {
