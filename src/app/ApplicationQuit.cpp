@@ -27,10 +27,22 @@ std::chrono::milliseconds remaining() {
     return std::chrono::milliseconds(std::max<qint64>(0, state().deadline.remainingTime()));
 }
 
-void end() {
-    state().running = false;
+void announce() {
+    state().announced = true;
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(remaining()).count();
+    emit progress().waiting(QStringLiteral("Quitting once the meeting's last words are saved (at most %1 s). "
+                                           "Anything still left then is transcribed at the next start.")
+                                .arg(seconds));
+}
+
+void withdraw() {
     if (std::exchange(state().announced, false))
         emit progress().waiting(QString());
+}
+
+void end() {
+    state().running = false;
+    withdraw();
     QCoreApplication::quit();
 }
 
@@ -38,13 +50,6 @@ void end() {
 void waitForLateResults(RecordingViewModel& session) {
     if (!session.owesLateResults() || state().deadline.hasExpired())
         return end();
-    if (!std::exchange(state().announced, true)) {
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(remaining()).count();
-        emit progress().waiting(
-            QStringLiteral("Saving the meeting's last words before quitting (at most %1 s). "
-                           "Anything still left is transcribed at the next start.")
-                .arg(seconds));
-    }
     QTimer::singleShot(pollStep, QCoreApplication::instance(), [&session] { waitForLateResults(session); });
 }
 
@@ -59,7 +64,8 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
     Quit& quit = state();
     // A second request while the quit waits (a second signal at logout, say)
     // keeps its work: quitting at once would lose what the finish still adds.
-    // It may only shorten the wait.
+    // It may only shorten the wait after the finish; the finish keeps the
+    // limit it was given, so the limit first announced still holds.
     if (quit.running) {
         if (limit < remaining())
             quit.deadline.setRemainingTime(limit);
@@ -67,10 +73,15 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
     }
     quit.running = true;
     quit.deadline.setRemainingTime(limit);
+    // Told at once, while the finish still runs: its own waits may take up
+    // the whole limit, and a window that stays without a word seems stuck.
+    if (session.isRecording() || session.isFinishing() || session.owesLateResults())
+        announce();
     session.finishBeforeQuit(
         [&session](bool saved) {
             if (!saved) {
                 state().running = false;
+                withdraw();
                 return;
             }
             waitForLateResults(session);

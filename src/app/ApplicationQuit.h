@@ -11,10 +11,11 @@ class RecordingViewModel;
 // recording, or finishing after its stop, is saved first
 // (RecordingViewModel::finishBeforeQuit). When that save fails the application
 // stays open with the meeting, and the session says why. Then, while chunks of
-// a meeting still owe their words, the quit waits for them, saying so in the
-// window and the tray, up to a limit counted from the request (AI notes being
-// written count against it too); what is still owed then is transcribed at the
-// next start. Main thread only.
+// a meeting still owe their words, the quit waits for them, up to a limit
+// counted from the request (AI notes being written count against it too); what
+// is still owed then is transcribed at the next start. A quit that will wait
+// says so in the window and the tray as soon as it is asked for, with its
+// limit, until the application ends or the quit is called off. Main thread only.
 namespace ApplicationQuit {
 
 // Quit from the menu or the tray: a user who asked to quit accepts a short
@@ -30,7 +31,8 @@ constexpr std::chrono::seconds signalLimit{8};
 class Progress : public QObject {
     Q_OBJECT
 signals:
-    // The text to show while the quit waits; empty once it no longer does.
+    // The text to show while the quit waits; empty once it no longer does
+    // (the application ends, or a failed save calls the quit off).
     void waiting(const QString& text);
 };
 Progress& progress();

@@ -1,12 +1,12 @@
 #include "MainWindow.h"
 
 #include "ApplicationQuit.h"
+#include "QuitNotice.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStyle>
 #include <QWindow>
 
@@ -27,13 +27,13 @@ QWidget* firstTabStop(QWidget& content) {
 
 const QString MainWindow::mainWindowIdentifier = QStringLiteral("BrindleQuorumMainWindow");
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_frame(assumedFrame) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_quitNotice(new QuitNotice(this)), m_frame(assumedFrame) {
     setObjectName(mainWindowIdentifier);
     setWindowTitle(QStringLiteral("BrindleQuorum"));
-    // A quit that waits for a meeting's last words says so at the bottom of the window.
     connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::waiting, this, [this](const QString& text) {
-        if (!text.isEmpty())
-            statusBar()->showMessage(text);
+        m_quitNotice->setText(text);
+        placeQuitNotice();
     });
 }
 
@@ -43,6 +43,9 @@ void MainWindow::setContent(QWidget* content, Content kind) {
         previous->deleteLater();
     }
     setCentralWidget(content);
+    // The quit's notice follows the content as notices above it come and go.
+    content->installEventFilter(this);
+    placeQuitNotice();
     // Each content starts with the keyboard on its first control, as a window
     // does when it opens, so the first Tab moves on from a ring on screen: on
     // the next turn, once the content is shown.
@@ -69,7 +72,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_noticeArea && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
                                     event->type() == QEvent::LayoutRequest))
         fitToScreen(false);
+    if (watched == centralWidget() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeQuitNotice();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::placeQuitNotice() {
+    if (m_quitNotice->isHidden())
+        return;
+    m_quitNotice->placeOver(centralWidget() ? centralWidget()->geometry() : rect());
+    // Above a content put in after it.
+    m_quitNotice->raise();
 }
 
 int MainWindow::noticeAreaHeight() const {

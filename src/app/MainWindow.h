@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDockWidget;
+class QuitNotice;
 
 // The one application window, identified as "BrindleQuorumMainWindow" and
 // titled "BrindleQuorum" (task switchers list windows by title). It shows
@@ -14,7 +15,8 @@ class QDockWidget;
 // asks for more than the screen's available area leaves inside the window
 // frame, so on a small screen the whole window, and every control in it, stays
 // on screen. A notice area across the top takes its room from the content,
-// never from the screen.
+// never from the screen. While a quit waits, its notice lies across the top of
+// the content, whichever content is up.
 //
 // Main thread only.
 class MainWindow : public QMainWindow {
@@ -71,12 +73,14 @@ private:
     // Sets the content's minimum size, bounded by the room on screen; with
     // `toDefault` also its default size, else only shrinks a window too big.
     void fitToScreen(bool toDefault);
+    void placeQuitNotice();
 
     Content m_content = Content::onboarding;
     std::function<bool()> m_closeGuard;
     bool m_painted = false;
     bool m_followsScreen = false;
     QPointer<QDockWidget> m_noticeArea;
+    QuitNotice* m_quitNotice;
     // The largest window manager's frame allowed for so far.
     QMargins m_frame;
 };

@@ -286,6 +286,7 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     if (m_finish)
         return m_finish->waiting.push_back(done);
     beginFinish();
+    m_finish->writesNotes = generateNotes;
     m_finish->waiting.push_back(done);
     stopTimer();
     isWaitingForTranscription = true;
@@ -319,7 +320,7 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, false, QDeadlineTimer(), {}, {}};
 }
 
 bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {

@@ -164,6 +164,8 @@ public:
     bool owesLateResults() const;
     // From the stop of a finish to the end of its save.
     bool isFinishing() const { return m_finish.has_value(); }
+    // A finish under way was asked to write the meeting's AI notes.
+    bool isFinishingWithNotes() const { return m_finish && m_finish->writesNotes; }
     void resetSession();
     void startTimer();
     // What each second's tick does: shows the running time, and keeps it in
@@ -257,6 +259,7 @@ private:
         quint64 number = 0;
         bool wasResuming = false;
         bool quitting = false;
+        bool writesNotes = false;
         // When a quit's waits end.
         QDeadlineTimer quitDeadline;
         // Told whether the meeting was saved, when the finish ends.

@@ -8,8 +8,12 @@
 namespace ProgramSpeech {
 
 bool installModel(const BuiltProgram& program, const QString& fixtures) {
+    return installModel(program.homePath(), fixtures);
+}
+
+bool installModel(const QString& home, const QString& fixtures) {
     const QDir model(
-        QDir(program.homePath())
+        QDir(home)
             .filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
     if (!QDir().mkpath(model.path()))
         return false;
@@ -22,7 +26,11 @@ bool installModel(const BuiltProgram& program, const QString& fixtures) {
 }
 
 bool wrapWorker(const BuiltProgram& program, const QString& script, const QStringList& arguments) {
-    const QString wrapper = QDir(program.homePath()).filePath(QStringLiteral("wrapped-speech-worker"));
+    return wrapWorker(program.homePath(), script, arguments);
+}
+
+bool wrapWorker(const QString& home, const QString& script, const QStringList& arguments) {
+    const QString wrapper = QDir(home).filePath(QStringLiteral("wrapped-speech-worker"));
     QFile file(wrapper);
     if (!file.open(QIODevice::WriteOnly))
         return false;

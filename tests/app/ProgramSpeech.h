@@ -12,7 +12,11 @@ class BuiltProgram;
 namespace ProgramSpeech {
 
 bool installModel(const BuiltProgram& program, const QString& fixtures);
+// The same in the home at `home`, for the application object in the test's own process.
+bool installModel(const QString& home, const QString& fixtures);
 // The next start of the program runs `script` with the real worker and `arguments` after it.
 bool wrapWorker(const BuiltProgram& program, const QString& script, const QStringList& arguments);
+// The same for an engine the test's own process starts, the wrapper kept in `home`.
+bool wrapWorker(const QString& home, const QString& script, const QStringList& arguments);
 
 } // namespace ProgramSpeech

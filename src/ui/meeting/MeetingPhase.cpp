@@ -4,7 +4,9 @@ std::optional<MeetingPhase::StatusTexts> MeetingPhase::statusTexts(const QString
     if (active && generating)
         return StatusTexts{QStringLiteral("AI is thinking"), generationProgress};
     if (active && waitingForTranscription)
-        return StatusTexts{QStringLiteral("Finalizing transcript"), QStringLiteral("Preparing notes...")};
+        return StatusTexts{QStringLiteral("Finalizing transcript"),
+                           notesAsked ? QStringLiteral("Preparing notes...")
+                                      : QStringLiteral("Transcribing the last words...")};
     if (beingCompleted)
         return StatusTexts{QStringLiteral("Completing transcript"),
                            QStringLiteral("Transcribing what was left when the program last ended...")};

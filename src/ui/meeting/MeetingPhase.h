@@ -17,6 +17,8 @@ struct MeetingPhase {
     // The screen's saved meeting gains the words of chunks an earlier run
     // of the program left untranscribed.
     bool beingCompleted = false;
+    // The session's finish was asked to write the meeting's AI notes.
+    bool notesAsked = false;
 
     // The status card's headline and progress line: while the session
     // generates this meeting's notes, or waits for its transcript's last

@@ -6,10 +6,12 @@ Q_DECLARE_METATYPE(NotesTab)
 Q_DECLARE_METATYPE(MeetingPhase)
 
 namespace {
-// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary).
+// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked).
 MeetingPhase phase(const QString& flags) {
-    return {flags.contains('a'), flags.contains('r'), flags.contains('w'), flags.contains('g'),
-            flags.contains('s')};
+    MeetingPhase phase{flags.contains('a'), flags.contains('r'), flags.contains('w'), flags.contains('g'),
+                       flags.contains('s')};
+    phase.notesAsked = flags.contains('n');
+    return phase;
 }
 } // namespace
 
@@ -105,9 +107,13 @@ private slots:
         QTest::newRow("generating") << "awg"
                                     << "AI is thinking"
                                     << "Generating title...";
+        QTest::newRow("waiting for the transcript, notes asked") << "awn"
+                                                                 << "Finalizing transcript"
+                                                                 << "Preparing notes...";
+        // A stop, or a quit, that writes no notes promises none.
         QTest::newRow("waiting for the transcript") << "aw"
                                                     << "Finalizing transcript"
-                                                    << "Preparing notes...";
+                                                    << "Transcribing the last words...";
         QTest::newRow("active and idle") << "a"
                                          << ""
                                          << "";

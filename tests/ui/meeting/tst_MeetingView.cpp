@@ -254,8 +254,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("progress");
         QTest::newRow("generating") << true << true << true << "AI is thinking" << "Generating title...";
+        // No finish asked for notes: none are promised.
         QTest::newRow("waiting for the transcript") << true << true << false << "Finalizing transcript"
-                                                    << "Preparing notes...";
+                                                    << "Transcribing the last words...";
         QTest::newRow("active and idle") << true << false << false << "" << "";
         QTest::newRow("another meeting generating") << false << false << true << "" << "";
     }
@@ -283,6 +284,35 @@ private slots:
         session().isGeneratingAISummary = false;
         session().isWaitingForTranscription = false;
         QTRY_VERIFY(!view->generationStatus());
+    }
+
+    // A real stop of the meeting on screen, its last chunk still with the
+    // recognizer: the card promises notes only when the stop writes them.
+    void aStopPromisesNotesOnlyWhenItWritesThem_data() {
+        QTest::addColumn<bool>("writesNotes");
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("Generate Notes") << true << "Preparing notes...";
+        QTest::newRow("Stop") << false << "Transcribing the last words...";
+    }
+    void aStopPromisesNotesOnlyWhenItWritesThem() {
+        QFETCH(bool, writesNotes);
+        QFETCH(QString, progress);
+        auto& bed = fixture->bed;
+        bed.defaults.set(RecordingManager::chunkDurationSecondsKey, 60);
+        bed.setAnswerDelay(std::chrono::seconds(2));
+        const auto id = bed.start();
+        QVERIFY(id);
+        QVERIFY(bed.begin());
+        QTRY_VERIFY_WITH_TIMEOUT(session().recordingTimeString() != QStringLiteral("00:00"), 20000);
+        const auto note = fixture->stored(*id);
+        QVERIFY(note);
+        auto view = fixture->open(*note);
+        show(*view);
+        session().finishMeeting(writesNotes);
+        QTRY_VERIFY(view->generationStatus());
+        QCOMPARE(view->generationStatus()->title(), QStringLiteral("Finalizing transcript"));
+        QCOMPARE(view->generationStatus()->progress(), progress);
+        QTRY_VERIFY_WITH_TIMEOUT(!session().isFinishing(), 30000);
     }
 
     void finishedGenerationSelectsTheSummary_data() {
