@@ -13,12 +13,14 @@
 // 10000").
 //
 // The check of the notes file for damage runs beside the start-up: each run
-// also gives the time from process start to the check's end. The check's own
-// CPU cannot be told apart from the start-up's in that process, so after the
-// runs this program runs the check itself on one thread over the same file
-// and gives its CPU and wall time. The store is opened once before the runs,
-// as a first start leaves it (its one-time repair pass done), so that every
-// run is an ordinary start.
+// also gives the time from process start to the check's end. The store is
+// opened once before the runs, as a first start leaves it (its one-time
+// repair pass done), but never checked: the first run checks the whole file,
+// and the later runs, which find it as the first left it, need not read it
+// again. The check's own CPU cannot be told apart from the start-up's in that
+// process, so after the runs this program runs the check itself on one thread
+// over the same file, as at a first start (without the record of the last
+// passing check) and as at a later one, and gives its CPU and wall time.
 //
 // Each run is this program started again with "--run": that process runs the
 // application's own start-up (AppMain::run, as BrindleQuorum's main does) and
@@ -32,6 +34,7 @@
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
+#include "store/PassedCheckRecord.h"
 #include "store/SQLiteManager.h"
 #include "support/TemporaryHome.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -337,6 +340,7 @@ double median(std::vector<double> values) {
 // first start and once as at a later start of the same file.
 void timeCheck(const QString& home) {
     const QString store = QDir(home).filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite"));
+    QFile::remove(PassedCheckRecord::recordPath(store));
     for (const char* start : {"first", "later"}) {
         DamageCheck check(store);
         const auto wall = monotonicUs();

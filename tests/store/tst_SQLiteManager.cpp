@@ -428,6 +428,29 @@ private slots:
         QCOMPARE(manager.loadNoteListing().value().size(), ids.size() + 1);
     }
 
+    // Another program's lock, which keeps every reader out, shows whether the
+    // check reads the file: it does only when someone has written the file
+    // since the check last found it sound.
+    void theCheckReadsTheFileAgainOnlyOnceItHasBeenWritten() {
+        createLargeDatabase(path(), 700);
+        SQLiteManager manager(path());
+        const auto checkWhileLocked = [&] {
+            sqlite3* other = nullptr;
+            sqlite3_open(path().toUtf8().constData(), &other);
+            const bool locked = sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            auto checked = manager.checkForDamage();
+            sqlite3_close(other);
+            return locked ? checked : Result<void>(Error{"test", 0, "the file could not be locked"});
+        };
+        QVERIFY(manager.checkForDamage());
+        QVERIFY(checkWhileLocked());
+
+        QVERIFY(SQLiteManager(path()).saveNote(makeNote("Written by another program")));
+        QCOMPARE(checkWhileLocked().error().code, SQLITE_BUSY);
+        QVERIFY(manager.checkForDamage());
+        QVERIFY(checkWhileLocked());
+    }
+
     void damageMetByTheWayStopsTheLaterWrites_data() {
         QTest::addColumn<bool>("byAWrite");
         QTest::newRow("a write") << true;
