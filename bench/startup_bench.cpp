@@ -346,7 +346,7 @@ void timeCheck(const QString& home) {
         const auto wall = monotonicUs();
         const auto cpu = threadCpuUs();
         const auto finding = check.run();
-        std::printf("  check for damage at a %s start: CPU %.0f ms, wall %.0f ms, %s\n", start,
+        std::printf("  check for damage at a %s start: CPU %.1f ms, wall %.1f ms, %s\n", start,
                     (threadCpuUs() - cpu) / 1000.0, (monotonicUs() - wall) / 1000.0,
                     finding && finding->kind == DamageFinding::Kind::sound ? "sound" : "not sound");
         std::fflush(stdout);

@@ -10,12 +10,16 @@ namespace {
 // SQLite's header: its change counter, page count, free-page list and schema cookie among it.
 constexpr qint64 sqliteHeaderSize = 100;
 
-QByteArray statOfPassedCheck(const struct stat& file) {
-    return QByteArray::number(qulonglong(file.st_dev)) + ' ' + QByteArray::number(qulonglong(file.st_ino)) + ' ' +
-           QByteArray::number(qlonglong(file.st_size)) + ' ' + QByteArray::number(qlonglong(file.st_mtim.tv_sec)) +
-           '.' + QByteArray::number(qlonglong(file.st_mtim.tv_nsec)) + ' ' +
-           QByteArray::number(qlonglong(file.st_ctim.tv_sec)) + '.' +
-           QByteArray::number(qlonglong(file.st_ctim.tv_nsec));
+QByteArray identityAndTimesOfCheckedFile(const struct stat& file) {
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(qulonglong(file.st_dev))
+        .arg(qulonglong(file.st_ino))
+        .arg(qlonglong(file.st_size))
+        .arg(qlonglong(file.st_mtim.tv_sec))
+        .arg(qlonglong(file.st_mtim.tv_nsec))
+        .arg(qlonglong(file.st_ctim.tv_sec))
+        .arg(qlonglong(file.st_ctim.tv_nsec))
+        .toLatin1();
 }
 
 } // namespace
@@ -40,9 +44,9 @@ std::optional<QByteArray> PassedCheckRecord::stateNow() const {
     const QByteArray header = file.read(sqliteHeaderSize);
     // A write while the header was read leaves a state that was never whole.
     if (header.size() != sqliteHeaderSize || fstat(file.handle(), &after) != 0 ||
-        statOfPassedCheck(before) != statOfPassedCheck(after))
+        identityAndTimesOfCheckedFile(before) != identityAndTimesOfCheckedFile(after))
         return std::nullopt;
-    return statOfPassedCheck(before) + ' ' + header.toHex();
+    return identityAndTimesOfCheckedFile(before) + ' ' + header.toHex();
 }
 
 bool PassedCheckRecord::holds(const QByteArray& state) const {
@@ -51,8 +55,7 @@ bool PassedCheckRecord::holds(const QByteArray& state) const {
 }
 
 void PassedCheckRecord::record(const QByteArray& state) const {
-    // Written whole or not at all: a torn record would never match, but it
-    // must never match a state it was not written for either.
+    // Written whole or not at all: a write cut short leaves the record as it was.
     QSaveFile record(m_recordPath);
     if (record.open(QIODevice::WriteOnly) && record.write(state) == state.size())
         record.commit();
