@@ -12,6 +12,16 @@
 // time leaves out). Sizes can be given as arguments ("startup_bench 1000
 // 10000").
 //
+// The check of the notes file for damage runs beside the start-up: each run
+// also gives the time from process start to the check's end. The store is
+// opened once before the runs, as a first start leaves it (its one-time
+// repair pass done), but never checked: the first run checks the whole file,
+// and the later runs, which find it as the first left it, need not read it
+// again. The check's own CPU cannot be told apart from the start-up's in that
+// process, so after the runs this program runs the check itself on one thread
+// over the same file, as at a first start (without the record of the last
+// passing check) and as at a later one, and gives its CPU and wall time.
+//
 // Each run is this program started again with "--run": that process runs the
 // application's own start-up (AppMain::run, as BrindleQuorum's main does) and
 // reports its figures on standard output.
@@ -20,8 +30,11 @@
 #include "ProcessUsage.h"
 
 #include "app/AppMain.h"
+#include "store/DamageCheck.h"
+#include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
+#include "store/PassedCheckRecord.h"
 #include "store/SQLiteManager.h"
 #include "support/TemporaryHome.h"
 #include "ui/meetings/MeetingRowsView.h"
@@ -115,7 +128,9 @@ void prepareHome(const QString& home, int notes) {
                                                  {QStringLiteral("transcriptionMethod"),
                                                   QStringLiteral("Parakeet (Local)")}})
                            .toJson());
-    fillStore(root.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")), notes);
+    const QString store = root.filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite"));
+    fillStore(store, notes);
+    SQLiteManager(store).repairShiftedColumns();
 }
 
 // Resident memory now, in kilobytes.
@@ -185,9 +200,10 @@ private:
 };
 
 // Notes the first paint of the main window and of the meetings list with rows
-// in it, in the monotonic clock's milliseconds that the parent shares. A
-// second after the rows, it reports and ends the application; an empty store
-// reports a second after the window's first paint.
+// in it, and the end of the check for damage, in the monotonic clock's
+// milliseconds that the parent shares. A second after the rows, once the
+// check has ended, it reports and ends the application; an empty store
+// reports a second after the window's first paint and the check's end.
 class PaintWatch : public QObject {
 public:
     explicit PaintWatch(bool expectRows) : m_expectRows(expectRows) {}
@@ -201,26 +217,42 @@ public:
             m_windowPainted = now;
             // Once that first paint has ended.
             QMetaObject::invokeMethod(qApp, [this] { m_probe.markShown(); }, Qt::QueuedConnection);
+            DatabaseManager::shared().checkAtStart(qApp, [this](const Result<std::optional<Error>>&) {
+                m_checkEnded = monotonicMs();
+                reportWhenDone();
+            });
             if (!m_expectRows)
-                QTimer::singleShot(1000, qApp, [this] { report(); });
+                settleInASecond();
         }
         const auto* list = qobject_cast<const QAbstractItemView*>(widget->parentWidget());
         if (m_expectRows && m_rowsPainted < 0 && list && list->objectName() == QStringLiteral("meetingsList") &&
             list->model() && list->model()->rowCount() > 0) {
             m_rowsPainted = now;
-            QTimer::singleShot(1000, qApp, [this] { report(); });
+            settleInASecond();
         }
         return false;
     }
 
 private:
+    void settleInASecond() {
+        QTimer::singleShot(1000, qApp, [this] {
+            m_settled = true;
+            reportWhenDone();
+        });
+    }
+
+    void reportWhenDone() {
+        if (m_settled && m_checkEnded >= 0)
+            report();
+    }
+
     void report() {
         m_probe.stop();
         const bool arrived = m_rowsPainted >= 0 && timeArrival();
-        std::printf("%lld %lld %lld %ld %ld %lld %.1f %.1f %lld\n", m_windowPainted, m_rowsPainted,
+        std::printf("%lld %lld %lld %ld %ld %lld %.1f %.1f %lld %lld\n", m_windowPainted, m_rowsPainted,
                     m_probe.longestMs(), ProcessUsage::peakKilobytes(), residentKilobytes(),
                     qlonglong(DatabaseNotifier::shared().notes().size()), arrived ? m_arrivalWallUs / 1000.0 : -1.0,
-                    arrived ? m_arrivalCpuUs / 1000.0 : -1.0, m_probe.longestShownMs());
+                    arrived ? m_arrivalCpuUs / 1000.0 : -1.0, m_probe.longestShownMs(), m_checkEnded);
         std::fflush(stdout);
         QApplication::exit(0);
     }
@@ -250,6 +282,8 @@ private:
     qint64 m_arrivalCpuUs = 0;
     qint64 m_windowPainted = -1;
     qint64 m_rowsPainted = -1;
+    qint64 m_checkEnded = -1;
+    bool m_settled = false;
     StallProbe m_probe;
 };
 
@@ -263,6 +297,7 @@ struct Run {
     double arrivalMs;
     double arrivalCpuMs;
     double shownStallMs;
+    double checkEndedMs;
 };
 
 std::optional<Run> runOnce(const QString& program, const QString& home, int notes) {
@@ -277,14 +312,15 @@ std::optional<Run> runOnce(const QString& program, const QString& home, int note
     if (!process.waitForFinished(300000))
         return std::nullopt;
     const auto fields = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (fields.size() != 9)
+    if (fields.size() != 10)
         return std::nullopt;
     const auto since = [&](const QString& field) {
         return field.toLongLong() < 0 ? -1.0 : double(field.toLongLong() - started);
     };
     return Run{since(fields[0]),           since(fields[1]),           fields[2].toDouble(),
                fields[3].toDouble() / 1024.0, fields[4].toDouble() / 1024.0, fields[5].toLongLong(),
-               fields[6].toDouble(),          fields[7].toDouble(),          fields[8].toDouble()};
+               fields[6].toDouble(),          fields[7].toDouble(),          fields[8].toDouble(),
+               since(fields[9])};
 }
 
 // The machine's load over the last 1, 5 and 15 minutes.
@@ -300,6 +336,23 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The check for damage run on this thread over the home's store, once as at a
+// first start and once as at a later start of the same file.
+void timeCheck(const QString& home) {
+    const QString store = QDir(home).filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite"));
+    QFile::remove(PassedCheckRecord::recordPath(store));
+    for (const char* start : {"first", "later"}) {
+        DamageCheck check(store);
+        const auto wall = monotonicUs();
+        const auto cpu = threadCpuUs();
+        const auto finding = check.run();
+        std::printf("  check for damage at a %s start: CPU %.1f ms, wall %.1f ms, %s\n", start,
+                    (threadCpuUs() - cpu) / 1000.0, (monotonicUs() - wall) / 1000.0,
+                    finding && finding->kind == DamageFinding::Kind::sound ? "sound" : "not sound");
+        std::fflush(stdout);
+    }
+}
+
 void measure(const QString& program, int notes) {
     QTemporaryDir home;
     QElapsedTimer timer;
@@ -308,7 +361,7 @@ void measure(const QString& program, int notes) {
     std::printf("%d notes: store (%d-word transcripts) made in %.1f s; load average %s\n", notes,
                 transcriptWords, timer.elapsed() / 1000.0, qPrintable(loadAverage()));
     std::fflush(stdout);
-    std::vector<double> window, rows, stall, shownStall, peak, idle, arrival, arrivalCpu;
+    std::vector<double> window, rows, stall, shownStall, peak, idle, arrival, arrivalCpu, checkEnded;
     for (int i = 0; i < runs; ++i) {
         const auto run = runOnce(program, home.path(), notes);
         if (!run) {
@@ -318,9 +371,9 @@ void measure(const QString& program, int notes) {
         std::printf("  run %d: first paint %6.0f ms, rows painted %6.0f ms, longest main-thread stall %5.0f ms "
                     "(%4.0f ms after the first paint), "
                     "peak memory %6.1f MB, idle memory %6.1f MB, %lld notes listed; rows' arrival %5.1f ms "
-                    "(main-thread CPU %5.1f ms)\n",
+                    "(main-thread CPU %5.1f ms); check for damage ended %6.0f ms\n",
                     i + 1, run->windowMs, run->rowsMs, run->stallMs, run->shownStallMs, run->peakMegabytes,
-                    run->idleMegabytes, run->notes, run->arrivalMs, run->arrivalCpuMs);
+                    run->idleMegabytes, run->notes, run->arrivalMs, run->arrivalCpuMs, run->checkEndedMs);
         std::fflush(stdout);
         window.push_back(run->windowMs);
         rows.push_back(run->rowsMs);
@@ -330,13 +383,16 @@ void measure(const QString& program, int notes) {
         idle.push_back(run->idleMegabytes);
         arrival.push_back(run->arrivalMs);
         arrivalCpu.push_back(run->arrivalCpuMs);
+        checkEnded.push_back(run->checkEndedMs);
     }
     if (!window.empty())
         std::printf("  median at %d notes: first paint %.0f ms, rows painted %.0f ms, longest stall %.0f ms "
                     "(%.0f ms after the first paint), "
-                    "peak memory %.1f MB, idle memory %.1f MB, rows' arrival %.1f ms (main-thread CPU %.1f ms)\n",
+                    "peak memory %.1f MB, idle memory %.1f MB, rows' arrival %.1f ms (main-thread CPU %.1f ms), "
+                    "check for damage ended %.0f ms\n",
                     notes, median(window), median(rows), median(stall), median(shownStall), median(peak), median(idle),
-                    median(arrival), median(arrivalCpu));
+                    median(arrival), median(arrivalCpu), median(checkEnded));
+    timeCheck(home.path());
     std::fflush(stdout);
 }
 

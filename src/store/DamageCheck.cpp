@@ -18,11 +18,25 @@ constexpr std::chrono::milliseconds interruptAgain{5};
 
 } // namespace
 
-DamageCheck::DamageCheck(QString path) : m_path(std::move(path)) {}
+DamageCheck::DamageCheck(QString path) : m_path(std::move(path)), m_passed(m_path) {}
 
 DamageCheck::~DamageCheck() { stop(); }
 
 std::optional<DamageCheck::Finding> DamageCheck::run() {
+    // Taken before the first page is read: a write during the check, which
+    // the check may have read only in part, leaves the file in another state.
+    const auto checkedState = m_passed.stateNow();
+    if (checkedState && m_passed.holds(*checkedState)) {
+        const std::lock_guard lock(m_mutex);
+        return m_stopped ? std::nullopt : std::optional(Finding{});
+    }
+    auto finding = checkEveryTable();
+    if (checkedState && finding && finding->kind == Finding::Kind::sound && m_passed.stateNow() == checkedState)
+        m_passed.record(*checkedState);
+    return finding;
+}
+
+std::optional<DamageCheck::Finding> DamageCheck::checkEveryTable() {
     std::unique_lock lock(m_mutex);
     std::unique_ptr<SQLiteConnection> connection;
     // The tables not checked yet; none until they are listed.
@@ -105,7 +119,7 @@ std::optional<QStringList> DamageCheck::tablesOf(SQLiteConnection& connection, F
 DamageCheck::Finding DamageCheck::checkOn(SQLiteConnection& connection, const QString& table) const {
     QString quoted = table;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    auto check = connection.prepare(QStringLiteral("PRAGMA quick_check('%1');").arg(quoted));
+    auto check = connection.prepare(QStringLiteral("PRAGMA integrity_check('%1');").arg(quoted));
     // A damaged page may stop the check itself rather than be listed by it.
     const int step = check.isValid() ? check.step() : SQLITE_ERROR;
     if (step != SQLITE_ROW)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DamageFinding.h"
+#include "PassedCheckRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,15 +14,22 @@
 
 class SQLiteConnection;
 
-// The check of the notes file for damage (PRAGMA quick_check), which reads
-// every page and takes seconds on a long history. It runs on a read-only
-// connection of its own, so it holds neither the database queue nor the
-// store's connection, and can be stopped at once.
+// The check of the notes file for damage (PRAGMA integrity_check), which
+// reads every page and every row and takes seconds on a long history. It runs
+// on a read-only connection of its own, so it holds neither the database
+// queue nor the store's connection, and can be stopped at once.
 //
 // It goes through the file one table at a time, each with its indexes
-// (PRAGMA quick_check(table)); the schema table's turn also checks the list
-// of free pages. Only the search for pages that no table uses is left out,
-// which loses no meeting.
+// (PRAGMA integrity_check(table)), whose entries it compares with the table's
+// rows: an index out of step with its table lists or finds the wrong
+// meetings, and only this check tells it. The schema table's turn also checks
+// the list of free pages. Only the search for pages that no table uses is
+// left out, which loses no meeting.
+//
+// A file that is still as the last check that found it sound left it
+// (PassedCheckRecord) is not read again: nobody has written it since, so it
+// cannot have been damaged by a write. Any write, by this program or
+// another, has the next start check the whole file.
 //
 // The file keeps SQLite's rollback journal, in which a reader keeps a writer
 // from committing: while a write is under way (Pause) the running table's
@@ -41,7 +49,8 @@ public:
     DamageCheck(const DamageCheck&) = delete;
     DamageCheck& operator=(const DamageCheck&) = delete;
 
-    // Runs the check on the calling thread; none once stopped.
+    // Runs the check on the calling thread; none once stopped. A file as the
+    // last passing check left it is found sound without being read.
     std::optional<Finding> run();
     // Runs it once on a thread of its own, which hands `finding` what it found,
     // or none when stopped. A start after stop() hands none at once.
@@ -62,6 +71,8 @@ public:
     };
 
 private:
+    // Every table checked in turn; none once stopped.
+    std::optional<Finding> checkEveryTable();
     // The tables to check, the schema table first; none when they cannot be listed.
     std::optional<QStringList> tablesOf(SQLiteConnection& connection, Finding& failed) const;
     Finding checkOn(SQLiteConnection& connection, const QString& table) const;
@@ -71,6 +82,7 @@ private:
     void interruptRunning(std::unique_lock<std::mutex>& lock);
 
     const QString m_path;
+    const PassedCheckRecord m_passed;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     // Guarded by m_mutex.

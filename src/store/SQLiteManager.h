@@ -57,11 +57,12 @@ public:
     const std::optional<Error>& openProblem() const { return m_openProblem; }
     void confineTo(const SerialQueue& queue);
 
-    // The check of the file for damage (PRAGMA quick_check), which opening it
-    // does not do: its header and schema may be sound and a page in its middle
-    // damaged. It reads every page on a connection of its own, off the
-    // database queue; the writes here pause it (DamageCheck). Takes a while
-    // on a large file. Thread-safe.
+    // The check of the file for damage (PRAGMA integrity_check), which opening
+    // it does not do: its header and schema may be sound and a page in its
+    // middle damaged, or an index out of step with its table. It reads every
+    // page on a connection of its own, off the database queue; the writes here
+    // pause it (DamageCheck). Takes a while on a large file, unless nobody has
+    // written the file since it last found it sound. Thread-safe.
     DamageCheck& damageCheck() { return *m_damageCheck; }
     // Runs the check on the calling thread and takes in what it found.
     Result<void> checkForDamage();

@@ -267,9 +267,34 @@ void damageFreePageList(const QString& path) {
     markWritten(file);
 }
 
-QString quickCheck(const QString& path) {
-    const QStringList found = column(path, QStringLiteral("PRAGMA quick_check;"));
+void putListingIndexOutOfStep(const QString& path) {
+    const QString indexRow = QStringLiteral(" FROM sqlite_schema WHERE name = 'notes_listing';");
+    const QString root = column(path, QStringLiteral("SELECT rootpage") + indexRow).value(0);
+    QString sql = column(path, QStringLiteral("SELECT sql") + indexRow).value(0);
+    QVERIFY(root.toLongLong() > 1);
+    sql.replace(QLatin1Char('\''), QLatin1String("''"));
+    // Each step on a connection of its own, which reads the schema as the step before left it.
+    execute(path, {QStringLiteral("PRAGMA writable_schema = ON; DELETE") + indexRow});
+    execute(path, {QStringLiteral("UPDATE notes SET created_at = '1999-01-01T00:00:00Z' "
+                                  "WHERE rowid = (SELECT max(rowid) FROM notes);")});
+    execute(path, {QStringLiteral("PRAGMA writable_schema = ON; INSERT INTO sqlite_schema "
+                                  "VALUES ('index', 'notes_listing', 'notes', %1, '%2');")
+                       .arg(root, sql)});
+}
+
+namespace {
+
+QString firstAnswerOfCheck(const QString& path, const QString& pragma) {
+    const QStringList found = column(path, pragma);
     return found.isEmpty() ? QStringLiteral("no answer") : found.first();
+}
+
+} // namespace
+
+QString quickCheck(const QString& path) { return firstAnswerOfCheck(path, QStringLiteral("PRAGMA quick_check;")); }
+
+QString integrityCheck(const QString& path) {
+    return firstAnswerOfCheck(path, QStringLiteral("PRAGMA integrity_check;"));
 }
 
 QByteArray fileContents(const QString& path) {

@@ -61,8 +61,15 @@ void damageNewestNotesPage(const QString& path);
 // Frees half the meetings' pages, then overwrites the first page of the list
 // of free pages with pointers past the file's end; every table stays sound.
 void damageFreePageList(const QString& path);
+// Moves the newest meeting's time of creation in the notes table alone, as a
+// write that bypassed the list-order index would: the index keeps the entry
+// it had. Every page stays sound, so SQLite's quick check finds nothing and
+// its integrity check finds the index out of step with its table.
+void putListingIndexOutOfStep(const QString& path);
 // What SQLite's quick check of the file says: "ok" for a sound file.
 QString quickCheck(const QString& path);
+// What SQLite's integrity check of the file says: "ok" for a sound file.
+QString integrityCheck(const QString& path);
 QByteArray fileContents(const QString& path);
 
 } // namespace StoreFixtures

@@ -283,27 +283,55 @@ private slots:
     }
 
     // The check goes through the file a table at a time; the list of free
-    // pages is checked with the schema.
+    // pages is checked with the schema, each index against its table.
     void theCheckAtStartFindsDamageWhereverItIs_data() {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("none") << "";
-        QTest::newRow("a page of the meetings") << "page";
-        QTest::newRow("the list of free pages") << "free pages";
+        QTest::addColumn<bool>("quickCheckFindsIt");
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("a page of the meetings") << "page" << true;
+        QTest::newRow("the list of free pages") << "free pages" << true;
+        QTest::newRow("an index out of step with its table") << "index" << false;
     }
     void theCheckAtStartFindsDamageWhereverItIs() {
         QFETCH(QString, damage);
+        QFETCH(bool, quickCheckFindsIt);
         createLargeDatabase(path(), 700);
         if (damage == QLatin1String("page"))
             damageNewestNotesPage(path());
         else if (damage == QLatin1String("free pages"))
             damageFreePageList(path());
-        QCOMPARE(quickCheck(path()) == QLatin1String("ok"), damage.isEmpty());
+        else if (damage == QLatin1String("index"))
+            putListingIndexOutOfStep(path());
+        QCOMPARE(quickCheck(path()) != QLatin1String("ok"), quickCheckFindsIt);
+        QCOMPARE(integrityCheck(path()) != QLatin1String("ok"), !damage.isEmpty());
         open();
         Outcome<std::optional<Error>> checked;
         m_store->manager().checkAtStart(&m_context, checked.completion());
         QTRY_COMPARE(checked.calls, 1);
         QCOMPARE(checked.result->value(),
                  damage.isEmpty() ? std::nullopt : std::optional(OpenProblem::damaged(path())));
+        // A damaged file takes no write after it.
+        QCOMPARE(m_store->manager().saveNote(makeNote("after the check")).ok(), damage.isEmpty());
+    }
+
+    // Another program writes the file after the check has found it sound and
+    // a start has left it so: the next start checks it whole, and so does
+    // every start until the check finds it sound again.
+    void damageDoneAfterAPassingCheckIsToldAtTheNextStart() {
+        createLargeDatabase(path(), 700);
+        // The first start's repair writes the file; the second finds it sound as the first left it.
+        for (int start = 0; start < 2; ++start) {
+            open();
+            m_store->manager().waitForQueue();
+        }
+        putListingIndexOutOfStep(path());
+        for (int start = 0; start < 2; ++start) {
+            open();
+            Outcome<std::optional<Error>> checked;
+            m_store->manager().checkAtStart(&m_context, checked.completion());
+            QTRY_COMPARE(checked.calls, 1);
+            QCOMPARE(checked.result->value(), std::optional(OpenProblem::damaged(path())));
+        }
     }
 
     void theCheckBeforeASaveTrustsTheCheckAtStartAndReadsTheHeader_data() {

@@ -82,11 +82,21 @@ private slots:
         m_store.reset();
     }
 
-    // A large file with a damaged page behind a sound header and schema.
-    void damagedPageIsToldAfterTheListingAndNeverWritten() {
+    // A large file with a damaged page, or an index out of step with its
+    // table, behind a sound header and schema.
+    void damageIsToldAfterTheListingAndNeverWritten_data() {
+        QTest::addColumn<bool>("page");
+        QTest::newRow("a damaged page") << true;
+        QTest::newRow("an index out of step with its table") << false;
+    }
+    void damageIsToldAfterTheListingAndNeverWritten() {
+        QFETCH(bool, page);
         m_store = std::make_unique<TestStore>();
         const auto ids = createLargeDatabase(path(), 700);
-        damageNewestNotesPage(path());
+        if (page)
+            damageNewestNotesPage(path());
+        else
+            putListingIndexOutOfStep(path());
         const auto before = fileContents(path());
         m_store->openWithNotifier();
         std::optional<bool> listedFirst;

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace StoreFixtures;
 
 namespace {
@@ -426,6 +429,49 @@ private slots:
         QCOMPARE(fileHash(path()), before);
         // What can still be read is read.
         QCOMPARE(manager.loadNoteListing().value().size(), ids.size() + 1);
+    }
+
+    // Another program's lock, which keeps every reader out, shows whether the
+    // check reads the file: it does only when someone has written the file
+    // since the check last found it sound, even a writer that leaves the same
+    // bytes and sets the time of last write back.
+    void theCheckReadsTheFileAgainOnlyOnceItHasBeenWritten_data() {
+        QTest::addColumn<bool>("bySQLite");
+        QTest::newRow("a meeting saved by another program") << true;
+        QTest::newRow("the same bytes written in place, the time of last write set back") << false;
+    }
+    void theCheckReadsTheFileAgainOnlyOnceItHasBeenWritten() {
+        QFETCH(bool, bySQLite);
+        createLargeDatabase(path(), 700);
+        SQLiteManager manager(path());
+        const auto checkWhileLocked = [&] {
+            sqlite3* other = nullptr;
+            sqlite3_open(path().toUtf8().constData(), &other);
+            const bool locked = sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            auto checked = manager.checkForDamage();
+            sqlite3_close(other);
+            return locked ? checked : Result<void>(Error{"test", 0, "the file could not be locked"});
+        };
+        QVERIFY(manager.checkForDamage());
+        QVERIFY(checkWhileLocked());
+
+        if (bySQLite) {
+            QVERIFY(SQLiteManager(path()).saveNote(makeNote("Written by another program")));
+        } else {
+            struct stat written {};
+            QCOMPARE(::stat(path().toUtf8().constData(), &written), 0);
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray page = file.read(4096);
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(page), page.size());
+            file.close();
+            const timespec times[] = {{0, UTIME_OMIT}, written.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, path().toUtf8().constData(), times, 0), 0);
+        }
+        QCOMPARE(checkWhileLocked().error().code, SQLITE_BUSY);
+        QVERIFY(manager.checkForDamage());
+        QVERIFY(checkWhileLocked());
     }
 
     void damageMetByTheWayStopsTheLaterWrites_data() {
