@@ -35,6 +35,16 @@ QWidget* firstTabStop(QWidget& step) {
             return widget;
     return nullptr;
 }
+
+// The last of `root`'s descendants that can take the keyboard, in the
+// window's focus chain, shown or not; null when it has none.
+QWidget* lastFocusableIn(QWidget& root) {
+    QWidget* last = nullptr;
+    for (QWidget* widget = root.nextInFocusChain(); widget != &root; widget = widget->nextInFocusChain())
+        if (root.isAncestorOf(widget) && widget->focusPolicy() != Qt::NoFocus)
+            last = widget;
+    return last;
+}
 } // namespace
 
 OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services)
@@ -188,6 +198,10 @@ void OnboardingView::showStep(OnboardingStep step) {
     delete m_stepView;
     m_stepView = makeStepView(step);
     m_stepFrame->addWidget(m_stepView, 1);
+    // A new step joins the window's focus chain at its end, after the footer;
+    // Tab follows the screen instead: Back, the step's controls, the footer's button.
+    if (QWidget* last = lastFocusableIn(*m_stepView))
+        QWidget::setTabOrder(last, m_primaryButton);
     // Shown now rather than on the next turn, so that it can take the keyboard at once.
     m_stepView->show();
 }
