@@ -70,13 +70,16 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     content->setAutoFillBackground(false);
     // Never squeezed below its natural height: a step taller than the window scrolls.
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    // Room above the step only: the step ends in room of its own, and the
+    // footer's padding lies below; room here too would scroll a step whose
+    // controls all fit.
     auto* centred = new QHBoxLayout(content);
-    centred->setContentsMargins(20, 24, 20, 24);
+    centred->setContentsMargins(20, 24, 20, 0);
     auto* column = new QWidget(content);
     column->setObjectName(QStringLiteral("stepColumn"));
     column->setMaximumWidth(560);
     m_stepFrame = new QVBoxLayout(column);
-    m_stepFrame->setContentsMargins(24, 20, 24, 20);
+    m_stepFrame->setContentsMargins(24, 20, 24, 0);
     centred->addWidget(column);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
