@@ -9,7 +9,6 @@
 #include "platform/UserDefaults.h"
 #include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
-#include "store/DatabaseNotifier.h"
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
@@ -39,8 +38,6 @@ struct ShellState {
     QStringList notices = {};
     // The onboarding's step on show, when it is not the first.
     std::optional<OnboardingStep> onboardingStep = std::nullopt;
-    // A finished meeting on show while the AI writes its notes.
-    bool aiThinking = false;
 };
 
 void apply(const ShellState& state) {
@@ -54,8 +51,6 @@ void apply(const ShellState& state) {
     session.isPaused = state.paused;
     session.recordingTimeString = QStringLiteral("12:34");
     session.activeMeetingNoteId = state.recording ? std::optional(QUuid::createUuid()) : std::nullopt;
-    session.isWaitingForTranscription = false;
-    session.isGeneratingAISummary = false;
     if (manager.transcriptionMethod() != state.method)
         manager.transcriptionMethod = state.method;
     const QString model = manager.whisperKitModelSize();
@@ -75,25 +70,6 @@ void showOnboardingStep(QWidget& window, OnboardingStep step) {
     }
 }
 
-// A stored meeting whose notes the AI writes, opened as the sidebar's recording card opens it
-// once the Meetings tab is on screen.
-void showMeetingWhileAIThinks(NavigationState& navigation) {
-    Note note;
-    note.title = QStringLiteral("Quarterly planning sync");
-    note.userNotes = QStringLiteral("- launch moved to June\n- hiring plan by Friday");
-    note.createdAt = note.updatedAt = QDateTime(QDate(2024, 5, 14), QTime(14, 0), Qt::UTC);
-    DatabaseNotifier::shared().saveNote(note, true);
-    DatabaseNotifier::shared().waitForPendingWrites();
-    auto& session = RecordingViewModel::shared();
-    session.activeMeetingNoteId = note.id;
-    session.meetingTitle = note.title;
-    session.userNotes = note.userNotes;
-    session.isWaitingForTranscription = true;
-    session.isGeneratingAISummary = true;
-    session.generationProgress = QStringLiteral("Generating summary with Ollama...");
-    navigation.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::openActiveMeetingNotes);
-}
-
 // Owns an application object; the shot photographs its window.
 class Shell : public QWidget {
 public:
@@ -101,8 +77,6 @@ public:
         apply(state);
         controller.navigationState().selectedSidebarItem = state.tab;
         controller.showWindow();
-        if (state.aiThinking)
-            showMeetingWhileAIThinks(controller.navigationState());
     }
     AppController controller{CompositionRoot::shared().services()};
 };
@@ -184,7 +158,6 @@ std::vector<GalleryShot> shots() {
                                      std::pair{"completion", OnboardingStep::completion}})
         list.push_back(laptopShot(QStringLiteral("shell-onboarding-%1-on-1366x768").arg(QLatin1String(name)),
                                   {.onboarded = false, .onboardingStep = step}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-ai-thinking-on-1366x768"), {.aiThinking = true}));
     const QString soundGone =
         DeviceLossNotice::text(Error{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("gone")});
     list.push_back(laptopShot(QStringLiteral("shell-notice-sound-gone-on-1366x768"), {.notices = {soundGone}}));
