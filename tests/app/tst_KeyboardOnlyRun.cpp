@@ -2,7 +2,8 @@
 // program builds it, on a private X display with a window manager and sound
 // server and a fresh home, driven by real key presses alone. The first run is
 // walked through with Tab, Space and Return, an OpenAI key typed and stored
-// on the way; Alt alone reaches the menu bar; then a meeting is recorded,
+// on the way; Alt alone reaches the menu bar, its first menu drawn
+// highlighted, and walks it by arrows; then a meeting is recorded,
 // stopped and opened again from the list, renamed and, after a change in each
 // settings pane, deleted. Each window starts with the keyboard on its first
 // control, and every Tab stop on the way shows the focus ring.

@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <pulse/def.h>
 
@@ -167,6 +168,14 @@ std::vector<GalleryShot> shots() {
                      QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
                                     "settings file was kept at /home/someone-with-a-long-name/.config/BrindleQuorum/"
                                     "settings.json.unreadable-2024-05-14-09-30-00.")}}));
+    // As after Alt pressed and released alone: the keyboard on the first menu's title.
+    GalleryShot altAlone = windowShot(QStringLiteral("shell-menu-bar-after-alt"), {});
+    altAlone.prepare = [](QWidget& window) {
+        QTest::keyPress(&window, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&window, Qt::Key_Alt);
+        Gallery::settle(200);
+    };
+    list.push_back(altAlone);
     list.push_back(windowShot(QStringLiteral("shell-settings-tab"), {.tab = Tab::settings}));
     list.push_back(windowShot(QStringLiteral("shell-templates-tab"), {.tab = Tab::templates}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab-while-recording"), {.tab = Tab::settings, .recording = true}));
