@@ -70,9 +70,8 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     content->setAutoFillBackground(false);
     // Never squeezed below its natural height: a step taller than the window scrolls.
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-    // Room above the step only: the step ends in room of its own, and the
-    // footer's padding lies below; room here too would scroll a step whose
-    // controls all fit.
+    // Room above the step only: below it the footer's own padding keeps it off
+    // the button, and room here too would scroll a step whose controls all fit.
     auto* centred = new QHBoxLayout(content);
     centred->setContentsMargins(20, 24, 20, 0);
     auto* column = new QWidget(content);
