@@ -1,5 +1,7 @@
 #include "AppMenus.h"
 
+#include "MenuBarKeyboardStyle.h"
+
 #include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -14,23 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProxyStyle>
 #include <QShortcut>
-
-namespace {
-// The application's style, with the menu bar taking the keyboard on Alt alone
-// whatever the style's own choice.
-class MenuBarAltKeyStyle : public QProxyStyle {
-public:
-    explicit MenuBarAltKeyStyle(QMenuBar& menuBar) { setParent(&menuBar); }
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_MenuBar_AltKeyNavigation)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-} // namespace
 
 AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
@@ -76,14 +62,18 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
     m_stop = add(recording, tr("St&op"), QKeySequence(Qt::CTRL | Qt::Key_S),
                  [this] { post(CommandNames::StopRecordingCommand); });
     recording->addSeparator();
-    add(recording, tr("Toggle &Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
-        [this] { post(CommandNames::ToggleTranscriptCommand); });
+    // Answered by the running meeting's transcript, or by a stored meeting's
+    // screen, which shows its Transcript tab: with neither, nothing would happen, so it is off.
+    m_toggleTranscript = add(recording, tr("Toggle &Transcript"), QKeySequence(Qt::CTRL | Qt::Key_T),
+                             [this] { post(CommandNames::ToggleTranscriptCommand); });
     recording->addSeparator();
     // Finishes the running meeting with AI notes: the same action, enabled by
     // the same rule, as the floating bar's Generate notes.
     m_generateNotes = add(recording, tr("&Generate Notes"), QKeySequence(Qt::CTRL | Qt::Key_G),
                           [this] { GenerateNotesAction::run(m_services.session); });
     m_sessionWillChange = m_services.session.subscribeWillChange([this] { scheduleRecordingMenuRefresh(); });
+    m_navigationWillChange =
+        m_services.navigationState.subscribeWillChange([this] { scheduleRecordingMenuRefresh(); });
 
     // F10 opens the first menu, as in other desktop applications.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &menuBar);
@@ -91,8 +81,9 @@ AppMenus::AppMenus(QMenuBar& menuBar, Services services, QObject* parent)
         if (!menuBar.actions().isEmpty())
             menuBar.setActiveAction(menuBar.actions().constFirst());
     });
-    // Alt alone puts the keyboard on the menu bar; Alt and a menu's underlined letter opens it.
-    menuBar.setStyle(new MenuBarAltKeyStyle(menuBar));
+    // Alt alone puts the keyboard on the menu bar, its first menu highlighted;
+    // Alt and a menu's underlined letter opens it.
+    menuBar.setStyle(new MenuBarKeyboardStyle(menuBar));
 
     refreshQuickNote();
     refreshMeetingMenu();
@@ -167,7 +158,13 @@ void AppMenus::scheduleRecordingMenuRefresh() {
 }
 
 void AppMenus::refreshRecordingMenu() {
-    m_stop->setEnabled(m_services.session.isRecording());
+    RecordingViewModel& session = m_services.session;
+    m_stop->setEnabled(session.isRecording());
+    // The running meeting's bar answers from its first recorded moment until its notes are written.
+    const bool meetingAnswers =
+        session.isRecording() || session.isWaitingForTranscription() || session.isGeneratingAISummary();
+    const auto shown = m_services.navigationState.presentedMeetingID();
+    m_toggleTranscript->setEnabled(meetingAnswers || (shown && shown != session.activeMeetingNoteId()));
     m_generateNotes->setEnabled(GenerateNotesAction::canRun(m_services.session));
 }
 

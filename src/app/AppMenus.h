@@ -25,7 +25,8 @@ class UserDefaults;
 // underlined letter on every menu and item; Alt, Alt with a menu's letter and
 // F10 reach the menus from the keyboard. Items post their command-bus names or
 // call the request they stand for; the enabled states follow the state they
-// depend on (Stop: a meeting records, paused or not).
+// depend on (Stop: a meeting records, paused or not; Toggle Transcript: a
+// meeting records or is being finished, or a stored meeting's screen is shown).
 //
 // Main thread only.
 class AppMenus : public QObject {
@@ -68,12 +69,14 @@ private:
     QAction* m_open = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_stop = nullptr;
+    QAction* m_toggleTranscript = nullptr;
     QAction* m_generateNotes = nullptr;
     QList<QAction*> m_actions;
     Mirrored<bool> m_isRecording;
     Mirrored<bool> m_isStartingMeeting;
     Subscription m_meetingsWillChange;
     Subscription m_sessionWillChange;
+    Subscription m_navigationWillChange;
     bool m_meetingMenuRefreshScheduled = false;
     bool m_recordingMenuRefreshScheduled = false;
 };

@@ -1,4 +1,5 @@
 #include "AppTestbed.h"
+#include "MenuBarPixels.h"
 
 #include "app/AppMenus.h"
 #include "ui/navigation/NavigationState.h"
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +32,11 @@ private:
         if (!action)
             qFatal("no menu item %s", qPrintable(text));
         return action;
+    }
+    // Alt pressed and released alone, as a keyboard sends it.
+    static void pressAlt(QWidget* target) {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(target, Qt::Key_Alt);
     }
     Note storeNote() {
         Note note;
@@ -129,17 +136,54 @@ private slots:
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
-    // Alt alone puts the keyboard on the menu bar's first menu; Escape leaves it.
+    // Alt alone puts the keyboard on the menu bar's first menu, drawn
+    // highlighted; Left and Right move the highlight, Down and Return open
+    // the menu, and Escape, or Alt again, leaves the bar and gives the
+    // keyboard back to the control that had it.
+    void altAloneTakesTheMenuBar_data() {
+        QTest::addColumn<int>("leaveKey");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Alt") << int(Qt::Key_Alt);
+    }
     void altAloneTakesTheMenuBar() {
+        QFETCH(int, leaveKey);
+        auto* field = new QLineEdit;
+        m_window->setCentralWidget(field);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
         QMenuBar* bar = m_window->menuBar();
+        const QList<QAction*> menus = bar->actions();
         QVERIFY(!bar->activeAction());
-        QTest::keyPress(m_window.get(), Qt::Key_Alt, Qt::AltModifier);
-        QTest::keyRelease(m_window.get(), Qt::Key_Alt);
-        QTRY_COMPARE(bar->activeAction(), bar->actions().first());
+        QCOMPARE(highlightedMenus(*bar), QList<QAction*>());
+        pressAlt(field);
+        QTRY_COMPARE(bar->activeAction(), menus.first());
+        QCOMPARE(QApplication::focusWidget(), bar);
+        QCOMPARE(highlightedMenus(*bar), QList<QAction*>{menus.first()});
+
         QTest::keyClick(bar, Qt::Key_Right);
-        QCOMPARE(bar->activeAction(), bar->actions().at(1));
-        QTest::keyClick(bar, Qt::Key_Escape);
+        QCOMPARE(bar->activeAction(), menus.at(1));
+        QCOMPARE(highlightedMenus(*bar), QList<QAction*>{menus.at(1)});
+        QTest::keyClick(bar, Qt::Key_Left);
+        QCOMPARE(highlightedMenus(*bar), QList<QAction*>{menus.first()});
+
+        for (const Qt::Key open : {Qt::Key_Down, Qt::Key_Return}) {
+            QTest::keyClick(bar, open);
+            QMenu* shown = nullptr;
+            QTRY_VERIFY((shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QCOMPARE(shown, menus.first()->menu());
+            QTest::keyClick(shown, Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            // Out of the menu, the keyboard is on its title again.
+            QCOMPARE(highlightedMenus(*bar), QList<QAction*>{menus.first()});
+        }
+
+        if (leaveKey == Qt::Key_Alt)
+            pressAlt(bar);
+        else
+            QTest::keyClick(bar, Qt::Key(leaveKey));
         QTRY_VERIFY(!bar->activeAction());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(highlightedMenus(*bar), QList<QAction*>());
     }
 
     void itemsThatAlwaysPostTheirCommand_data() {
@@ -150,8 +194,6 @@ private slots:
         QTest::newRow("Forward") << QStringLiteral("Forward") << int(Qt::Key_BracketRight)
                                  << CommandNames::GoForwardCommand;
         QTest::newRow("Start") << QStringLiteral("Start") << int(Qt::Key_R) << CommandNames::StartRecordingCommand;
-        QTest::newRow("Toggle Transcript") << QStringLiteral("Toggle Transcript") << int(Qt::Key_T)
-                                           << CommandNames::ToggleTranscriptCommand;
     }
     void itemsThatAlwaysPostTheirCommand() {
         QFETCH(QString, text);
@@ -188,6 +230,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
         QVERIFY(!item(QStringLiteral("Stop"))->isEnabled());
         m_bed->meeting.store.notifier().deleteNote(*id);
+        m_bed->meeting.store.notifier().waitForPendingWrites();
+    }
+
+    // Toggle Transcript is answered by the running meeting, or by a stored
+    // meeting's screen (its Transcript tab): with neither, the item is off and
+    // Ctrl+T posts nothing.
+    void toggleTranscriptIsOnWhileSomethingAnswers() {
+        QAction* toggle = item(QStringLiteral("Toggle Transcript"));
+        CommandSpy spy({CommandNames::ToggleTranscriptCommand});
+        QVERIFY(!toggle->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(spy.posted.isEmpty());
+
+        const Note stored = storeNote();
+        m_navigation->presentedMeetingID = stored.id;
+        QTRY_VERIFY(toggle->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(spy.names(), QStringList{CommandNames::ToggleTranscriptCommand});
+        m_navigation->presentedMeetingID = std::nullopt;
+        QTRY_VERIFY(!toggle->isEnabled());
+
+        const auto id = m_bed->meeting.start();
+        QVERIFY(id);
+        QVERIFY(m_bed->meeting.begin());
+        QTRY_VERIFY(toggle->isEnabled());
+        // The running meeting's own screen: its bar answers.
+        m_navigation->presentedMeetingID = id;
+        QCoreApplication::processEvents();
+        QVERIFY(toggle->isEnabled());
+        QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(spy.posted.size(), 2);
+        session().finishMeeting(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 30000);
+        // Finished, the meeting on screen is a stored one.
+        QTRY_VERIFY(toggle->isEnabled());
+        m_navigation->presentedMeetingID = std::nullopt;
+        QTRY_VERIFY(!toggle->isEnabled());
+        for (const QUuid& note : {stored.id, *id})
+            m_bed->meeting.store.notifier().deleteNote(note);
         m_bed->meeting.store.notifier().waitForPendingWrites();
     }
 

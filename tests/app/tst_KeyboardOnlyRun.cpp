@@ -2,11 +2,13 @@
 // program builds it, on a private X display with a window manager and sound
 // server and a fresh home, driven by real key presses alone. The first run is
 // walked through with Tab, Space and Return, an OpenAI key typed and stored
-// on the way; Alt alone reaches the menu bar; then a meeting is recorded,
+// on the way; Alt alone reaches the menu bar, its first menu drawn
+// highlighted, and walks it by arrows; then a meeting is recorded,
 // stopped and opened again from the list, renamed and, after a change in each
 // settings pane, deleted. Each window starts with the keyboard on its first
 // control, and every Tab stop on the way shows the focus ring.
 #include "DesktopRun.h"
+#include "MenuBarPixels.h"
 
 #include "ai/APIProvider.h"
 #include "app/AppController.h"
@@ -202,16 +204,36 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
 
         // Alt pressed and released alone puts the keyboard on the menu bar's
-        // first menu; Escape gives it back to the control that had it.
+        // first menu, which shows highlighted; Right and Left move the
+        // highlight, Down and Return open the menu and Escape closes it again.
+        // Escape, or Alt again, gives the keyboard back to the control that had it.
         QMenuBar* menuBar = window->menuBar();
+        const QList<QAction*> menus = menuBar->actions();
         QWidget* hadKeyboard = QApplication::focusWidget();
         QVERIFY(!menuBar->activeAction());
-        QVERIFY(send(QStringLiteral("alt")));
-        QTRY_COMPARE(menuBar->activeAction(), menuBar->actions().constFirst());
-        QTRY_COMPARE(QApplication::focusWidget(), menuBar);
-        QVERIFY(press(QStringLiteral("Escape")));
-        QTRY_VERIFY(!menuBar->activeAction());
-        QTRY_COMPARE(QApplication::focusWidget(), hadKeyboard);
+        QCOMPARE(highlightedMenus(*menuBar), QList<QAction*>());
+        for (const QString& leave : {QStringLiteral("Escape"), QStringLiteral("alt")}) {
+            QVERIFY(send(QStringLiteral("alt")));
+            QTRY_COMPARE(menuBar->activeAction(), menus.constFirst());
+            QTRY_COMPARE(QApplication::focusWidget(), menuBar);
+            QTRY_COMPARE(highlightedMenus(*menuBar), QList<QAction*>{menus.constFirst()});
+            QVERIFY(press(QStringLiteral("Right")));
+            QTRY_COMPARE(highlightedMenus(*menuBar), QList<QAction*>{menus.at(1)});
+            QVERIFY(press(QStringLiteral("Left")));
+            QTRY_COMPARE(highlightedMenus(*menuBar), QList<QAction*>{menus.constFirst()});
+            for (const QString& open : {QStringLiteral("Down"), QStringLiteral("Return")}) {
+                QVERIFY(send(open));
+                QTRY_COMPARE(QApplication::activePopupWidget(), menus.constFirst()->menu());
+                QVERIFY(send(QStringLiteral("Escape")));
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                QTRY_COMPARE(QApplication::focusWidget(), menuBar);
+                QTRY_COMPARE(highlightedMenus(*menuBar), QList<QAction*>{menus.constFirst()});
+            }
+            QVERIFY(send(leave));
+            QTRY_VERIFY(!menuBar->activeAction());
+            QTRY_COMPARE(QApplication::focusWidget(), hadKeyboard);
+            QTRY_COMPARE(highlightedMenus(*menuBar), QList<QAction*>());
+        }
 
         // The meetings list: Tab to "Quick note", Space starts a meeting.
         RecordingViewModel& session = RecordingViewModel::shared();

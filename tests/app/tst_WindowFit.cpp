@@ -2,7 +2,7 @@
 // names (such as 1366x768, or 2732x1536 with QT_SCALE_FACTOR=2) with a window
 // manager, the onboarding and the main window, maximised, lie wholly on the
 // screen, and so does every button in them, the running meeting's floating bar
-// included, whatever the meeting's title.
+// included, whatever the meeting's title; what fits shows without a scroll bar.
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
@@ -12,7 +12,11 @@
 #include "session/RecordingViewModel.h"
 #include "transcription/TranscriptionResult.h"
 #include "support/DesktopSession.h"
+#include "support/FakeOpenAIServer.h"
 #include "support/TemporaryHome.h"
+#include "ai/APIProvider.h"
+#include "ai/OpenAIManager.h"
+#include "ui/meeting/AIGenerationStatusView.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/MeetingTitleField.h"
@@ -23,17 +27,22 @@
 #include "ui/meeting/TranscriptOverlayView.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/NoticeBanner.h"
+#include "ui/onboarding/OnboardingCoordinator.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/SidebarView.h"
 
 #include "ui/meeting/LongTitles.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
+
+Q_DECLARE_METATYPE(OnboardingStep)
 
 namespace {
 
@@ -173,6 +182,77 @@ private slots:
         QVERIFY(isOnScreen(onScreen(*shownSidebar())));
     }
 
+    // Each onboarding step whose controls fit the window shows them without a
+    // scroll bar, whichever provider the AI step offers, maximised or not.
+    void theOnboardingStepsFitWithoutScrolling_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::newRow("permissions") << OnboardingStep::permissions << QStringLiteral("OpenAI");
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            QTest::addRow("AI step, %s", qPrintable(provider)) << OnboardingStep::apiKey << provider;
+        QTest::newRow("completion") << OnboardingStep::completion << QStringLiteral("OpenAI");
+    }
+    void theOnboardingStepsFitWithoutScrolling() {
+        // Below 768 px the AI step's controls themselves need more room than the window has.
+        if (screenSize().height() < 768)
+            QSKIP("a screen less than 768 px high");
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        startApp(false);
+        OnboardingView* onboarding = nullptr;
+        QTRY_VERIFY((onboarding = window().findChild<OnboardingView*>()));
+        OpenAIManager& providers = onboarding->coordinator().openAIManager();
+        const APIProvider before = providers.selectedProvider();
+        providers.selectedProvider = *APIProviders::parse(provider);
+        onboarding->coordinator().goToStep(step);
+        for (const bool maximised : {false, true}) {
+            if (maximised)
+                maximise();
+            QTRY_COMPARE(onboarding->coordinator().currentStep(), step);
+            verifyFits();
+            verifyNoScrollBar(*onboarding);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        providers.selectedProvider = before;
+    }
+
+    // The meeting screen while the AI writes the notes, with its status card
+    // and the floating bar, fits the column without a scroll bar of its own.
+    void theMeetingWhileAIThinksFitsWithoutScrolling() {
+        if (screenSize().height() < 768)
+            QSKIP("a screen less than 768 px high");
+        startApp(true);
+        QVERIFY(startMeeting());
+        FakeOpenAIServer& server = m_bed->meeting.server;
+        server.script(QStringLiteral("/v1/chat/completions"), FakeOpenAIServer::held());
+        std::optional<bool> finished;
+        m_bed->session().finishMeeting(true, [&finished](bool done) { finished = done; });
+        MeetingView* screen = window().findChild<MeetingView*>();
+        AIGenerationStatusView* status = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((status = screen->findChild<AIGenerationStatusView*>()) && status->isVisible() &&
+                                     status->title() == QStringLiteral("AI is thinking"),
+                                 20000);
+        for (const bool maximised : {false, true}) {
+            if (maximised)
+                maximise();
+            verifyFits();
+            verifyNoScrollBar(*window().centralWidget(), screen);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        // The provider answers the notes, then the title.
+        int answered = 0;
+        for (const QString& answer : {QStringLiteral("# Notes"), QStringLiteral("Planning")}) {
+            QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > answered || finished, 20000);
+            if (finished)
+                break;
+            QVERIFY(server.answerHeld(FakeOpenAIServer::chatContent(answer)));
+            ++answered;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished.has_value(), 20000);
+    }
+
     // The meeting screen's floating bar, over the testbed's session on the
     // test's sound server: the controller and the screens record through it.
     void theRunningMeetingsFloatingBarIsWhollyOnScreen() {
@@ -288,6 +368,25 @@ private slots:
     }
 
 private:
+    // No scroll bar shows in `root` outside `inside` (the screen's own text
+    // areas scroll their text), once the layout has settled.
+    void verifyNoScrollBar(QWidget& root, const QWidget* inside = nullptr) {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(50);
+        for (QScrollBar* bar : root.findChildren<QScrollBar*>()) {
+            if (inside && inside->isAncestorOf(bar))
+                continue;
+            auto* area = qobject_cast<QAbstractScrollArea*>(bar->parentWidget() ? bar->parentWidget()->parentWidget()
+                                                                                 : nullptr);
+            QVERIFY2(!bar->isVisible(),
+                     qPrintable(QStringLiteral("%1 scrolls %2 px in %3 px")
+                                    .arg(area ? area->objectName() + QLatin1Char(' ') + area->metaObject()->className()
+                                              : QStringLiteral("a bar"))
+                                    .arg(bar->maximum())
+                                    .arg(bar->pageStep())));
+        }
+    }
+
     // The overlay lies on the screen and its shape over none of the bar's
     // controls (timer, Pause, transcript, Mic, Generate notes); Done shows.
     void verifyOverlayBeside(const ActiveMeetingFloatingBar& bar, const TranscriptOverlayPopup& popup) {

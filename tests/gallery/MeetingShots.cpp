@@ -203,6 +203,8 @@ std::vector<GalleryShot> shots() {
         {QStringLiteral("meeting-active-recording"), screen(NotesTab::myNotes, SessionState::recording)},
         {QStringLiteral("meeting-status-finalizing"), screen(NotesTab::myNotes, SessionState::finalizing)},
         {QStringLiteral("meeting-status-thinking"), screen(NotesTab::aiSummary, SessionState::thinking)},
+        {QStringLiteral("meeting-status-thinking-beside-sidebar-on-1366x768"),
+         screen(NotesTab::aiSummary, SessionState::thinking), besideSidebarOnLaptop},
         {QStringLiteral("meeting-ask-ai"), screen(NotesTab::aiSummary), QSize(1320, 860), openAskAI},
     };
 }

@@ -11,11 +11,14 @@
 #include "session/RecordingViewModel.h"
 #include "transcription/RecordingManager.h"
 #include "ui/navigation/NavigationState.h"
+#include "ui/onboarding/OnboardingCoordinator.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/SidebarTabList.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <pulse/def.h>
 
@@ -34,6 +37,8 @@ struct ShellState {
     std::optional<QString> feedback = std::nullopt;
     // Notices across the window's top, as a recording that stopped on its own posts them.
     QStringList notices = {};
+    // The onboarding's step on show, when it is not the first.
+    std::optional<OnboardingStep> onboardingStep = std::nullopt;
 };
 
 void apply(const ShellState& state) {
@@ -57,6 +62,13 @@ void apply(const ShellState& state) {
     if (providers.selectedProvider() != provider)
         providers.selectedProvider = provider;
     providers.lmStudioStartupIssue = state.lmStudioIssue;
+}
+
+void showOnboardingStep(QWidget& window, OnboardingStep step) {
+    if (auto* onboarding = window.findChild<OnboardingView*>()) {
+        onboarding->coordinator().goToStep(step);
+        Gallery::settle(300);
+    }
 }
 
 // Owns an application object; the shot photographs its window.
@@ -88,6 +100,8 @@ GalleryShot laptopShot(const QString& name, ShellState state) {
                     stopped = std::nullopt;
                     stopped = notice;
                 }
+                if (state.onboardingStep)
+                    showOnboardingStep(window, *state.onboardingStep);
                 Gallery::settle(300);
             },
             [](QWidget& made) -> QWidget* {
@@ -140,6 +154,11 @@ std::vector<GalleryShot> shots() {
     list.push_back(laptopShot(QStringLiteral("shell-meetings-tab-on-1366x768"), {}));
     list.push_back(laptopShot(QStringLiteral("shell-settings-tab-on-1366x768"), {.tab = Tab::settings}));
     list.push_back(laptopShot(QStringLiteral("shell-onboarding-on-1366x768"), {.onboarded = false}));
+    for (const auto& [name, step] : {std::pair{"permissions", OnboardingStep::permissions},
+                                     std::pair{"ai", OnboardingStep::apiKey},
+                                     std::pair{"completion", OnboardingStep::completion}})
+        list.push_back(laptopShot(QStringLiteral("shell-onboarding-%1-on-1366x768").arg(QLatin1String(name)),
+                                  {.onboarded = false, .onboardingStep = step}));
     const QString soundGone =
         DeviceLossNotice::text(Error{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("gone")});
     list.push_back(laptopShot(QStringLiteral("shell-notice-sound-gone-on-1366x768"), {.notices = {soundGone}}));
@@ -149,6 +168,14 @@ std::vector<GalleryShot> shots() {
                      QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
                                     "settings file was kept at /home/someone-with-a-long-name/.config/BrindleQuorum/"
                                     "settings.json.unreadable-2024-05-14-09-30-00.")}}));
+    // As after Alt pressed and released alone: the keyboard on the first menu's title.
+    GalleryShot altAlone = windowShot(QStringLiteral("shell-menu-bar-after-alt"), {});
+    altAlone.prepare = [](QWidget& window) {
+        QTest::keyPress(&window, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&window, Qt::Key_Alt);
+        Gallery::settle(200);
+    };
+    list.push_back(altAlone);
     list.push_back(windowShot(QStringLiteral("shell-settings-tab"), {.tab = Tab::settings}));
     list.push_back(windowShot(QStringLiteral("shell-templates-tab"), {.tab = Tab::templates}));
     list.push_back(windowShot(QStringLiteral("shell-settings-tab-while-recording"), {.tab = Tab::settings, .recording = true}));

@@ -11,7 +11,10 @@
 
 NotesEditor::NotesEditor(QWidget* parent, const SingleShotTimer::Factory& timers)
     : RoundedPanel(0.4, 0.15, parent), m_view(new MarkdownEditorView(this, timers)), m_focusBridge(m_view) {
-    setMinimumHeight(400);
+    // Room for a dozen lines, and no more: on a 768-pixel-high screen the
+    // meeting screen holds the editor with the AI's status card above it and
+    // the floating bar below without scrolling. The text scrolls within.
+    setMinimumHeight(320);
     auto* layout = new QVBoxLayout(this);
     // One pixel for the outline the box draws.
     layout->setContentsMargins(1, 1, 1, 1);

@@ -35,6 +35,16 @@ QWidget* firstTabStop(QWidget& step) {
             return widget;
     return nullptr;
 }
+
+// The last of `root`'s descendants that can take the keyboard, in the
+// window's focus chain, shown or not; null when it has none.
+QWidget* lastFocusableIn(QWidget& root) {
+    QWidget* last = nullptr;
+    for (QWidget* widget = root.nextInFocusChain(); widget != &root; widget = widget->nextInFocusChain())
+        if (root.isAncestorOf(widget) && widget->focusPolicy() != Qt::NoFocus)
+            last = widget;
+    return last;
+}
 } // namespace
 
 OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* parent, OnboardingServices services)
@@ -60,13 +70,15 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     content->setAutoFillBackground(false);
     // Never squeezed below its natural height: a step taller than the window scrolls.
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    // Room above the step only: below it the footer's own padding keeps it off
+    // the button, and room here too would scroll a step whose controls all fit.
     auto* centred = new QHBoxLayout(content);
-    centred->setContentsMargins(20, 24, 20, 24);
+    centred->setContentsMargins(20, 24, 20, 0);
     auto* column = new QWidget(content);
     column->setObjectName(QStringLiteral("stepColumn"));
     column->setMaximumWidth(560);
     m_stepFrame = new QVBoxLayout(column);
-    m_stepFrame->setContentsMargins(24, 20, 24, 20);
+    m_stepFrame->setContentsMargins(24, 20, 24, 0);
     centred->addWidget(column);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
@@ -188,6 +200,10 @@ void OnboardingView::showStep(OnboardingStep step) {
     delete m_stepView;
     m_stepView = makeStepView(step);
     m_stepFrame->addWidget(m_stepView, 1);
+    // A new step joins the window's focus chain at its end, after the footer;
+    // Tab follows the screen instead: Back, the step's controls, the footer's button.
+    if (QWidget* last = lastFocusableIn(*m_stepView))
+        QWidget::setTabOrder(last, m_primaryButton);
     // Shown now rather than on the next turn, so that it can take the keyboard at once.
     m_stepView->show();
 }

@@ -22,7 +22,8 @@ class QVBoxLayout;
 // The first run's window content: a header with Back, the step counter and a
 // progress bar; the current step, at most 560 wide; and a footer whose primary
 // button (Return) moves the flow on. The welcome steps carry their own button
-// and have neither Back nor footer. The AI step starts with the keyboard on
+// and have neither Back nor footer. Tab goes as the screen reads on every
+// step: Back, the step's controls, the footer's button. The AI step starts with the keyboard on
 // its first control, the completion step on the footer's button. Owns the one coordinator of the flow,
 // which it starts when made: afresh, or for a user who completed it before.
 // When the onboarding completes it stores that it has completed once before.

@@ -366,9 +366,80 @@ private slots:
         QVERIFY(m_bed->defaults.contains(QStringLiteral("dataStoragePath")));
     }
 
+    // Tab goes as the screen reads on every step, whichever provider the AI
+    // step offers: Back first, the step's controls from top to bottom, the
+    // footer's button when it can be pressed, and round to Back again. The
+    // welcome steps, without Back or footer, go round their own controls.
+    void everyStepTabsFromBackThroughTheStepToTheFooter_data() {
+        QTest::addColumn<OnboardingStep>("step");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<bool>("returningUser");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("systemAudio");
+        QTest::newRow("welcome") << OnboardingStep::welcome << "OpenAI" << false << false << false;
+        QTest::newRow("welcome back") << OnboardingStep::welcome << "OpenAI" << true << false << false;
+        QTest::newRow("permissions, none") << OnboardingStep::permissions << "OpenAI" << false << false << false;
+        QTest::newRow("permissions, microphone") << OnboardingStep::permissions << "OpenAI" << false << true << false;
+        QTest::newRow("permissions, both") << OnboardingStep::permissions << "OpenAI" << false << true << true;
+        for (const QString provider : {"OpenAI", "OpenRouter", "Apple Intelligence", "LM Studio", "Ollama"})
+            QTest::addRow("AI step, %s", qPrintable(provider))
+                << OnboardingStep::apiKey << provider << false << false << false;
+        QTest::newRow("completion") << OnboardingStep::completion << "OpenAI" << false << false << false;
+    }
+    void everyStepTabsFromBackThroughTheStepToTheFooter() {
+        QFETCH(OnboardingStep, step);
+        QFETCH(QString, provider);
+        QFETCH(bool, returningUser);
+        QFETCH(bool, microphone);
+        QFETCH(bool, systemAudio);
+        show(provider, returningUser);
+        goTo(step);
+        grant(microphone, systemAudio);
+        QCOMPARE(coordinator().currentStep(), step);
+
+        QWidget* back = m_view->backButton();
+        const bool framed = back->isVisible();
+        QWidget* start = back;
+        if (!framed) {
+            for (start = m_view->stepView()->nextInFocusChain(); !(start->focusPolicy() & Qt::TabFocus) ||
+                                                                 !start->isVisible() || !start->isEnabled();
+                 start = start->nextInFocusChain()) {
+            }
+        }
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        QList<QWidget*> stops{start};
+        for (int presses = 0; presses < 30; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == start)
+                break;
+            stops.append(QApplication::focusWidget());
+        }
+        QCOMPARE(QApplication::focusWidget(), start);
+
+        QList<QWidget*> inStep = stops;
+        if (framed) {
+            QCOMPARE(stops.constFirst(), back);
+            inStep.removeFirst();
+            if (m_view->primaryButton()->isEnabled()) {
+                QCOMPARE(stops.constLast(), m_view->primaryButton());
+                inStep.removeLast();
+            }
+        }
+        // Only the completion step, and granted permissions, leave the step no control of its own.
+        QCOMPARE(inStep.isEmpty(), step == OnboardingStep::completion || (microphone && systemAudio));
+        int above = -1;
+        for (QWidget* stop : inStep) {
+            QVERIFY2(m_view->stepView()->isAncestorOf(stop), stop->metaObject()->className());
+            const int top = stop->mapTo(m_view.get(), QPoint(0, 0)).y();
+            QVERIFY2(top >= above, qPrintable(stop->objectName()));
+            above = top;
+        }
+    }
+
     // With a cloud provider the AI step starts in the key field, and Tab goes
-    // as the screen reads: the field, the check button, the link, then Back
-    // and the footer's button, and round to the field again.
+    // as the screen reads: the field, the check button, the link, the
+    // footer's button, then Back, and round to the field again.
     void theKeyStepStartsInTheFieldAndTabsInScreenOrder_data() {
         QTest::addColumn<QString>("provider");
         QTest::newRow("OpenAI") << QStringLiteral("OpenAI");
@@ -382,8 +453,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         QTest::keyClicks(field, QStringLiteral("sk-typed"));
         runPostedWork();
-        const QList<QWidget*> order{apiKeyStep().checkButton(), apiKeyStep().linkButton(), m_view->backButton(),
-                                    m_view->primaryButton(), field};
+        const QList<QWidget*> order{apiKeyStep().checkButton(), apiKeyStep().linkButton(), m_view->primaryButton(),
+                                    m_view->backButton(), field};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
