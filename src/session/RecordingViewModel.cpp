@@ -319,7 +319,7 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}, false};
 }
 
 bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
@@ -368,10 +368,18 @@ void RecordingViewModel::endFinish(bool saved) {
     if (saved)
         for (const auto& stored : finish.awaitingSave)
             stored();
-    finishSave(saved, [waiting = std::move(finish.waiting)](bool ok) {
-        for (const auto& done : waiting)
-            done(ok);
-    });
+    // One message tells why the recording stopped and what the save kept.
+    if (finish.afterLoss && activeMeetingNoteId())
+        recordingStoppedMessage = DeviceLossNotice::afterSave(
+            m_recorder->stopCause(),
+            {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
+    finishSave(
+        saved,
+        [waiting = std::move(finish.waiting)](bool ok) {
+            for (const auto& done : waiting)
+                done(ok);
+        },
+        finish.afterLoss);
 }
 
 void RecordingViewModel::followLateResults() {
@@ -385,6 +393,7 @@ void RecordingViewModel::followLateResults() {
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
     beginFinish();
+    m_finish->afterLoss = true;
     // Counted to the loss; the recording manager keeps the error for the window.
     markStopped();
     stopTimer();
@@ -495,11 +504,11 @@ void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completio
         save();
 }
 
-void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
+void RecordingViewModel::finishSave(bool ok, Completion<bool> completion, bool failureTold) {
     if (ok) {
         isResumingMeeting = false;
         m_note->closeMeeting();
-    } else {
+    } else if (!failureTold) {
         userFeedbackMessage = m_writer->saveFailureText();
     }
     isPaused = false;

@@ -239,7 +239,8 @@ private:
     void endMeetingAfterLoss();
     void generateMeetingNotes(std::function<void()> completion);
     void saveMeeting(bool isResuming, Completion<bool> completion);
-    void finishSave(bool ok, Completion<bool> completion);
+    // `failureTold`: a failed save is already in the stop notice, so no message of its own.
+    void finishSave(bool ok, Completion<bool> completion, bool failureTold = false);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
     void writeCheckpoint(std::function<void(bool)> written);
     // Runs `stored` once the words of a chunk of `recording`, just answered,
@@ -263,6 +264,8 @@ private:
         std::vector<Completion<bool>> waiting;
         // Chunks answered while it finishes, whose words its final save holds.
         std::vector<std::function<void()>> awaitingSave;
+        // Whether the recording stopped on its own: its stop notice tells the save's outcome.
+        bool afterLoss = false;
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;

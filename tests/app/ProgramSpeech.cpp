@@ -8,9 +8,12 @@
 namespace ProgramSpeech {
 
 bool installModel(const BuiltProgram& program, const QString& fixtures) {
+    return installModelAt(program.homePath(), fixtures);
+}
+
+bool installModelAt(const QString& home, const QString& fixtures) {
     const QDir model(
-        QDir(program.homePath())
-            .filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
+        QDir(home).filePath(QStringLiteral(".local/share/BrindleQuorum/models/parakeet-tdt-0.6b-v3-int8")));
     if (!QDir().mkpath(model.path()))
         return false;
     for (const QString& file : QDir(fixtures + QStringLiteral("/parakeet")).entryList(QDir::Files))

@@ -12,6 +12,8 @@ class BuiltProgram;
 namespace ProgramSpeech {
 
 bool installModel(const BuiltProgram& program, const QString& fixtures);
+// The same model in the home at `home`, for the application running in the test's own process.
+bool installModelAt(const QString& home, const QString& fixtures);
 // The next start of the program runs `script` with the real worker and `arguments` after it.
 bool wrapWorker(const BuiltProgram& program, const QString& script, const QStringList& arguments);
 
