@@ -319,7 +319,7 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}, false};
+    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, QDeadlineTimer(), {}, {}, false, {}};
 }
 
 bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
@@ -371,7 +371,7 @@ void RecordingViewModel::endFinish(bool saved) {
     // One message tells why the recording stopped and what the save kept.
     if (finish.afterLoss && activeMeetingNoteId())
         recordingStoppedMessage = DeviceLossNotice::afterSave(
-            m_recorder->stopCause(),
+            finish.lossCause,
             {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
     finishSave(
         saved,
@@ -400,7 +400,8 @@ void RecordingViewModel::endMeetingAfterLoss() {
     isWaitingForTranscription = true;
     later([this] {
         // The manager sets its error just after it stops recording.
-        recordingStoppedMessage = DeviceLossNotice::text(m_recorder->stopCause());
+        m_finish->lossCause = m_recorder->stopCause();
+        recordingStoppedMessage = DeviceLossNotice::text(m_finish->lossCause);
         completeMeeting(false);
     });
 }

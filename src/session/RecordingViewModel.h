@@ -266,6 +266,8 @@ private:
         std::vector<std::function<void()>> awaitingSave;
         // Whether the recording stopped on its own: its stop notice tells the save's outcome.
         bool afterLoss = false;
+        // Why, as the recording manager told it at the stop; later errors do not change it.
+        std::optional<Error> lossCause;
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;
