@@ -218,6 +218,7 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         m_services.recordingManager.recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
+        m_stopNoticeOnceSaved.reset();
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });
@@ -369,10 +370,13 @@ void RecordingViewModel::endFinish(bool saved) {
         for (const auto& stored : finish.awaitingSave)
             stored();
     // One message tells why the recording stopped and what the save kept.
-    if (finish.afterLoss && activeMeetingNoteId())
+    if (finish.afterLoss && activeMeetingNoteId()) {
         recordingStoppedMessage = DeviceLossNotice::afterSave(
             finish.lossCause,
             {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
+        if (!saved)
+            m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(finish.lossCause, {true, std::nullopt, QString()});
+    }
     finishSave(
         saved,
         [waiting = std::move(finish.waiting)](bool ok) {
@@ -509,6 +513,8 @@ void RecordingViewModel::finishSave(bool ok, Completion<bool> completion, bool f
     if (ok) {
         isResumingMeeting = false;
         m_note->closeMeeting();
+        if (auto once = std::exchange(m_stopNoticeOnceSaved, std::nullopt); once && recordingStoppedMessage())
+            recordingStoppedMessage = *once;
     } else if (!failureTold) {
         userFeedbackMessage = m_writer->saveFailureText();
     }

@@ -271,6 +271,8 @@ private:
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;
+    // The stop notice to tell instead once the meeting a loss left unsaved is saved.
+    std::optional<QString> m_stopNoticeOnceSaved;
     // The finish's save, run once the AI notes are in or given up.
     std::function<void()> m_saveAfterNotes;
     std::unique_ptr<SavedNoteReader> m_noteReader;

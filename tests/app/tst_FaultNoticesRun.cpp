@@ -598,6 +598,12 @@ private slots:
         meetings->navigation().meetingNavigationPath = QList<QUuid>();
         QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
         QVERIFY2(heard.all.isEmpty(), qPrintable(heard.all.join(" | ")));
+        // Saved now, the notice says so, and how to go on.
+        QTRY_COMPARE(notices(window),
+                     QStringList{QStringLiteral("Recording stopped because the disk is full. The meeting so far is "
+                                                "saved. Free some disk space first, then open the meeting and click "
+                                                "Resume Recording.")});
+        qInfo("once saved, the window says: %s", qPrintable(notices(window).join(" | ")));
         const auto saved = storedMeeting(*meeting);
         QVERIFY(saved);
         QVERIFY(saved->totalMeetingTime >= (stored ? stored->totalMeetingTime : 0));
