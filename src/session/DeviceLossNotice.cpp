@@ -39,15 +39,19 @@ StopStory storyOf(const std::optional<Error>& cause) {
 
 // A full disk kept the meeting from being saved: what the store holds of it is
 // what its checkpoints wrote before the disk filled.
+// Leaving the meeting's screen saves the meeting the session still holds; one
+// the list does not show yet is opened by Recording > Start.
 QString unsavedOnFullDisk(const QString& why, const std::optional<double>& storedSeconds) {
+    const bool listed = storedSeconds && *storedSeconds >= 1;
     const QString kept =
-        storedSeconds && *storedSeconds >= 1
-            ? QStringLiteral("It is stored as it stood after %1; what came later is still open in BrindleQuorum.")
-                  .arg(formatMeetingDuration(*storedSeconds))
-            : QStringLiteral("Nothing of this recording is stored yet; it is still open in BrindleQuorum.");
+        listed ? QStringLiteral("It is stored as it stood after %1; what came later is still open in BrindleQuorum.")
+                     .arg(formatMeetingDuration(*storedSeconds))
+               : QStringLiteral("Nothing of this recording is stored yet; it is still open in BrindleQuorum.");
+    const QString open = listed ? QStringLiteral("open the meeting")
+                                : QStringLiteral("choose Recording > Start, which opens this meeting,");
     return why + QStringLiteral(" The meeting could not be saved either. ") + kept +
-           QStringLiteral(" Free some disk space, then click New Meeting, which opens this meeting, and go back to "
-                          "the list: that saves it. Resume Recording then goes on recording it.");
+           QStringLiteral(" Free some disk space, then ") + open +
+           QStringLiteral(" and go back to the list, which saves it; Resume Recording then goes on recording it.");
 }
 
 } // namespace

@@ -145,6 +145,15 @@ QString stopNoticeAfterSave(MainWindow* window) {
     return shown.size() == 1 ? shown.first() : shown.join(QStringLiteral(" | "));
 }
 
+// What the toasts on the window say.
+QStringList shownToasts(MainWindow* window) {
+    QStringList said;
+    for (const Toast* toast : window->findChildren<Toast*>())
+        if (toast->isPresented() && toast->isVisible())
+            said.append(toast->message());
+    return said;
+}
+
 // The meeting `id` as the notes store holds it; none when it holds none.
 std::optional<Note> storedMeeting(const QUuid& id) {
     const auto stored = DatabaseManager::shared().loadNotes();
@@ -263,8 +272,11 @@ private:
         if (!meeting || !QTest::qWaitFor([&] { return !session.isRecording(); }, waitMs))
             return false;
         notice = stopNoticeAfterSave(window);
-        qInfo("the window says: %s", qPrintable(notice));
-        return true;
+        const QStringList toasts = shownToasts(window);
+        qInfo("the window says: %s%s", qPrintable(notice),
+              qPrintable(toasts.isEmpty() ? QString() : QStringLiteral(" | toasts: ") + toasts.join(" | ")));
+        // The stop is told once, in the notice alone.
+        return toasts.isEmpty();
     }
 
     // A meeting stored before the application starts; a null id when it could not be.
@@ -569,8 +581,7 @@ private slots:
             QStringLiteral("Recording stopped because the disk is full. The meeting could not be saved either. ");
         QVERIFY2(notice.startsWith(why), qPrintable(notice));
         QVERIFY2(notice.endsWith(QStringLiteral(
-                     "Free some disk space, then click New Meeting, which opens this meeting, and go back to the "
-                     "list: that saves it. Resume Recording then goes on recording it.")),
+                     " and go back to the list, which saves it; Resume Recording then goes on recording it.")),
                  qPrintable(notice));
         QVERIFY2(readsAsTheUsers(notice), qPrintable(notice));
         // No second message contradicts it, and the meeting is still held.
@@ -588,13 +599,17 @@ private slots:
             QVERIFY(!stored || stored->totalMeetingTime < 1);
         }
 
-        // What it says to do: free space, New Meeting opens the meeting, back to the list saves it.
+        // What it says to do: free space, open the meeting (from the list, or
+        // with Recording > Start when the list does not show it), then back to the list.
         QVERIFY(QFile::remove(filler));
-        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.navigationState().presentedMeetingID(), meeting, waitMs);
-        QVERIFY(!session.isRecording());
         auto* meetings = window->findChild<MeetingsView*>();
         QVERIFY(meetings);
+        if (notice.contains(QStringLiteral("Recording > Start")))
+            controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
+        else
+            meetings->navigation().meetingNavigationPath = QList<QUuid>{*meeting};
+        QTRY_COMPARE_WITH_TIMEOUT(controller.navigationState().presentedMeetingID(), meeting, waitMs);
+        QVERIFY(!session.isRecording());
         meetings->navigation().meetingNavigationPath = QList<QUuid>();
         QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
         QVERIFY2(heard.all.isEmpty(), qPrintable(heard.all.join(" | ")));

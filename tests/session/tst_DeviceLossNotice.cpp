@@ -72,9 +72,12 @@ private slots:
         QTest::addColumn<double>("storedSeconds"); // below 0: no checkpoint stored
         QTest::addColumn<QString>("text");
         const QString why = QStringLiteral("Recording stopped because the disk is full.");
+        const QString toSaveListed = QStringLiteral(
+            " Free some disk space, then open the meeting and go back to the list, which saves it; Resume "
+            "Recording then goes on recording it.");
         const QString toSave = QStringLiteral(
-            " Free some disk space, then click New Meeting, which opens this meeting, and go back to the list: "
-            "that saves it. Resume Recording then goes on recording it.");
+            " Free some disk space, then choose Recording > Start, which opens this meeting, and go back to the "
+            "list, which saves it; Resume Recording then goes on recording it.");
         QTest::newRow("saved") << true << 12.0
                                << why + QStringLiteral(" The meeting so far is saved. Free some disk space first, "
                                                        "then open the meeting and click Resume Recording.");
@@ -82,7 +85,7 @@ private slots:
             << false << 64.0
             << why + QStringLiteral(" The meeting could not be saved either. It is stored as it stood after 1m 04s; "
                                     "what came later is still open in BrindleQuorum.") +
-                   toSave;
+                   toSaveListed;
         QTest::newRow("nothing stored") << false << -1.0
                                         << why + QStringLiteral(" The meeting could not be saved either. Nothing of "
                                                                 "this recording is stored yet; it is still open in "
