@@ -38,6 +38,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/mount.h>
 
@@ -259,6 +260,40 @@ private:
         earlier = storeEarlierMeeting();
         filler = fillLeaving(documents, left);
         return true;
+    }
+
+    // What a test reads of a meeting the full disk stopped.
+    struct DiskStoppedMeeting {
+        AppController& controller;
+        MainWindow* window;
+        const QStringList& heard; // the session's feedback messages since the meeting started
+        QUuid meeting;
+        QString notice; // the stop's, once the save after it answered
+        QString filler; // the file that fills the disk
+    };
+
+    // Starts a meeting on nearly full Documents (nearlyFullDocuments) and
+    // has `then` go on once the disk stopped it; the earlier meeting is kept.
+    void whenTheDiskFillsUnderAMeeting(const char* size, bool storeApart, qint64 left,
+                                       const std::function<void(const DiskStoppedMeeting&)>& then) {
+        Note earlier;
+        QString filler;
+        if (!nearlyFullDocuments(size, storeApart, left, earlier, filler))
+            QSKIP("A full filesystem needs mounting rights (root).");
+        QVERIFY(!earlier.id.isNull() && !filler.isEmpty());
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const HeardMessages heard(RecordingViewModel::shared());
+        std::optional<QUuid> meeting;
+        QString notice;
+        QVERIFY(aMeetingStopsOnItsOwn(controller, window, meeting, notice));
+        then({controller, window, heard.all, *meeting, notice, filler});
+        if (QTest::currentTestFailed())
+            return;
+        const auto kept = storedMeeting(earlier.id);
+        QVERIFY(kept);
+        QCOMPARE(kept->userNotes, earlier.userNotes);
     }
 
     // Starts a meeting as the user does, which stops on its own once it
@@ -505,126 +540,106 @@ private slots:
     // to free space before resuming. A Resume before that tells the same
     // story; once space is freed it records again.
     void aFullDiskStopsTheRecordingAndTheMeetingIsSaved() {
-        Note earlier;
-        QString filler;
-        if (!nearlyFullDocuments("size=2m", true, 256 * 1024, earlier, filler))
-            QSKIP("A full filesystem needs mounting rights (root).");
-        QVERIFY(!earlier.id.isNull() && !filler.isEmpty());
+        whenTheDiskFillsUnderAMeeting("size=2m", true, 256 * 1024, [&](const DiskStoppedMeeting& stopped) {
+            auto& [controller, window, heard, meeting, notice, filler] = stopped;
+            RecordingViewModel& session = RecordingViewModel::shared();
+            QCOMPARE(notice, QStringLiteral(
+                                 "Recording stopped because the disk is full. The meeting so far is saved. "
+                                 "Free some disk space first, then open the meeting and click Resume "
+                                 "Recording."));
+            QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+            // No second message contradicts it.
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            const auto saved = storedMeeting(meeting);
+            QVERIFY(saved);
+            QVERIFY(saved->totalMeetingTime > 0);
 
-        AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = start(controller);
-        QVERIFY(window);
-        RecordingViewModel& session = RecordingViewModel::shared();
-        const HeardMessages heard(session);
-        std::optional<QUuid> meeting;
-        QString notice;
-        QVERIFY(aMeetingStopsOnItsOwn(controller, window, meeting, notice));
-        QCOMPARE(notice, QStringLiteral("Recording stopped because the disk is full. The meeting so far is saved. "
-                                        "Free some disk space first, then open the meeting and click Resume "
-                                        "Recording."));
-        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
-        // No second message contradicts it.
-        QVERIFY2(heard.all.isEmpty(), qPrintable(heard.all.join(" | ")));
-        const auto saved = storedMeeting(*meeting);
-        QVERIFY(saved);
-        QVERIFY(saved->totalMeetingTime > 0);
+            // Resume before any space is freed: the same story, in the same words, and nothing records.
+            QAbstractButton* resume = buttonSaying(window, QStringLiteral("Resume Recording"));
+            QVERIFY(resume);
+            resume->click();
+            const QString diskFull = QStringLiteral(
+                "The disk is full, so nothing can be recorded. Free some disk space, then try again.");
+            QVERIFY(toastSaying(window, diskFull));
+            const QStringList alerts = recordingErrorAlerts(window);
+            qInfo("a Resume on the full disk: toasts \"%s\", alerts \"%s\"", qPrintable(heard.join(" | ")),
+                  qPrintable(alerts.join(" | ")));
+            QCOMPARE(heard, QStringList{diskFull});
+            for (const QString& alert : alerts)
+                QCOMPARE(alert, diskFull);
+            QVERIFY(!session.isRecording());
+            QCOMPARE(notices(window), QStringList{notice});
 
-        // Resume before any space is freed: the same story, in the same words, and nothing records.
-        QAbstractButton* resume = buttonSaying(window, QStringLiteral("Resume Recording"));
-        QVERIFY(resume);
-        resume->click();
-        const QString diskFull =
-            QStringLiteral("The disk is full, so nothing can be recorded. Free some disk space, then try again.");
-        QVERIFY(toastSaying(window, diskFull));
-        const QStringList alerts = recordingErrorAlerts(window);
-        qInfo("a Resume on the full disk: toasts \"%s\", alerts \"%s\"", qPrintable(heard.all.join(" | ")),
-              qPrintable(alerts.join(" | ")));
-        QCOMPARE(heard.all, QStringList{diskFull});
-        for (const QString& alert : alerts)
-            QCOMPARE(alert, diskFull);
-        QVERIFY(!session.isRecording());
-        QCOMPARE(notices(window), QStringList{notice});
-
-        // Space freed, Resume records again and the notice leaves.
-        QVERIFY(QFile::remove(filler));
-        resume = buttonSaying(window, QStringLiteral("Resume Recording"));
-        QVERIFY(resume);
-        resume->click();
-        QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
-        QTRY_VERIFY(notices(window).isEmpty());
-        controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
-        QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording() && !session.activeMeetingNoteId(), waitMs);
-        const auto kept = storedMeeting(earlier.id);
-        QVERIFY(kept);
-        QCOMPARE(kept->userNotes, earlier.userNotes);
+            // Space freed, Resume records again and the notice leaves.
+            QVERIFY(QFile::remove(filler));
+            resume = buttonSaying(window, QStringLiteral("Resume Recording"));
+            QVERIFY(resume);
+            resume->click();
+            QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
+            QTRY_VERIFY(notices(window).isEmpty());
+            controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
+            QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording() && !session.activeMeetingNoteId(), waitMs);
+        });
     }
 
     // The store shares the full disk: the meeting can't be saved either. One
     // message says so and what the store holds of it, as it holds it; once
     // space is freed, going back to the list from the meeting saves it.
     void aFullDiskForTheMeetingTooSaysWhatIsStored() {
-        Note earlier;
-        QString filler;
-        if (!nearlyFullDocuments("size=3m", false, 384 * 1024, earlier, filler))
-            QSKIP("A full filesystem needs mounting rights (root).");
-        QVERIFY(!earlier.id.isNull() && !filler.isEmpty());
+        whenTheDiskFillsUnderAMeeting("size=3m", false, 384 * 1024, [&](const DiskStoppedMeeting& stopped) {
+            auto& [controller, window, heard, meeting, notice, filler] = stopped;
+            RecordingViewModel& session = RecordingViewModel::shared();
+            const QString why = QStringLiteral(
+                "Recording stopped because the disk is full. The meeting could not be saved either. ");
+            QVERIFY2(notice.startsWith(why), qPrintable(notice));
+            QVERIFY2(
+                notice.endsWith(QStringLiteral(
+                    " and go back to the list, which saves it; Resume Recording then goes on recording it.")),
+                qPrintable(notice));
+            QVERIFY2(readsAsTheUsers(notice), qPrintable(notice));
+            // No second message contradicts it, and the meeting is still held.
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            QCOMPARE(session.activeMeetingNoteId(), meeting);
+            // What it says is stored is what the store holds.
+            const auto stored = storedMeeting(meeting);
+            const QString storedAs = QStringLiteral("It is stored as it stood after ");
+            if (notice.contains(storedAs)) {
+                QVERIFY(stored);
+                const QString after =
+                    notice.mid(notice.indexOf(storedAs) + storedAs.size()).section(';', 0, 0);
+                QCOMPARE(formatMeetingDuration(stored->totalMeetingTime), after);
+            } else {
+                QVERIFY2(notice.contains(QStringLiteral("Nothing of this recording is stored yet")),
+                         qPrintable(notice));
+                QVERIFY(!stored || stored->totalMeetingTime < 1);
+            }
 
-        AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = start(controller);
-        QVERIFY(window);
-        RecordingViewModel& session = RecordingViewModel::shared();
-        const HeardMessages heard(session);
-        std::optional<QUuid> meeting;
-        QString notice;
-        QVERIFY(aMeetingStopsOnItsOwn(controller, window, meeting, notice));
-        const QString why =
-            QStringLiteral("Recording stopped because the disk is full. The meeting could not be saved either. ");
-        QVERIFY2(notice.startsWith(why), qPrintable(notice));
-        QVERIFY2(notice.endsWith(QStringLiteral(
-                     " and go back to the list, which saves it; Resume Recording then goes on recording it.")),
-                 qPrintable(notice));
-        QVERIFY2(readsAsTheUsers(notice), qPrintable(notice));
-        // No second message contradicts it, and the meeting is still held.
-        QVERIFY2(heard.all.isEmpty(), qPrintable(heard.all.join(" | ")));
-        QCOMPARE(session.activeMeetingNoteId(), meeting);
-        // What it says is stored is what the store holds.
-        const auto stored = storedMeeting(*meeting);
-        const QString storedAs = QStringLiteral("It is stored as it stood after ");
-        if (notice.contains(storedAs)) {
-            QVERIFY(stored);
-            const QString after = notice.mid(notice.indexOf(storedAs) + storedAs.size()).section(';', 0, 0);
-            QCOMPARE(formatMeetingDuration(stored->totalMeetingTime), after);
-        } else {
-            QVERIFY2(notice.contains(QStringLiteral("Nothing of this recording is stored yet")), qPrintable(notice));
-            QVERIFY(!stored || stored->totalMeetingTime < 1);
-        }
-
-        // What it says to do: free space, open the meeting (from the list, or
-        // with Recording > Start when the list does not show it), then back to the list.
-        QVERIFY(QFile::remove(filler));
-        auto* meetings = window->findChild<MeetingsView*>();
-        QVERIFY(meetings);
-        if (notice.contains(QStringLiteral("Recording > Start")))
-            controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
-        else
-            meetings->navigation().meetingNavigationPath = QList<QUuid>{*meeting};
-        QTRY_COMPARE_WITH_TIMEOUT(controller.navigationState().presentedMeetingID(), meeting, waitMs);
-        QVERIFY(!session.isRecording());
-        meetings->navigation().meetingNavigationPath = QList<QUuid>();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
-        QVERIFY2(heard.all.isEmpty(), qPrintable(heard.all.join(" | ")));
-        // Saved now, the notice says so, and how to go on.
-        QTRY_COMPARE(notices(window),
-                     QStringList{QStringLiteral("Recording stopped because the disk is full. The meeting so far is "
-                                                "saved. Free some disk space first, then open the meeting and click "
-                                                "Resume Recording.")});
-        qInfo("once saved, the window says: %s", qPrintable(notices(window).join(" | ")));
-        const auto saved = storedMeeting(*meeting);
-        QVERIFY(saved);
-        QVERIFY(saved->totalMeetingTime >= (stored ? stored->totalMeetingTime : 0));
-        const auto kept = storedMeeting(earlier.id);
-        QVERIFY(kept);
-        QCOMPARE(kept->userNotes, earlier.userNotes);
+            // What it says to do: free space, open the meeting (from the list, or
+            // with Recording > Start when the list does not show it), then back to the list.
+            QVERIFY(QFile::remove(filler));
+            auto* meetings = window->findChild<MeetingsView*>();
+            QVERIFY(meetings);
+            if (notice.contains(QStringLiteral("Recording > Start")))
+                controller.queuePendingMeetingAction(
+                    NavigationState::PendingMeetingAction::Kind::startRecording);
+            else
+                meetings->navigation().meetingNavigationPath = QList<QUuid>{meeting};
+            QTRY_COMPARE_WITH_TIMEOUT(controller.navigationState().presentedMeetingID(), meeting, waitMs);
+            QVERIFY(!session.isRecording());
+            meetings->navigation().meetingNavigationPath = QList<QUuid>();
+            QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            // Saved now, the notice says so, and how to go on.
+            QTRY_COMPARE(notices(window),
+                         QStringList{QStringLiteral(
+                             "Recording stopped because the disk is full. The meeting so far is "
+                             "saved. Free some disk space first, then open the meeting and click "
+                             "Resume Recording.")});
+            qInfo("once saved, the window says: %s", qPrintable(notices(window).join(" | ")));
+            const auto saved = storedMeeting(meeting);
+            QVERIFY(saved);
+            QVERIFY(saved->totalMeetingTime >= (stored ? stored->totalMeetingTime : 0));
+        });
     }
 
     void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
@@ -687,7 +702,8 @@ private slots:
         qputenv("PULSE_SERVER", "unix:" + QDir::temp().filePath(QStringLiteral("no-sound-server")).toUtf8());
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
-        QVERIFY2(messages.last().contains(QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
+        QVERIFY2(messages.last().contains(
+                     QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
                  qPrintable(messages.join(" | ")));
         QVERIFY(!session.isRecording());
         // Told on the window until the user has seen it: dismissed from the keyboard.
