@@ -130,10 +130,13 @@ void AppController::buildScene() {
         std::make_unique<LMStudioLaunchPreparation>(m_services.openAIManager, m_services.summaryService);
     m_recordingStopped =
         m_session->recordingStoppedMessage.subscribe([this](const std::optional<QString>& message) {
-            // Withdrawn once a recording runs again.
-            if (!message && !m_shownStopNotice.isEmpty() && m_notices)
+            const QString now = message.value_or(QString());
+            if (now == m_shownStopNotice)
+                return;
+            // Withdrawn once a recording runs again, replaced once the meeting's save has answered.
+            if (!m_shownStopNotice.isEmpty() && m_notices)
                 m_notices->dismiss(m_shownStopNotice);
-            m_shownStopNotice = message.value_or(QString());
+            m_shownStopNotice = now;
             presentNotice(m_shownStopNotice);
         });
     // The opening's at once, damage the store finds later when it is found.

@@ -1,21 +1,33 @@
 #include "AudioFile.h"
 
+#include "RecordingError.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 
 Result<std::unique_ptr<AudioFile>> AudioFile::openForWriting(const QString& path, double sampleRate) {
     SF_INFO info{};
     info.samplerate = int(sampleRate);
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    errno = 0;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
+    if (!file) {
+        const int cause = errno;
+        // The header did not fit: an empty file is all the failed open left.
+        if (QFileInfo(path).size() == 0)
+            QFile::remove(path);
+        if (cause == ENOSPC || cause == EDQUOT)
+            return Error(RecordingError{RecordingError::Case::diskFull, path});
         return Error{
             QStringLiteral("AudioFile"), sf_error(nullptr),
             QStringLiteral("Could not create %1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr)))};
+    }
     return std::unique_ptr<AudioFile>(new AudioFile(path, file));
 }
 

@@ -22,6 +22,13 @@ QString RecordingError::description() const {
     case Case::soundServerUnreachable:
         return QStringLiteral("The sound server (PulseAudio or PipeWire) can't be reached, so nothing can be "
                               "recorded. Check that it is running, then start the meeting again.");
+    case Case::diskFull:
+        // The file's path and the system's words mean nothing more to the user than this.
+        return QStringLiteral("The disk is full, so nothing can be recorded. Free some disk space, then try again.");
     }
     return {};
+}
+
+bool RecordingError::meansDiskFull(const Error& error) {
+    return error.domain == QLatin1String("RecordingError") && error.code == int(Case::diskFull);
 }

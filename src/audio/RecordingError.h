@@ -13,12 +13,16 @@ struct RecordingError {
         noMicrophonePermission,
         audioSourceNotSelected,
         soundServerUnreachable,
+        // A recording file could not be created or written: no space is left on its disk.
+        diskFull,
     };
 
     Case kind;
     QString detail;
 
     QString description() const;
+    // Whether `error` is a recording that ran out of disk space.
+    static bool meansDiskFull(const Error& error);
     // Domain "RecordingError", the case's position as code, the message as description.
     operator Error() const { return {QStringLiteral("RecordingError"), int(kind), description()}; }
 };

@@ -83,6 +83,7 @@ void MeetingNoteWriter::insert(const Note& note, bool reload, std::function<void
 void MeetingNoteWriter::insertStarting(const QUuid& id, std::function<void(bool)> inserted) {
     m_missingRow.reset();
     m_restoredRow.reset();
+    m_storedCheckpoint.reset();
     // The recording folder is not made yet; the first checkpoint stores it.
     insert(titledNote(id, QString()), false, [this, id, inserted](bool ok) {
         if (!ok)
@@ -121,22 +122,33 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
     Note now = titledNote(id, !liveFolder.isEmpty() ? liveFolder : reported.value_or(QString()));
     now.totalMeetingTime = recordedSeconds;
     now.updatedAt = IsoDate::now();
+    const auto stored = [this, id, recordedSeconds, written](bool ok) {
+        if (ok)
+            m_storedCheckpoint = StoredCheckpoint{id, recordedSeconds};
+        written(ok);
+    };
     if (m_missingRow && m_missingRow->id == id && !m_missingRow->insertQueued) {
         m_missingRow->insertQueued = true;
-        return insert(now, false, [this, id, written](bool inserted) {
+        return insert(now, false, [this, id, stored](bool inserted) {
             rowInserted(id, inserted);
-            written(inserted);
+            stored(inserted);
         });
     }
     m_services.notifier.changeNote(
-        id, [now](Note& stored) { writeOwnedColumns(stored, now); },
-        [context = QPointer<QObject>(&m_context), written](const Result<void>& changed) {
+        id, [now](Note& row) { writeOwnedColumns(row, now); },
+        [context = QPointer<QObject>(&m_context), stored](const Result<void>& changed) {
             if (context)
-                written(bool(changed));
+                stored(bool(changed));
         });
 }
 
-void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> done) {
+void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> saved) {
+    // Once saved, the meeting is stored whole: its checkpoints are no longer news.
+    const auto done = [this, id, saved](Saved outcome) {
+        if (outcome != Saved::failed && m_storedCheckpoint && m_storedCheckpoint->id == id)
+            m_storedCheckpoint.reset();
+        saved(outcome);
+    };
     // On the store's queue, which the store drains before it goes: the check
     // never outlives the store, and its answer is dropped once this writer is gone.
     m_services.databaseManager.checkBeforeSave(&m_context, [this, id, done](Result<QString> integrity) {
@@ -199,4 +211,10 @@ QString MeetingNoteWriter::saveFailureText() const {
             .arg(refusal->cause, beforeRestart);
     return QStringLiteral("Failed to save the meeting: %1. Your notes are still loaded; %2, then try again.")
         .arg(refusal->cause, refusal->remedy);
+}
+
+std::optional<double> MeetingNoteWriter::storedSeconds(const QUuid& id) const {
+    if (!m_storedCheckpoint || m_storedCheckpoint->id != id)
+        return std::nullopt;
+    return m_storedCheckpoint->seconds;
 }

@@ -71,6 +71,10 @@ public:
     std::optional<QString> refusalWarning() const;
     // Why the final save failed, for the user.
     QString saveFailureText() const;
+    // How far into the meeting `id` its last stored checkpoint since the
+    // meeting's last save (or start) had come; none when no checkpoint of it
+    // was stored since.
+    std::optional<double> storedSeconds(const QUuid& id) const;
     // What the session holds now.
     Contents contents() const { return m_contents(); }
 
@@ -99,5 +103,11 @@ private:
     std::optional<MissingRow> m_missingRow;
     // The refused starting row a checkpoint has written since.
     std::optional<QUuid> m_restoredRow;
+    // The last checkpoint the store took, until the meeting's next save.
+    struct StoredCheckpoint {
+        QUuid id;
+        double seconds = 0;
+    };
+    std::optional<StoredCheckpoint> m_storedCheckpoint;
     QObject m_context;
 };

@@ -218,6 +218,7 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         m_services.recordingManager.recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
+        m_stopNoticeOnceSaved.reset();
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });
@@ -320,7 +321,7 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{++m_finishCount, isResumingMeeting(), false, false, QDeadlineTimer(), {}, {}};
+    m_finish = Finish{.number = ++m_finishCount, .wasResuming = isResumingMeeting()};
 }
 
 bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
@@ -369,10 +370,21 @@ void RecordingViewModel::endFinish(bool saved) {
     if (saved)
         for (const auto& stored : finish.awaitingSave)
             stored();
-    finishSave(saved, [waiting = std::move(finish.waiting)](bool ok) {
-        for (const auto& done : waiting)
-            done(ok);
-    });
+    // One message tells why the recording stopped and what the save kept.
+    if (finish.afterLoss && activeMeetingNoteId()) {
+        recordingStoppedMessage = DeviceLossNotice::afterSave(
+            finish.lossCause,
+            {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
+        if (!saved)
+            m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(finish.lossCause, {true, std::nullopt, QString()});
+    }
+    finishSave(
+        saved,
+        [waiting = std::move(finish.waiting)](bool ok) {
+            for (const auto& done : waiting)
+                done(ok);
+        },
+        finish.afterLoss);
 }
 
 void RecordingViewModel::followLateResults() {
@@ -386,13 +398,15 @@ void RecordingViewModel::followLateResults() {
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
     beginFinish();
+    m_finish->afterLoss = true;
     // Counted to the loss; the recording manager keeps the error for the window.
     markStopped();
     stopTimer();
     isWaitingForTranscription = true;
     later([this] {
         // The manager sets its error just after it stops recording.
-        recordingStoppedMessage = DeviceLossNotice::text(m_recorder->stopCause());
+        m_finish->lossCause = m_recorder->stopCause();
+        recordingStoppedMessage = DeviceLossNotice::text(m_finish->lossCause);
         completeMeeting(false);
     });
 }
@@ -496,11 +510,13 @@ void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completio
         save();
 }
 
-void RecordingViewModel::finishSave(bool ok, Completion<bool> completion) {
+void RecordingViewModel::finishSave(bool ok, Completion<bool> completion, bool failureTold) {
     if (ok) {
         isResumingMeeting = false;
         m_note->closeMeeting();
-    } else {
+        if (auto once = std::exchange(m_stopNoticeOnceSaved, std::nullopt); once && recordingStoppedMessage())
+            recordingStoppedMessage = *once;
+    } else if (!failureTold) {
         userFeedbackMessage = m_writer->saveFailureText();
     }
     isPaused = false;

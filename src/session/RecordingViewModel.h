@@ -241,7 +241,8 @@ private:
     void endMeetingAfterLoss();
     void generateMeetingNotes(std::function<void()> completion);
     void saveMeeting(bool isResuming, Completion<bool> completion);
-    void finishSave(bool ok, Completion<bool> completion);
+    // `failureTold`: a failed save is already in the stop notice, so no message of its own.
+    void finishSave(bool ok, Completion<bool> completion, bool failureTold = false);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
     void writeCheckpoint(std::function<void(bool)> written);
     // Runs `stored` once the words of a chunk of `recording`, just answered,
@@ -266,9 +267,15 @@ private:
         std::vector<Completion<bool>> waiting;
         // Chunks answered while it finishes, whose words its final save holds.
         std::vector<std::function<void()>> awaitingSave;
+        // Whether the recording stopped on its own: its stop notice tells the save's outcome.
+        bool afterLoss = false;
+        // Why, as the recording manager told it at the stop; later errors do not change it.
+        std::optional<Error> lossCause;
     };
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;
+    // The stop notice to tell instead once the meeting a loss left unsaved is saved.
+    std::optional<QString> m_stopNoticeOnceSaved;
     // The finish's save, run once the AI notes are in or given up.
     std::function<void()> m_saveAfterNotes;
     std::unique_ptr<SavedNoteReader> m_noteReader;

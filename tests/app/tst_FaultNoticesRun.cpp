@@ -5,6 +5,7 @@
 // its own process (one ctest entry per function), since the notes store and
 // the settings are opened once per process.
 #include "DesktopRun.h"
+#include "ProgramSpeech.h"
 #include "StoreFixtures.h"
 
 #include "app/AppController.h"
@@ -13,12 +14,15 @@
 #include "platform/Subscription.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
+#include "speech/SpeechTestSupport.h"
 #include "store/DatabaseManager.h"
 #include "store/Note.h"
 #include "store/SQLiteManager.h"
 #include "support/AudioHarness.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/components/Toast.h"
+#include "ui/navigation/MeetingsNavigation.h"
+#include "ui/shell/MeetingsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,10 +31,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/mount.h>
 
@@ -103,6 +111,92 @@ bool aToastCameAndWasDismissed(MainWindow* window, RecordingViewModel& session) 
     return QTest::qWaitFor([&] { return !shown->isPresented() && !shown->isVisible(); }, waitMs);
 }
 
+// Settings of a user past onboarding whose recordings are cut into 5 s chunks.
+void writeSettingsWithShortChunks() {
+    writeFile(settingsPath(), QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
+                                                         {QStringLiteral("transcriptionMethod"),
+                                                          QStringLiteral("Parakeet (Local)")},
+                                                         {QStringLiteral("chunkDurationSeconds"), 5}})
+                                  .toJson());
+}
+
+// Fills the filesystem holding `folder` until about `left` bytes are free in
+// it; the file that fills it, empty when that failed.
+QString fillLeaving(const QString& folder, qint64 left) {
+    const qint64 toFill = QStorageInfo(folder).bytesAvailable() - left;
+    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {};
+    const QByteArray block(4096, 'x');
+    for (qint64 written = 0; written + block.size() <= toFill; written += block.size())
+        if (filler.write(block) != block.size())
+            return {};
+    return filler.fileName();
+}
+
+// The notice of a recording that stopped, once the meeting's save after it has answered.
+QString stopNoticeAfterSave(MainWindow* window) {
+    (void)QTest::qWaitFor(
+        [&] {
+            const QStringList shown = notices(window);
+            return shown.size() == 1 && !shown.first().endsWith(QStringLiteral("is being saved."));
+        },
+        waitMs);
+    const QStringList shown = notices(window);
+    return shown.size() == 1 ? shown.first() : shown.join(QStringLiteral(" | "));
+}
+
+// What the toasts on the window say.
+QStringList shownToasts(MainWindow* window) {
+    QStringList said;
+    for (const Toast* toast : window->findChildren<Toast*>())
+        if (toast->isPresented() && toast->isVisible())
+            said.append(toast->message());
+    return said;
+}
+
+// The meeting `id` as the notes store holds it; none when it holds none.
+std::optional<Note> storedMeeting(const QUuid& id) {
+    const auto stored = DatabaseManager::shared().loadNotes();
+    if (!stored)
+        return std::nullopt;
+    const auto found = std::find_if(stored.value().begin(), stored.value().end(),
+                                    [&](const Note& note) { return note.id == id; });
+    return found == stored.value().end() ? std::nullopt : std::optional(*found);
+}
+
+// The visible button that says `text`, once there is one.
+QAbstractButton* buttonSaying(MainWindow* window, const QString& text) {
+    QAbstractButton* shown = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto* button : window->findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->isEnabled() && button->text() == text)
+                    shown = button;
+            return shown != nullptr;
+        },
+        waitMs);
+    return shown;
+}
+
+// What the open "Recording Error" alerts say; each is closed.
+QStringList recordingErrorAlerts(MainWindow* window) {
+    QStringList said;
+    for (auto* alert : window->findChildren<QMessageBox*>()) {
+        if (!alert->isVisible())
+            continue;
+        said.append(alert->text());
+        alert->close();
+    }
+    return said;
+}
+
+// Nothing the user reads of a full disk names its files or the system's words.
+bool readsAsTheUsers(const QString& message) {
+    return !message.contains(QLatin1Char('/')) && !message.contains(QStringLiteral("System error")) &&
+           !message.contains(QStringLiteral("No space left")) && !message.contains(QStringLiteral("SQLite"));
+}
+
 QString emptyListTitle(MainWindow* window) {
     auto* title = window->findChild<QLabel*>(QStringLiteral("emptyStateTitle"));
     return title && title->isVisible() ? title->text() : QString();
@@ -132,15 +226,92 @@ public:
 
 private:
     AudioHarness& m_audio;
-    QString m_mounted;
+    QStringList m_mounted;
+
+    // A small filesystem of its own at `folder`, gone with the test.
+    bool mountFolder(const QString& folder, const char* options) {
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", folder.toUtf8().constData(), "tmpfs", 0, options) != 0)
+            return false;
+        m_mounted.prepend(folder);
+        return true;
+    }
 
     // A small filesystem of its own for the notes store, gone with the test.
-    bool mountStoreFolder(const char* options) {
-        QDir().mkpath(storeFolder());
-        if (::mount("tmpfs", storeFolder().toUtf8().constData(), "tmpfs", 0, options) != 0)
+    bool mountStoreFolder(const char* options) { return mountFolder(storeFolder(), options); }
+
+    // A user recording in 5 s chunks with a speech model that hears words
+    // (so only the disk stops the recording), whose Documents folder (the
+    // recordings and the notes store) is a small filesystem `size` large, with
+    // the store on one more of its own, with room, when `storeApart`; an
+    // earlier meeting is stored, then Documents filled until about `left` bytes
+    // are free. False only when mounting is not allowed here; anything else
+    // that failed leaves `filler` empty.
+    bool nearlyFullDocuments(const char* size, bool storeApart, qint64 left, Note& earlier, QString& filler) {
+        writeSettingsWithShortChunks();
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        if (!mountFolder(documents, size))
             return false;
-        m_mounted = storeFolder();
+        const QTemporaryDir fixtures;
+        const bool model = makeSpeechFixtures(fixtures.path()).isEmpty() &&
+                           ProgramSpeech::installModel(QDir::homePath(), fixtures.path());
+        if (!model || (storeApart ? !mountStoreFolder("size=4m") : !QDir().mkpath(storeFolder())))
+            return true;
+        earlier = storeEarlierMeeting();
+        filler = fillLeaving(documents, left);
         return true;
+    }
+
+    // What a test reads of a meeting the full disk stopped.
+    struct DiskStoppedMeeting {
+        AppController& controller;
+        MainWindow* window;
+        const QStringList& heard; // the session's feedback messages since the meeting started
+        QUuid meeting;
+        QString notice; // the stop's, once the save after it answered
+        QString filler; // the file that fills the disk
+    };
+
+    // Starts a meeting on nearly full Documents (nearlyFullDocuments) and
+    // has `then` go on once the disk stopped it; the earlier meeting is kept.
+    void whenTheDiskFillsUnderAMeeting(const char* size, bool storeApart, qint64 left,
+                                       const std::function<void(const DiskStoppedMeeting&)>& then) {
+        Note earlier;
+        QString filler;
+        if (!nearlyFullDocuments(size, storeApart, left, earlier, filler))
+            QSKIP("A full filesystem needs mounting rights (root).");
+        QVERIFY(!earlier.id.isNull() && !filler.isEmpty());
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = start(controller);
+        QVERIFY(window);
+        const HeardMessages heard(RecordingViewModel::shared());
+        std::optional<QUuid> meeting;
+        QString notice;
+        QVERIFY(aMeetingStopsOnItsOwn(controller, window, meeting, notice));
+        then({controller, window, heard.all, *meeting, notice, filler});
+        if (QTest::currentTestFailed())
+            return;
+        const auto kept = storedMeeting(earlier.id);
+        QVERIFY(kept);
+        QCOMPARE(kept->userNotes, earlier.userNotes);
+    }
+
+    // Starts a meeting as the user does, which stops on its own once it
+    // captured; its id, and the notice of its stop once the save after it answered.
+    bool aMeetingStopsOnItsOwn(AppController& controller, MainWindow* window, std::optional<QUuid>& meeting,
+                               QString& notice) {
+        RecordingViewModel& session = RecordingViewModel::shared();
+        if (!meetingCaptures(controller, session))
+            return false;
+        meeting = session.activeMeetingNoteId();
+        if (!meeting || !QTest::qWaitFor([&] { return !session.isRecording(); }, waitMs))
+            return false;
+        notice = stopNoticeAfterSave(window);
+        const QStringList toasts = shownToasts(window);
+        qInfo("the window says: %s%s", qPrintable(notice),
+              qPrintable(toasts.isEmpty() ? QString() : QStringLiteral(" | toasts: ") + toasts.join(" | ")));
+        // The stop is told once, in the notice alone.
+        return toasts.isEmpty();
     }
 
     // A meeting stored before the application starts; a null id when it could not be.
@@ -188,8 +359,8 @@ private:
 
 private slots:
     void cleanupTestCase() {
-        if (!m_mounted.isEmpty())
-            ::umount2(m_mounted.toUtf8().constData(), MNT_DETACH);
+        for (const QString& folder : m_mounted)
+            ::umount2(folder.toUtf8().constData(), MNT_DETACH);
     }
 
     void aDamagedStoreIsNamedAndNeverWritten() {
@@ -317,9 +488,8 @@ private slots:
         writeOnboardedSettings();
         const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
         QDir().mkpath(documents);
-        if (::mount("tmpfs", documents.toUtf8().constData(), "tmpfs", 0, "size=1m") != 0)
+        if (!mountFolder(documents, "size=1m"))
             QSKIP("A full filesystem needs mounting rights (root).");
-        m_mounted = documents;
         QDir().mkpath(storeFolder());
         QVERIFY(!storeEarlierMeeting().id.isNull());
         QFile filler(QDir(documents).filePath(QStringLiteral("filler")));
@@ -362,6 +532,114 @@ private slots:
         }
         qInfo("told at a full disk: %s", qPrintable(said.join(" | ")));
         QFile::remove(filler.fileName());
+    }
+
+    // The recordings' disk fills while a meeting records, and the notes
+    // store, on a disk of its own, has room: one message says the recording
+    // stopped because the disk is full, that the meeting so far is saved, and
+    // to free space before resuming. A Resume before that tells the same
+    // story; once space is freed it records again.
+    void aFullDiskStopsTheRecordingAndTheMeetingIsSaved() {
+        whenTheDiskFillsUnderAMeeting("size=2m", true, 256 * 1024, [&](const DiskStoppedMeeting& stopped) {
+            auto& [controller, window, heard, meeting, notice, filler] = stopped;
+            RecordingViewModel& session = RecordingViewModel::shared();
+            QCOMPARE(notice, QStringLiteral(
+                                 "Recording stopped because the disk is full. The meeting so far is saved. "
+                                 "Free some disk space first, then open the meeting and click Resume "
+                                 "Recording."));
+            QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+            // No second message contradicts it.
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            const auto saved = storedMeeting(meeting);
+            QVERIFY(saved);
+            QVERIFY(saved->totalMeetingTime > 0);
+
+            // Resume before any space is freed: the same story, in the same words, and nothing records.
+            QAbstractButton* resume = buttonSaying(window, QStringLiteral("Resume Recording"));
+            QVERIFY(resume);
+            resume->click();
+            const QString diskFull = QStringLiteral(
+                "The disk is full, so nothing can be recorded. Free some disk space, then try again.");
+            QVERIFY(toastSaying(window, diskFull));
+            const QStringList alerts = recordingErrorAlerts(window);
+            qInfo("a Resume on the full disk: toasts \"%s\", alerts \"%s\"", qPrintable(heard.join(" | ")),
+                  qPrintable(alerts.join(" | ")));
+            QCOMPARE(heard, QStringList{diskFull});
+            for (const QString& alert : alerts)
+                QCOMPARE(alert, diskFull);
+            QVERIFY(!session.isRecording());
+            QCOMPARE(notices(window), QStringList{notice});
+
+            // Space freed, Resume records again and the notice leaves.
+            QVERIFY(QFile::remove(filler));
+            resume = buttonSaying(window, QStringLiteral("Resume Recording"));
+            QVERIFY(resume);
+            resume->click();
+            QTRY_VERIFY_WITH_TIMEOUT(session.isRecording(), waitMs);
+            QTRY_VERIFY(notices(window).isEmpty());
+            controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
+            QTRY_VERIFY_WITH_TIMEOUT(!session.isRecording() && !session.activeMeetingNoteId(), waitMs);
+        });
+    }
+
+    // The store shares the full disk: the meeting can't be saved either. One
+    // message says so and what the store holds of it, as it holds it; once
+    // space is freed, going back to the list from the meeting saves it.
+    void aFullDiskForTheMeetingTooSaysWhatIsStored() {
+        whenTheDiskFillsUnderAMeeting("size=3m", false, 384 * 1024, [&](const DiskStoppedMeeting& stopped) {
+            auto& [controller, window, heard, meeting, notice, filler] = stopped;
+            RecordingViewModel& session = RecordingViewModel::shared();
+            const QString why = QStringLiteral(
+                "Recording stopped because the disk is full. The meeting could not be saved either. ");
+            QVERIFY2(notice.startsWith(why), qPrintable(notice));
+            QVERIFY2(
+                notice.endsWith(QStringLiteral(
+                    " and go back to the list, which saves it; Resume Recording then goes on recording it.")),
+                qPrintable(notice));
+            QVERIFY2(readsAsTheUsers(notice), qPrintable(notice));
+            // No second message contradicts it, and the meeting is still held.
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            QCOMPARE(session.activeMeetingNoteId(), meeting);
+            // What it says is stored is what the store holds.
+            const auto stored = storedMeeting(meeting);
+            const QString storedAs = QStringLiteral("It is stored as it stood after ");
+            if (notice.contains(storedAs)) {
+                QVERIFY(stored);
+                const QString after =
+                    notice.mid(notice.indexOf(storedAs) + storedAs.size()).section(';', 0, 0);
+                QCOMPARE(formatMeetingDuration(stored->totalMeetingTime), after);
+            } else {
+                QVERIFY2(notice.contains(QStringLiteral("Nothing of this recording is stored yet")),
+                         qPrintable(notice));
+                QVERIFY(!stored || stored->totalMeetingTime < 1);
+            }
+
+            // What it says to do: free space, open the meeting (from the list, or
+            // with Recording > Start when the list does not show it), then back to the list.
+            QVERIFY(QFile::remove(filler));
+            auto* meetings = window->findChild<MeetingsView*>();
+            QVERIFY(meetings);
+            if (notice.contains(QStringLiteral("Recording > Start")))
+                controller.queuePendingMeetingAction(
+                    NavigationState::PendingMeetingAction::Kind::startRecording);
+            else
+                meetings->navigation().meetingNavigationPath = QList<QUuid>{meeting};
+            QTRY_COMPARE_WITH_TIMEOUT(controller.navigationState().presentedMeetingID(), meeting, waitMs);
+            QVERIFY(!session.isRecording());
+            meetings->navigation().meetingNavigationPath = QList<QUuid>();
+            QTRY_VERIFY_WITH_TIMEOUT(!session.activeMeetingNoteId(), waitMs);
+            QVERIFY2(heard.isEmpty(), qPrintable(heard.join(" | ")));
+            // Saved now, the notice says so, and how to go on.
+            QTRY_COMPARE(notices(window),
+                         QStringList{QStringLiteral(
+                             "Recording stopped because the disk is full. The meeting so far is "
+                             "saved. Free some disk space first, then open the meeting and click "
+                             "Resume Recording.")});
+            qInfo("once saved, the window says: %s", qPrintable(notices(window).join(" | ")));
+            const auto saved = storedMeeting(meeting);
+            QVERIFY(saved);
+            QVERIFY(saved->totalMeetingTime >= (stored ? stored->totalMeetingTime : 0));
+        });
     }
 
     void aRecordingThatLosesItsMicrophoneSaysWhyItStopped() {
@@ -424,7 +702,8 @@ private slots:
         qputenv("PULSE_SERVER", "unix:" + QDir::temp().filePath(QStringLiteral("no-sound-server")).toUtf8());
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::startRecording);
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), waitMs);
-        QVERIFY2(messages.last().contains(QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
+        QVERIFY2(messages.last().contains(
+                     QStringLiteral("sound server (PulseAudio or PipeWire) can't be reached")),
                  qPrintable(messages.join(" | ")));
         QVERIFY(!session.isRecording());
         // Told on the window until the user has seen it: dismissed from the keyboard.

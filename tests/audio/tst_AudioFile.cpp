@@ -1,9 +1,13 @@
 #include "audio/AudioFile.h"
+#include "audio/RecordingError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sndfile.h>
+#include <sys/mount.h>
 
 #include <vector>
 
@@ -50,6 +54,42 @@ private slots:
         sf_close(reader);
         read.resize(size_t(total));
         QVERIFY(read == samples);
+    }
+
+    // On a disk with no room left the failure says so in the user's words,
+    // without the file's path or the system's own text, and leaves no empty file.
+    void aFullDiskIsToldAsSuch() {
+        QTemporaryDir folder;
+        const QByteArray mountPoint = QFile::encodeName(folder.path());
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("A full filesystem needs mounting rights (root).");
+        QFile filler(folder.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const QString path = folder.filePath(QStringLiteral("mic_audio_1.wav"));
+
+        const auto opened = AudioFile::openForWriting(path, 48000);
+        const bool leftAFile = QFile::exists(path);
+        const bool unmounted = ::umount2(mountPoint.constData(), MNT_DETACH) == 0;
+        QVERIFY(!opened);
+        QVERIFY2(RecordingError::meansDiskFull(opened.error()), qPrintable(opened.error().description));
+        QCOMPARE(opened.error().description,
+                 QStringLiteral("The disk is full, so nothing can be recorded. Free some disk space, then try again."));
+        QVERIFY(unmounted);
+        QVERIFY(!leftAFile);
+    }
+
+    // Any other failure keeps naming the file and the system's reason.
+    void anotherFailureNamesTheFile() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("missing/mic_audio_0.wav"));
+        const auto opened = AudioFile::openForWriting(path, 48000);
+        QVERIFY(!opened);
+        QVERIFY(!RecordingError::meansDiskFull(opened.error()));
+        QVERIFY2(opened.error().description.contains(path), qPrintable(opened.error().description));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "audio/RecordingError.h"
 #include "platform/PulseAudioWait.h"
 #include "session/DeviceLossNotice.h"
 
@@ -6,8 +7,8 @@
 #include <pulse/def.h>
 
 // The message of a recording that stopped on its own says in plain words why,
-// that the meeting so far is saved and what to do, and never names a device
-// as the sound server calls it.
+// what of the meeting is kept and what to do, and never names a device as the
+// sound server calls it, nor a full disk's file or system text.
 class tst_DeviceLossNotice : public QObject {
     Q_OBJECT
 
@@ -59,6 +60,71 @@ private slots:
         QCOMPARE(notice, text);
         QVERIFY2(!notice.contains(QStringLiteral("bq_")) && !notice.contains(QStringLiteral("alsa_")),
                  qPrintable(notice));
+        // Once the save has answered that it is in, the story stays the same.
+        QCOMPARE(DeviceLossNotice::afterSave(error, {true, std::nullopt, QString()}), text);
+    }
+
+    // A full disk: nothing is said to be saved before the save answers, and
+    // afterwards exactly what the store holds; the file and the system's words
+    // never show, and Resume is offered only once space is freed.
+    void aFullDiskTellsWhatIsKept_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<double>("storedSeconds"); // below 0: no checkpoint stored
+        QTest::addColumn<QString>("text");
+        const QString why = QStringLiteral("Recording stopped because the disk is full.");
+        const QString toSaveListed = QStringLiteral(
+            " Free some disk space, then open the meeting and go back to the list, which saves it; Resume "
+            "Recording then goes on recording it.");
+        const QString toSave = QStringLiteral(
+            " Free some disk space, then choose Recording > Start, which opens this meeting, and go back to the "
+            "list, which saves it; Resume Recording then goes on recording it.");
+        QTest::newRow("saved") << true << 12.0
+                               << why + QStringLiteral(" The meeting so far is saved. Free some disk space first, "
+                                                       "then open the meeting and click Resume Recording.");
+        QTest::newRow("a checkpoint stored part of it")
+            << false << 64.0
+            << why + QStringLiteral(" The meeting could not be saved either. It is stored as it stood after 1m 04s; "
+                                    "what came later is still open in BrindleQuorum.") +
+                   toSaveListed;
+        QTest::newRow("nothing stored") << false << -1.0
+                                        << why + QStringLiteral(" The meeting could not be saved either. Nothing of "
+                                                                "this recording is stored yet; it is still open in "
+                                                                "BrindleQuorum.") +
+                                               toSave;
+        QTest::newRow("only the starting row stored")
+            << false << 0.0
+            << why + QStringLiteral(" The meeting could not be saved either. Nothing of this recording is stored "
+                                    "yet; it is still open in BrindleQuorum.") +
+                   toSave;
+    }
+    void aFullDiskTellsWhatIsKept() {
+        QFETCH(bool, saved);
+        QFETCH(double, storedSeconds);
+        QFETCH(QString, text);
+        const QString path = QStringLiteral("/home/someone/Documents/BrindleQuorum/Recording_x/mic_audio_1.wav");
+        const Error cause = RecordingError{RecordingError::Case::diskFull, path};
+        const QString atTheStop = DeviceLossNotice::text(cause);
+        QCOMPARE(atTheStop, QStringLiteral("Recording stopped because the disk is full. The meeting so far is being "
+                                           "saved."));
+        const auto stored = storedSeconds < 0 ? std::nullopt : std::optional(storedSeconds);
+        const QString afterSave = DeviceLossNotice::afterSave(
+            cause, {saved, stored, QStringLiteral("Failed to save the meeting: the disk is full.")});
+        QCOMPARE(afterSave, text);
+        for (const QString& notice : {atTheStop, afterSave})
+            QVERIFY2(!notice.contains(path) && !notice.contains(QStringLiteral("System error")) &&
+                         !notice.contains(QStringLiteral("Failed to save")),
+                     qPrintable(notice));
+    }
+
+    // Another cause whose save failed: the stop and the store's reason, as one message.
+    void anUnsavedMeetingIsNotCalledSaved() {
+        const QString failure = QStringLiteral(
+            "Failed to save the meeting: the notes database is read-only. Your notes are still loaded; make the "
+            "file and its folder writable, then try again.");
+        const QString notice = DeviceLossNotice::afterSave(
+            Error{PulseAudioWait::errorDomain, int(PA_ERR_NOENTITY), QStringLiteral("Lost \"bq_microphone\"")},
+            {false, 30.0, failure});
+        QCOMPARE(notice, QStringLiteral("Recording stopped because a sound device went away. ") + failure);
     }
 };
 

@@ -279,6 +279,35 @@ private slots:
         QCOMPARE(stored(id)->totalMeetingTime, 5.0);
     }
 
+    // How far the store holds the meeting is the last checkpoint it took, not
+    // the last one asked for; a save stores it whole, and a new start forgets it.
+    void theStoredCheckpointIsTheLastTheStoreTook() {
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(insertStarting(id), std::optional(true));
+        QCOMPARE(writer->storedSeconds(id), std::nullopt);
+        QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 4));
+        {
+            auto lock = StoreFault::lock(store->path());
+            QVERIFY(lock.isActive());
+            QVERIFY(checkpoint(id, QStringLiteral("/rec/Recording_live"), 6));
+        }
+        QCOMPARE(writer->storedSeconds(id), std::optional(4.0));
+        QCOMPARE(stored(id)->totalMeetingTime, 4.0);
+        QCOMPARE(writer->storedSeconds(QUuid::createUuid()), std::nullopt);
+        {
+            auto lock = StoreFault::lock(store->path());
+            QVERIFY(lock.isActive());
+            QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::failed));
+        }
+        QCOMPARE(writer->storedSeconds(id), std::optional(4.0));
+        QCOMPARE(save(id), std::optional(MeetingNoteWriter::Saved::updated));
+        QCOMPARE(writer->storedSeconds(id), std::nullopt);
+
+        QVERIFY(checkpoint(id, QString(), 8));
+        QCOMPARE(insertStarting(QUuid::createUuid()), std::optional(true));
+        QCOMPARE(writer->storedSeconds(id), std::nullopt);
+    }
+
     void onlyARefusedStartingRowIsWrittenByACheckpoint_data() {
         QTest::addColumn<bool>("refused");
         QTest::addColumn<bool>("written");

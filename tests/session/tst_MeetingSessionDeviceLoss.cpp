@@ -2,6 +2,7 @@
 
 #include "session/DeviceLossNotice.h"
 #include "session/MeetingClock.h"
+#include "support/StoreFault.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QDir>
@@ -124,6 +125,43 @@ private slots:
         QCOMPARE(session.recordingTimeString(), clockText);
         QCOMPARE(bed->manager->error(), error);
         QCOMPARE(bed->audio.recordStreamCount(), 0);
+    }
+
+    // The store refuses the save that follows the loss: the stop's message no
+    // longer calls the meeting saved but says why it is not, and no second
+    // message tells the save's failure apart from it.
+    void aLossWhoseSaveFailsIsToldInOneMessage() {
+        auto& session = *bed->session;
+        const auto id = bed->start();
+        QVERIFY(id);
+        QVERIFY(bed->begin());
+        QStringList feedback;
+        const Subscription heard = session.userFeedbackMessage.subscribe([&](const std::optional<QString>& message) {
+            if (message)
+                feedback.append(*message);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sentencesOf(session.structuredFinalTranscript()).contains("Speaker said 0"),
+                                 20000);
+        auto lock = StoreFault::lock(bed->store.path());
+        QVERIFY(lock.isActive());
+        QVERIFY(bed->audio.unloadDevice(QStringLiteral("bq_microphone")));
+        QTRY_VERIFY_WITH_TIMEOUT(!bed->manager->isRecording(), 10000);
+        const auto error = bed->manager->error();
+        QTRY_VERIFY(session.recordingStoppedMessage());
+        QCOMPARE(*session.recordingStoppedMessage(), DeviceLossNotice::text(error));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isWaitingForTranscription() &&
+                                     *session.recordingStoppedMessage() != DeviceLossNotice::text(error),
+                                 20000);
+        const QString notice = *session.recordingStoppedMessage();
+        QVERIFY2(notice.startsWith(QStringLiteral("Recording stopped because a sound device went away. Failed to "
+                                                  "save the meeting")),
+                 qPrintable(notice));
+        QVERIFY2(!notice.contains(QStringLiteral("is saved")), qPrintable(notice));
+        QVERIFY2(feedback.isEmpty(), qPrintable(feedback.join(" | ")));
+        // Still the active meeting, so it can be saved once the store takes it.
+        QCOMPARE(session.activeMeetingNoteId(), id);
+        lock.release();
     }
 };
 
