@@ -321,7 +321,9 @@ bool RecordingViewModel::owesLateResults() const {
 }
 
 void RecordingViewModel::beginFinish() {
-    m_finish = Finish{.number = ++m_finishCount, .wasResuming = isResumingMeeting()};
+    m_finish.emplace();
+    m_finish->number = ++m_finishCount;
+    m_finish->wasResuming = isResumingMeeting();
 }
 
 bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
