@@ -13,9 +13,9 @@ QString whisperMissingText(const QString& model) {
 }
 
 QString whisperFailedText(const QString& model, const QString& failure) {
-    return QStringLiteral("This meeting's words are not being transcribed: the Whisper model \u201c%1\u201d could "
-                          "not be loaded (%2). Download it again in Settings \u203a Transcription (the settings "
-                          "can be changed once the meeting stops). ")
+    return QStringLiteral("This meeting's words are not being transcribed: the Whisper model \u201c%1\u201d is on "
+                          "this computer but could not be loaded (%2). Press Try Again, or choose another model "
+                          "in Settings \u203a Transcription once the meeting stops. ")
                .arg(model, failure) +
            keptSound;
 }
@@ -38,11 +38,12 @@ std::optional<TranscriptionHold> TranscriptionHold::of(const QUuid& meeting, con
     case TranscriptionMethod::whisperKit:
         if (facts.downloadingModels.contains(facts.whisperModel))
             return std::nullopt;
-        if (!facts.downloadedModels.contains(facts.whisperModel))
-            return TranscriptionHold{meeting, whisperMissingText(facts.whisperModel), Remedy::download};
+        // Only a model on disk is loaded, and fails to.
         if (facts.loadFailure)
             return TranscriptionHold{meeting, whisperFailedText(facts.whisperModel, *facts.loadFailure),
-                                     Remedy::download};
+                                     Remedy::retry};
+        if (!facts.downloadedModels.contains(facts.whisperModel))
+            return TranscriptionHold{meeting, whisperMissingText(facts.whisperModel), Remedy::download};
         return std::nullopt;
     case TranscriptionMethod::fluidAudio:
         if (facts.loadFailure)

@@ -17,7 +17,7 @@ struct TranscriptionHold {
     enum class Remedy {
         // Download the model in Settings › Transcription.
         download,
-        // Try the model's download and load again.
+        // Load the model again (and download it, for Parakeet).
         retry,
     };
 

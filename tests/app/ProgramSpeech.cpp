@@ -22,7 +22,11 @@ bool installModel(const BuiltProgram& program, const QString& fixtures) {
 }
 
 bool wrapWorker(const BuiltProgram& program, const QString& script, const QStringList& arguments) {
-    const QString wrapper = QDir(program.homePath()).filePath(QStringLiteral("wrapped-speech-worker"));
+    return wrapWorkerIn(program.homePath(), script, arguments);
+}
+
+bool wrapWorkerIn(const QString& folder, const QString& script, const QStringList& arguments) {
+    const QString wrapper = QDir(folder).filePath(QStringLiteral("wrapped-speech-worker"));
     QFile file(wrapper);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -14,5 +14,7 @@ namespace ProgramSpeech {
 bool installModel(const BuiltProgram& program, const QString& fixtures);
 // The next start of the program runs `script` with the real worker and `arguments` after it.
 bool wrapWorker(const BuiltProgram& program, const QString& script, const QStringList& arguments);
+// The same for a program made next in this process; the wrapper is written into `folder`.
+bool wrapWorkerIn(const QString& folder, const QString& script, const QStringList& arguments);
 
 } // namespace ProgramSpeech
