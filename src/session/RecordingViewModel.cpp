@@ -139,7 +139,8 @@ void RecordingViewModel::retryTranscriptionModel() {
 }
 
 void RecordingViewModel::localModelReady() {
-    transcriptionHold = std::nullopt;
+    if (transcriptionHold())
+        transcriptionHold = std::nullopt;
     if (isRecording() || isStartingMeeting() || m_finish)
         m_completeAfterFinish = true;
     completeEarlierRecordings();
@@ -263,7 +264,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         m_services.recordingManager.recordingBelongsTo(m_recorder->folder(), activeMeetingNoteId());
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
-        transcriptionHold = std::nullopt;
+        if (transcriptionHold())
+            transcriptionHold = std::nullopt;
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });

@@ -445,9 +445,10 @@ void RecordingManager::loadLocalModelNow() {
 }
 
 void RecordingManager::modelLoadedChanged(bool loaded) {
-    // Posted: the flag turns true for a moment before a download's model is
+    // Only as it turns true (every result of a local model sets it again),
+    // and posted: it turns true for a moment before a download's model is
     // loaded; the engine itself says whether it is ready.
-    if (loaded)
+    if (loaded && !transcriptionModelLoaded())
         MainThread::post(this, [this] {
             if (!transcriptionModelLoaded() || !localEngineReady())
                 return;
