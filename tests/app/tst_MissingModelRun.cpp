@@ -162,7 +162,7 @@ private:
                                                     {QStringLiteral("whisperKitModelSize"), model},
                                                     {QStringLiteral("chunkDurationSeconds"), 5}})
                               .toJson()));
-        m_speech = m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(8));
+        m_speech = m_audio.speech(QStringLiteral("We agreed to ship the launch on Friday. ").repeated(16));
         QVERIFY(!m_speech.isEmpty());
     }
 
@@ -190,7 +190,9 @@ private:
         const bool recorded = QTest::qWaitFor([&] { return manager.currentChunkIndex() >= 2; }, waitMs);
         if (recorded && beforeStop)
             beforeStop();
-        (void)QTest::qWaitFor([&] { return manager.recordingDuration() >= 11.0; }, waitMs);
+        // The chunk Stop closes holds a second of speech at least.
+        const auto intoChunk = [&] { return manager.recordingDuration() - 5.0 * manager.currentChunkIndex(); };
+        (void)QTest::qWaitFor([&] { return manager.recordingDuration() >= 11.0 && intoChunk() >= 1.0; }, waitMs);
         controller.queuePendingMeetingAction(NavigationState::PendingMeetingAction::Kind::stopRecording);
         const bool saved =
             QTest::qWaitFor([&] { return !session.isRecording() && !session.activeMeetingNoteId(); }, waitMs);
