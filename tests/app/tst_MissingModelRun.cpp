@@ -152,8 +152,11 @@ private:
     const QString m_speechProblem;
     QString m_speech;
 
-    // An onboarded user who chose Whisper's "whisper-tiny" and 5 s chunks.
-    void prepare() {
+    // An onboarded user who chose Whisper's "whisper-tiny" and 5 s chunks;
+    // `broken`: the model is on disk, marked complete, without its files.
+    void prepare(bool broken) {
+        if (broken)
+            QVERIFY(writeFile(QDir(modelFolder()).filePath(QStringLiteral("AudioEncoder.mlmodelc")), "present"));
         QVERIFY2(m_speechProblem.isEmpty(), qPrintable(m_speechProblem));
         QVERIFY(writeFile(settingsPath(),
                           QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
@@ -208,9 +211,13 @@ private:
             QVERIFY(QFile::copy(file.value(), QDir(modelFolder()).filePath(file.key())));
     }
 
-    // The model is on disk, marked complete, without its files: it fails to load.
-    static void breakModel() {
-        QVERIFY(writeFile(QDir(modelFolder()).filePath(QStringLiteral("AudioEncoder.mlmodelc")), "present"));
+    // The window once its content is built and, for a broken model, the model failed to load.
+    static MainWindow* startedWindow(AppController& controller, bool broken) {
+        MainWindow* window = DesktopRun::shownWindow(controller);
+        if (window && broken &&
+            !QTest::qWaitFor([] { return RecordingManager::shared().modelLoadFailure().has_value(); }, waitMs))
+            return nullptr;
+        return window;
     }
 
     // The saved meeting has no words yet and each of its chunks waits, its sound on disk.
@@ -245,9 +252,9 @@ private slots:
     // Whisper's model was never downloaded: the banner leads to the settings'
     // download, and the download brings the meeting's words.
     void aMissingModelIsToldAndItsMeetingCompletedOnceDownloaded() {
-        prepare();
+        prepare(false);
         AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = DesktopRun::shownWindow(controller);
+        MainWindow* window = startedWindow(controller, false);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
         const QString told =
@@ -273,13 +280,11 @@ private slots:
     // the model and the failure; once its files are whole, Try Again brings
     // the meeting's words.
     void aModelThatFailsToLoadIsToldAndItsMeetingCompletedOnceItLoads() {
-        prepare();
-        breakModel();
+        prepare(true);
         AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = DesktopRun::shownWindow(controller);
+        MainWindow* window = startedWindow(controller, true);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
-        QTRY_VERIFY_WITH_TIMEOUT(RecordingManager::shared().modelLoadFailure().has_value(), waitMs);
         const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"));
         QVERIFY(!told.isEmpty());
         savedWithoutWords();
@@ -297,14 +302,12 @@ private slots:
     // given up come into the running meeting's transcript, and the saved
     // meeting holds every chunk's words once.
     void aModelThatLoadsWhileTheMeetingRecordsFillsItsTranscript() {
-        prepare();
-        breakModel();
+        prepare(true);
         AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = DesktopRun::shownWindow(controller);
+        MainWindow* window = startedWindow(controller, true);
         QVERIFY(window);
         RecordingViewModel& session = RecordingViewModel::shared();
         auto& manager = RecordingManager::shared();
-        QTRY_VERIFY_WITH_TIMEOUT(manager.modelLoadFailure().has_value(), waitMs);
         const auto liveWords = [&session] {
             QSet<qint64> chunks;
             for (const auto& result : session.transcriptionMessages())
