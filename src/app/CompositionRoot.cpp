@@ -28,6 +28,7 @@
 #include "ui/components/Appearance.h"
 #include "ui/meetings/MeetingsListServices.h"
 #include "ui/onboarding/OnboardingServices.h"
+#include "ui/settings/SettingsPane.h"
 #include "ui/settings/SettingsServices.h"
 #include "ui/shell/MeetingDetectionAlertDialog.h"
 #include "updates/UpdateManager.h"
@@ -150,7 +151,11 @@ MeetingScreenServices CompositionRoot::meetingScreenServices() {
             .defaults = UserDefaults::standard(),
             .notificationCenter = commandBus,
             .pasteboard = pasteboard,
-            .makeFloatingBar = MeetingScreenServices::activeMeetingFloatingBar(commandBus, pasteboard)};
+            .makeFloatingBar = MeetingScreenServices::activeMeetingFloatingBar(commandBus, pasteboard),
+            .openTranscriptionSettings =
+                [&commandBus] {
+                    requestSettingsPane(SettingsPane::transcription, UserDefaults::standard(), commandBus);
+                }};
 }
 
 MeetingsListServices CompositionRoot::meetingsListServices() {

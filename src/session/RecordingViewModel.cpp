@@ -107,8 +107,54 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (context)
             afterWordsStored(recording, std::move(stored));
     });
+    m_recovery->setBusy([this](const QUuid& id) { return isBusy(id); });
+    auto& manager = m_services.recordingManager;
+    const auto holdChanged = [this](const auto&) { later([this] { updateTranscriptionHold(); }); };
+    cancellables.push_back(manager.transcriptionMethod.subscribe(holdChanged));
+    cancellables.push_back(manager.whisperKitModelSize.subscribe(holdChanged));
+    cancellables.push_back(manager.downloadedModels.subscribe(holdChanged));
+    cancellables.push_back(manager.currentlyDownloadingModels.subscribe(holdChanged));
+    cancellables.push_back(manager.transcriptionModelLoaded.subscribe(holdChanged));
+    cancellables.push_back(manager.modelLoadFailure.subscribe(holdChanged));
+    QObject::connect(&manager, &RecordingManager::localModelReady, m_context.get(), [this] { localModelReady(); });
     // Meetings an earlier run could not finish transcribing are completed now.
-    later([this] { m_recovery->start(Paths::homeDocumentsDirectory()); });
+    later([this] { completeEarlierRecordings(); });
+}
+
+void RecordingViewModel::updateTranscriptionHold() {
+    const auto& manager = m_services.recordingManager;
+    const auto id = activeMeetingNoteId();
+    if (!manager.isRecording() || !id)
+        return;
+    const auto hold = TranscriptionHold::of(
+        *id, {manager.transcriptionMethod(), manager.whisperKitModelSize(), manager.downloadedModels(),
+              manager.currentlyDownloadingModels(), manager.transcriptionModelLoaded(), manager.modelLoadFailure()});
+    // A model tried again between failures still holds the words: the hold stays until it is ready.
+    if (hold && hold != transcriptionHold())
+        transcriptionHold = hold;
+}
+
+void RecordingViewModel::retryTranscriptionModel() {
+    m_services.recordingManager.loadLocalModelNow();
+}
+
+void RecordingViewModel::localModelReady() {
+    if (transcriptionHold())
+        transcriptionHold = std::nullopt;
+    if (isRecording() || isStartingMeeting() || m_finish)
+        m_completeAfterFinish = true;
+    completeEarlierRecordings();
+}
+
+void RecordingViewModel::completeEarlierRecordings() {
+    m_recovery->start(Paths::homeDocumentsDirectory());
+}
+
+bool RecordingViewModel::isBusy(const QUuid& id) const {
+    // The active meeting's next save writes its whole transcript, also after a failed one.
+    if (id == activeMeetingNoteId())
+        return true;
+    return (isRecording() || isStartingMeeting() || m_finish) && (id == currentSessionNoteId() || id == resumedNoteId());
 }
 
 RecordingViewModel::~RecordingViewModel() = default;
@@ -219,6 +265,8 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         // Recording again: why the last recording stopped is no longer news.
         recordingStoppedMessage = std::nullopt;
         m_stopNoticeOnceSaved.reset();
+        if (transcriptionHold())
+            transcriptionHold = std::nullopt;
         // The resumed note's saved transcript becomes the live one.
         if (resuming)
             later([this] { applyTranscriptions(m_recorder->results()); });
@@ -228,6 +276,7 @@ void RecordingViewModel::startRecording(Completion<bool> completion) {
         m_checkpoint->start();
         m_checkpoint->request();
         m_announcements->meetingStatus(true);
+        updateTranscriptionHold();
         completion(true);
     });
 }
@@ -387,6 +436,9 @@ void RecordingViewModel::endFinish(bool saved) {
                 done(ok);
         },
         finish.afterLoss);
+    // Saved, its note takes words added after it.
+    if (std::exchange(m_completeAfterFinish, false))
+        completeEarlierRecordings();
 }
 
 void RecordingViewModel::followLateResults() {

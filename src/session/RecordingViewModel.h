@@ -2,6 +2,7 @@
 
 #include "MeetingNotesGenerator.h"
 #include "TranscriptData.h"
+#include "TranscriptionHold.h"
 
 #include "platform/ObservableObject.h"
 #include "platform/Published.h"
@@ -133,6 +134,11 @@ public:
     // Saved meetings whose transcripts are being completed with chunks an
     // earlier run of the program left untranscribed.
     Published<QSet<QUuid>> meetingsBeingCompleted{*this};
+    // Why the words of the meeting recording now, or of the last one, are not
+    // being transcribed: set as the meeting starts, or as its model fails while
+    // it records; kept after it stops, until the model is ready (its words are
+    // then added to it) or another meeting starts.
+    Published<std::optional<TranscriptionHold>> transcriptionHold{*this};
 
     std::optional<QUrl>& currentRecordingURL;
 
@@ -176,6 +182,9 @@ public:
     // order: the whole of what transcriptionMessages shows the newest 1000 of.
     const QList<TranscriptionResult>& keptTranscriptionMessages() const;
     TranscriptData transcriptData() const;
+
+    // The user asks for the held meeting's local model again at once.
+    void retryTranscriptionModel();
 
     void saveIfIdle(Completion<bool> completion = {});
     void resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion = {});
@@ -248,6 +257,14 @@ private:
     // Runs `stored` once the words of a chunk of `recording`, just answered,
     // are in the store; never when nothing holds them there.
     void afterWordsStored(const QString& recording, std::function<void()> stored);
+    // Sets the recording meeting's hold from what the recording manager says now.
+    void updateTranscriptionHold();
+    // The local model has loaded: the chunks left unanswered for want of it
+    // are completed, a recording or finishing meeting's once its finish has saved.
+    void localModelReady();
+    void completeEarlierRecordings();
+    // Whether the note is the meeting recorded or finished now.
+    bool isBusy(const QUuid& id) const;
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
@@ -282,5 +299,8 @@ private:
     std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.
     std::unique_ptr<MeetingCheckpoint> m_checkpoint;
+    // A local model became ready while a meeting recorded or finished: the
+    // earlier recordings are completed once it is saved.
+    bool m_completeAfterFinish = false;
     std::vector<Subscription> cancellables;
 };

@@ -15,7 +15,11 @@
 TranscriptRecovery::TranscriptRecovery(RecordingManager& manager, DatabaseManager& database,
                                        LateTranscriptWriter& writer,
                                        std::function<void(const QSet<QUuid>&)> completing)
-    : m_manager(manager), m_database(database), m_writer(writer), m_completing(std::move(completing)) {}
+    : m_manager(manager), m_database(database), m_writer(writer), m_notesCompleting(std::move(completing)) {}
+
+void TranscriptRecovery::setBusy(std::function<bool(const QUuid&)> isBusy) {
+    m_isBusy = std::move(isBusy);
+}
 
 TranscriptRecovery::Search TranscriptRecovery::search(const QString& recordingsFolder) {
     Search search;
@@ -91,6 +95,9 @@ void TranscriptRecovery::claim(const Folders& folders, QHash<QString, QUuid> not
 void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUuid>& notes, bool allClaimed) {
     QStringList deleted;
     for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder) {
+        // An earlier search found it and is completing it.
+        if (m_completing.contains(folder.key()))
+            continue;
         const auto note = notes.find(folder.key());
         if (note == notes.end()) {
             if (allClaimed)
@@ -98,18 +105,24 @@ void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUui
             continue;
         }
         const QUuid id = note.value();
+        if (m_isBusy && m_isBusy(id))
+            continue;
+        m_completing.insert(folder.key());
         m_writer.follow(id, {folder.key()});
         ++m_recordingsLeft[id];
-        m_manager.recover(folder.key(), folder.value(), [this, context = QPointer<QObject>(&m_context), id] {
-            if (context)
-                completed(id);
-        });
+        m_manager.recover(folder.key(), folder.value(),
+                          [this, context = QPointer<QObject>(&m_context), id, recording = folder.key()] {
+                              if (!context)
+                                  return;
+                              m_completing.remove(recording);
+                              completed(id);
+                          });
     }
     // Words of a meeting since deleted go nowhere: its folder is marked done,
     // so later starts pass it by; its sound stays where it is.
     m_manager.markTranscribed(deleted);
     if (!m_recordingsLeft.isEmpty())
-        m_completing(QSet<QUuid>(m_recordingsLeft.keyBegin(), m_recordingsLeft.keyEnd()));
+        m_notesCompleting(QSet<QUuid>(m_recordingsLeft.keyBegin(), m_recordingsLeft.keyEnd()));
 }
 
 void TranscriptRecovery::completed(const QUuid& id) {
@@ -117,5 +130,5 @@ void TranscriptRecovery::completed(const QUuid& id) {
         return;
     m_recordingsLeft.remove(id);
     m_writer.stop(id);
-    m_completing(QSet<QUuid>(m_recordingsLeft.keyBegin(), m_recordingsLeft.keyEnd()));
+    m_notesCompleting(QSet<QUuid>(m_recordingsLeft.keyBegin(), m_recordingsLeft.keyEnd()));
 }

@@ -34,8 +34,13 @@ public:
     TranscriptRecovery(RecordingManager& manager, DatabaseManager& database, LateTranscriptWriter& writer,
                        std::function<void(const QSet<QUuid>&)> completing);
 
-    // Looks in `recordingsFolder` for recordings to complete.
+    // Looks in `recordingsFolder` for recordings to complete. Again once a
+    // local model has become ready: the folders still being completed are
+    // passed by, and so are those of a note `isBusy` names.
     void start(const QString& recordingsFolder);
+    // A meeting being recorded or finished: its final save writes its whole
+    // transcript, so words added to its note before would be lost.
+    void setBusy(std::function<bool(const QUuid&)> isBusy);
 
     // What a search of the recordings found.
     struct Search {
@@ -64,7 +69,10 @@ private:
     RecordingManager& m_manager;
     DatabaseManager& m_database;
     LateTranscriptWriter& m_writer;
-    std::function<void(const QSet<QUuid>&)> m_completing;
+    std::function<void(const QSet<QUuid>&)> m_notesCompleting;
     QHash<QUuid, int> m_recordingsLeft;
+    // The folders being completed now.
+    QSet<QString> m_completing;
+    std::function<bool(const QUuid&)> m_isBusy;
     QObject m_context;
 };

@@ -133,8 +133,21 @@ void ChunkLedger::settled(const QString& recording, qint64 index, bool answered)
     }
 }
 
-void ChunkLedger::adopt(const QString& recording, const Folder& folder) {
-    m_folders.insert(recording, folder);
+const ChunkLedger::Folder& ChunkLedger::adopt(const QString& recording, const Folder& folder) {
+    auto kept = m_folders.find(recording);
+    if (kept == m_folders.end())
+        kept = m_folders.insert(recording, folder);
+    return *kept;
+}
+
+std::optional<ChunkLedger::Entry> ChunkLedger::entry(const QString& recording, qint64 index) const {
+    const auto kept = m_folders.constFind(recording);
+    if (kept == m_folders.cend())
+        return std::nullopt;
+    for (const Entry& entry : kept->entries)
+        if (entry.chunkIndex == index)
+            return entry;
+    return std::nullopt;
 }
 
 void ChunkLedger::markComplete(const QStringList& folders) {

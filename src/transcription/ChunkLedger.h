@@ -76,8 +76,11 @@ public:
     // Its transcription ended, every file transcribed or not.
     void settled(const QString& recording, qint64 index, bool answered);
     // Takes over a folder's ledger as read from its file, to record what
-    // becomes of it in this run.
-    void adopt(const QString& recording, const Folder& folder);
+    // becomes of it in this run; a folder this run already keeps stays as
+    // kept, since its file may not have caught up yet. What it keeps now.
+    const Folder& adopt(const QString& recording, const Folder& folder);
+    // The chunk of `recording` handed over with `index`; none when it is not kept.
+    std::optional<Entry> entry(const QString& recording, qint64 index) const;
     // Marks folders found with every chunk answered by a ledger without its
     // marker (an earlier build's); a folder this run handed chunks of keeps
     // what its own writes say.

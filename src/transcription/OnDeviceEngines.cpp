@@ -55,7 +55,10 @@ void OnDeviceEngines::load(Engine engine) {
 void OnDeviceEngines::loadNow(Engine engine) {
     {
         std::lock_guard lock(m_mutex);
-        (engine == Engine::whisper ? m_whisperBackoff : m_parakeetBackoff).reset();
+        const bool whisper = engine == Engine::whisper;
+        (whisper ? m_whisperBackoff : m_parakeetBackoff).reset();
+        // A load that started before what the user mended may still fail.
+        (whisper ? m_whisperAskedAgain : m_parakeetAskedAgain) = whisper ? m_isLoadingWhisper : m_isLoadingParakeet;
     }
     load(engine);
 }
@@ -67,6 +70,7 @@ bool OnDeviceEngines::selectWhisperModel(const QString& id) {
     m_whisperModel = id;
     m_whisperLoaded = false;
     m_isLoadingWhisper = false;
+    m_whisperAskedAgain = false;
     m_whisperBackoff.reset();
     whisperPipeline.reset();
     return true;
@@ -111,6 +115,7 @@ std::optional<QString> OnDeviceEngines::downloadedWhisperFolder(const QString& i
 
 void OnDeviceEngines::installWhisper(const QString& id,
                                      const Result<std::shared_ptr<WhisperRecognizer>>& result) {
+    bool askedAgain = false;
     {
         std::lock_guard lock(m_mutex);
         // The model was changed while this one loaded: the newer choice's load owns the flags.
@@ -122,11 +127,16 @@ void OnDeviceEngines::installWhisper(const QString& id,
         if (result) {
             whisperPipeline = result.value();
             m_whisperLoaded = true;
+            m_whisperAskedAgain = false;
             m_whisperBackoff.reset();
-        } else {
+        } else if (!std::exchange(m_whisperAskedAgain, false)) {
             m_whisperBackoff.failed(m_now());
+        } else {
+            askedAgain = true;
         }
     }
+    if (askedAgain)
+        return loadWhisper();
     if (!result) {
         m_events.stateChanged(RecognizerModelState::unloaded);
         m_events.loadFailed(TranscriptionError::apiError(QStringLiteral("Failed to load model: ") +
@@ -182,17 +192,23 @@ void OnDeviceEngines::installParakeet(const ParakeetModels& models,
         fluidAsrManager = result.value();
         m_parakeetLoaded = true;
         m_isLoadingParakeet = false;
+        m_parakeetAskedAgain = false;
         m_parakeetBackoff.reset();
     }
     m_events.stateChanged(RecognizerModelState::loaded);
 }
 
 void OnDeviceEngines::failParakeet(const Error& error) {
+    bool askedAgain = false;
     {
         std::lock_guard lock(m_mutex);
         m_isLoadingParakeet = false;
-        m_parakeetBackoff.failed(m_now());
+        askedAgain = std::exchange(m_parakeetAskedAgain, false);
+        if (!askedAgain)
+            m_parakeetBackoff.failed(m_now());
     }
+    if (askedAgain)
+        return loadParakeet();
     m_events.stateChanged(RecognizerModelState::unloaded);
     m_events.loadFailed(
         TranscriptionError::apiError(QStringLiteral("Failed to load Parakeet model: ") + error.description));

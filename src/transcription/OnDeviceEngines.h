@@ -53,6 +53,7 @@ public:
     // waiting after a failed load.
     void load(Engine engine);
     // As load(), without waiting after a failure: the user asked for the model.
+    // Asked while a load runs, the model is loaded once more should that load fail.
     void loadNow(Engine engine);
     // Forgets a loaded Whisper model of another id; false when `id` is already
     // the selected one. A load of an earlier id that ends later is dropped.
@@ -110,4 +111,7 @@ private:
     bool m_isLoadingParakeet = false;                    // guarded by m_mutex
     Backoff m_whisperBackoff;                            // guarded by m_mutex
     Backoff m_parakeetBackoff;                           // guarded by m_mutex
+    // Asked for by the user while a load ran: loaded again should it fail.
+    bool m_whisperAskedAgain = false;                    // guarded by m_mutex
+    bool m_parakeetAskedAgain = false;                   // guarded by m_mutex
 };

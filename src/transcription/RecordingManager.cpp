@@ -67,6 +67,8 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
         [this](const TranscriptionMethod& method) { transcriptionMethodChanged(method); }));
     cancellables.push_back(
         whisperKitModelSize.subscribe([this](const QString& model) { whisperKitModelSizeChanged(model); }));
+    cancellables.push_back(
+        transcriptionModelLoaded.subscribe([this](bool loaded) { modelLoadedChanged(loaded); }));
     cancellables.push_back(isTranscriptionModelLoading.subscribe([this](bool loading) {
         if (!loading && !m_recoveries.empty())
             MainThread::post(this, [this] {
@@ -152,6 +154,11 @@ void RecordingManager::settle(const QString& recording, qint64 index, bool answe
     // settling (CurrentTranscriptionService): what follows waits behind them,
     // so their words are with their meeting first.
     MainThread::post(this, [this, recording, index, answered, then = std::move(then)] {
+        if (!answered)
+            m_unanswered[recording].insert(index);
+        else if (const auto kept = m_unanswered.find(recording); kept != m_unanswered.end() && kept->remove(index) &&
+                 kept->isEmpty())
+            m_unanswered.erase(kept);
         if (!answered || !m_storedGate)
             m_ledger.settled(recording, index, answered);
         else
@@ -175,8 +182,10 @@ void RecordingManager::markTranscribed(const QStringList& folders) {
 
 void RecordingManager::recover(const QString& recording, const ChunkLedger::Folder& ledger,
                                std::function<void()> done) {
-    m_ledger.adopt(recording, ledger);
-    auto handOver = [this, recording, entries = ledger.entries, done = std::move(done)] {
+    // Handed over again here: no longer the running meeting's to retry.
+    m_unanswered.remove(recording);
+    auto handOver = [this, recording, entries = m_ledger.adopt(recording, ledger).entries,
+                     done = std::move(done)] {
         auto left = std::make_shared<qint64>(
             std::count_if(entries.begin(), entries.end(), [](const auto& entry) { return !entry.answered; }));
         if (*left == 0)
@@ -428,6 +437,49 @@ void RecordingManager::downloadFinished(const QString& id) {
     isTranscriptionModelLoading = false;
     transcriptionModelLoaded = true;
     configureTranscriptionServices();
+}
+
+void RecordingManager::loadLocalModelNow() {
+    if (auto* service = m_transcription.get(); service && isLocalMethod() && !localEngineReady())
+        service->setTranscriptionMethod(transcriptionMethod());
+}
+
+void RecordingManager::modelLoadedChanged(bool loaded) {
+    // Only as it turns true (every result of a local model sets it again),
+    // and posted: it turns true for a moment before a download's model is
+    // loaded; the engine itself says whether it is ready.
+    if (loaded && !transcriptionModelLoaded())
+        MainThread::post(this, [this] {
+            if (!transcriptionModelLoaded() || !localEngineReady())
+                return;
+            if (isRecording())
+                retryUnansweredChunks();
+            emit localModelReady();
+        });
+}
+
+bool RecordingManager::localEngineReady() const {
+    const auto* service = m_transcription.get();
+    if (!service || !isLocalMethod())
+        return false;
+    return transcriptionMethod() == TranscriptionMethod::whisperKit ? selectedModelReady()
+                                                                    : service->fluidModelLoaded();
+}
+
+void RecordingManager::retryUnansweredChunks() {
+    for (const QString& recording : m_meetingRecordings) {
+        for (const qint64 index : m_unanswered.take(recording)) {
+            const auto entry = m_ledger.entry(recording, index);
+            if (!entry)
+                continue;
+            m_transcription.get()->transcribeChunk(
+                entry->chunk(recording), index,
+                {recording, [manager = QPointer<RecordingManager>(this), recording, index](bool answered) {
+                     if (manager)
+                         manager->settle(recording, index, answered);
+                 }});
+        }
+    }
 }
 
 void RecordingManager::downloadFailed(const QString& id, const Error& failure) {

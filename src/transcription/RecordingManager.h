@@ -14,6 +14,7 @@
 #include "platform/Published.h"
 #include "platform/SpeechRecognizers.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -161,6 +162,10 @@ public:
     void refreshModelStatus();
     void refreshDownloadedModels();
     void downloadWhisperKitModel(std::optional<QString> model = std::nullopt);
+    // Loads the selected local model again at once, without the wait after a
+    // failure (the user asked); nothing when it is ready. A running recording
+    // keeps its transcription service.
+    void loadLocalModelNow();
     void loadDownloadedModels();
     void saveDownloadedModels();
     // Each model state the current transcription service reports: published as
@@ -172,6 +177,10 @@ signals:
     // Every result, of whatever recording, as it arrives; before
     // `transcriptions` takes it when it is the meeting's. Connect directly.
     void resultArrived(const TranscriptionResult& result);
+    // The selected local model has loaded: chunks left unanswered for want of
+    // it can be transcribed now. The running recording's own are handed to it
+    // again before this is told; an earlier recording's are for recover().
+    void localModelReady();
 
 private:
     // A chunk's transcription ended; `then` once the ledger has it.
@@ -190,6 +199,11 @@ private:
     void modelStatusAnswer(bool ready, bool whisper);
     void downloadFinished(const QString& id);
     void downloadFailed(const QString& id, const Error& error);
+    // The local model may have become ready: tells so once it has.
+    void modelLoadedChanged(bool loaded);
+    bool localEngineReady() const;
+    // Hands the running meeting's chunks that ended unanswered to transcription again.
+    void retryUnansweredChunks();
 
     UserDefaults& m_defaults;
     std::function<bool()> m_hasValidOpenAIKey;
@@ -205,6 +219,10 @@ private:
     StoredGate m_storedGate;
     // Recoveries waiting for the local model's load to end.
     std::vector<std::function<void()>> m_recoveries;
+    // Chunks of this run's recordings whose transcription ended unanswered
+    // (no model, or a failed file), by recording: handed over again once the
+    // model is ready, while their meeting records.
+    QHash<QString, QSet<qint64>> m_unanswered;
     // The current recording's finished chunks handed to transcription so far;
     // counted on the hand-over thread.
     std::shared_ptr<std::atomic<qint64>> m_handedOverChunks;

@@ -1,13 +1,16 @@
 #include "DesktopRun.h"
 
 #include "app/ApplicationSetup.h"
+#include "app/AppController.h"
 #include "app/CompositionRoot.h"
+#include "app/MainWindow.h"
 #include "support/AudioHarness.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryHome.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <cstdio>
 
@@ -33,7 +36,8 @@ int runWithSound(const std::function<int(AudioHarness&)>& test) {
 
 } // namespace
 
-int inThisProcess(int argc, char** argv, QSize screen, const std::function<int(AudioHarness&)>& test) {
+int inThisProcess(int argc, char** argv, QSize screen, const std::function<int(AudioHarness&)>& test,
+                  const std::function<void()>& beforeServices) {
     TemporaryHome home;
     DesktopSession desktop(DesktopSession::display | DesktopSession::keepSessionBus, screen);
     qputenv("BQ_MODEL_HUB_URL", "http://127.0.0.1:9");
@@ -41,11 +45,21 @@ int inThisProcess(int argc, char** argv, QSize screen, const std::function<int(A
         return 1;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
-    return runWithSound([&test](AudioHarness& audio) {
+    return runWithSound([&test, &beforeServices](AudioHarness& audio) {
         ApplicationSetup::prepare();
+        if (beforeServices)
+            beforeServices();
         CompositionRoot services;
         return test(audio);
     });
+}
+
+MainWindow* shownWindow(AppController& controller) {
+    controller.showWindow();
+    MainWindow* window = controller.window();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return controller.isSceneBuilt(); }))
+        return nullptr;
+    return window;
 }
 
 int forBuiltPrograms(int argc, char** argv, const std::function<int(AudioHarness&)>& test) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 QString text(sqlite3_stmt* statement, int column) {
@@ -50,4 +52,14 @@ StoredMeetings StoredMeetings::read(const QString& databasePath) {
     }
     sqlite3_close(db);
     return found;
+}
+
+QList<ChunkLedger::Entry> StoredMeetings::Meeting::recordedChunks() const {
+    return ChunkLedger::read(recordingPath).value_or(ChunkLedger::Folder{}).entries;
+}
+
+bool StoredMeetings::Meeting::everyChunkAnswered() const {
+    const auto chunks = recordedChunks();
+    return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(),
+                                            [](const ChunkLedger::Entry& chunk) { return chunk.answered; });
 }

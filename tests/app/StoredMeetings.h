@@ -1,5 +1,8 @@
 #pragma once
 
+#include "transcription/ChunkLedger.h"
+
+#include <QList>
 #include <QString>
 
 // How many meetings a notes file holds and the longest one's duration, read
@@ -19,6 +22,11 @@ struct StoredMeetings {
         QString aiNotes;
         // As the store writes it: "2024-05-01T09:30:00Z", whole seconds.
         QString updatedAt;
+
+        // The chunks its recording handed to transcription, as the recording's folder records them.
+        QList<ChunkLedger::Entry> recordedChunks() const;
+        // Each of them answered, and there is one at least.
+        bool everyChunkAnswered() const;
     };
     Meeting newest;
     Meeting oldest;

@@ -60,14 +60,9 @@ QMap<qint64, int> microphoneWords(const QString& structured) {
     return words;
 }
 
-// The chunks the meeting's recording handed to transcription, as its folder records them.
-QList<ChunkLedger::Entry> recordedChunks(const StoredMeetings::Meeting& meeting) {
-    return ChunkLedger::read(meeting.recordingPath).value_or(ChunkLedger::Folder{}).entries;
-}
-
 // Every recorded chunk's words are in the meeting, each once.
 bool holdsEveryChunkOnce(const StoredMeetings::Meeting& meeting) {
-    const auto chunks = recordedChunks(meeting);
+    const auto chunks = meeting.recordedChunks();
     const auto words = microphoneWords(meeting.structuredTranscript);
     return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(), [&](const ChunkLedger::Entry& chunk) {
         return words.value(chunk.chunkIndex) == 1;
@@ -79,15 +74,9 @@ bool holdsEveryChunkOnce(const StoredMeetings::Meeting& meeting) {
 // result of one it has.
 bool holdsOnlyItsOwnChunks(const StoredMeetings::Meeting& meeting) {
     QMap<qint64, int> expected;
-    for (const auto& chunk : recordedChunks(meeting))
+    for (const auto& chunk : meeting.recordedChunks())
         expected[chunk.chunkIndex] = 1;
     return !expected.isEmpty() && microphoneWords(meeting.structuredTranscript) == expected;
-}
-
-bool everyChunkAnswered(const StoredMeetings::Meeting& meeting) {
-    const auto chunks = recordedChunks(meeting);
-    return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(),
-                                            [](const ChunkLedger::Entry& chunk) { return chunk.answered; });
 }
 
 // Lets the engine answer once the case returns, however it returns: a failed
@@ -152,7 +141,7 @@ private:
         QElapsedTimer completing;
         completing.start();
         QVERIFY(!startHeld(program, hold).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.everyChunkAnswered(), waitMs);
         QTRY_VERIFY2_WITH_TIMEOUT(holdsEveryChunkOnce(program.stored().newest),
                                   qPrintable(program.stored().newest.structuredTranscript), waitMs);
         qInfo("%s: the next start held every chunk's words %.1f s after it began", QTest::currentDataTag(),
@@ -184,7 +173,7 @@ private:
         if (end == QLatin1String("SIGTERM once answered")) {
             QVERIFY(QFile::remove(hold));
             QTRY_VERIFY_WITH_TIMEOUT(holdsEveryChunkOnce(program.stored().newest), waitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.everyChunkAnswered(), waitMs);
             quitting.start();
             program.signal(SIGTERM);
         } else if (end == QLatin1String("ctrl+q once saved")) {
@@ -216,13 +205,13 @@ private:
         }
         const auto afterQuit = program.stored();
         QCOMPARE(afterQuit.count, 1);
-        const auto chunks = recordedChunks(afterQuit.newest);
+        const auto chunks = afterQuit.newest.recordedChunks();
         QVERIFY2(chunks.size() >= 3, qPrintable(afterQuit.newest.recordingPath));
         qInfo("%s: the quit took %.1f s; %lld of %lld chunks' words stored", QTest::currentDataTag(), quitSeconds,
               qlonglong(microphoneWords(afterQuit.newest.structuredTranscript).size()), qlonglong(chunks.size()));
         if (answersBeforeTheEnd) {
             QVERIFY2(holdsEveryChunkOnce(afterQuit.newest), qPrintable(afterQuit.newest.structuredTranscript));
-            QVERIFY(everyChunkAnswered(afterQuit.newest));
+            QVERIFY(afterQuit.newest.everyChunkAnswered());
         }
         nextStartCompletes(program, hold, afterQuit);
     }
@@ -272,7 +261,7 @@ private slots:
         const auto release = releasedOnReturn(hold);
         const QString window = recordHeldMeeting(program, hold);
         QVERIFY(!window.isEmpty());
-        QVERIFY(!everyChunkAnswered(program.stored().newest));
+        QVERIFY(!program.stored().newest.everyChunkAnswered());
         QElapsedTimer starting;
         starting.start();
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
@@ -283,7 +272,7 @@ private slots:
 
         // The engine gives A's words while B records.
         QVERIFY(QFile::remove(hold));
-        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().oldest), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().oldest.everyChunkAnswered(), waitMs);
         QTRY_VERIFY2_WITH_TIMEOUT(holdsOnlyItsOwnChunks(program.stored().oldest),
                                   qPrintable(program.stored().oldest.structuredTranscript), waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.duration >= 6.0, waitMs);
@@ -291,7 +280,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_audio.recordStreamCount(), 0, waitMs);
         talking->kill();
         talking->waitForFinished();
-        QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(program.stored().newest), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.stored().newest.everyChunkAnswered(), waitMs);
 
         QElapsedTimer quitting;
         quitting.start();

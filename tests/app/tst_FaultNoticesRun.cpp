@@ -327,13 +327,7 @@ private:
     }
 
     // The window once its content is built.
-    static MainWindow* start(AppController& controller) {
-        controller.showWindow();
-        MainWindow* window = controller.window();
-        if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return controller.isSceneBuilt(); }))
-            return nullptr;
-        return window;
-    }
+    static MainWindow* start(AppController& controller) { return DesktopRun::shownWindow(controller); }
 
     // Starts a meeting as the user does; true once the microphone and the
     // system sound are being captured and the meeting's clock runs.

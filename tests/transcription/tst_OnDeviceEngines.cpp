@@ -118,6 +118,25 @@ private slots:
         QTRY_COMPARE(m_failures.size(), 2);
     }
 
+    // The user mends the model and asks for it while a load that began before
+    // is still running: that load fails, and the model is loaded once more.
+    void aLoadAskedForWhileOneRunsIsMadeAgain_data() { engine_data(); }
+    void aLoadAskedForWhileOneRunsIsMadeAgain() {
+        QFETCH(Engine, engine);
+        // The first step of each engine's load.
+        FakeScript& first =
+            engine == Engine::whisper ? m_recognizers->whisperCreations : m_recognizers->parakeetDownloads;
+        first.setFallback(FakeAnswer::failed("files missing", 300ms));
+        auto engines = make();
+        engines->load(engine);
+        first.setFallback(engine == Engine::whisper ? FakeAnswer::success()
+                                                    : FakeAnswer::success(QStringLiteral("/fake/parakeet-v3")));
+        engines->loadNow(engine);
+        QTRY_VERIFY(engines->ready(engine));
+        QVERIFY(m_failures.isEmpty());
+        QCOMPARE(first.calls().size(), 2);
+    }
+
     // Offline, every chunk asks for the model: the loads wait longer after
     // each failure, up to a minute, and a success ends the waiting.
     void failedLoadsWaitLongerEachTime_data() { engine_data(); }

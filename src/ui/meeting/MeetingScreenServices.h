@@ -34,6 +34,9 @@ struct MeetingScreenServices {
     Pasteboard& pasteboard;
     // Optional: a screen shown without the running meeting's controls (a test's) leaves it empty.
     FloatingBarFactory makeFloatingBar = {};
+    // Opens Settings › Transcription, where a local model is downloaded; a
+    // screen without it offers no way there.
+    std::function<void()> openTranscriptionSettings = {};
     // Where the editor themes are read from (the application's resources).
     QString themeFolder = QStringLiteral(":/editor-themes");
     // The screen's delays (the save one second after the last change).

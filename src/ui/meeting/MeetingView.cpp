@@ -1,6 +1,7 @@
 #include "MeetingView.h"
 
 #include "AIGenerationStatusView.h"
+#include "TranscriptionHoldBanner.h"
 #include "EditorSettings.h"
 #include "EditorThemeController.h"
 #include "ExternalAIPromptButton.h"
@@ -108,6 +109,11 @@ void MeetingView::buildLayout() {
 
     m_header = new MeetingHeader(m_services.pasteboard, this);
     m_padded->addWidget(m_header);
+
+    m_holdBanner = new TranscriptionHoldBanner(
+        {m_services.openTranscriptionSettings, [&session = m_services.session] { session.retryTranscriptionModel(); }},
+        this);
+    m_padded->addWidget(m_holdBanner);
 
     m_pages = new MeetingTabPages(m_services.timers, this);
     m_padded->addWidget(m_pages, 1);
@@ -255,6 +261,8 @@ void MeetingView::render() {
     if (selected == NotesTab::transcript)
         renderTranscript();
     renderStatusLine();
+    const auto hold = m_services.session.transcriptionHold();
+    m_holdBanner->setHold(hold && hold->meeting == m_model->meeting().id ? hold : std::nullopt);
     renderFloatingBar();
 }
 

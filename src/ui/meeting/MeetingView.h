@@ -32,6 +32,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class ScreenPresence;
 class TranscriptBox;
+class TranscriptionHoldBanner;
 struct Note;
 struct TranscriptionResult;
 
@@ -140,6 +141,7 @@ private:
     QVBoxLayout* m_padded = nullptr;
     MeetingHeader* m_header = nullptr;
     AIGenerationStatusView* m_status = nullptr;
+    TranscriptionHoldBanner* m_holdBanner = nullptr;
     MeetingTabPages* m_pages = nullptr;
     QHBoxLayout* m_barRow = nullptr;
     QWidget* m_floatingBar = nullptr;

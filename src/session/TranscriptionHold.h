@@ -1,0 +1,44 @@
+#pragma once
+
+#include "transcription/TranscriptionMethod.h"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Why a meeting's words are not being transcribed while it records: the
+// chosen on-device model is not on this computer, or it is and failed to
+// load. Its chunks' sound is kept and their words are added to the meeting
+// once the model is ready; the user is told so, with what to do.
+struct TranscriptionHold {
+    // What the user can do about it.
+    enum class Remedy {
+        // Download the model in Settings › Transcription.
+        download,
+        // Load the model again (and download it, for Parakeet).
+        retry,
+    };
+
+    // What the recording manager says of the chosen model.
+    struct Facts {
+        TranscriptionMethod method = TranscriptionMethod::openAI;
+        QString whisperModel;
+        QSet<QString> downloadedModels;
+        QSet<QString> downloadingModels;
+        bool modelLoaded = false;
+        std::optional<QString> loadFailure;
+    };
+
+    // The meeting (note) whose words wait.
+    QUuid meeting;
+    QString text;
+    Remedy remedy = Remedy::download;
+
+    bool operator==(const TranscriptionHold&) const = default;
+
+    // The hold of a meeting recording now with these facts; none while the
+    // model is ready, loading, or the method is not on the device.
+    static std::optional<TranscriptionHold> of(const QUuid& meeting, const Facts& facts);
+};
