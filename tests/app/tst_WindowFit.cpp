@@ -345,14 +345,16 @@ private slots:
         QTRY_VERIFY((screen = window().findChild<MeetingView*>()) && screen->isVisible());
         session.recordingStoppedMessage =
             DeviceLossNotice::text(Error{QStringLiteral("PulseAudio"), 11, QStringLiteral("gone")});
-        session.recordingStoppedMessage =
+        // A stop notice replaces the one before it, so the second comes as the settings' notice does.
+        NoticeBanner* banner = nullptr;
+        QTRY_VERIFY((banner = window().findChild<NoticeBanner*>()));
+        banner->present(
             QStringLiteral("Your settings could not be read and were reset to the defaults. The old settings file "
-                           "was kept at /home/someone/.config/BrindleQuorum/settings.json.unreadable-2024-05-14-09-30-00.");
+                           "was kept at /home/someone/.config/BrindleQuorum/settings.json.unreadable-2024-05-14-09-30-00."));
         QList<QLabel*> texts;
         QTRY_COMPARE((texts = window().findChildren<QLabel*>(QStringLiteral("noticeText"))).size(), 2);
         verifyFits();
         // The whole banner shows in its area, the last row's lower edge too.
-        const auto* banner = window().findChild<NoticeBanner*>();
         QTRY_VERIFY2(banner->parentWidget()->rect().contains(banner->geometry()),
                      qPrintable(QStringLiteral("banner %1 high in an area %2 high")
                                     .arg(banner->height()).arg(banner->parentWidget()->height())));

@@ -1,6 +1,7 @@
 #include "TranscriptionHoldBanner.h"
 
 #include "ui/components/Color.h"
+#include "ui/components/FocusRingOverlay.h"
 #include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@ TranscriptionHoldBanner::TranscriptionHoldBanner(Actions actions, QWidget* paren
     row->addWidget(m_text, 1);
     m_action->setObjectName(QStringLiteral("transcriptionHoldAction"));
     row->addWidget(m_action, 0, Qt::AlignVCenter);
+    // The banner's style sheet reaches the button and drops the style's own focus frame.
+    FocusRingOverlay::attach(m_action, 6);
     connect(m_action, &QPushButton::clicked, this, &TranscriptionHoldBanner::act);
     PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
