@@ -18,6 +18,13 @@ QString inTranscriptionSettings(bool recording) {
                      : QStringLiteral("in Settings \u203a Transcription. ");
 }
 
+// The engine's failure inside the text's brackets, without a full stop of its own.
+QString failureInBrackets(QString failure) {
+    while (failure.endsWith(QLatin1Char('.')))
+        failure.chop(1);
+    return failure;
+}
+
 // The title the transcription pane's menu shows, or the id of a model it does not offer.
 QString whisperTitle(const QString& model) {
     const auto option = WhisperModelOption::withId(model);
@@ -34,7 +41,7 @@ QString whisperFailedText(const QString& model, const QString& failure, bool rec
     return notTranscribed(recording) +
            QStringLiteral("the Whisper model \u201c%1\u201d is on this computer but could not be loaded (%2). "
                           "Press Try Again, or choose another model ")
-               .arg(whisperTitle(model), failure) +
+               .arg(whisperTitle(model), failureInBrackets(failure)) +
            inTranscriptionSettings(recording) + keptSound;
 }
 
@@ -42,7 +49,7 @@ QString parakeetFailedText(const QString& failure, bool recording) {
     return notTranscribed(recording) +
            QStringLiteral("the Parakeet model could not be downloaded or loaded (%1). Check the internet "
                           "connection and press Try Again. ")
-               .arg(failure) +
+               .arg(failureInBrackets(failure)) +
            keptSound;
 }
 

@@ -22,6 +22,9 @@ private slots:
         const QString tiny = QStringLiteral("whisper-tiny");
         const QString turbo = QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
         const QString failure = QStringLiteral("Failed to load model: No Whisper model was found in /models/tiny.");
+        // The failure stands in brackets in the middle of a sentence, without its own full stop.
+        const QString failureInBrackets =
+            QStringLiteral("(Failed to load model: No Whisper model was found in /models/tiny). ");
         const QString whileRecording = QStringLiteral("are not being transcribed");
         const QString afterStop = QStringLiteral("were not transcribed");
         const QString onceStopped = QStringLiteral("once the meeting stops");
@@ -53,22 +56,23 @@ private slots:
             << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << true << true
             << int(Remedy::retry)
             << QStringList{whileRecording, QStringLiteral("\u201cTiny\u201d is on this computer but could not be loaded"),
-                           failure, QStringLiteral("Try Again"), settings + QStringLiteral(" ") + onceStopped}
+                           failureInBrackets, QStringLiteral("Try Again"), settings + QStringLiteral(" ") + onceStopped}
             << QStringList{afterStop};
         QTest::newRow("Whisper on disk, failing to load, stopped")
             << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << false << true
             << int(Remedy::retry)
-            << QStringList{afterStop, failure, QStringLiteral("Try Again"),
+            << QStringList{afterStop, failureInBrackets, QStringLiteral("Try Again"),
                            QStringLiteral("choose another model ") + settings + QStringLiteral(". ")}
             << QStringList{whileRecording, onceStopped};
         for (const bool recording : {true, false})
             QTest::addRow("Parakeet failing to download, %s", recording ? "recording" : "stopped")
                 << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false,
-                         QStringLiteral("Failed to load Parakeet model: network error")}
+                         QStringLiteral("Failed to load Parakeet model: network error.")}
                 << recording << true << int(Remedy::retry)
                 << QStringList{recording ? whileRecording : afterStop,
                                QStringLiteral("Parakeet model could not be downloaded or loaded"),
-                               QStringLiteral("network error"), QStringLiteral("Try Again")}
+                               QStringLiteral("(Failed to load Parakeet model: network error). "),
+                               QStringLiteral("Try Again")}
                 << QStringList{recording ? afterStop : whileRecording, onceStopped};
         QTest::newRow("Whisper downloading") << Facts{TranscriptionMethod::whisperKit, tiny, {}, {tiny}, false, {}}
                                              << true << false << 0 << QStringList{} << QStringList{};
