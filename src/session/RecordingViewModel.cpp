@@ -116,6 +116,7 @@ RecordingViewModel::RecordingViewModel(Services services)
     cancellables.push_back(manager.currentlyDownloadingModels.subscribe(holdChanged));
     cancellables.push_back(manager.transcriptionModelLoaded.subscribe(holdChanged));
     cancellables.push_back(manager.modelLoadFailure.subscribe(holdChanged));
+    cancellables.push_back(manager.isRecording.subscribe(holdChanged));
     QObject::connect(&manager, &RecordingManager::localModelReady, m_context.get(), [this] { localModelReady(); });
     // Meetings an earlier run could not finish transcribing are completed now.
     later([this] { completeEarlierRecordings(); });
@@ -123,12 +124,16 @@ RecordingViewModel::RecordingViewModel(Services services)
 
 void RecordingViewModel::updateTranscriptionHold() {
     const auto& manager = m_services.recordingManager;
-    const auto id = activeMeetingNoteId();
-    if (!manager.isRecording() || !id)
+    const bool recording = manager.isRecording();
+    // A stopped meeting's hold stays, told in words for a meeting that no longer records.
+    const auto kept = transcriptionHold();
+    const auto id = recording ? activeMeetingNoteId() : kept ? std::optional(kept->meeting) : std::nullopt;
+    if (!id)
         return;
     const auto hold = TranscriptionHold::of(
         *id, {manager.transcriptionMethod(), manager.whisperKitModelSize(), manager.downloadedModels(),
-              manager.currentlyDownloadingModels(), manager.transcriptionModelLoaded(), manager.modelLoadFailure()});
+              manager.currentlyDownloadingModels(), manager.transcriptionModelLoaded(), manager.modelLoadFailure(),
+              recording});
     // A model tried again between failures still holds the words: the hold stays until it is ready.
     if (hold && hold != transcriptionHold())
         transcriptionHold = hold;

@@ -136,8 +136,8 @@ public:
     Published<QSet<QUuid>> meetingsBeingCompleted{*this};
     // Why the words of the meeting recording now, or of the last one, are not
     // being transcribed: set as the meeting starts, or as its model fails while
-    // it records; kept after it stops, until the model is ready (its words are
-    // then added to it) or another meeting starts.
+    // it records; kept after it stops, in words for a stopped meeting, until
+    // the model is ready (its words are then added to it) or another meeting starts.
     Published<std::optional<TranscriptionHold>> transcriptionHold{*this};
 
     std::optional<QUrl>& currentRecordingURL;

@@ -1,29 +1,55 @@
 #include "TranscriptionHold.h"
 
+#include "transcription/WhisperModelOption.h"
+
 namespace {
 
 const QString keptSound = QStringLiteral("This meeting's sound is kept, and its words are added to it once the model is ready.");
 
-QString whisperMissingText(const QString& model) {
-    return QStringLiteral("This meeting's words are not being transcribed: the Whisper model \u201c%1\u201d is not "
-                          "on this computer. Download it in Settings \u203a Transcription (the settings can be "
-                          "changed once the meeting stops). ")
-               .arg(model) +
-           keptSound;
+// Its words wait as it records, or waited until it stopped.
+QString notTranscribed(bool recording) {
+    return recording ? QStringLiteral("This meeting's words are not being transcribed: ")
+                     : QStringLiteral("This meeting's words were not transcribed: ");
 }
 
-QString whisperFailedText(const QString& model, const QString& failure) {
-    return QStringLiteral("This meeting's words are not being transcribed: the Whisper model \u201c%1\u201d is on "
-                          "this computer but could not be loaded (%2). Press Try Again, or choose another model "
-                          "in Settings \u203a Transcription once the meeting stops. ")
-               .arg(model, failure) +
-           keptSound;
+// The settings can be changed only once the meeting stops.
+QString inTranscriptionSettings(bool recording) {
+    return recording ? QStringLiteral("in Settings \u203a Transcription once the meeting stops. ")
+                     : QStringLiteral("in Settings \u203a Transcription. ");
 }
 
-QString parakeetFailedText(const QString& failure) {
-    return QStringLiteral("This meeting's words are not being transcribed: the Parakeet model could not be "
-                          "downloaded or loaded (%1). Check the internet connection and press Try Again. ")
-               .arg(failure) +
+// The engine's failure inside the text's brackets, without a full stop of its own.
+QString failureInBrackets(QString failure) {
+    while (failure.endsWith(QLatin1Char('.')))
+        failure.chop(1);
+    return failure;
+}
+
+// The title the transcription pane's menu shows, or the id of a model it does not offer.
+QString whisperTitle(const QString& model) {
+    const auto option = WhisperModelOption::withId(model);
+    return option ? option->title : model;
+}
+
+QString whisperMissingText(const QString& model, bool recording) {
+    return notTranscribed(recording) +
+           QStringLiteral("the Whisper model \u201c%1\u201d is not on this computer. Download it ").arg(whisperTitle(model)) +
+           inTranscriptionSettings(recording) + keptSound;
+}
+
+QString whisperFailedText(const QString& model, const QString& failure, bool recording) {
+    return notTranscribed(recording) +
+           QStringLiteral("the Whisper model \u201c%1\u201d is on this computer but could not be loaded (%2). "
+                          "Press Try Again, or choose another model ")
+               .arg(whisperTitle(model), failureInBrackets(failure)) +
+           inTranscriptionSettings(recording) + keptSound;
+}
+
+QString parakeetFailedText(const QString& failure, bool recording) {
+    return notTranscribed(recording) +
+           QStringLiteral("the Parakeet model could not be downloaded or loaded (%1). Check the internet "
+                          "connection and press Try Again. ")
+               .arg(failureInBrackets(failure)) +
            keptSound;
 }
 
@@ -40,14 +66,15 @@ std::optional<TranscriptionHold> TranscriptionHold::of(const QUuid& meeting, con
             return std::nullopt;
         // Only a model on disk is loaded, and fails to.
         if (facts.loadFailure)
-            return TranscriptionHold{meeting, whisperFailedText(facts.whisperModel, *facts.loadFailure),
-                                     Remedy::retry};
+            return TranscriptionHold{
+                meeting, whisperFailedText(facts.whisperModel, *facts.loadFailure, facts.recording), Remedy::retry};
         if (!facts.downloadedModels.contains(facts.whisperModel))
-            return TranscriptionHold{meeting, whisperMissingText(facts.whisperModel), Remedy::download};
+            return TranscriptionHold{meeting, whisperMissingText(facts.whisperModel, facts.recording),
+                                     Remedy::download};
         return std::nullopt;
     case TranscriptionMethod::fluidAudio:
         if (facts.loadFailure)
-            return TranscriptionHold{meeting, parakeetFailedText(*facts.loadFailure), Remedy::retry};
+            return TranscriptionHold{meeting, parakeetFailedText(*facts.loadFailure, facts.recording), Remedy::retry};
         return std::nullopt;
     }
     return std::nullopt;

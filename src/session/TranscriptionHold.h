@@ -29,6 +29,9 @@ struct TranscriptionHold {
         QSet<QString> downloadingModels;
         bool modelLoaded = false;
         std::optional<QString> loadFailure;
+        // Whether the meeting still records: while it does, the transcription
+        // settings are locked, so the text sends the user there only once it stops.
+        bool recording = false;
     };
 
     // The meeting (note) whose words wait.
@@ -38,7 +41,7 @@ struct TranscriptionHold {
 
     bool operator==(const TranscriptionHold&) const = default;
 
-    // The hold of a meeting recording now with these facts; none while the
-    // model is ready, loading, or the method is not on the device.
+    // The hold of a meeting with these facts, recording now or just stopped;
+    // none while the model is ready, loading, or the method is not on the device.
     static std::optional<TranscriptionHold> of(const QUuid& meeting, const Facts& facts);
 };

@@ -66,8 +66,11 @@ void CurrentTranscriptionService::handleResult(const TranscriptionResult& result
 }
 
 void CurrentTranscriptionService::handleError(const TranscriptionError& error) {
+    // A chunk that gave up waiting says the model is not ready, not that it is
+    // being prepared: that only a load still running says (a missing or broken
+    // model has none).
     if (m_handlers.isLocalMethod() && error.kind() == TranscriptionError::Kind::modelNotLoaded) {
-        isTranscriptionModelLoading = true;
+        isTranscriptionModelLoading = isPreparing(whisperKitModelState());
         transcriptionModelLoaded = false;
     }
     m_handlers.error(error);
@@ -95,27 +98,33 @@ CurrentTranscriptionService::ModelState CurrentTranscriptionService::modelState(
     return ModelState::unloaded;
 }
 
-void CurrentTranscriptionService::handleModelState(RecognizerModelState state) {
-    const ModelState mapped = modelState(state);
-    whisperKitModelState = mapped;
-    switch (mapped) {
-    case ModelState::unloaded:
-    case ModelState::unloading:
-        transcriptionModelLoaded = false;
-        isTranscriptionModelLoading = false;
-        break;
+bool CurrentTranscriptionService::isPreparing(ModelState state) {
+    switch (state) {
     // A downloaded model still counts as loading until it is loaded.
     case ModelState::loading:
     case ModelState::prewarming:
     case ModelState::downloading:
     case ModelState::downloaded:
-        isTranscriptionModelLoading = true;
-        transcriptionModelLoaded = false;
-        break;
+        return true;
+    case ModelState::unloaded:
+    case ModelState::unloading:
     case ModelState::loaded:
     case ModelState::prewarmed:
+        return false;
+    }
+    return false;
+}
+
+void CurrentTranscriptionService::handleModelState(RecognizerModelState state) {
+    const ModelState mapped = modelState(state);
+    whisperKitModelState = mapped;
+    const bool ready = mapped == ModelState::loaded || mapped == ModelState::prewarmed;
+    // Each flag that turns on does so before the other turns off.
+    if (ready) {
         transcriptionModelLoaded = true;
         isTranscriptionModelLoading = false;
-        break;
+    } else {
+        isTranscriptionModelLoading = isPreparing(mapped);
+        transcriptionModelLoaded = false;
     }
 }

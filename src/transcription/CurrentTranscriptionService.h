@@ -78,6 +78,8 @@ public:
     bool isTranscribing() const;
 
     static ModelState modelState(RecognizerModelState state);
+    // Whether a model in this state is being downloaded or loaded.
+    static bool isPreparing(ModelState state);
     // Publishes a state of the current service's model and the flags that follow from it.
     void handleModelState(RecognizerModelState state);
 

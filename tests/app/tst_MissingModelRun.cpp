@@ -44,6 +44,8 @@ namespace {
 
 constexpr int waitMs = 60000;
 const QString model = QStringLiteral("whisper-tiny");
+// How the window names it: as the transcription settings' menu does.
+const QString modelTitle = QStringLiteral("\u201cTiny\u201d");
 
 QString settingsPath() { return QDir::home().filePath(QStringLiteral(".config/BrindleQuorum/defaults.json")); }
 QString storePath() { return QDir::home().filePath(QStringLiteral("Documents/BrindleQuorum/notes.sqlite")); }
@@ -186,7 +188,8 @@ private:
             return {};
         const QString text = holdText(banner);
         qInfo("told as the meeting started: %s", qPrintable(text));
-        if (!text.contains(says) || !text.contains(QStringLiteral("\u201c%1\u201d").arg(model)))
+        if (!text.contains(says) || !text.contains(modelTitle) ||
+            !text.startsWith(QStringLiteral("This meeting's words are not being transcribed")))
             return {};
         std::unique_ptr<QProcess> talking(m_audio.play(m_speech, QStringLiteral("bq_mic_feed")));
         // Stopped while the user speaks: each of the three chunks holds speech.
@@ -260,9 +263,22 @@ private slots:
         const QString told =
             recordWithoutModel(controller, window, session, QStringLiteral("is not on this computer"));
         QVERIFY(!told.isEmpty());
-        QVERIFY(told.contains(QStringLiteral("Settings \u203a Transcription")));
+        // While it records the settings are locked: the download waits for the stop.
+        QVERIFY(told.contains(QStringLiteral("Download it in Settings \u203a Transcription once the meeting stops.")));
         savedWithoutWords();
         const auto saved = StoredMeetings::read(storePath()).newest;
+        // Its chunks gave up on a model nothing prepares, and the window claims no preparation.
+        QVERIFY(!RecordingManager::shared().isTranscriptionModelLoading());
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            QVERIFY2(!label->isVisible() || !label->text().contains(QStringLiteral("Preparing")),
+                     qPrintable(label->text()));
+        // Stopped, the window says plainly where to download it.
+        QTRY_VERIFY2(holdText(shownHold(window)).startsWith(QStringLiteral("This meeting's words were not transcribed")),
+                     qPrintable(holdText(shownHold(window))));
+        const QString afterStop = holdText(shownHold(window));
+        QVERIFY2(afterStop.contains(QStringLiteral("Download it in Settings \u203a Transcription. ")) &&
+                     !afterStop.contains(QStringLiteral("once the meeting stops")) && afterStop.contains(modelTitle),
+                 qPrintable(afterStop));
 
         // Still told on the saved meeting's screen, with the way to the download.
         auto* action = holdAction(shownHold(window));

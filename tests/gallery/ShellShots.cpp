@@ -2,14 +2,21 @@
 
 #include "ai/OpenAIManager.h"
 #include "app/AppController.h"
+#include "app/ApplicationQuit.h"
 #include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
+#include "audio/RecordingError.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PulseAudioWait.h"
 #include "platform/UserDefaults.h"
 #include "session/DeviceLossNotice.h"
 #include "session/RecordingViewModel.h"
+#include "session/TranscriptionHold.h"
+#include "store/DatabaseNotifier.h"
+#include "store/Note.h"
 #include "transcription/RecordingManager.h"
+#include "ui/meetings/MeetingViewLoader.h"
+#include "ui/meetings/MeetingsListView.h"
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -39,7 +46,49 @@ struct ShellState {
     QStringList notices = {};
     // The onboarding's step on show, when it is not the first.
     std::optional<OnboardingStep> onboardingStep = std::nullopt;
+    // A meeting's screen on show: the one recording, or the last one.
+    bool meetingOpen = false;
+    // With Whisper: the chosen model is not on disk, or is and fails to load.
+    enum class ModelTrouble { none, missing, failing };
+    ModelTrouble modelTrouble = ModelTrouble::none;
+    // A quit waiting for the meeting's last words.
+    bool quitting = false;
 };
+
+const QString whisperLoadFailure =
+    QStringLiteral("Failed to load model: the file encoder.onnx in /home/someone/Documents/huggingface/models/"
+                   "argmaxinc/whisperkit-coreml/openai_whisper-large-v3-v20240930_turbo_632MB is damaged.");
+
+// What the recording manager says of the Whisper model. Said again just before
+// the picture: the manager's own refreshes (of the models on disk, of a new
+// engine's service) would otherwise tell the truth of the gallery's empty home.
+void applyModelTrouble(const ShellState& state) {
+    auto& manager = RecordingManager::shared();
+    using Trouble = ShellState::ModelTrouble;
+    const QString model = manager.whisperKitModelSize();
+    manager.downloadedModels = state.modelTrouble == Trouble::failing ? QSet<QString>{model} : QSet<QString>{};
+    manager.modelLoadFailure =
+        state.modelTrouble == Trouble::failing ? std::optional(whisperLoadFailure) : std::nullopt;
+    // A model that is missing, or failed its load, is not being prepared.
+    if (state.modelTrouble != Trouble::none) {
+        manager.isTranscriptionModelLoading = false;
+        manager.transcriptionModelLoaded = false;
+        manager.whisperKitModelState = RecordingManager::ModelState::unloaded;
+    }
+}
+
+// What the session says of the meeting's words, from the manager's facts.
+void holdWords(const ShellState& state) {
+    auto& session = RecordingViewModel::shared();
+    const auto id = session.currentSessionNoteId();
+    if (!id)
+        return;
+    const auto& manager = RecordingManager::shared();
+    session.transcriptionHold = TranscriptionHold::of(
+        *id, {manager.transcriptionMethod(), manager.whisperKitModelSize(), manager.downloadedModels(),
+              manager.currentlyDownloadingModels(), manager.transcriptionModelLoaded(), manager.modelLoadFailure(),
+              state.recording});
+}
 
 void apply(const ShellState& state) {
     auto& defaults = UserDefaults::standard();
@@ -48,6 +97,11 @@ void apply(const ShellState& state) {
     auto& manager = RecordingManager::shared();
     auto& session = RecordingViewModel::shared();
     auto& providers = OpenAIManager::shared();
+    // Let go of the last shot's meeting first: a stop while the session holds one would be a lost device.
+    session.activeMeetingNoteId = std::nullopt;
+    session.currentSessionNoteId = std::nullopt;
+    session.transcriptionHold = std::nullopt;
+    session.recordingStoppedMessage = std::nullopt;
     manager.isRecording = state.recording;
     session.isPaused = state.paused;
     session.recordingTimeString = QStringLiteral("12:34");
@@ -55,6 +109,7 @@ void apply(const ShellState& state) {
     if (manager.transcriptionMethod() != state.method)
         manager.transcriptionMethod = state.method;
     const QString model = manager.whisperKitModelSize();
+    applyModelTrouble(state);
     manager.currentlyDownloadingModels = state.downloadProgress ? QSet<QString>{model} : QSet<QString>{};
     manager.modelDownloadProgress =
         state.downloadProgress ? QMap<QString, float>{{model, *state.downloadProgress}} : QMap<QString, float>{};
@@ -71,14 +126,58 @@ void showOnboardingStep(QWidget& window, OnboardingStep step) {
     }
 }
 
+// The meeting a shot's screen shows: stored, and the session's own, recording
+// or just stopped, with what the session says of its words.
+void holdMeeting(const ShellState& state) {
+    Note note;
+    note.title = QStringLiteral("Quarterly planning sync");
+    note.userNotes = QStringLiteral("Budget is tight, but the offline mode matters more than the dashboard.\n\n"
+                                    "- Ask Priya how long the migration takes on big accounts\n"
+                                    "- Call Tom about the vendor contract");
+    note.createdAt = note.updatedAt = QDateTime(QDate(2024, 5, 14), QTime(14, 0), Qt::UTC);
+    DatabaseNotifier::shared().saveNote(note, true);
+    DatabaseNotifier::shared().waitForPendingWrites();
+    auto& session = RecordingViewModel::shared();
+    session.currentSessionNoteId = note.id;
+    session.activeMeetingNoteId = state.recording ? std::optional(note.id) : std::nullopt;
+    session.meetingTitle = note.title;
+    session.userNotes = note.userNotes;
+    holdWords(state);
+}
+
 // Owns an application object; the shot photographs its window.
 class Shell : public QWidget {
 public:
     explicit Shell(const ShellState& state) {
         apply(state);
         controller.navigationState().selectedSidebarItem = state.tab;
+        if (state.meetingOpen)
+            holdMeeting(state);
         controller.showWindow();
+        onShow = this;
     }
+    ~Shell() override {
+        onShow = nullptr;
+        // The next shot's window hears of no quit.
+        emit ApplicationQuit::progress().waiting(QString());
+    }
+    // Opens the session's meeting as a double click on its row does.
+    void openMeeting() {
+        if (auto* list = controller.window()->findChild<MeetingsListView*>())
+            if (const auto id = RecordingViewModel::shared().currentSessionNoteId())
+                list->openMeeting(*id);
+        // The page reads the meeting as it shows, which a window moved to another screen does not tell it.
+        auto* page = controller.window()->findChild<MeetingViewLoader*>();
+        if (!page)
+            return;
+        page->loadMeeting();
+        for (int waited = 0; waited < 50 && !page->meetingView(); ++waited)
+            Gallery::settle(100);
+        Gallery::settle(500);
+    }
+
+    // The shell whose window a shot's prepare step works on.
+    static inline Shell* onShow = nullptr;
     AppController controller{CompositionRoot::shared().services()};
 };
 
@@ -94,6 +193,12 @@ GalleryShot laptopShot(const QString& name, ShellState state) {
                 // Away from the window manager's screen the content comes with the fallback, not the first paint.
                 for (int waited = 0; waited < 50 && !static_cast<MainWindow&>(window).centralWidget(); ++waited)
                     Gallery::settle(100);
+                if (state.meetingOpen && Shell::onShow)
+                    Shell::onShow->openMeeting();
+                if (state.modelTrouble != ShellState::ModelTrouble::none) {
+                    applyModelTrouble(state);
+                    holdWords(state);
+                }
                 auto& stopped = RecordingViewModel::shared().recordingStoppedMessage;
                 for (const QString& notice : state.notices) {
                     // A notice equal to the last one posted would not be posted again.
@@ -102,6 +207,10 @@ GalleryShot laptopShot(const QString& name, ShellState state) {
                 }
                 if (state.onboardingStep)
                     showOnboardingStep(window, *state.onboardingStep);
+                if (state.quitting)
+                    emit ApplicationQuit::progress().waiting(
+                        QStringLiteral("Quitting once the meeting's last words are saved (at most 15 s). "
+                                       "Anything still left then is transcribed at the next start."));
                 Gallery::settle(300);
             },
             [](QWidget& made) -> QWidget* {
@@ -168,6 +277,29 @@ std::vector<GalleryShot> shots() {
                      QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
                                     "settings file was kept at /home/someone-with-a-long-name/.config/BrindleQuorum/"
                                     "settings.json.unreadable-2024-05-14-09-30-00.")}}));
+    // A meeting whose words wait for its Whisper model, while it records and once it stopped.
+    using Trouble = ShellState::ModelTrouble;
+    const auto whisper = TranscriptionMethod::whisperKit;
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-recording-on-1366x768"),
+                              {.recording = true, .method = whisper, .meetingOpen = true,
+                               .modelTrouble = Trouble::missing}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-stopped-on-1366x768"),
+                              {.method = whisper, .meetingOpen = true, .modelTrouble = Trouble::missing}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-recording-on-1366x768"),
+                              {.recording = true, .method = whisper, .meetingOpen = true,
+                               .modelTrouble = Trouble::failing}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting-on-1366x768"),
+                              {.recording = true, .meetingOpen = true, .quitting = true}));
+    const Error diskFull = RecordingError{RecordingError::Case::diskFull,
+                                          QStringLiteral("/home/someone/Documents/BrindleQuorum/Recording_x/mic_audio_3.wav")};
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-disk-full-saved-on-1366x768"),
+                              {.notices = {DeviceLossNotice::afterSave(diskFull, {true, std::nullopt, QString()})},
+                               .meetingOpen = true}));
+    list.push_back(laptopShot(
+        QStringLiteral("shell-meeting-disk-full-not-saved-on-1366x768"),
+        {.notices = {DeviceLossNotice::afterSave(
+             diskFull, {false, 754.0, QStringLiteral("Failed to save the meeting: the disk is full.")})},
+         .meetingOpen = true}));
     // As after Alt pressed and released alone: the keyboard on the first menu's title.
     GalleryShot altAlone = windowShot(QStringLiteral("shell-menu-bar-after-alt"), {});
     altAlone.prepare = [](QWidget& window) {

@@ -62,7 +62,8 @@ private:
             return std::nullopt;
         const auto hold = bed.session->transcriptionHold();
         if (!hold || hold->meeting != *id || hold->remedy != TranscriptionHold::Remedy::retry ||
-            !hold->text.contains(QStringLiteral("network error")))
+            !hold->text.contains(QStringLiteral("network error")) ||
+            !hold->text.startsWith(QStringLiteral("This meeting's words are not being transcribed")))
             return std::nullopt;
         return id;
     }
@@ -80,8 +81,10 @@ private slots:
         QCOMPARE(ledgerChunks(folder), (QList<qint64>{0, 1}));
         QVERIFY(storedMicrophoneChunks(*bed.storedNote(*id)).isEmpty());
         QVERIFY(!everyChunkAnswered(folder));
-        // Still told once the meeting is saved.
+        // Still told once the meeting is saved, in words for a meeting that no longer records.
         QCOMPARE(bed.session->transcriptionHold()->meeting, *id);
+        QTRY_VERIFY(bed.session->transcriptionHold()->text.startsWith(
+            QStringLiteral("This meeting's words were not transcribed: the Parakeet model")));
 
         mendParakeet(bed);
         QTRY_VERIFY_WITH_TIMEOUT(everyChunkAnswered(folder), 20000);

@@ -7,48 +7,92 @@ using Remedy = TranscriptionHold::Remedy;
 
 Q_DECLARE_METATYPE(Facts)
 
-// Why a recording meeting's words wait, and what the user is told to do.
+// Why a meeting's words wait, and what the user is told to do, while it
+// records and once it stopped.
 class tst_TranscriptionHold : public QObject {
     Q_OBJECT
 private slots:
     void holdsOnlyWhileTheModelCannotTranscribe_data() {
         QTest::addColumn<Facts>("facts");
+        QTest::addColumn<bool>("recording");
         QTest::addColumn<bool>("held");
         QTest::addColumn<int>("remedy");
         QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("neverSays");
         const QString tiny = QStringLiteral("whisper-tiny");
+        const QString turbo = QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
         const QString failure = QStringLiteral("Failed to load model: No Whisper model was found in /models/tiny.");
-        QTest::newRow("Whisper not on disk")
+        // The failure stands in brackets in the middle of a sentence, without its own full stop.
+        const QString failureInBrackets =
+            QStringLiteral("(Failed to load model: No Whisper model was found in /models/tiny). ");
+        const QString whileRecording = QStringLiteral("are not being transcribed");
+        const QString afterStop = QStringLiteral("were not transcribed");
+        const QString onceStopped = QStringLiteral("once the meeting stops");
+        const QString settings = QStringLiteral("in Settings \u203a Transcription");
+        QTest::newRow("Whisper not on disk, recording")
             << Facts{TranscriptionMethod::whisperKit, tiny, {QStringLiteral("whisper-base")}, {}, false, {}} << true
+            << true << int(Remedy::download)
+            << QStringList{whileRecording, QStringLiteral("\u201cTiny\u201d is not on this computer"),
+                           QStringLiteral("Download it ") + settings + QStringLiteral(" ") + onceStopped,
+                           QStringLiteral("sound is kept")}
+            << QStringList{afterStop, tiny};
+        // Stopped, the settings are open: the text says plainly to download it there.
+        QTest::newRow("Whisper not on disk, stopped")
+            << Facts{TranscriptionMethod::whisperKit, tiny, {}, {}, false, {}} << false << true
             << int(Remedy::download)
-            << QStringList{QStringLiteral("\u201cwhisper-tiny\u201d is not on this computer"),
-                           QStringLiteral("Settings \u203a Transcription"), QStringLiteral("sound is kept")};
-        QTest::newRow("Whisper on disk, failing to load")
-            << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << true << int(Remedy::retry)
-            << QStringList{QStringLiteral("\u201cwhisper-tiny\u201d is on this computer but could not be loaded"),
-                           failure, QStringLiteral("Try Again")};
-        QTest::newRow("Parakeet failing to download")
-            << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false,
-                     QStringLiteral("Failed to load Parakeet model: network error")}
-            << true << int(Remedy::retry)
-            << QStringList{QStringLiteral("Parakeet model could not be downloaded or loaded"),
-                           QStringLiteral("network error"), QStringLiteral("Try Again")};
+            << QStringList{afterStop, QStringLiteral("\u201cTiny\u201d is not on this computer"),
+                           QStringLiteral("Download it ") + settings + QStringLiteral(". "),
+                           QStringLiteral("sound is kept")}
+            << QStringList{whileRecording, onceStopped, QStringLiteral("can be changed")};
+        QTest::newRow("Whisper named by its menu title")
+            << Facts{TranscriptionMethod::whisperKit, turbo, {}, {}, false, {}} << true << true
+            << int(Remedy::download) << QStringList{QStringLiteral("\u201cLarge V3 Turbo\u201d")}
+            << QStringList{turbo};
+        QTest::newRow("Whisper model the menu doesn't offer, named by its id")
+            << Facts{TranscriptionMethod::whisperKit, QStringLiteral("whisper-custom"), {}, {}, false, {}} << false
+            << true << int(Remedy::download) << QStringList{QStringLiteral("\u201cwhisper-custom\u201d")}
+            << QStringList{};
+        QTest::newRow("Whisper on disk, failing to load, recording")
+            << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << true << true
+            << int(Remedy::retry)
+            << QStringList{whileRecording, QStringLiteral("\u201cTiny\u201d is on this computer but could not be loaded"),
+                           failureInBrackets, QStringLiteral("Try Again"), settings + QStringLiteral(" ") + onceStopped}
+            << QStringList{afterStop};
+        QTest::newRow("Whisper on disk, failing to load, stopped")
+            << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << false << true
+            << int(Remedy::retry)
+            << QStringList{afterStop, failureInBrackets, QStringLiteral("Try Again"),
+                           QStringLiteral("choose another model ") + settings + QStringLiteral(". ")}
+            << QStringList{whileRecording, onceStopped};
+        for (const bool recording : {true, false})
+            QTest::addRow("Parakeet failing to download, %s", recording ? "recording" : "stopped")
+                << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false,
+                         QStringLiteral("Failed to load Parakeet model: network error.")}
+                << recording << true << int(Remedy::retry)
+                << QStringList{recording ? whileRecording : afterStop,
+                               QStringLiteral("Parakeet model could not be downloaded or loaded"),
+                               QStringLiteral("(Failed to load Parakeet model: network error). "),
+                               QStringLiteral("Try Again")}
+                << QStringList{recording ? afterStop : whileRecording, onceStopped};
         QTest::newRow("Whisper downloading") << Facts{TranscriptionMethod::whisperKit, tiny, {}, {tiny}, false, {}}
-                                             << false << 0 << QStringList{};
-        QTest::newRow("Whisper on disk, loading")
-            << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, {}} << false << 0 << QStringList{};
+                                             << true << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("Whisper on disk, loading") << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, {}}
+                                                  << true << false << 0 << QStringList{} << QStringList{};
         QTest::newRow("Whisper loaded") << Facts{TranscriptionMethod::whisperKit, tiny, {}, {}, true, {}} << false
-                                        << 0 << QStringList{};
-        QTest::newRow("Parakeet loading") << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false, {}} << false
-                                          << 0 << QStringList{};
+                                        << false << 0 << QStringList{} << QStringList{};
+        QTest::newRow("Parakeet loading") << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false, {}} << true
+                                          << false << 0 << QStringList{} << QStringList{};
         QTest::newRow("OpenAI") << Facts{TranscriptionMethod::openAI, tiny, {}, {}, false, QStringLiteral("old")}
-                                << false << 0 << QStringList{};
+                                << true << false << 0 << QStringList{} << QStringList{};
     }
     void holdsOnlyWhileTheModelCannotTranscribe() {
         QFETCH(Facts, facts);
+        QFETCH(bool, recording);
         QFETCH(bool, held);
         QFETCH(int, remedy);
         QFETCH(QStringList, says);
+        QFETCH(QStringList, neverSays);
+        facts.recording = recording;
         const QUuid meeting = QUuid::createUuid();
         const auto hold = TranscriptionHold::of(meeting, facts);
         QCOMPARE(hold.has_value(), held);
@@ -56,10 +100,11 @@ private slots:
             return;
         QCOMPARE(hold->meeting, meeting);
         QCOMPARE(int(hold->remedy), remedy);
-        QVERIFY2(hold->text.startsWith(QStringLiteral("This meeting's words are not being transcribed")),
-                 qPrintable(hold->text));
+        QVERIFY2(hold->text.startsWith(QStringLiteral("This meeting's words ")), qPrintable(hold->text));
         for (const QString& part : says)
-            QVERIFY2(hold->text.contains(part), qPrintable(hold->text));
+            QVERIFY2(hold->text.contains(part), qPrintable(hold->text + QStringLiteral(" lacks ") + part));
+        for (const QString& part : neverSays)
+            QVERIFY2(!hold->text.contains(part), qPrintable(hold->text + QStringLiteral(" has ") + part));
     }
 };
 

@@ -168,24 +168,36 @@ private slots:
     void readiness_data() {
         QTest::addColumn<bool>("local");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<RecognizerModelState>("modelState");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<bool>("loaded");
+        using State = RecognizerModelState;
         // Each row starts from loading and not loaded, the opposite of what a
-        // result of a local model means, or from loaded for the errors.
-        QTest::newRow("local result: loaded") << true << "result" << false << true;
-        QTest::newRow("cloud result: as it was") << false << "result" << true << false;
-        QTest::newRow("local model not loaded: loading") << true << "modelNotLoaded" << true << false;
-        QTest::newRow("cloud model not loaded: as it was") << false << "modelNotLoaded" << false << true;
-        QTest::newRow("local other error: as it was") << true << "apiKeyMissing" << false << true;
+        // result of a local model means, or from not loading and loaded for the errors.
+        QTest::newRow("local result: loaded") << true << "result" << State::unloaded << false << true;
+        QTest::newRow("cloud result: as it was") << false << "result" << State::unloaded << true << false;
+        // A chunk that gave up waiting is no sign of a load: only the model's state is.
+        QTest::newRow("local model not loaded, no load running: not loading")
+            << true << "modelNotLoaded" << State::unloaded << false << false;
+        QTest::newRow("local model not loaded, its load running: loading")
+            << true << "modelNotLoaded" << State::loading << true << false;
+        QTest::newRow("local model not loaded, downloading: loading")
+            << true << "modelNotLoaded" << State::downloading << true << false;
+        QTest::newRow("cloud model not loaded: as it was")
+            << false << "modelNotLoaded" << State::unloaded << false << true;
+        QTest::newRow("local other error: as it was") << true << "apiKeyMissing" << State::loading << false << true;
     }
     // What an answer says about the model, before the handler hears it.
     void readiness() {
         QFETCH(bool, local);
         QFETCH(QString, answer);
+        QFETCH(RecognizerModelState, modelState);
         QFETCH(bool, loading);
         QFETCH(bool, loaded);
         Link link;
         link.current->replace(TranscriptionMethod::openAI, QString());
+        QVERIFY(settlePendingWork());
+        link.current->get()->modelState = modelState;
         QVERIFY(settlePendingWork());
         link.local = local;
         const bool isResult = answer == QLatin1String("result");

@@ -96,7 +96,9 @@ private slots:
             QStringLiteral("Summary of 3 transcriptions: first words third words here last part..."));
     }
 
-    void modelNotLoadedMarksALocalModelAsLoading() {
+    // After its load failed nothing prepares the model: a chunk that finds it
+    // missing says it is not ready, and no preparation is claimed.
+    void modelNotLoadedMarksALocalModelAsNotReady() {
         RecordingManagerTestbed bed;
         bed.defaults().set(QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)"));
         auto manager = bed.makeManager();
@@ -107,7 +109,7 @@ private slots:
         bed.setups.last().errorCallback(TranscriptionError::modelNotLoaded());
         QTRY_VERIFY(manager->error().has_value());
         QCOMPARE(manager->error()->description, QStringLiteral("Whisper model is not loaded"));
-        QVERIFY(manager->isTranscriptionModelLoading());
+        QVERIFY(!manager->isTranscriptionModelLoading());
         QVERIFY(!manager->transcriptionModelLoaded());
     }
 

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// A local Whisper model the transcription pane offers: the id the recording
-// manager and the model store know, the menu text and the line under the menu.
+// A local Whisper model the user can choose: the id the recording manager and
+// the model store know, the title the user reads (in the transcription pane's
+// menu and wherever the model is named) and the line under the menu.
 struct WhisperModelOption {
     QString id;
     QString title;
