@@ -24,8 +24,9 @@ struct AppServices {
     NotificationCenter& commandBus;
     RecordingManager& recordingManager;
     OpenAIManager& openAIManager;
-    // Both open the notes store, which reads every note on the main thread the
-    // first time; the application asks for them once its window is painted.
+    // Both open the notes store the first time (the file on the main thread,
+    // its listing on the store's queue); the application asks for the notifier
+    // as it makes its window, and for the session once the window is painted.
     RequiredFunction<RecordingViewModel&()> session;
     RequiredFunction<DatabaseNotifier&()> notifier;
     UserNotificationCenter& userNotifications;

@@ -47,8 +47,8 @@ struct SettingsServices;
 // called, as the window's controller is made; the notes store (SQLiteManager,
 // DatabaseManager, DatabaseNotifier), the session on it (RecordingViewModel),
 // meeting detection and the update manager when first asked for: opening the
-// store reads the notes, which waits for the window to be painted, detection
-// polls from its making on, and the updater starts its checks. Each is built
+// store opens the file on the main thread and lists the notes on its queue
+// while the window is made and painted, detection polls from its making on, and the updater starts its checks. Each is built
 // after what it uses.
 //
 // It dies in the reverse order, before the application object, once the
