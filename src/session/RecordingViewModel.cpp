@@ -72,7 +72,8 @@ RecordingViewModel::RecordingViewModel(Services services)
       m_lateTranscript(std::make_unique<LateTranscriptWriter>(m_services.notifier)),
       m_recovery(std::make_unique<TranscriptRecovery>(
           m_services.recordingManager, m_services.databaseManager, *m_lateTranscript,
-          [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; })),
+          [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; },
+          [this](const QUuid& id) { return isBusy(id); })),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
@@ -107,7 +108,6 @@ RecordingViewModel::RecordingViewModel(Services services)
         if (context)
             afterWordsStored(recording, std::move(stored));
     });
-    m_recovery->setBusy([this](const QUuid& id) { return isBusy(id); });
     auto& manager = m_services.recordingManager;
     const auto holdChanged = [this](const auto&) { later([this] { updateTranscriptionHold(); }); };
     cancellables.push_back(manager.transcriptionMethod.subscribe(holdChanged));

@@ -14,12 +14,10 @@
 
 TranscriptRecovery::TranscriptRecovery(RecordingManager& manager, DatabaseManager& database,
                                        LateTranscriptWriter& writer,
-                                       std::function<void(const QSet<QUuid>&)> completing)
-    : m_manager(manager), m_database(database), m_writer(writer), m_notesCompleting(std::move(completing)) {}
-
-void TranscriptRecovery::setBusy(std::function<bool(const QUuid&)> isBusy) {
-    m_isBusy = std::move(isBusy);
-}
+                                       std::function<void(const QSet<QUuid>&)> completing,
+                                       std::function<bool(const QUuid&)> isBusy)
+    : m_manager(manager), m_database(database), m_writer(writer), m_notesCompleting(std::move(completing)),
+      m_isBusy(std::move(isBusy)) {}
 
 TranscriptRecovery::Search TranscriptRecovery::search(const QString& recordingsFolder) {
     Search search;
@@ -105,7 +103,7 @@ void TranscriptRecovery::owned(const Folders& folders, const QHash<QString, QUui
             continue;
         }
         const QUuid id = note.value();
-        if (m_isBusy && m_isBusy(id))
+        if (m_isBusy(id))
             continue;
         m_completing.insert(folder.key());
         m_writer.follow(id, {folder.key()});

@@ -31,16 +31,17 @@ class RecordingManager;
 // Work still running when this object goes is dropped.
 class TranscriptRecovery {
 public:
+    // `isBusy` tells a meeting being recorded or finished: its final save
+    // writes its whole transcript, so words added to its note before would be
+    // lost; it is passed by.
     TranscriptRecovery(RecordingManager& manager, DatabaseManager& database, LateTranscriptWriter& writer,
-                       std::function<void(const QSet<QUuid>&)> completing);
+                       std::function<void(const QSet<QUuid>&)> completing,
+                       std::function<bool(const QUuid&)> isBusy);
 
     // Looks in `recordingsFolder` for recordings to complete. Again once a
     // local model has become ready: the folders still being completed are
     // passed by, and so are those of a note `isBusy` names.
     void start(const QString& recordingsFolder);
-    // A meeting being recorded or finished: its final save writes its whole
-    // transcript, so words added to its note before would be lost.
-    void setBusy(std::function<bool(const QUuid&)> isBusy);
 
     // What a search of the recordings found.
     struct Search {
