@@ -2,6 +2,16 @@
 
 #include <QDir>
 
+#include <algorithm>
+
+namespace {
+
+const QString chunkSystemAudioPrefix = QStringLiteral("system_audio_");
+const QString chunkMicAudioPrefix = QStringLiteral("mic_audio_");
+const QString chunkFileSuffix = QStringLiteral(".wav");
+
+} // namespace
+
 RecordingChunkFiles::RecordingChunkFiles(QString folder) : m_folder(std::move(folder)) {}
 
 QString RecordingChunkFiles::filePath(const QString& name) const {
@@ -9,11 +19,23 @@ QString RecordingChunkFiles::filePath(const QString& name) const {
 }
 
 QString RecordingChunkFiles::systemAudioName(qint64 index) {
-    return QStringLiteral("system_audio_%1.wav").arg(index);
+    return chunkSystemAudioPrefix + QString::number(index) + chunkFileSuffix;
 }
 
 QString RecordingChunkFiles::micAudioName(qint64 index) {
-    return QStringLiteral("mic_audio_%1.wav").arg(index);
+    return chunkMicAudioPrefix + QString::number(index) + chunkFileSuffix;
+}
+
+std::optional<qint64> RecordingChunkFiles::systemAudioIndex(const QString& name) {
+    // The prefix ends where the suffix cannot begin, so a name with both holds them apart.
+    if (!name.startsWith(chunkSystemAudioPrefix) || !name.endsWith(chunkFileSuffix))
+        return std::nullopt;
+    const auto digits = QStringView(name).sliced(chunkSystemAudioPrefix.size()).chopped(chunkFileSuffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 index = digits.toLongLong(&ok);
+    return ok ? std::optional(index) : std::nullopt;
 }
 
 QUrl RecordingChunkFiles::systemAudio(qint64 index) const {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The names of a recording's files: chunk i is "system_audio_<i>.wav" and
 // "mic_audio_<i>.wav" in the recording folder; a snapshot of the running
 // chunk's system audio is "eager_system_<i>_<ms since the epoch>.wav" in the
@@ -16,6 +18,8 @@ public:
 
     static QString systemAudioName(qint64 index);
     static QString micAudioName(qint64 index);
+    // The index in a name systemAudioName gives; none for any other name.
+    static std::optional<qint64> systemAudioIndex(const QString& name);
     QUrl systemAudio(qint64 index) const;
     QUrl micAudio(qint64 index) const;
 

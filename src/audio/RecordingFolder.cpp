@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+const QString RecordingFolder::namePrefix = QStringLiteral("Recording_");
+
 QString RecordingFolder::formatTimestamp(const QDateTime& time) {
     const QLocale locale;
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
@@ -25,7 +27,7 @@ RecordingFolder RecordingFolder::create(const QString& documentsPath, const QDat
     static QSet<QString> claimed; // guarded by mutex
     const QString stamp = formatTimestamp(time);
     const QDir documents(documentsPath);
-    const QString base = documents.filePath(QStringLiteral("Recording_") + stamp);
+    const QString base = documents.filePath(namePrefix + stamp);
     std::lock_guard lock(mutex);
     QString path = base;
     for (int n = 2; claimed.contains(path) || QFileInfo::exists(path); ++n)

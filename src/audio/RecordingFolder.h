@@ -7,6 +7,9 @@
 // folder, the stamp being the localized medium date and time with "/" and ":"
 // turned into "-" and "," removed.
 struct RecordingFolder {
+    // Every recording folder's name starts with it.
+    static const QString namePrefix;
+
     QString sessionTimestamp;
     QString path;
 

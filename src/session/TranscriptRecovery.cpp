@@ -2,6 +2,7 @@
 
 #include "LateTranscriptWriter.h"
 
+#include "audio/RecordingFolder.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadPool.h"
 #include "store/DatabaseManager.h"
@@ -22,7 +23,8 @@ TranscriptRecovery::TranscriptRecovery(RecordingManager& manager, DatabaseManage
 TranscriptRecovery::Search TranscriptRecovery::search(const QString& recordingsFolder) {
     Search search;
     const QDir root(recordingsFolder);
-    for (const QString& name : root.entryList({QStringLiteral("Recording_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& name : root.entryList({RecordingFolder::namePrefix + QLatin1Char('*')},
+                                              QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString folder = root.filePath(name);
         if (ChunkLedger::isComplete(folder))
             continue;

@@ -1,5 +1,6 @@
 #include "ChunkLedger.h"
 
+#include "audio/RecordingChunkFiles.h"
 #include "platform/SerialQueue.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -38,15 +38,6 @@ std::optional<ChunkLedger::Entry> fromJson(const QJsonObject& object) {
                               object.value("answered").toBool()};
 }
 
-// The number in "system_audio_<i>.wav".
-std::optional<qint64> fileNumber(const QUrl& systemAudioURL) {
-    static const QRegularExpression name(QStringLiteral("^system_audio_(\\d+)\\.wav$"));
-    const auto match = name.match(systemAudioURL.fileName());
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
-}
-
 // An empty file at `path`; nothing when it cannot be made, and the ledger is read as before.
 void mark(const QString& path) {
     QFile file(path);
@@ -63,9 +54,9 @@ const QString ChunkLedger::fileName = QStringLiteral("transcription_progress.jso
 const QString ChunkLedger::completeMarkerName = QStringLiteral("transcription_complete");
 
 AudioChunk ChunkLedger::Entry::chunk(const QString& folder) const {
-    const QDir dir(folder);
-    return {QUrl::fromLocalFile(dir.filePath(QStringLiteral("system_audio_%1.wav").arg(file))),
-            QUrl::fromLocalFile(dir.filePath(QStringLiteral("mic_audio_%1.wav").arg(file))),
+    const RecordingChunkFiles files(folder);
+    return {files.systemAudio(file),
+            files.micAudio(file),
             startTime,
             endTime,
             isPartial,
@@ -110,7 +101,7 @@ void ChunkLedger::belongsTo(const QString& recording, const QUuid& id) {
 }
 
 void ChunkLedger::handed(const QString& recording, const AudioChunk& chunk, qint64 index) {
-    const auto file = fileNumber(chunk.systemAudioURL);
+    const auto file = RecordingChunkFiles::systemAudioIndex(chunk.systemAudioURL.fileName());
     // A chunk of no recording folder has nowhere to be kept.
     if (!file || recording.isEmpty())
         return;

@@ -35,6 +35,27 @@ private slots:
                  QUrl::fromLocalFile("/tmp/bq/eager_mic_placeholder.wav"));
     }
 
+    // The ledger finds a chunk's number again from its system-audio file's name.
+    void systemAudioIndexReadsOnlyASystemAudioName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<qint64>>("index");
+        QTest::newRow("first") << RecordingChunkFiles::systemAudioName(0) << std::optional<qint64>(0);
+        QTest::newRow("large") << RecordingChunkFiles::systemAudioName(1234567890123)
+                               << std::optional<qint64>(1234567890123);
+        QTest::newRow("microphone") << RecordingChunkFiles::micAudioName(3) << std::optional<qint64>();
+        QTest::newRow("no number") << "system_audio_.wav" << std::optional<qint64>();
+        QTest::newRow("negative") << "system_audio_-1.wav" << std::optional<qint64>();
+        QTest::newRow("letters after the number") << "system_audio_1x.wav" << std::optional<qint64>();
+        QTest::newRow("other suffix") << "system_audio_1.WAV" << std::optional<qint64>();
+        QTest::newRow("too large") << "system_audio_99999999999999999999.wav" << std::optional<qint64>();
+        QTest::newRow("eager snapshot") << "eager_system_3_1765600000123.wav" << std::optional<qint64>();
+    }
+    void systemAudioIndexReadsOnlyASystemAudioName() {
+        QFETCH(QString, name);
+        QFETCH(std::optional<qint64>, index);
+        QCOMPARE(RecordingChunkFiles::systemAudioIndex(name), index);
+    }
+
     void selectedApplicationIsDescribedWithoutALookup_data() {
         QTest::addColumn<std::optional<QString>>("bundle");
         QTest::addColumn<QString>("bundleID");
