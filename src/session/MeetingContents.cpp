@@ -2,8 +2,10 @@
 
 #include "store/Note.h"
 
+MeetingContents::MeetingContents() : meetingTitle(*this, untitledMeetingTitle) {}
+
 void MeetingContents::clear() {
-    meetingTitle = QStringLiteral("Untitled Meeting");
+    meetingTitle = untitledMeetingTitle;
     userNotes = QString();
     aiSummary = QString();
     meetingDuration = 0.0;

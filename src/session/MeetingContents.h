@@ -23,7 +23,8 @@ struct Note;
 // Main thread only.
 class MeetingContents : public ObservableObject {
 public:
-    Published<QString> meetingTitle{*this, QStringLiteral("Untitled Meeting")};
+    // Untitled (untitledMeetingTitle) until given one.
+    Published<QString> meetingTitle;
     Published<QString> userNotes{*this};
     Published<QString> aiSummary{*this};
     Published<double> meetingDuration{*this, 0.0};
@@ -31,6 +32,8 @@ public:
     Published<std::optional<QString>> meetingPromptOverride{*this};
     // The folder the recording reported when it stopped.
     std::optional<QUrl> currentRecordingURL;
+
+    MeetingContents();
 
     // A new meeting's: untitled, empty, no length, no folder.
     void clear();

@@ -53,7 +53,7 @@ void writeOwnedColumns(Note& stored, const Note& now) {
 }
 
 QString titleOrUntitled(const QString& title) {
-    return title.isEmpty() ? QStringLiteral("Untitled Meeting") : title;
+    return title.isEmpty() ? untitledMeetingTitle : title;
 }
 
 } // namespace

@@ -82,7 +82,7 @@ private:
     // Queues the insert of `note`; `inserted` learns whether the store took it.
     void insert(const Note& note, bool reload, std::function<void(bool)> inserted);
     void update(const QUuid& id, std::function<void(Saved)> done);
-    // The session as a note under `id`, titled "Untitled Meeting" when it has no title.
+    // The session as a note under `id`, titled untitledMeetingTitle when it has no title.
     Note titledNote(const QUuid& id, const QString& recordingPath) const;
     // The session as a new row: its folder is the reported one or a placeholder.
     Note freshNote(const QUuid& id) const;

@@ -18,7 +18,7 @@ const QString keySetupMessage = QStringLiteral("AI setup required: add an OpenAI
 MeetingNotesGenerator::MeetingNotesGenerator(Services services) : m_services(std::move(services)) {}
 
 bool MeetingNotesGenerator::isUntitled(const QString& title) {
-    return title == QLatin1String("Untitled Meeting") || title.trimmed().isEmpty();
+    return title == untitledMeetingTitle || title.trimmed().isEmpty();
 }
 
 bool MeetingNotesGenerator::isAIConfigured() const {

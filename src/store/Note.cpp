@@ -17,6 +17,8 @@ QString headingOr(const QString& first, const QString& title) {
 
 } // namespace
 
+const QString untitledMeetingTitle = QStringLiteral("Untitled Meeting");
+
 QString Note::displayTitle() const {
     if (!textsLoaded)
         return headingOr(listedHeading, title);
@@ -62,7 +64,9 @@ const QString defaultSummaryPromptTemplate = QStringLiteral(
     "\n"
     "Output raw Markdown only. Do not wrap the response in ```markdown fences, ``` fences, or any other code block.");
 
+const QString summaryPromptTemplateKey = QStringLiteral("defaultSystemPrompt");
+
 QString resolvedSummaryPromptTemplate(const UserDefaults& defaults) {
-    const auto stored = defaults.string(QStringLiteral("defaultSystemPrompt")).value_or(QString());
+    const auto stored = defaults.string(summaryPromptTemplateKey).value_or(QString());
     return stored.trimmed().isEmpty() ? defaultSummaryPromptTemplate : stored;
 }

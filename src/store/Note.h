@@ -52,12 +52,19 @@ struct Note {
 
 inline size_t qHash(const Note& note, size_t seed = 0) { return qHash(note.id, seed); }
 
+// The title a meeting shows, and is saved under, while it has none of its own.
+extern const QString untitledMeetingTitle;
+
 // "45s", "5m 07s" or "1h 05m"; the duration is cut to whole seconds first.
 QString formatMeetingDuration(double seconds);
 
 // The built-in summary prompt with its five placeholders.
 extern const QString defaultSummaryPromptTemplate;
 
-// The user's stored template ("defaultSystemPrompt") unless it is blank, else
-// the built-in one. Read at every call.
+// The setting that holds the user's own summary prompt template; blank or
+// absent means the built-in one.
+extern const QString summaryPromptTemplateKey;
+
+// The user's stored template (summaryPromptTemplateKey) unless it is blank,
+// else the built-in one. Read at every call.
 QString resolvedSummaryPromptTemplate(const UserDefaults& defaults);

@@ -2,13 +2,13 @@
 
 #include "ExternalAIPromptPopover.h"
 #include "platform/Pasteboard.h"
+#include "store/Note.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 
 namespace {
-const QString untitledMeeting = QStringLiteral("Untitled Meeting");
 const QString instructions =
     QStringLiteral("I will ask questions about the following meeting transcript. Answer using only the transcript "
                    "below. If something is not stated clearly in the transcript, say that it is not mentioned.\n\n"
@@ -73,7 +73,7 @@ QString ExternalAIPromptButton::promptText() const {
 QString ExternalAIPromptButton::promptText(const QString& transcript, const std::optional<QString>& meetingTitle) {
     const QString body = instructions + transcript.trimmed() + QStringLiteral("\n```");
     const QString title = meetingTitle ? meetingTitle->trimmed() : QString();
-    if (title.isEmpty() || title == untitledMeeting)
+    if (title.isEmpty() || title == untitledMeetingTitle)
         return body;
     return QStringLiteral("Meeting title: ") + title + QStringLiteral("\n\n") + body;
 }

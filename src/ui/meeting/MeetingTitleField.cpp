@@ -2,17 +2,13 @@
 
 #include "ScreenText.h"
 #include "TitleText.h"
+#include "store/Note.h"
 #include "ui/components/Color.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedLayout>
-
-namespace {
-const QString untitled = QStringLiteral("Untitled Meeting");
-
-} // namespace
 
 MeetingTitleField::MeetingTitleField(QWidget* parent)
     : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new TitleText(this)), m_field(new QLineEdit(this)) {
@@ -37,7 +33,7 @@ bool MeetingTitleField::isEditing() const {
 }
 
 void MeetingTitleField::setTitle(const QString& title) {
-    const QString shown = title.isEmpty() ? untitled : title;
+    const QString shown = title.isEmpty() ? untitledMeetingTitle : title;
     m_label->setText(shown);
     // A long title is cut on screen; the whole of it is one hover or one question away.
     m_label->setToolTip(shown);

@@ -6,7 +6,7 @@ class QLineEdit;
 class QStackedLayout;
 class TitleText;
 
-// The meeting screen's title: large bold text ("Untitled Meeting" when
+// The meeting screen's title: large bold text (untitledMeetingTitle when
 // empty), at most two lines of any title with the whole of it in the tooltip,
 // that turns into a field on a click. Return and the loss of focus
 // commit the edit; the text typed is reported as it changes.

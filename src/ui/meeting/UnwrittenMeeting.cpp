@@ -8,7 +8,7 @@ std::optional<Note> UnwrittenMeeting::of(const RecordingViewModel& session, cons
         return std::nullopt;
     Note note;
     note.id = id;
-    note.title = session.meetingTitle().isEmpty() ? QStringLiteral("Untitled Meeting") : session.meetingTitle();
+    note.title = session.meetingTitle().isEmpty() ? untitledMeetingTitle : session.meetingTitle();
     note.rawTranscript = session.finalTranscript();
     note.formattedNotes = session.aiSummary();
     note.userNotes = session.userNotes();

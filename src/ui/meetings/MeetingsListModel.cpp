@@ -165,7 +165,7 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
         // Hits show the display title as it is; day rows name an untitled meeting.
         if (row.kind == RowKind::searchResult)
             return note.displayTitle();
-        return note.title.isEmpty() ? QStringLiteral("Untitled Meeting") : note.title;
+        return note.title.isEmpty() ? untitledMeetingTitle : note.title;
     case IdRole:
         return note.id;
     case TimeRole:

@@ -19,10 +19,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace {
-const QString promptKey = QStringLiteral("defaultSystemPrompt");
-} // namespace
-
 PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std::function<void()> confirmReset,
                        QWidget* parent)
     : QWidget(parent), m_defaults(defaults), m_isRecording(isRecording), m_confirmReset(std::move(confirmReset)),
@@ -90,7 +86,7 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { storeEdit(); });
     connect(m_resetButton, &QPushButton::clicked, this, [this] { m_confirmReset(); });
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == promptKey)
+        if (key == summaryPromptTemplateKey)
             m_refresh.schedule();
     });
     PaletteRestyler::attach(this, [this] { refresh(); });
@@ -99,12 +95,12 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
 }
 
 bool PromptPane::isCustom(const UserDefaults& defaults) {
-    return !defaults.string(promptKey).value_or(QString()).trimmed().isEmpty();
+    return !defaults.string(summaryPromptTemplateKey).value_or(QString()).trimmed().isEmpty();
 }
 
 void PromptPane::storeEdit() {
     // The whole text as it stands; no trimming, no comparison with the built-in prompt.
-    m_defaults.set(promptKey, m_editor->toPlainText());
+    m_defaults.set(summaryPromptTemplateKey, m_editor->toPlainText());
 }
 
 void PromptPane::refresh() {

@@ -15,7 +15,7 @@ class SettingsLockNotice;
 class UserDefaults;
 
 // The settings' prompt pane: the default template for meeting notes, stored
-// under "defaultSystemPrompt". A blank stored text means the built-in prompt,
+// under summaryPromptTemplateKey. A blank stored text means the built-in prompt,
 // which the editor then shows; every edit stores the editor's whole text as it
 // is, so deleting everything brings the built-in prompt back. Lists the
 // placeholders, says whether a custom prompt is in force and offers "Reset to

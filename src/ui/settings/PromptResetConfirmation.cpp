@@ -1,6 +1,7 @@
 #include "PromptResetConfirmation.h"
 
 #include "platform/UserDefaults.h"
+#include "store/Note.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,7 +26,7 @@ QMessageBox* make(UserDefaults& defaults, QWidget* parent) {
     alert->setEscapeButton(cancel);
     QObject::connect(alert, &QMessageBox::buttonClicked, alert, [&defaults, reset](QAbstractButton* button) {
         if (button == reset)
-            defaults.set(QStringLiteral("defaultSystemPrompt"), QString());
+            defaults.set(summaryPromptTemplateKey, QString());
     });
     return alert;
 }

@@ -5,7 +5,7 @@ class QWidget;
 class UserDefaults;
 
 // The "Reset Prompt" alert: "Reset" stores the empty prompt under
-// "defaultSystemPrompt", so the built-in one applies again; "Cancel" changes
+// summaryPromptTemplateKey, so the built-in one applies again; "Cancel" changes
 // nothing. The alert is made, not shown: the caller opens it.
 namespace PromptResetConfirmation {
 
