@@ -9,19 +9,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-// Binds title, transcript, AI notes, user notes, structured transcript and
-// recording path, in that order, from parameter `first` on; both writes list
-// these columns together.
-void bindContent(SQLiteStatement& statement, int first, const Note& note) {
-    for (const auto* text : {&note.title, &note.rawTranscript, &note.formattedNotes, &note.userNotes,
-                             &note.structuredTranscript, &note.recordingPath})
-        statement.bind(first++, *text);
-}
-
-} // namespace
-
 Error NoteRowWriter::textsNotLoadedError() {
     return Error{QStringLiteral("SQLiteManager"), SQLITE_MISUSE,
                  QStringLiteral("The meeting's transcript and notes were not read, so it was not saved. Open the "
@@ -32,18 +19,10 @@ Result<void> NoteRowWriter::saveNote(const Note& note) {
     // Its texts are in a row already, or lost; either way empty ones must not be stored as the note's.
     if (!note.textsLoaded)
         return textsNotLoadedError();
-    auto statement = m_db.prepare(QStringLiteral(
-        "    INSERT INTO notes (id, title, raw_transcript, formatted_notes, user_notes, structured_transcript, "
-        "recording_path, created_at, updated_at, total_meeting_time, ai_conversation)\n"
-        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
+    auto statement = m_db.prepare(NoteRows::insertNote);
     if (!statement.isValid())
         return StoreError::during(m_db, QStringLiteral("preparing save statement"));
-    statement.bind(1, NoteRows::idText(note.id));
-    bindContent(statement, 2, note);
-    statement.bind(8, IsoDate::format(note.createdAt));
-    statement.bind(9, IsoDate::format(note.updatedAt));
-    statement.bind(10, note.totalMeetingTime);
-    statement.bind(11, note.aiConversation);
+    NoteRows::bindInsert(statement, note);
     if (statement.step() != SQLITE_DONE)
         return StoreError::during(m_db, QStringLiteral("saving note"));
     return {};
@@ -58,22 +37,13 @@ Result<void> NoteRowWriter::updateNote(const Note& note) {
         // A listed note carries no texts: only what the list changes (the
         // title) is written.
         auto statement = m_db.prepare(
-            note.textsLoaded
-                ? QStringLiteral("    UPDATE notes\n"
-                                 "    SET title = ?, raw_transcript = ?, formatted_notes = ?, user_notes = ?, "
-                                 "structured_transcript = ?, recording_path = ?, updated_at = ?, "
-                                 "total_meeting_time = ?, ai_conversation = ?\n"
-                                 "    WHERE id = ?;")
-                : QStringLiteral("UPDATE notes SET title = ?, updated_at = ? WHERE id = ?;"));
+            note.textsLoaded ? NoteRows::updateNote
+                             : QStringLiteral("UPDATE notes SET title = ?, updated_at = ? WHERE id = ?;"));
         if (!statement.isValid()) {
             failure = StoreError::during(m_db, QStringLiteral("preparing main update statement"));
         } else {
             if (note.textsLoaded) {
-                bindContent(statement, 1, note);
-                statement.bind(7, IsoDate::format(note.updatedAt));
-                statement.bind(8, note.totalMeetingTime);
-                statement.bind(9, note.aiConversation);
-                statement.bind(10, NoteRows::idText(note.id));
+                NoteRows::bindUpdate(statement, note);
             } else {
                 statement.bind(1, note.title);
                 statement.bind(2, IsoDate::format(note.updatedAt));

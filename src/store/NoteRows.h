@@ -7,7 +7,9 @@ class SQLiteStatement;
 struct Note;
 
 // How a note is kept in a row of `notes` and read back: the statements' column
-// lists, the list's order and the readers of their rows.
+// lists, the list's order and the readers of their rows. A whole note is read
+// and written through one list of its columns, so no column is written that a
+// read leaves out (a later change of the note would reset it).
 namespace NoteRows {
 
 // The form an id is written in: upper case, without braces.
@@ -16,6 +18,14 @@ QString idText(const QUuid& id);
 // Every column of notes `n`, in the order readNote reads them.
 extern const QString selectColumns;
 Note readNote(const SQLiteStatement& row);
+
+// A new row with every column; bindInsert gives its parameters.
+extern const QString insertNote;
+void bindInsert(SQLiteStatement& statement, const Note& note);
+// Rewrites every column of the row with the note's id but the id and the
+// creation time, which stay; bindUpdate gives its parameters.
+extern const QString updateNote;
+void bindUpdate(SQLiteStatement& statement, const Note& note);
 
 // What the meetings list shows of notes `n`, in the order readListedNote reads
 // them, then the row's rowid (column listingRowidColumn): the texts and the

@@ -95,6 +95,21 @@ Note makeNote(const QString& title, const QString& transcript, const QString& ai
     return note;
 }
 
+QString storedFields(const Note& note) {
+    return QStringList{note.id.toString(),
+                       note.title,
+                       note.rawTranscript,
+                       note.formattedNotes,
+                       note.userNotes,
+                       note.structuredTranscript,
+                       QString::number(note.totalMeetingTime),
+                       note.recordingPath,
+                       note.aiConversation,
+                       note.createdAt.toString(Qt::ISODateWithMs),
+                       note.updatedAt.toString(Qt::ISODateWithMs)}
+        .join(QLatin1Char('|'));
+}
+
 void execute(const QString& path, const QStringList& statements) {
     Connection connection(path);
     for (const auto& statement : statements) {

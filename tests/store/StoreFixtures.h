@@ -21,6 +21,10 @@ namespace StoreFixtures {
 Note makeNote(const QString& title, const QString& transcript = {}, const QString& aiNotes = {},
               const QString& userNotes = {}, const QDateTime& createdAt = QDateTime::currentDateTimeUtc());
 
+// Every field the store keeps of a note, joined by "|", for comparing a note
+// with what was read back.
+QString storedFields(const Note& note);
+
 // Queue the write with the notifier and wait until it is published; the
 // outcome its completion learned.
 Result<void> saveAndWait(DatabaseNotifier& notifier, const Note& note, bool reload = true);

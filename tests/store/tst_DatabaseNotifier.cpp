@@ -22,11 +22,7 @@ namespace {
 QStringList everything(const QList<Note>& notes) {
     QStringList rows;
     for (const auto& note : notes)
-        rows.append(QStringList{note.id.toString(), note.title, note.rawTranscript, note.formattedNotes,
-                                note.userNotes, note.structuredTranscript, QString::number(note.totalMeetingTime),
-                                note.recordingPath, note.aiConversation,
-                                note.createdAt.toString(Qt::ISODateWithMs), note.updatedAt.toString(Qt::ISODateWithMs)}
-                        .join(QLatin1Char('|')));
+        rows.append(storedFields(note));
     return rows;
 }
 

@@ -144,6 +144,58 @@ private slots:
         QCOMPARE(manager.getNote(QUuid::createUuid()).value(), std::nullopt);
     }
 
+    // Every column of the table is written from the note and read back into
+    // it, and a change of some fields leaves the others as they were: a column
+    // written but not read would be reset by every change of its note.
+    void everyFieldSurvivesWritesAndChanges() {
+        SQLiteManager manager(path());
+        auto note = makeNote("Budget review", "we spoke", "# Budget\nnotes", "typed words",
+                             QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC));
+        note.structuredTranscript = QStringLiteral("[{\"text\":\"we spoke\"}]");
+        note.totalMeetingTime = 754.5;
+        note.recordingPath = QStringLiteral("/home/u/Documents/BrindleQuorum/Recording_1");
+        note.aiConversation = QStringLiteral("[{\"role\":\"user\",\"content\":\"why?\"}]");
+        note.updatedAt = note.createdAt.addSecs(90);
+        QVERIFY(manager.saveNote(note).ok());
+
+        // No column of the table is left empty or at its default.
+        for (const auto& entry :
+             column(path(), "SELECT name || '|' || ifnull(dflt_value, 'NULL') FROM pragma_table_info('notes');")) {
+            const QString name = entry.section(QLatin1Char('|'), 0, 0);
+            const QString stored = column(path(), QStringLiteral("SELECT quote(%1) FROM notes;").arg(name)).value(0);
+            QVERIFY2(stored != "NULL" && stored != "''" && stored != entry.section(QLatin1Char('|'), 1),
+                     qPrintable(name + " holds " + stored));
+        }
+        const auto storedNow = [&] {
+            const auto read = manager.getNote(note.id);
+            return read.ok() && read.value() ? storedFields(*read.value()) : QStringLiteral("(not read)");
+        };
+        QCOMPARE(storedNow(), storedFields(note));
+
+        // Every field changed: all but the creation time are written, which stays.
+        Note changed = note;
+        changed.title = QStringLiteral("Budget review, second pass");
+        changed.rawTranscript = QStringLiteral("we spoke again");
+        changed.formattedNotes = QStringLiteral("# Budget\nmore notes");
+        changed.userNotes = QStringLiteral("typed later");
+        changed.structuredTranscript = QStringLiteral("[{\"text\":\"we spoke again\"}]");
+        changed.totalMeetingTime = 900.25;
+        changed.recordingPath = QStringLiteral("/home/u/Documents/BrindleQuorum/Recording_2");
+        changed.aiConversation = QStringLiteral("[]");
+        changed.createdAt = note.createdAt.addDays(1);
+        changed.updatedAt = note.updatedAt.addSecs(60);
+        QVERIFY(manager.updateNote(changed).ok());
+        changed.createdAt = note.createdAt;
+        QCOMPARE(storedNow(), storedFields(changed));
+
+        // The note as read, with its title changed, keeps every other field.
+        auto read = *manager.getNote(note.id).value();
+        read.title = QStringLiteral("Renamed");
+        QVERIFY(manager.updateNote(read).ok());
+        changed.title = read.title;
+        QCOMPARE(storedNow(), storedFields(changed));
+    }
+
     void loadsNewestFirstAndReadsOddRows() {
         SQLiteManager manager(path());
         QVERIFY(manager.saveNote(makeNote("old", {}, {}, {}, QDateTime::currentDateTimeUtc().addDays(-2))).ok());
