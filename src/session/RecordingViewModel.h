@@ -143,7 +143,7 @@ public:
     // the store's queue comes to it. None, with the reason as the feedback
     // message, while the store can't keep meetings. Asked while a stopped
     // meeting is being finished, it starts once that one is saved (see
-    // afterFinish()).
+    // MeetingEnd::afterFinish()).
     void startNewMeeting(Completion<std::optional<QUuid>> completion);
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
