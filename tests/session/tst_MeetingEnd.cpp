@@ -185,6 +185,8 @@ private slots:
             emit manager->resultArrived({QStringLiteral("Ship on Friday"), QDateTime::currentDateTimeUtc(),
                                          false, 0, QStringLiteral("mic"), false, recording});
             answered();
+            // Not before the write of its words lands.
+            QVERIFY(!told);
             store->notifier().waitForPendingWrites();
         }
         runPostedWork();
