@@ -3,10 +3,10 @@
 #include "DeviceLossNotice.h"
 #include "LateResultsWait.h"
 #include "LiveTranscript.h"
-#include "LateTranscriptWriter.h"
 #include "MeetingCheckpoint.h"
 #include "MeetingClock.h"
 #include "MeetingContents.h"
+#include "MeetingEnd.h"
 #include "MeetingNoteWriter.h"
 #include "MeetingNotesGenerator.h"
 #include "MeetingStartRules.h"
@@ -16,20 +16,16 @@
 #include "SessionRecorder.h"
 #include "SessionTranscript.h"
 #include "StructuredTranscriptEncoder.h"
-#include "TranscriptRecovery.h"
 
 #include "platform/Completion.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
 #include "store/Note.h"
 #include "transcription/RecordingManager.h"
 
-#include <QPointer>
-#include <QTimer>
 
 namespace {
 
@@ -67,19 +63,13 @@ RecordingViewModel::RecordingViewModel(Services services)
       currentSessionNoteId(m_note->currentSessionNoteId), activeMeetingNoteId(m_note->activeMeetingNoteId),
       meetingPromptOverride(m_contents->meetingPromptOverride), currentRecordingURL(m_contents->currentRecordingURL),
       m_services(std::move(services)), m_context(std::make_unique<QObject>()),
-      m_lateResults(std::make_unique<LateResultsWait>(LateResultsWait::Source::of(m_services.recordingManager),
-                                                      m_services.lateResultsLimit)),
-      m_lateTranscript(std::make_unique<LateTranscriptWriter>(m_services.notifier)),
-      m_recovery(std::make_unique<TranscriptRecovery>(
-          m_services.recordingManager, m_services.databaseManager, *m_lateTranscript,
-          [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; },
-          [this](const QUuid& id) { return isBusy(id); })),
       m_noteReader(std::make_unique<SavedNoteReader>(m_services.databaseManager)),
       m_recorder(std::make_unique<SessionRecorder>(
           m_services.recordingManager, [this](const QUrl& folder) { currentRecordingURL = folder; })),
       m_checkpoint(std::make_unique<MeetingCheckpoint>(
           [this](std::function<void()> written) { writeCheckpoint([written](bool) { written(); }); },
-          m_services.checkpointDelay)) {
+          m_services.checkpointDelay)),
+      m_end(makeMeetingEnd()) {
     // Each part's change is the session's.
     const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
                                                             m_transcript.get(), m_generator.get()};
@@ -98,16 +88,8 @@ RecordingViewModel::RecordingViewModel(Services services)
     }));
     cancellables.push_back(m_recorder->watchResults(
         [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
-    cancellables.push_back(m_recorder->watchEveryResult(
-        [this](const TranscriptionResult& result) { m_lateTranscript->resultArrived(result); }));
     // Typed notes reach the session as they are edited; the checkpoint keeps them.
     cancellables.push_back(userNotes.subscribe([this](const QString&) { m_checkpoint->request(); }));
-    m_services.recordingManager.setStoredGate([this, context = QPointer<QObject>(m_context.get())](
-                                                   const QString& recording, std::function<void()> stored) {
-        // Once the session is gone nothing stores the words: the next start transcribes them again.
-        if (context)
-            afterWordsStored(recording, std::move(stored));
-    });
     auto& manager = m_services.recordingManager;
     const auto holdChanged = [this](const auto&) { later([this] { updateTranscriptionHold(); }); };
     cancellables.push_back(manager.transcriptionMethod.subscribe(holdChanged));
@@ -117,9 +99,48 @@ RecordingViewModel::RecordingViewModel(Services services)
     cancellables.push_back(manager.transcriptionModelLoaded.subscribe(holdChanged));
     cancellables.push_back(manager.modelLoadFailure.subscribe(holdChanged));
     cancellables.push_back(manager.isRecording.subscribe(holdChanged));
-    QObject::connect(&manager, &RecordingManager::localModelReady, m_context.get(), [this] { localModelReady(); });
-    // Meetings an earlier run could not finish transcribing are completed now.
-    later([this] { completeEarlierRecordings(); });
+    // The model's words are added to the held meeting now (MeetingEnd).
+    QObject::connect(&manager, &RecordingManager::localModelReady, m_context.get(), [this] {
+        if (transcriptionHold())
+            transcriptionHold = std::nullopt;
+    });
+}
+
+std::unique_ptr<MeetingEnd> RecordingViewModel::makeMeetingEnd() {
+    return std::make_unique<MeetingEnd>(
+        MeetingEnd::Services{.recordingManager = m_services.recordingManager,
+                             .databaseManager = m_services.databaseManager,
+                             .notifier = m_services.notifier,
+                             .lastResults = LateResultsWait::Source::of(m_services.recordingManager),
+                             .lateResultsLimit = m_services.lateResultsLimit,
+                             .quitLimit = m_services.notesLimitAtQuit,
+                             .timers = SingleShotTimer::system()},
+        MeetingEnd::Meeting{
+            .state =
+                [this] {
+                    return MeetingEnd::State{.recording = isRecording(),
+                                             .starting = isStartingMeeting(),
+                                             .resuming = isResumingMeeting(),
+                                             .checkpointing =
+                                                 m_checkpoint->isStarted() && activeMeetingNoteId(),
+                                             .active = activeMeetingNoteId(),
+                                             .sessionNote = currentSessionNoteId(),
+                                             .resumedNote = resumedNoteId()};
+                },
+            .ownRecordings = [this] { return m_transcript->ownRecordings(m_recorder->recordings()); },
+            .writeCheckpoint =
+                [this](std::function<void(bool)> written) { writeCheckpoint(std::move(written)); },
+            .lastResultsIn =
+                [this](bool waited) {
+                    if (waited)
+                        rebuildTranscriptFromManager();
+                    isWaitingForTranscription = false;
+                },
+            .writeNotes = [this](std::function<void()> done) { generateMeetingNotes(std::move(done)); },
+            .save = [this](bool wasResuming,
+                           Completion<bool> saved) { saveMeeting(wasResuming, std::move(saved)); },
+            .finished = [this](bool saved) { meetingFinished(saved); },
+            .completing = [this](const QSet<QUuid>& completing) { meetingsBeingCompleted = completing; }});
 }
 
 void RecordingViewModel::updateTranscriptionHold() {
@@ -143,43 +164,7 @@ void RecordingViewModel::retryTranscriptionModel() {
     m_services.recordingManager.loadLocalModelNow();
 }
 
-void RecordingViewModel::localModelReady() {
-    if (transcriptionHold())
-        transcriptionHold = std::nullopt;
-    if (isRecording() || isStartingMeeting() || m_finish)
-        m_completeAfterFinish = true;
-    completeEarlierRecordings();
-}
-
-void RecordingViewModel::completeEarlierRecordings() {
-    m_recovery->start(Paths::homeDocumentsDirectory());
-}
-
-bool RecordingViewModel::isBusy(const QUuid& id) const {
-    // The active meeting's next save writes its whole transcript, also after a failed one.
-    if (id == activeMeetingNoteId())
-        return true;
-    return (isRecording() || isStartingMeeting() || m_finish) && (id == currentSessionNoteId() || id == resumedNoteId());
-}
-
 RecordingViewModel::~RecordingViewModel() = default;
-
-void RecordingViewModel::afterWordsStored(const QString& recording, std::function<void()> stored) {
-    // A saved meeting's words are written as they come; a recording one's are
-    // in the checkpoint written now; a finishing one's in its final save.
-    // Words nothing stores are left for the next start to transcribe again.
-    if (m_lateTranscript->isFollowingRecording(recording))
-        return m_lateTranscript->afterStored(recording, std::move(stored));
-    if (!m_transcript->ownRecordings(m_recorder->recordings()).contains(recording))
-        return;
-    if (m_checkpoint->isStarted() && activeMeetingNoteId())
-        return writeCheckpoint([stored = std::move(stored)](bool written) {
-            if (written)
-                stored();
-        });
-    if (m_finish)
-        m_finish->awaitingSave.push_back(std::move(stored));
-}
 
 void RecordingViewModel::later(std::function<void()> work) {
     MainThread::post(m_context.get(), std::move(work));
@@ -201,8 +186,8 @@ void RecordingViewModel::resetSession() {
 }
 
 void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> completion) {
-    if (afterFinish([this, completion] { startNewMeeting(completion); },
-                    [done = orNothing(completion)] { done(std::nullopt); }))
+    if (m_end->afterFinish([this, completion] { startNewMeeting(completion); },
+                           [done = orNothing(completion)] { done(std::nullopt); }))
         return;
     if (MeetingStartRules::isHeld(startState(*this)))
         return completion(MeetingStartRules::heldMeeting(startState(*this)));
@@ -338,135 +323,67 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
             return done(false);
         }
     }
-    if (m_finish)
-        return m_finish->waiting.push_back(done);
-    beginFinish();
-    m_finish->writesNotes = generateNotes;
-    m_finish->waiting.push_back(done);
+    if (!m_end->begin(generateNotes, done))
+        return;
     stopTimer();
     isWaitingForTranscription = true;
-    stopRecording([this, generateNotes] {
+    stopRecording([this] {
         m_recorder->closeChunk();
-        completeMeeting(generateNotes);
+        m_end->recordingStopped();
     });
 }
 
 void RecordingViewModel::finishBeforeQuit(Completion<bool> completion,
                                           std::optional<std::chrono::milliseconds> limit) {
     const auto done = orNothing(std::move(completion));
-    if (!m_finish && !isRecording())
+    if (!m_end->isFinishing() && !isRecording())
         return done(true);
-    if (!m_finish)
+    if (!m_end->isFinishing())
         finishMeeting(false);
-    m_finish->waiting.push_back(done);
-    if (std::exchange(m_finish->quitting, true))
-        return;
-    const auto quitLimit = limit.value_or(m_services.notesLimitAtQuit);
-    m_finish->quitDeadline.setRemainingTime(quitLimit);
-    m_note->save(m_finish->wasResuming, [](bool) {});
-    // Words later than that go into the saved meeting as they come.
-    m_lateResults->shortenTo(quitLimit);
-    if (m_saveAfterNotes)
-        giveUpNotesLater(quitLimit);
+    // A desktop may end the program soon after asking it to quit: the meeting is saved at once as it stands.
+    if (m_end->quit(done, limit))
+        m_note->save(m_end->wasResuming(), [](bool) {});
 }
 
 bool RecordingViewModel::owesLateResults() const {
-    return m_recorder->isTranscribing();
+    return m_end->owesLateResults();
 }
 
-void RecordingViewModel::beginFinish() {
-    m_finish.emplace();
-    m_finish->number = ++m_finishCount;
-    m_finish->wasResuming = isResumingMeeting();
+bool RecordingViewModel::isFinishing() const {
+    return m_end->isFinishing();
 }
 
-bool RecordingViewModel::afterFinish(std::function<void()> then, std::function<void()> refused) {
-    if (!m_finish || isRecording())
-        return false;
-    m_lateResults->shortenTo(std::chrono::milliseconds(0));
-    // On a later turn: the finish's own completions run first.
-    m_finish->waiting.push_back([this, then = std::move(then), refused = std::move(refused)](bool saved) {
-        later(saved ? then : refused);
-    });
-    return true;
+bool RecordingViewModel::isFinishingWithNotes() const {
+    return m_end->writesNotes();
 }
 
-void RecordingViewModel::completeMeeting(bool generateNotes) {
-    waitForFinalTranscription([this, generateNotes](bool) {
-        isWaitingForTranscription = false;
-        followLateResults();
-        m_saveAfterNotes = [this] {
-            saveMeeting(m_finish->wasResuming, [this](bool ok) { endFinish(ok); });
-        };
-        if (!generateNotes)
-            return notesEnded();
-        // Notes are written from the whole meeting, its last chunk included.
-        generateMeetingNotes([this] { notesEnded(); });
-        if (m_finish->quitting)
-            giveUpNotesLater(std::chrono::milliseconds(std::max<qint64>(0, m_finish->quitDeadline.remainingTime())));
-    });
-}
-
-void RecordingViewModel::notesEnded() {
-    if (auto save = std::exchange(m_saveAfterNotes, {}))
-        save();
-}
-
-void RecordingViewModel::giveUpNotesLater(std::chrono::milliseconds limit) {
-    // The meeting is saved without them; a late answer changes nothing stored.
-    QTimer::singleShot(limit, m_context.get(), [this, finish = m_finish->number] {
-        if (m_finish && m_finish->number == finish)
-            notesEnded();
-    });
-}
-
-void RecordingViewModel::endFinish(bool saved) {
-    auto finish = *std::exchange(m_finish, std::nullopt);
-    // Chunks whose words only this save holds are done once it is in; else again at the next start.
-    if (saved)
-        for (const auto& stored : finish.awaitingSave)
-            stored();
+void RecordingViewModel::meetingFinished(bool saved) {
+    const bool afterLoss = std::exchange(m_finishAfterLoss, false);
     // One message tells why the recording stopped and what the save kept.
-    if (finish.afterLoss && activeMeetingNoteId()) {
-        recordingStoppedMessage = DeviceLossNotice::afterSave(
-            finish.lossCause,
-            {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
+    if (afterLoss && activeMeetingNoteId()) {
+        recordingStoppedMessage =
+            DeviceLossNotice::afterSave(m_lossCause, {saved, m_writer->storedSeconds(*activeMeetingNoteId()),
+                                                      m_writer->saveFailureText()});
         if (!saved)
-            m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(finish.lossCause, {true, std::nullopt, QString()});
+            m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(m_lossCause, {true, std::nullopt, QString()});
     }
-    finishSave(
-        saved,
-        [waiting = std::move(finish.waiting)](bool ok) {
-            for (const auto& done : waiting)
-                done(ok);
-        },
-        finish.afterLoss);
-    // Saved, its note takes words added after it.
-    if (std::exchange(m_completeAfterFinish, false))
-        completeEarlierRecordings();
-}
-
-void RecordingViewModel::followLateResults() {
-    const auto id = m_finish->wasResuming && resumedNoteId() ? resumedNoteId() : currentSessionNoteId();
-    if (!id)
-        return;
-    // Results already in the saved texts are not added twice.
-    m_lateTranscript->follow(*id, m_transcript->ownRecordings(m_recorder->recordings()));
+    finishSave(saved, {}, afterLoss);
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
     m_checkpoint->stop();
-    beginFinish();
-    m_finish->afterLoss = true;
+    m_end->begin(false);
+    m_finishAfterLoss = true;
+    m_lossCause.reset();
     // Counted to the loss; the recording manager keeps the error for the window.
     markStopped();
     stopTimer();
     isWaitingForTranscription = true;
     later([this] {
         // The manager sets its error just after it stops recording.
-        m_finish->lossCause = m_recorder->stopCause();
-        recordingStoppedMessage = DeviceLossNotice::text(m_finish->lossCause);
-        completeMeeting(false);
+        m_lossCause = m_recorder->stopCause();
+        recordingStoppedMessage = DeviceLossNotice::text(m_lossCause);
+        m_end->recordingStopped();
     });
 }
 
@@ -499,14 +416,6 @@ void RecordingViewModel::applyTranscriptions(const QList<TranscriptionResult>& r
 void RecordingViewModel::rebuildTranscriptFromManager() {
     m_transcript->rebuild(m_recorder->results());
     m_announcements->transcriptUpdated();
-}
-
-void RecordingViewModel::waitForFinalTranscription(Completion<bool> completion) {
-    m_lateResults->start([this, completion](bool waited) {
-        if (waited)
-            rebuildTranscriptFromManager();
-        completion(waited);
-    });
 }
 
 const QList<TranscriptionResult>& RecordingViewModel::keptTranscriptionMessages() const {
@@ -584,7 +493,7 @@ void RecordingViewModel::finishSave(bool ok, Completion<bool> completion, bool f
 
 void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
     // A finish under way saves the meeting itself.
-    if (!activeMeetingNoteId() || isRecording() || m_finish)
+    if (!activeMeetingNoteId() || isRecording() || m_end->isFinishing())
         return orNothing(std::move(completion))(false);
     saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
 }
@@ -597,7 +506,7 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
         listed.textsLoaded = false;
         resumeMeeting(listed, completion);
     };
-    if (afterFinish(again, [done] { done(std::nullopt); }))
+    if (m_end->afterFinish(again, [done] { done(std::nullopt); }))
         return;
     switch (MeetingStartRules::resume(startState(*this), note.id)) {
     case MeetingStartRules::Resume::allowed:
@@ -635,7 +544,7 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
 
 void RecordingViewModel::prepareResume(const Note& note) {
     // The note is read as it is now; the resumed recording goes on from there.
-    m_lateTranscript->stop(note.id);
+    m_end->stopFollowing(note.id);
     isNavigatingAway = false;
     isMicMuted = false;
     isResumingMeeting = true;

@@ -9,7 +9,6 @@
 #include "transcription/TranscriptionResult.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -25,11 +24,10 @@
 
 class DatabaseManager;
 class DatabaseNotifier;
-class LateResultsWait;
-class LateTranscriptWriter;
 class MeetingCheckpoint;
 class MeetingClock;
 class MeetingContents;
+class MeetingEnd;
 class MeetingNoteWriter;
 class NotificationCenter;
 class RecordingManager;
@@ -38,7 +36,6 @@ class SessionAnnouncements;
 class SessionNote;
 class SessionRecorder;
 class SessionTranscript;
-class TranscriptRecovery;
 struct Note;
 struct SummaryProviderConfiguration;
 
@@ -56,12 +53,12 @@ struct SummaryProviderConfiguration;
 // work is its parts': the recording (SessionRecorder), the rules of a start
 // (MeetingStartRules), the note it writes to (SessionNote) and the note's
 // writes (MeetingNoteWriter), the meeting's own texts (MeetingContents), the
-// clock (MeetingClock), the transcript (SessionTranscript), the wait for late
-// results (LateResultsWait) and for those later still (LateTranscriptWriter),
-// the AI notes (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint),
-// the reading of a note to resume
-// (SavedNoteReader) and what it tells the rest of the application
-// (SessionAnnouncements).
+// clock (MeetingClock), the transcript (SessionTranscript), the AI notes
+// (MeetingNotesGenerator), the checkpoint (MeetingCheckpoint), the reading of
+// a note to resume (SavedNoteReader), what it tells the rest of the
+// application (SessionAnnouncements), and the decisions of the meeting's end
+// (MeetingEnd): when its words count as stored, when its finish saves, what a
+// quit waits for, and which earlier recordings are completed, and when.
 class RecordingViewModel : public ObservableObject {
     // Made first: the properties below that each of them publishes are
     // references into it.
@@ -146,7 +143,7 @@ public:
     // the store's queue comes to it. None, with the reason as the feedback
     // message, while the store can't keep meetings. Asked while a stopped
     // meeting is being finished, it starts once that one is saved (see
-    // afterFinish()).
+    // MeetingEnd::afterFinish()).
     void startNewMeeting(Completion<std::optional<QUuid>> completion);
     void beginRecording(Completion<bool> completion = {});
     void toggleMicrophone();
@@ -169,9 +166,9 @@ public:
     // it: what a quit waits for, for a while, before it leaves them to the next start.
     bool owesLateResults() const;
     // From the stop of a finish to the end of its save.
-    bool isFinishing() const { return m_finish.has_value(); }
+    bool isFinishing() const;
     // A finish under way was asked to write the meeting's AI notes.
-    bool isFinishingWithNotes() const { return m_finish && m_finish->writesNotes; }
+    bool isFinishingWithNotes() const;
     void resetSession();
     void startTimer();
     // What each second's tick does: shows the running time, and keeps it in
@@ -207,6 +204,8 @@ public:
     static QString encodeStructuredTranscript(const QList<TranscriptionResult>& results);
 
 private:
+    // The owner of the decisions of the meeting's end, over this session's parts.
+    std::unique_ptr<MeetingEnd> makeMeetingEnd();
     // Runs `work` on the main thread's next turn unless the session is gone by then.
     void later(std::function<void()> work);
     // Hands `completion` the session's note, its row inserted first when there is none.
@@ -222,29 +221,12 @@ private:
     void applyTranscriptions(const QList<TranscriptionResult>& results);
     // The final texts written afresh from everything the recording manager holds.
     void rebuildTranscriptFromManager();
-    // Waits for the stopped recording's last results; `completion(true)` when
-    // it waited and the transcript was rebuilt with them.
-    void waitForFinalTranscription(Completion<bool> completion);
     // Marks what the recording manager holds now, and every chunk it numbered
     // so far, as earlier recordings' results.
     void rememberEarlierResults();
-    // A finish starts: the recording stops being the meeting's.
-    void beginFinish();
-    // While a stopped meeting is being finished (not while it records), a
-    // start or a resume asked for runs `then` once that meeting is saved, or
-    // `refused` when its save failed and it stays the meeting; true then. The
-    // finish stops waiting for the stopped meeting's last words, which go into
-    // its saved note as they come, so the next meeting records at once.
-    bool afterFinish(std::function<void()> then, std::function<void()> refused);
-    // After the recording stopped: waits for its last results, then (with notes
-    // generated when asked) saves the meeting.
-    void completeMeeting(bool generateNotes);
-    // The AI notes are in, or given up: the finish saves.
-    void notesEnded();
-    void giveUpNotesLater(std::chrono::milliseconds limit);
-    void endFinish(bool saved);
-    // Results the finish stopped waiting for go into the saved note as they come.
-    void followLateResults();
+    // The finish's save answered: the meeting is closed, or the user told why
+    // it could not be; after a loss, one notice tells both.
+    void meetingFinished(bool saved);
     // The recording ended because its last sound device went away: the meeting
     // is finished and saved with what was recorded.
     void endMeetingAfterLoss();
@@ -254,53 +236,23 @@ private:
     void finishSave(bool ok, Completion<bool> completion, bool failureTold = false);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
     void writeCheckpoint(std::function<void(bool)> written);
-    // Runs `stored` once the words of a chunk of `recording`, just answered,
-    // are in the store; never when nothing holds them there.
-    void afterWordsStored(const QString& recording, std::function<void()> stored);
     // Sets the recording meeting's hold from what the recording manager says now.
     void updateTranscriptionHold();
-    // The local model has loaded: the chunks left unanswered for want of it
-    // are completed, a recording or finishing meeting's once its finish has saved.
-    void localModelReady();
-    void completeEarlierRecordings();
-    // Whether the note is the meeting recorded or finished now.
-    bool isBusy(const QUuid& id) const;
 
     Services m_services;
     std::unique_ptr<QObject> m_context;
-    std::unique_ptr<LateResultsWait> m_lateResults;
-    std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
-    std::unique_ptr<TranscriptRecovery> m_recovery;
-    // The finish under way.
-    struct Finish {
-        // Which finish of the session's it is.
-        quint64 number = 0;
-        bool wasResuming = false;
-        bool quitting = false;
-        bool writesNotes = false;
-        // When a quit's waits end.
-        QDeadlineTimer quitDeadline;
-        // Told whether the meeting was saved, when the finish ends.
-        std::vector<Completion<bool>> waiting;
-        // Chunks answered while it finishes, whose words its final save holds.
-        std::vector<std::function<void()>> awaitingSave;
-        // Whether the recording stopped on its own: its stop notice tells the save's outcome.
-        bool afterLoss = false;
-        // Why, as the recording manager told it at the stop; later errors do not change it.
-        std::optional<Error> lossCause;
-    };
-    std::optional<Finish> m_finish;
-    quint64 m_finishCount = 0;
+    // The finish under way ends a recording that stopped on its own: its stop
+    // notice tells the save's outcome.
+    bool m_finishAfterLoss = false;
+    // Why, as the recording manager told it at the stop; later errors do not change it.
+    std::optional<Error> m_lossCause;
     // The stop notice to tell instead once the meeting a loss left unsaved is saved.
     std::optional<QString> m_stopNoticeOnceSaved;
-    // The finish's save, run once the AI notes are in or given up.
-    std::function<void()> m_saveAfterNotes;
     std::unique_ptr<SavedNoteReader> m_noteReader;
     std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.
     std::unique_ptr<MeetingCheckpoint> m_checkpoint;
-    // A local model became ready while a meeting recorded or finished: the
-    // earlier recordings are completed once it is saved.
-    bool m_completeAfterFinish = false;
+    // Made last: it reads and drives the parts above.
+    std::unique_ptr<MeetingEnd> m_end;
     std::vector<Subscription> cancellables;
 };

@@ -82,10 +82,6 @@ const QSet<QString>& SessionRecorder::recordings() const {
     return m_manager.meetingRecordings();
 }
 
-bool SessionRecorder::isTranscribing() const {
-    return m_manager.isTranscribingClosedChunks();
-}
-
 std::optional<Error> SessionRecorder::stopCause() const {
     return m_manager.error();
 }
@@ -96,10 +92,4 @@ Subscription SessionRecorder::watchRecording(std::function<void(bool)> recording
 
 Subscription SessionRecorder::watchResults(std::function<void(const QList<TranscriptionResult>&)> results) {
     return m_manager.transcriptions.subscribe(std::move(results));
-}
-
-Subscription SessionRecorder::watchEveryResult(std::function<void(const TranscriptionResult&)> result) {
-    auto connection = QObject::connect(&m_manager, &RecordingManager::resultArrived, &m_context, std::move(result),
-                                       Qt::DirectConnection);
-    return Subscription([connection] { QObject::disconnect(connection); });
 }

@@ -52,15 +52,11 @@ public:
     qint64 nextChunkIndex() const;
     // The folders of the recordings whose results results() takes.
     const QSet<QString>& recordings() const;
-    // Whether a chunk the recording closed still owes its results.
-    bool isTranscribing() const;
     // Why the last recording ended on its own, when it did.
     std::optional<Error> stopCause() const;
 
     [[nodiscard]] Subscription watchRecording(std::function<void(bool)> recording);
     [[nodiscard]] Subscription watchResults(std::function<void(const QList<TranscriptionResult>&)> results);
-    // Every result of whatever recording, as it arrives.
-    [[nodiscard]] Subscription watchEveryResult(std::function<void(const TranscriptionResult&)> result);
 
 private:
     RecordingManager& m_manager;

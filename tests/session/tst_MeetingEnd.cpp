@@ -1,0 +1,347 @@
+#include "store/StoreFixtures.h"
+#include "store/TestStore.h"
+#include "transcription/RecordingManagerTestbed.h"
+
+#include "session/MeetingEnd.h"
+
+#include "audio/AudioChunk.h"
+#include "platform/Paths.h"
+#include "store/DatabaseNotifier.h"
+#include "support/ManualClock.h"
+#include "support/PostedWork.h"
+#include "transcription/ChunkLedger.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString ownRecording = QStringLiteral("/Recording_own");
+
+// A recording folder an earlier run left with its one chunk handed to
+// transcription and never answered.
+QString unansweredFolder(const QString& name) {
+    const QDir folder(QDir(Paths::homeDocumentsDirectory()).filePath(name));
+    folder.mkpath(QStringLiteral("."));
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60);
+    ChunkLedger ledger;
+    ledger.handed(folder.path(),
+                  AudioChunk{QUrl::fromLocalFile(folder.filePath(QStringLiteral("system_audio_0.wav"))),
+                             QUrl::fromLocalFile(folder.filePath(QStringLiteral("mic_audio_0.wav"))), start,
+                             start.addSecs(1), false, false},
+                  0);
+    return folder.path();
+}
+
+} // namespace
+
+// The decisions of a meeting's end over a session the test plays: the
+// meeting's state, and its checkpoints, notes and saves, each answered when
+// the test says; the stopped recording owes results while `owed`. Its waits
+// run on a clock the test moves; the recording manager (the stored gate, the
+// model becoming ready) and the notes file are real.
+class tst_MeetingEnd : public QObject {
+    Q_OBJECT
+
+    // What the session did and was asked, in order.
+    struct Played {
+        MeetingEnd::State state;
+        QSet<QString> own{ownRecording};
+        bool owed = false;
+        QList<std::function<void(bool)>> checkpoints;
+        QList<std::function<void()>> notes;
+        QList<std::function<void(bool)>> saves;
+        QList<bool> lastResults;
+        QList<bool> finished;
+        QList<QSet<QUuid>> completing;
+    };
+
+    std::unique_ptr<RecordingManagerTestbed> bed;
+    std::unique_ptr<RecordingManager> manager;
+    std::unique_ptr<TestStore> store;
+    std::unique_ptr<ManualClock> clock;
+    Played played;
+    std::unique_ptr<MeetingEnd> end;
+    const QUuid meeting = QUuid::createUuid();
+
+    void makeEnd() {
+        end = std::make_unique<MeetingEnd>(
+            MeetingEnd::Services{.recordingManager = *manager,
+                                 .databaseManager = store->manager(),
+                                 .notifier = store->notifier(),
+                                 .lastResults = {[this] { return played.owed; }, [] { return 30s; }},
+                                 .lateResultsLimit = std::nullopt,
+                                 .quitLimit = 5s,
+                                 .timers = clock->timers()},
+            MeetingEnd::Meeting{
+                .state = [this] { return played.state; },
+                .ownRecordings = [this] { return played.own; },
+                .writeCheckpoint =
+                    [this](std::function<void(bool)> written) { played.checkpoints.append(written); },
+                .lastResultsIn = [this](bool waited) { played.lastResults.append(waited); },
+                .writeNotes = [this](std::function<void()> done) { played.notes.append(done); },
+                .save = [this](bool, std::function<void(bool)> saved) { played.saves.append(saved); },
+                .finished =
+                    [this](bool saved) {
+                        played.finished.append(saved);
+                        // As the session closes a saved meeting.
+                        if (saved)
+                            played.state.active.reset();
+                    },
+                .completing = [this](const QSet<QUuid>& ids) { played.completing.append(ids); }});
+    }
+
+    // The meeting records into its own recording, its row kept by checkpoints.
+    void recording() {
+        played.state = MeetingEnd::State();
+        played.state.recording = true;
+        played.state.checkpointing = true;
+        played.state.active = meeting;
+        played.state.sessionNote = meeting;
+    }
+    // The recording stopped: the finish begins, then waits for its last results.
+    void finishing(bool writesNotes, std::function<void(bool)> done = {}) {
+        QVERIFY(end->begin(writesNotes, std::move(done)));
+        played.state.recording = false;
+        played.state.checkpointing = false;
+        end->recordingStopped();
+    }
+    bool everCompleting(const QUuid& id) const {
+        return std::any_of(played.completing.begin(), played.completing.end(),
+                           [&](const QSet<QUuid>& ids) { return ids.contains(id); });
+    }
+
+private slots:
+    void init() {
+        bed = std::make_unique<RecordingManagerTestbed>();
+        manager = bed->makeManager();
+        store = std::make_unique<TestStore>();
+        store->openWithNotifier();
+        clock = std::make_unique<ManualClock>();
+        played = Played();
+        makeEnd();
+        recording();
+    }
+    void cleanup() {
+        end.reset();
+        store.reset();
+        manager.reset();
+        bed.reset();
+        clock.reset();
+    }
+
+    // The ledger marks a chunk answered only once its words are in the notes
+    // file: through the recording meeting's checkpoint, the finishing one's
+    // final save, or the saved one's late writes. Else never, so the next
+    // start transcribes it again.
+    void aChunksWordsCountAsStoredOnceTheStoreHasThem_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("checkpoint written") << "checkpoint" << ownRecording << true << true;
+        QTest::newRow("checkpoint failed") << "checkpoint" << ownRecording << false << false;
+        QTest::newRow("final save in") << "final save" << ownRecording << true << true;
+        QTest::newRow("final save failed") << "final save" << ownRecording << false << false;
+        QTest::newRow("late write in") << "late writer" << ownRecording << true << true;
+        QTest::newRow("another meeting's recording")
+            << "checkpoint" << QStringLiteral("/Recording_other") << true << false;
+        QTest::newRow("a saved meeting nothing follows") << "nothing" << ownRecording << true << false;
+    }
+    void aChunksWordsCountAsStoredOnceTheStoreHasThem() {
+        QFETCH(QString, holder);
+        QFETCH(QString, recording);
+        QFETCH(bool, written);
+        QFETCH(bool, stored);
+        bool told = false;
+        const auto answered = [&] { end->afterWordsStored(recording, [&] { told = true; }); };
+        if (holder == "checkpoint") {
+            answered();
+            QVERIFY(!told);
+            for (const auto& checkpoint : std::as_const(played.checkpoints))
+                checkpoint(written);
+        } else if (holder == "final save") {
+            played.owed = true;
+            finishing(false);
+            answered();
+            played.owed = false;
+            clock->advance(250ms);
+            QCOMPARE(played.saves.size(), 1);
+            QVERIFY(!told);
+            played.saves[0](written);
+        } else {
+            const Note note = StoreFixtures::makeNote(QStringLiteral("Budget"));
+            QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note).ok());
+            played.state.sessionNote = note.id;
+            finishing(false);
+            QCOMPARE(played.saves.size(), 1);
+            played.saves[0](true);
+            QCOMPARE(played.finished, QList<bool>{true});
+            if (holder == "nothing")
+                end->stopFollowing(note.id);
+            // Said after the save, by the model still at work on the last chunk.
+            emit manager->resultArrived({QStringLiteral("Ship on Friday"), QDateTime::currentDateTimeUtc(),
+                                         false, 0, QStringLiteral("mic"), false, recording});
+            answered();
+            // Not before the write of its words lands.
+            QVERIFY(!told);
+            store->notifier().waitForPendingWrites();
+        }
+        runPostedWork();
+        QCOMPARE(told, stored);
+        if (recording != ownRecording)
+            QVERIFY(played.checkpoints.isEmpty());
+    }
+
+    // The save waits for the stopped recording's last results, then for the
+    // AI notes when asked, or for a quit's deadline to give them up.
+    void aFinishSavesOnceItsLastResultsAndNotesAreIn_data() {
+        QTest::addColumn<bool>("writesNotes");
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("without notes") << false << false;
+        QTest::newRow("with notes") << true << false;
+        QTest::newRow("with notes a quit gives up") << true << true;
+    }
+    void aFinishSavesOnceItsLastResultsAndNotesAreIn() {
+        QFETCH(bool, writesNotes);
+        QFETCH(bool, quit);
+        QList<bool> told;
+        played.owed = true;
+        finishing(writesNotes, [&](bool saved) { told.append(saved); });
+        clock->advance(10s);
+        QVERIFY(played.lastResults.isEmpty() && played.notes.isEmpty() && played.saves.isEmpty());
+        QVERIFY(end->isFinishing());
+        QCOMPARE(end->writesNotes(), writesNotes);
+
+        played.owed = false;
+        clock->advance(250ms);
+        QCOMPARE(played.lastResults, QList<bool>{true});
+        QCOMPARE(played.notes.size(), writesNotes ? 1 : 0);
+        QCOMPARE(played.saves.size(), writesNotes ? 0 : 1);
+        if (writesNotes && quit) {
+            QVERIFY(end->quit([&](bool saved) { told.append(saved); }, 3s));
+            clock->advance(3s - 1ms);
+            QVERIFY(played.saves.isEmpty());
+            clock->advance(1ms);
+            QCOMPARE(played.saves.size(), 1);
+            // Notes later than that change nothing stored.
+            played.notes[0]();
+        } else if (writesNotes) {
+            clock->advance(1min);
+            QVERIFY(played.saves.isEmpty());
+            played.notes[0]();
+        }
+        QCOMPARE(played.saves.size(), 1);
+        QVERIFY(told.isEmpty() && played.finished.isEmpty());
+        played.saves[0](true);
+        QCOMPARE(played.finished, QList<bool>{true});
+        QCOMPARE(told, QList<bool>(quit ? 2 : 1, true));
+        QVERIFY(!end->isFinishing());
+    }
+
+    // A quit cuts the wait for the last results and the notes to its limit,
+    // from its first call: the meeting is saved at its deadline, with what
+    // came by then; results still owed are left to come later.
+    void aQuitEndsTheFinishsWaitsAtItsDeadline_data() {
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("resultsCome");
+        // How much later than the deadline the save comes.
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("the last results come, the notes don't") << 3000 << true << 0;
+        QTest::newRow("neither the last results nor the notes come") << 3000 << false << 0;
+        // The wait ends with its step under way.
+        QTest::newRow("a limit shorter than a step of the wait") << 100 << false << 150;
+    }
+    void aQuitEndsTheFinishsWaitsAtItsDeadline() {
+        QFETCH(int, limitMs);
+        QFETCH(bool, resultsCome);
+        QFETCH(int, lateMs);
+        const std::chrono::milliseconds limit(limitMs);
+        QList<bool> told;
+        played.owed = true;
+        finishing(true, [&](bool saved) { told.append(saved); });
+        clock->advance(1s);
+        QVERIFY(end->owesLateResults());
+        // The first call saves the meeting as it stands; a later one's limit counts for nothing.
+        QVERIFY(end->quit([&](bool saved) { told.append(saved); }, limit));
+        QVERIFY(!end->quit([&](bool saved) { told.append(saved); }, 0ms));
+        if (resultsCome) {
+            clock->advance(1s);
+            played.owed = false;
+            clock->advance(250ms);
+            QCOMPARE(played.notes.size(), 1);
+        }
+        // The quit came a second into the wait.
+        const auto savedAt = 1s + limit + std::chrono::milliseconds(lateMs);
+        clock->advance(savedAt - clock->now() - 1ms);
+        QVERIFY(played.saves.isEmpty());
+        clock->advance(1ms);
+        QCOMPARE(played.lastResults, QList<bool>{true});
+        QCOMPARE(played.notes.size(), 1);
+        QCOMPARE(played.saves.size(), 1);
+        // Still owed: the quit waits for them only while its limit lasts.
+        QCOMPARE(end->owesLateResults(), !resultsCome);
+        played.saves[0](false);
+        QCOMPARE(told, QList<bool>(3, false));
+        QVERIFY(!end->isFinishing());
+    }
+
+    // A start asked for while a stopped meeting is finished runs once that
+    // meeting is saved, after the finish's own completions; refused when the
+    // save failed. It no longer waits for the last results.
+    void aStartDuringAFinishWaitsForItsSave_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+    void aStartDuringAFinishWaitsForItsSave() {
+        QFETCH(bool, saved);
+        QVERIFY(!end->afterFinish([] {}, [] {}));
+        QStringList order;
+        played.owed = true;
+        finishing(false, [&](bool) { order.append("finish told"); });
+        QVERIFY(end->afterFinish([&] { order.append("started"); }, [&] { order.append("refused"); }));
+        clock->advance(250ms);
+        QCOMPARE(played.saves.size(), 1);
+        QVERIFY(order.isEmpty());
+        played.saves[0](saved);
+        runPostedWork();
+        QCOMPARE(order, QStringList({"finish told", saved ? "started" : "refused"}));
+    }
+
+    // Words added to the note of the meeting recorded or finished now would
+    // be dropped by its save: a model ready meanwhile completes the earlier
+    // recordings of every other note at once, and that meeting's once it is saved.
+    void earlierRecordingsOfABusyMeetingAreCompletedOnceItIsSaved() {
+        end.reset();
+        Note busy = StoreFixtures::makeNote(QStringLiteral("Recording now"));
+        busy.id = meeting;
+        busy.recordingPath = unansweredFolder(QStringLiteral("Recording_busy"));
+        Note idle = StoreFixtures::makeNote(QStringLiteral("Saved earlier"));
+        idle.recordingPath = unansweredFolder(QStringLiteral("Recording_idle"));
+        for (const Note& note : {busy, idle})
+            QVERIFY(StoreFixtures::saveAndWait(store->notifier(), note).ok());
+
+        // A start while the meeting records.
+        makeEnd();
+        QTRY_VERIFY_WITH_TIMEOUT(everCompleting(idle.id), 10000);
+        QVERIFY(!everCompleting(busy.id));
+        // The idle meeting's folder is being completed, or is taken again: told either way.
+        const qsizetype before = played.completing.size();
+        emit manager->localModelReady();
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(played.completing.begin() + before, played.completing.end(),
+                                             [&](const QSet<QUuid>& ids) { return ids.contains(idle.id); }),
+                                 10000);
+        QVERIFY(!everCompleting(busy.id));
+        finishing(false);
+        QCOMPARE(played.saves.size(), 1);
+        QVERIFY(!everCompleting(busy.id));
+        played.saves[0](true);
+        QTRY_VERIFY_WITH_TIMEOUT(everCompleting(busy.id), 10000);
+    }
+};
+
+QTEST_MAIN(tst_MeetingEnd)
+#include "tst_MeetingEnd.moc"
