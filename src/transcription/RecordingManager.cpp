@@ -258,8 +258,13 @@ void RecordingManager::startRecording(bool isResuming, std::function<void(Result
         latestSummary = QString();
         m_transcription.get()->resetPreviousTranscripts();
     }
-    if (isLocalMethod() && !transcriptionModelLoaded() && !isTranscriptionModelLoading())
+    if (isLocalMethod() && !transcriptionModelLoaded() && !isTranscriptionModelLoading()) {
+        // Known before the load is tried again: while it runs, a model on disk
+        // that the list (refreshed a second after start) still lacks would be
+        // told as missing.
+        refreshDownloadedModels();
         configureTranscriptionServices();
+    }
     m_start.requestMicrophone([this, isResuming, completion](Result<void> allowed) {
         if (allowed)
             return continueStart(isResuming, completion);
