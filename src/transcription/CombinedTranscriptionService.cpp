@@ -66,7 +66,7 @@ CombinedTranscriptionService::CombinedTranscriptionService(ResultCallback result
                                                            Collaborators collaborators)
     : transcriptionCompletedCallback(std::move(resultCallback)),
       transcriptionErrorCallback(std::move(errorCallback)), m_collaborators(std::move(collaborators)),
-      m_recognizers(*m_collaborators.recognizers), m_keySource(m_collaborators.keySource),
+      m_recognizers(m_collaborators.recognizers), m_keySource(m_collaborators.keySource),
       m_transcriptionMethod(method),
       transcriptionQueue(std::make_unique<SerialQueue>("com.brindlequorum.transcriptionQueue")) {}
 
