@@ -161,10 +161,6 @@ int MeetingsListView::searchFieldWidth(int screenWidth) {
     return MeetingsListToolbar::searchFieldWidth(screenWidth);
 }
 
-QString MeetingsListView::searchText() const {
-    return m_search->searchText();
-}
-
 void MeetingsListView::setSearchText(const QString& text) {
     m_search->setSearchText(text);
 }
