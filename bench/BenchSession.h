@@ -67,9 +67,10 @@ struct Session {
           manager(
               defaults, audioSources, speech, microphone, [] { return false; },
               [this](RecordingManager::TranscriptionServiceSetup setup) {
-                  CombinedTranscriptionService::Collaborators collaborators;
-                  collaborators.recognizers = &speech;
-                  collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+                  const CombinedTranscriptionService::Collaborators collaborators{
+                      .recognizers = speech,
+                      .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                                   .hasValidAPIKey = [] { return false; }}};
                   return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                               setup.method, setup.whisperKitModelSize, std::nullopt,
                                                               collaborators);

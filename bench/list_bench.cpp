@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
         defaults, AudioSourceManager::shared(), speech, MicrophoneAuthorization::shared(), [] { return false; },
         [&speech](RecordingManager::TranscriptionServiceSetup setup) {
             // No cloud key and no speech engine: the list never records.
-            CombinedTranscriptionService::Collaborators collaborators;
-            collaborators.recognizers = &speech;
-            collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+            const CombinedTranscriptionService::Collaborators collaborators{
+                .recognizers = speech,
+                .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                             .hasValidAPIKey = [] { return false; }}};
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback, setup.method,
                                                         setup.whisperKitModelSize, std::nullopt, collaborators);
         });

@@ -216,10 +216,10 @@ int main(int argc, char** argv) {
     RecordingManager manager(
         defaults, sources, recognizers, microphone, [] { return false; },
         [&recognizers, &errors](RecordingManager::TranscriptionServiceSetup setup) {
-            CombinedTranscriptionService::Collaborators collaborators;
-            collaborators.recognizers = &recognizers;
-            collaborators.keySource =
-                OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+            const CombinedTranscriptionService::Collaborators collaborators{
+                .recognizers = recognizers,
+                .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                             .hasValidAPIKey = [] { return false; }}};
             return CombinedTranscriptionService::create(
                 setup.resultCallback,
                 [&errors, shown = setup.errorCallback](const TranscriptionError& error) {

@@ -101,9 +101,10 @@ int main(int argc, char** argv) {
         defaults, audioSources, speech, microphone, [] { return false; },
         [&deliver, &speech](RecordingManager::TranscriptionServiceSetup setup) {
             deliver = setup.resultCallback;
-            CombinedTranscriptionService::Collaborators collaborators;
-            collaborators.recognizers = &speech;
-            collaborators.keySource = OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+            const CombinedTranscriptionService::Collaborators collaborators{
+                .recognizers = speech,
+                .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                             .hasValidAPIKey = [] { return false; }}};
             return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                         setup.method, setup.whisperKitModelSize, std::nullopt,
                                                         collaborators);

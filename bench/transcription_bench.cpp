@@ -169,11 +169,11 @@ int main(int argc, char** argv) {
         results.append(result);
     };
 
-    TranscriptionCollaborators collaborators;
-    collaborators.recognizers = &recognizers;
-    collaborators.keySource =
-        OpenAIKeySource{[] { return QStringLiteral("sk-bench-0123456789abcdef"); }, [] { return true; }};
-    collaborators.openAIBaseURL = serverURL;
+    const TranscriptionCollaborators collaborators{
+        .recognizers = recognizers,
+        .keySource = OpenAIKeySource{.apiKey = [] { return QStringLiteral("sk-bench-0123456789abcdef"); },
+                                     .hasValidAPIKey = [] { return true; }},
+        .openAIBaseURL = serverURL};
 
     Run local{"on-device", {}};
     current = &local;

@@ -122,9 +122,14 @@ void AppController::buildScene() {
     m_notifier = &m_services.notifier();
     m_meetingsViewModel = std::make_unique<MeetingsViewModel>(*m_notifier);
     m_menus = new AppMenus(*m_window->menuBar(),
-                           {m_navigationState, m_services.recordingManager, *m_session, *m_meetingsViewModel,
-                            m_services.commandBus, m_services.defaults, [this] { m_window->bringToFront(); },
-                            [this] { ApplicationQuit::request(*m_session); }},
+                           {.navigationState = m_navigationState,
+                            .recordingManager = m_services.recordingManager,
+                            .session = *m_session,
+                            .viewModel = *m_meetingsViewModel,
+                            .commandBus = m_services.commandBus,
+                            .defaults = m_services.defaults,
+                            .openMainWindow = [this] { m_window->bringToFront(); },
+                            .quit = [this] { ApplicationQuit::request(*m_session); }},
                            this);
     m_lmStudioPreparation =
         std::make_unique<LMStudioLaunchPreparation>(m_services.openAIManager, m_services.summaryService);
@@ -233,8 +238,11 @@ void AppController::presentNotice(const QString& message) {
 QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
     switch (tab) {
     case Sidebar::NavigationItem::meetings:
-        return new MeetingsView({m_services.recordingManager, showRecordingError, *m_meetingsViewModel,
-                                 m_navigationState, m_services.meetingsList()},
+        return new MeetingsView({.recordingManager = m_services.recordingManager,
+                                 .showRecordingError = showRecordingError,
+                                 .viewModel = *m_meetingsViewModel,
+                                 .navigationState = m_navigationState,
+                                 .list = m_services.meetingsList()},
                                 parent);
     case Sidebar::NavigationItem::templates:
         return new TemplatesView(m_services.recordingManager, showRecordingError, parent);

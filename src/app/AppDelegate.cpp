@@ -22,8 +22,10 @@ AppDelegate::AppDelegate(AppController& controller, ApplicationDBusService& serv
     : QObject(parent), m_controller(controller), m_services(std::move(services)), m_service(service),
       m_updates(updates) {
     m_dockMenuDelegate = std::make_unique<DockMenuDelegate>(
-        DockMenuDelegate::Services{m_updates, m_services.commandBus, [this] { reopenMainWindow(); },
-                                   [this] { ApplicationQuit::request(m_services.session()); }});
+        DockMenuDelegate::Services{.updates = m_updates,
+                                   .commandBus = m_services.commandBus,
+                                   .showMainWindow = [this] { reopenMainWindow(); },
+                                   .quit = [this] { ApplicationQuit::request(m_services.session()); }});
     m_trayIcon = std::make_unique<TrayIcon>(*m_dockMenuDelegate, m_updates);
 }
 
@@ -44,8 +46,8 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchRequest& launch) {
             for (const DockMenu::Action action : std::exchange(m_actionsAwaitingMainContent, {}))
                 m_dockMenuDelegate->perform(action);
         });
-    m_service.setHandlers(
-        {[this] { reopenMainWindow(); }, [this](const QString& name) { return activateAction(name); }});
+    m_service.setHandlers({.activate = [this] { reopenMainWindow(); },
+                           .activateAction = [this](const QString& name) { return activateAction(name); }});
     if (!launch.startedByBus)
         reopenMainWindow();
     if (launch.action)

@@ -76,12 +76,10 @@ CompositionRoot::CompositionRoot()
               UserDefaults::standard(), m_audioSources.get(), m_speechRecognizers.get(),
               MicrophoneAuthorization::shared(), [this] { return openAIKeySource().hasValidAPIKey(); },
               [this](RecordingManager::TranscriptionServiceSetup setup) {
-                  TranscriptionCollaborators collaborators;
-                  collaborators.recognizers = &m_speechRecognizers.get();
-                  collaborators.keySource = openAIKeySource();
                   return CombinedTranscriptionService::create(
                       std::move(setup.resultCallback), std::move(setup.errorCallback), setup.method,
-                      setup.whisperKitModelSize, std::nullopt, std::move(collaborators));
+                      setup.whisperKitModelSize, std::nullopt,
+                      {.recognizers = m_speechRecognizers.get(), .keySource = openAIKeySource()});
               });
       }),
       m_notificationDelegate([] { return std::make_unique<NotificationDelegate>(NotificationCenter::defaultCenter()); }),

@@ -39,23 +39,24 @@ CombinedTranscriptionService::create(ResultCallback resultCallback, ErrorCallbac
                 MainThread::post([service] { delete service; });
         });
     const std::weak_ptr<CombinedTranscriptionService> weak = service;
-    service->m_engines =
-        OnDeviceEngines::create(service->m_recognizers, whisperKitModelSize, std::move(modelFolder),
-                                service->m_collaborators.recognizerTimeout,
-                                {[weak](RecognizerModelState state) {
-                                     if (auto service = weak.lock()) {
-                                         if (state != RecognizerModelState::unloaded &&
-                                             state != RecognizerModelState::unloading)
-                                             service->modelLoadFailure = std::nullopt;
-                                         service->modelState = state;
-                                     }
-                                 },
-                                 [weak](const TranscriptionError& error) {
-                                     if (auto service = weak.lock()) {
-                                         service->modelLoadFailure = error.message();
-                                         service->reportError(error);
-                                     }
-                                 }});
+    service->m_engines = OnDeviceEngines::create(
+        service->m_recognizers, whisperKitModelSize, std::move(modelFolder),
+        service->m_collaborators.recognizerTimeout,
+        {.stateChanged =
+             [weak](RecognizerModelState state) {
+                 if (auto service = weak.lock()) {
+                     if (state != RecognizerModelState::unloaded && state != RecognizerModelState::unloading)
+                         service->modelLoadFailure = std::nullopt;
+                     service->modelState = state;
+                 }
+             },
+         .loadFailed =
+             [weak](const TranscriptionError& error) {
+                 if (auto service = weak.lock()) {
+                     service->modelLoadFailure = error.message();
+                     service->reportError(error);
+                 }
+             }});
     service->start();
     return service;
 }
@@ -66,7 +67,7 @@ CombinedTranscriptionService::CombinedTranscriptionService(ResultCallback result
                                                            Collaborators collaborators)
     : transcriptionCompletedCallback(std::move(resultCallback)),
       transcriptionErrorCallback(std::move(errorCallback)), m_collaborators(std::move(collaborators)),
-      m_recognizers(*m_collaborators.recognizers), m_keySource(m_collaborators.keySource),
+      m_recognizers(m_collaborators.recognizers), m_keySource(m_collaborators.keySource),
       m_transcriptionMethod(method),
       transcriptionQueue(std::make_unique<SerialQueue>("com.brindlequorum.transcriptionQueue")) {}
 

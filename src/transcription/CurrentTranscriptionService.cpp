@@ -36,7 +36,10 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
                     handleError(error);
             });
     };
-    m_service = m_make({std::move(onResult), std::move(onError), method, model});
+    m_service = m_make({.resultCallback = std::move(onResult),
+                        .errorCallback = std::move(onError),
+                        .method = method,
+                        .whisperKitModelSize = model});
     m_modelStateSubscription =
         m_service->modelState.subscribe([this, generation](const RecognizerModelState& state) {
             MainThread::post(&m_context, [this, generation, state] {

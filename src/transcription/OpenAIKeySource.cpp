@@ -7,6 +7,7 @@ OpenAIKeySource OpenAIKeySource::of(OpenAIManager& manager) {
     // asked for only when a recording starts. The keychain answers on its own
     // queue: begin reading the key now, so that the first chunk finds it.
     manager.loadCredentialIfNeeded(APIProvider::openAI);
-    return OpenAIKeySource{[&manager] { return manager.apiKey(APIProvider::openAI); },
-                           [&manager] { return manager.hasValidAPIKey(APIProvider::openAI); }};
+    return OpenAIKeySource{
+        .apiKey = [&manager] { return manager.apiKey(APIProvider::openAI); },
+        .hasValidAPIKey = [&manager] { return manager.hasValidAPIKey(APIProvider::openAI); }};
 }

@@ -36,10 +36,11 @@ RecordingManager::RecordingManager(UserDefaults& defaults, AudioSourceManager& a
                                    std::function<bool()> hasValidOpenAIKey,
                                    TranscriptionServiceFactory makeTranscriptionService, QObject* parent)
     : QObject(parent), m_modelLibrary(defaults, recognizers),
-      m_transcription(std::move(makeTranscriptionService),
-                      {[this](const TranscriptionResult& result) { handleTranscriptionResult(result); },
-                       [this](const TranscriptionError& failure) { error = failure.toError(); },
-                       [this] { return isLocalMethod(); }}),
+      m_transcription(
+          std::move(makeTranscriptionService),
+          {.result = [this](const TranscriptionResult& result) { handleTranscriptionResult(result); },
+           .error = [this](const TranscriptionError& failure) { error = failure.toError(); },
+           .isLocalMethod = [this] { return isLocalMethod(); }}),
       isTranscriptionModelLoading(m_transcription.isTranscriptionModelLoading),
       transcriptionModelLoaded(m_transcription.transcriptionModelLoaded),
       downloadedModels(m_modelLibrary.downloadedModels),
@@ -129,7 +130,7 @@ void RecordingManager::configureTranscriptionServices(TranscriptionMethod method
 void RecordingManager::routeChunksToTranscriptionService() {
     m_chunkRouter->setSink([manager = QPointer<RecordingManager>(this), service = m_transcription.shared()](
                                const AudioChunk& chunk, qint64 index, const QString& recording) {
-        CombinedTranscriptionService::ChunkOrigin origin{recording, {}};
+        CombinedTranscriptionService::ChunkOrigin origin{.recording = recording, .settled = {}};
         if (!chunk.isEager) {
             // Recorded before the transcription can settle it: both reach the main thread in this order.
             MainThread::post([manager, chunk, index, recording] {

@@ -59,10 +59,14 @@ private slots:
         m_window = std::make_unique<QMainWindow>();
         m_windowOpenings = m_quits = 0;
         m_menus = new AppMenus(*m_window->menuBar(),
-                               {*m_navigation, *m_bed->meeting.manager, session(), *m_list,
-                                NotificationCenter::defaultCenter(), UserDefaults::standard(),
-                                [this] { ++m_windowOpenings; },
-                                [this] { ++m_quits; }},
+                               {.navigationState = *m_navigation,
+                                .recordingManager = *m_bed->meeting.manager,
+                                .session = session(),
+                                .viewModel = *m_list,
+                                .commandBus = NotificationCenter::defaultCenter(),
+                                .defaults = UserDefaults::standard(),
+                                .openMainWindow = [this] { ++m_windowOpenings; },
+                                .quit = [this] { ++m_quits; }},
                                m_window.get());
         m_window->setCentralWidget(new QWidget);
         m_window->show();

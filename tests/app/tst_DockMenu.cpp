@@ -49,8 +49,11 @@ private:
     QStringList m_calls;
 
     std::unique_ptr<DockMenuDelegate> makeDelegate() {
-        return std::make_unique<DockMenuDelegate>(DockMenuDelegate::Services{
-            *m_updates, m_bus, [this] { m_calls << "show"; }, [this] { m_calls << "quit"; }});
+        return std::make_unique<DockMenuDelegate>(
+            DockMenuDelegate::Services{.updates = *m_updates,
+                                       .commandBus = m_bus,
+                                       .showMainWindow = [this] { m_calls << "show"; },
+                                       .quit = [this] { m_calls << "quit"; }});
     }
 
 private slots:

@@ -99,9 +99,8 @@ private:
         manager = std::make_unique<RecordingManager>(
             defaults, audioSources, recognizers, microphone, [] { return false; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
-                CombinedTranscriptionService::Collaborators collaborators;
-                collaborators.recognizers = &recognizers;
-                collaborators.keySource = OpenAIKeySource::of(*openAI);
+                const CombinedTranscriptionService::Collaborators collaborators{
+                    .recognizers = recognizers, .keySource = OpenAIKeySource::of(*openAI)};
                 return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);

@@ -153,10 +153,10 @@ struct LocalMeeting {
         manager = std::make_unique<RecordingManager>(
             defaults, sources, recognizers, microphone, [] { return false; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
-                CombinedTranscriptionService::Collaborators collaborators;
-                collaborators.recognizers = &recognizers;
-                collaborators.keySource =
-                    OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+                const CombinedTranscriptionService::Collaborators collaborators{
+                    .recognizers = recognizers,
+                    .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                                 .hasValidAPIKey = [] { return false; }}};
                 return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);

@@ -58,7 +58,7 @@ public:
     std::unique_ptr<OpenAIManager> sharedProviders;
     std::optional<QUrl> openAIBaseURL;
     std::optional<QString> apiKey;
-    std::chrono::milliseconds recognizerTimeout = TranscriptionCollaborators().recognizerTimeout;
+    std::chrono::milliseconds recognizerTimeout = TranscriptionCollaborators::defaultRecognizerTimeout;
     QList<RecordingManager::TranscriptionServiceSetup> setups;
     QList<std::weak_ptr<CombinedTranscriptionService>> services;
 
@@ -72,7 +72,7 @@ public:
 
     // The key check the manager uses, and the key the cloud path sends.
     OpenAIKeySource keySource() {
-        return {[this] { return apiKey; }, [this] { return validKey; }};
+        return {.apiKey = [this] { return apiKey; }, .hasValidAPIKey = [this] { return validKey; }};
     }
 
     std::unique_ptr<RecordingManager> makeManager() {
@@ -84,11 +84,11 @@ public:
             [this] { return sharedKeys ? OpenAIKeySource::of(*sharedProviders).hasValidAPIKey() : validKey; },
             [this](RecordingManager::TranscriptionServiceSetup setup) {
                 setups.append(setup);
-                CombinedTranscriptionService::Collaborators collaborators;
-                collaborators.recognizers = &recognizers;
-                collaborators.keySource = sharedKeys ? OpenAIKeySource::of(*sharedProviders) : keySource();
-                collaborators.openAIBaseURL = openAIBaseURL;
-                collaborators.recognizerTimeout = recognizerTimeout;
+                const CombinedTranscriptionService::Collaborators collaborators{
+                    .recognizers = recognizers,
+                    .keySource = sharedKeys ? OpenAIKeySource::of(*sharedProviders) : keySource(),
+                    .openAIBaseURL = openAIBaseURL,
+                    .recognizerTimeout = recognizerTimeout};
                 auto service = CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                                     setup.method, setup.whisperKitModelSize,
                                                                     std::nullopt, collaborators);

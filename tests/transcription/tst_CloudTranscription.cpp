@@ -34,12 +34,13 @@ private slots:
 
 private:
     std::shared_ptr<CombinedTranscriptionService> make() {
-        TranscriptionCollaborators collaborators;
-        collaborators.recognizers = &m_recognizers;
-        collaborators.keySource = OpenAIKeySource{[this] { return m_key; }, [this] { return m_keyValid; }};
-        collaborators.openAIBaseURL = m_server->url("/v1");
-        collaborators.uploadTimeout = 1s;
-        collaborators.mixDelay = 10ms;
+        const TranscriptionCollaborators collaborators{
+            .recognizers = m_recognizers,
+            .keySource = OpenAIKeySource{.apiKey = [this] { return m_key; },
+                                         .hasValidAPIKey = [this] { return m_keyValid; }},
+            .openAIBaseURL = m_server->url("/v1"),
+            .mixDelay = 10ms,
+            .uploadTimeout = 1s};
         return CombinedTranscriptionService::create(
             [this](const TranscriptionResult& result) { m_results.append(result); },
             [this](const TranscriptionError& error) { m_errors.append(error.description()); },

@@ -45,11 +45,10 @@ void tst_CloudTranscriptionKey::storedKeyIsSentTrimmed() {
                             [] { return std::nullopt; });
     QTemporaryDir recording;
     QList<TranscriptionResult> results;
-    TranscriptionCollaborators collaborators;
-    collaborators.recognizers = &recognizers;
-    collaborators.keySource = OpenAIKeySource::of(providers);
-    collaborators.openAIBaseURL = server.url("/v1");
-    collaborators.mixDelay = 10ms;
+    const TranscriptionCollaborators collaborators{.recognizers = recognizers,
+                                                   .keySource = OpenAIKeySource::of(providers),
+                                                   .openAIBaseURL = server.url("/v1"),
+                                                   .mixDelay = 10ms};
     auto service = CombinedTranscriptionService::create(
         [&](const TranscriptionResult& result) { results.append(result); }, {}, TranscriptionMethod::openAI,
         "whisper-tiny", std::nullopt, collaborators);

@@ -56,11 +56,10 @@ void tst_CloudTranscriptionKeyAtStart::keyIsReadyForTheFirstChunk() {
     QTemporaryDir recording;
     QList<TranscriptionResult> results;
     QStringList errors;
-    TranscriptionCollaborators collaborators;
-    collaborators.recognizers = &recognizers;
-    collaborators.keySource = OpenAIKeySource::of(providers);
-    collaborators.openAIBaseURL = server.url("/v1");
-    collaborators.mixDelay = 10ms;
+    const TranscriptionCollaborators collaborators{.recognizers = recognizers,
+                                                   .keySource = OpenAIKeySource::of(providers),
+                                                   .openAIBaseURL = server.url("/v1"),
+                                                   .mixDelay = 10ms};
     auto service = CombinedTranscriptionService::create(
         [&](const TranscriptionResult& result) { results.append(result); },
         [&](const TranscriptionError& error) { errors.append(error.description()); },

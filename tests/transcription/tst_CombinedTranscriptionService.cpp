@@ -72,12 +72,13 @@ private:
     std::shared_ptr<CombinedTranscriptionService> make(TranscriptionMethod method,
                                                        const QString& model = QStringLiteral("whisper-tiny"),
                                                        std::optional<QString> folder = std::nullopt) {
-        TranscriptionCollaborators collaborators;
-        collaborators.recognizers = m_recognizers.get();
-        collaborators.keySource = OpenAIKeySource{[] { return std::nullopt; }, [] { return false; }};
-        collaborators.recognizerTimeout = m_timeout;
-        collaborators.modelWait = 100ms;
-        collaborators.timers = m_timers;
+        const TranscriptionCollaborators collaborators{
+            .recognizers = *m_recognizers,
+            .keySource = OpenAIKeySource{.apiKey = [] { return std::nullopt; },
+                                         .hasValidAPIKey = [] { return false; }},
+            .recognizerTimeout = m_timeout,
+            .modelWait = 100ms,
+            .timers = m_timers};
         return CombinedTranscriptionService::create(
             [this](const TranscriptionResult& result) { m_results.append(result); },
             [this](const TranscriptionError& error) { m_errors.append(error.description()); }, method, model,
@@ -425,9 +426,10 @@ void tst_CombinedTranscriptionService::loadFailureResetsStateBeforeReporting() {
     m_recognizers->whisperCreations.setFallback(FakeAnswer::failed("checksum mismatch"));
     std::shared_ptr<CombinedTranscriptionService> service;
     bool resetFirst = false;
-    TranscriptionCollaborators collaborators;
-    collaborators.recognizers = m_recognizers.get();
-    collaborators.keySource = OpenAIKeySource{[] { return std::nullopt; }, [] { return false; }};
+    const TranscriptionCollaborators collaborators{
+        .recognizers = *m_recognizers,
+        .keySource =
+            OpenAIKeySource{.apiKey = [] { return std::nullopt; }, .hasValidAPIKey = [] { return false; }}};
     service = CombinedTranscriptionService::create(
         {},
         [&](const TranscriptionError& error) {

@@ -31,17 +31,16 @@ struct Link {
         current = std::make_unique<CurrentTranscriptionService>(
             [this](Setup setup) {
                 setups.append(setup);
-                CombinedTranscriptionService::Collaborators collaborators;
-                collaborators.recognizers = &bed.recognizers;
-                collaborators.keySource = bed.keySource();
+                const CombinedTranscriptionService::Collaborators collaborators{
+                    .recognizers = bed.recognizers, .keySource = bed.keySource()};
                 return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                             setup.method, setup.whisperKitModelSize,
                                                             std::nullopt, collaborators);
             },
             CurrentTranscriptionService::Handlers{
-                [this](const TranscriptionResult& result) { heard.append(result.text); },
-                [this](const TranscriptionError& error) { heard.append(error.description()); },
-                [this] { return local; }});
+                .result = [this](const TranscriptionResult& result) { heard.append(result.text); },
+                .error = [this](const TranscriptionError& error) { heard.append(error.description()); },
+                .isLocalMethod = [this] { return local; }});
     }
 };
 

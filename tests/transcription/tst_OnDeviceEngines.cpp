@@ -18,13 +18,15 @@ class tst_OnDeviceEngines : public QObject {
     Q_OBJECT
 private:
     std::shared_ptr<OnDeviceEngines> make(const QString& model = QStringLiteral("whisper-tiny")) {
-        return OnDeviceEngines::create(*m_recognizers, model, std::nullopt, 5min,
-                                       {[this](RecognizerModelState state) { m_states.append(state); },
-                                        [this](const TranscriptionError& error) {
-                                            m_failures.append(error.description());
-                                            m_statesAtFailure = m_states;
-                                        }},
-                                       [this] { return m_now; });
+        return OnDeviceEngines::create(
+            *m_recognizers, model, std::nullopt, 5min,
+            {.stateChanged = [this](RecognizerModelState state) { m_states.append(state); },
+             .loadFailed =
+                 [this](const TranscriptionError& error) {
+                     m_failures.append(error.description());
+                     m_statesAtFailure = m_states;
+                 }},
+            [this] { return m_now; });
     }
 
     bool loading(OnDeviceEngines& engines, Engine engine) {

@@ -111,7 +111,8 @@ void MeetingView::buildLayout() {
     m_padded->addWidget(m_header);
 
     m_holdBanner = new TranscriptionHoldBanner(
-        {m_services.openTranscriptionSettings, [&session = m_services.session] { session.retryTranscriptionModel(); }},
+        {.openTranscriptionSettings = m_services.openTranscriptionSettings,
+         .retry = [&session = m_services.session] { session.retryTranscriptionModel(); }},
         this);
     m_padded->addWidget(m_holdBanner);
 

@@ -62,18 +62,13 @@ public:
     NotesTab selectedNotesTab() const;
     void setSelectedNotesTab(NotesTab tab);
     QList<NotesTab> availableTabs() const;
-    bool showsFloatingBar() const;
-    QString plainTranscript() const;
     // Ascending by time: the session's live results for the running meeting,
     // the note's stored ones otherwise (none when they cannot be read).
     QList<TranscriptionResult> transcriptResults() const;
     bool hasTranscript() const;
     QUuid notesEditorFocusRequest() const { return m_notesEditorFocusRequest; }
 
-    // While the session records this meeting only My Notes is offered.
-    void ensureValidTab();
     void resumeShownMeeting();
-    void copyTranscript();
 
     // Saving the notes and the title, as the screen's note model does it.
     // Saves one second after the last call; nothing while the active meeting is busy.
@@ -109,6 +104,11 @@ protected:
 private:
     void buildLayout();
     MeetingPhase phase() const;
+    bool showsFloatingBar() const;
+    QString plainTranscript() const;
+    // While the session records this meeting only My Notes is offered.
+    void ensureValidTab();
+    void copyTranscript();
     void render();
     void renderTranscript();
     void renderStatusLine();

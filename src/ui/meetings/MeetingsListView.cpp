@@ -60,9 +60,17 @@ MeetingsListView::MeetingsListView(MeetingsNavigation& navigation, MeetingsViewM
             [this](const QUuid& id, const QPoint& at) { m_dialogs->showRowActions(id, at); });
     connect(&rowsView(), &MeetingRowsView::rowsOnScreenChanged, m_search, &MeetingsListSearch::loadShownSnippets);
     layout->addWidget(m_pages, 1);
-    m_keyboard = std::make_unique<MeetingsListKeyboard>(MeetingsListKeyboard::Parts{
-        *this, rowsView(), *m_searchField, *m_searchCommandOverride, m_viewModel, m_navigation, m_notificationCenter,
-        *m_editor, *m_dialogs, [this] { return listedMeetingIDs(); }});
+    m_keyboard = std::make_unique<MeetingsListKeyboard>(
+        MeetingsListKeyboard::Parts{.screen = *this,
+                                    .rows = rowsView(),
+                                    .searchField = *m_searchField,
+                                    .searchCommandOverride = *m_searchCommandOverride,
+                                    .viewModel = m_viewModel,
+                                    .navigation = m_navigation,
+                                    .notificationCenter = m_notificationCenter,
+                                    .editor = *m_editor,
+                                    .dialogs = *m_dialogs,
+                                    .listedMeetingIDs = [this] { return listedMeetingIDs(); }});
     connect(m_keyboard.get(), &MeetingsListKeyboard::scrollRequested, this, [this](const std::optional<QUuid>& id) {
         m_scrollRequestMeetingID = id;
         if (id)
@@ -151,10 +159,6 @@ QWidget* MeetingsListView::makeDestination(const QUuid& meetingId, QWidget* pare
 
 int MeetingsListView::searchFieldWidth(int screenWidth) {
     return MeetingsListToolbar::searchFieldWidth(screenWidth);
-}
-
-QString MeetingsListView::searchText() const {
-    return m_search->searchText();
 }
 
 void MeetingsListView::setSearchText(const QString& text) {

@@ -77,7 +77,6 @@ public:
     std::optional<FocusTarget> focusedTarget() const;
 
     // Search.
-    QString searchText() const;
     void setSearchText(const QString& text);
     void submitSearch();
 

@@ -165,12 +165,13 @@ Status localStatus(APIProvider provider, const StatusFacts& facts) {
             return {QStringLiteral("desktopcomputer"), Tone::warning, message};
         return {QStringLiteral("info.circle.fill"), Tone::secondary, message};
     }
+    // Any other local server: named by its own row of the providers' table.
     if (facts.isValidated)
-        return {check, Tone::success, QStringLiteral("Connected to Ollama.")};
+        return {check, Tone::success, QStringLiteral("Connected to %1.").arg(name(provider))};
     if (!facts.errorMessage.isEmpty())
         return {cross, Tone::error, facts.errorMessage};
     return {QStringLiteral("info.circle.fill"), Tone::secondary,
-            QStringLiteral("Start Ollama's OpenAI-compatible server when you're ready.")};
+            QStringLiteral("Start %1's OpenAI-compatible server when you're ready.").arg(name(provider))};
 }
 
 InfoCard infoCard(APIProvider provider) {

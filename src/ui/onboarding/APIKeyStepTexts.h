@@ -77,7 +77,7 @@ QString successToast(APIProvider provider);
 QString keyFieldTitle(APIProvider provider);
 // "<provider> key validated."
 QString validatedLine(APIProvider provider);
-// The status row of Apple Intelligence, LM Studio and Ollama.
+// The status row of a provider that runs on this computer (the on-device model or a local server).
 Status localStatus(APIProvider provider, const StatusFacts& facts);
 InfoCard infoCard(APIProvider provider);
 // The help link under the controls; LM Studio and the cloud providers have one.

@@ -105,14 +105,21 @@ QWidget* SettingsView::makePane(SettingsPane pane) {
     case SettingsPane::recording:
         return new RecordingPane(m_services.defaults, m_recordingManager);
     case SettingsPane::transcription:
-        return new TranscriptionPane(TranscriptionPane::Collaborators{
-            m_recordingManager, m_services.openAIManager, *m_providerChecks, m_services.isRecording,
-            m_services.notificationCenter});
+        return new TranscriptionPane(
+            TranscriptionPane::Collaborators{.recordingManager = m_recordingManager,
+                                             .openAIManager = m_services.openAIManager,
+                                             .providerChecks = *m_providerChecks,
+                                             .isRecording = m_services.isRecording,
+                                             .center = m_services.notificationCenter});
     case SettingsPane::ai:
-        return new AIPane(AIPane::Collaborators{m_services.openAIManager, *m_providerChecks,
-                                                *m_openRouterValidation, *m_connectivityMonitor,
-                                                m_services.isRecording, m_services.notificationCenter,
-                                                m_services.onDeviceModel, m_services.isLMStudioInstalled});
+        return new AIPane(AIPane::Collaborators{.manager = m_services.openAIManager,
+                                                .providerChecks = *m_providerChecks,
+                                                .openRouterValidation = *m_openRouterValidation,
+                                                .connectivity = *m_connectivityMonitor,
+                                                .isRecording = m_services.isRecording,
+                                                .center = m_services.notificationCenter,
+                                                .onDeviceModel = m_services.onDeviceModel,
+                                                .isLMStudioInstalled = m_services.isLMStudioInstalled});
     case SettingsPane::prompt:
         return new PromptPane(m_services.defaults, m_services.isRecording, [this] { confirmPromptReset(); });
     case SettingsPane::advanced:

@@ -9,6 +9,7 @@
 #include "ui/components/Toast.h"
 #include "ui/onboarding/CheckButton.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
+#include "ui/onboarding/ProviderKind.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -222,6 +223,40 @@ private slots:
         QCOMPARE(step.statusMessage(), status);
         QCOMPARE(step.modelPicker()->isVisibleTo(m_host),
                  provider == QLatin1String("LM Studio") && withModels);
+    }
+
+    // Each local server's status names that server, taken from its own row of
+    // the providers' table, before a check and after one that passed: a server
+    // added to the table never borrows another's name.
+    void theStatusNamesItsOwnLocalServer_data() {
+        QTest::addColumn<QString>("provider");
+        for (const APIProvider provider : APIProviders::allCases)
+            if (ProviderTraits::of(provider).isLocalServer())
+                QTest::newRow(ProviderTraits::of(provider).name) << APIProviders::rawValue(provider);
+    }
+    void theStatusNamesItsOwnLocalServer() {
+        QFETCH(QString, provider);
+        const auto namesOnlyItself = [&provider](const QString& message) {
+            if (!message.contains(provider))
+                return false;
+            for (const APIProvider other : APIProviders::allCases)
+                if (!ProviderKind::isCloud(other) && APIProviders::rawValue(other) != provider &&
+                    message.contains(APIProviders::rawValue(other)))
+                    return false;
+            return true;
+        };
+        auto& step = show(provider, [](OnboardingTestbed& bed) {
+            bed.onDevice.current = OnDeviceLanguageModel::Availability::available;
+            bed.server.script("/api/v1/models",
+                              FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"a", "A"}})));
+            bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[{"id":"a"}]})"));
+        });
+        QVERIFY2(namesOnlyItself(step.statusMessage()), qPrintable(step.statusMessage()));
+        step.checkButton()->click();
+        QTRY_VERIFY(step.toast()->isPresented());
+        runPostedWork();
+        QCOMPARE(step.statusSymbol(), QStringLiteral("checkmark.circle.fill"));
+        QVERIFY2(namesOnlyItself(step.statusMessage()), qPrintable(step.statusMessage()));
     }
 
     void aFailedLocalCheckShowsTheError() {

@@ -73,11 +73,12 @@ private:
             bed.defaults().set(QStringLiteral("whisperKitModelSize"), model);
             bed.recordingManager = std::make_unique<RecordingManager>(
                 bed.defaults(), bed.recordings.audioSources, *m_recognizers, bed.recordings.microphone,
-                [] { return false; }, [this](RecordingManager::TranscriptionServiceSetup setup) {
-                    CombinedTranscriptionService::Collaborators collaborators;
-                    collaborators.recognizers = m_recognizers.get();
-                    collaborators.keySource =
-                        OpenAIKeySource{[] { return std::optional<QString>(); }, [] { return false; }};
+                [] { return false; },
+                [this](RecordingManager::TranscriptionServiceSetup setup) {
+                    const CombinedTranscriptionService::Collaborators collaborators{
+                        .recognizers = *m_recognizers,
+                        .keySource = OpenAIKeySource{.apiKey = [] { return std::optional<QString>(); },
+                                                     .hasValidAPIKey = [] { return false; }}};
                     return CombinedTranscriptionService::create(setup.resultCallback, setup.errorCallback,
                                                                 setup.method, setup.whisperKitModelSize,
                                                                 std::nullopt, collaborators);

@@ -73,8 +73,11 @@ private slots:
         m_list = std::make_unique<MeetingsViewModel>(m_bed->meeting.store.notifier());
         m_showRecordingError = false;
         m_window = std::make_unique<QWidget>();
-        m_view = new MeetingsView({*m_bed->meeting.manager, m_showRecordingError, *m_list, *m_navigation,
-                                   RegisteredMeetingScreens::meetingsList()},
+        m_view = new MeetingsView({.recordingManager = *m_bed->meeting.manager,
+                                   .showRecordingError = m_showRecordingError,
+                                   .viewModel = *m_list,
+                                   .navigationState = *m_navigation,
+                                   .list = RegisteredMeetingScreens::meetingsList()},
                                   m_window.get());
         m_field = new QLineEdit(m_window.get());
         m_editor = new QTextEdit(m_window.get());
