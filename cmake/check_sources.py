@@ -15,8 +15,10 @@ Both compile with -fsyntax-only, and only what has not passed before: a
 compilation is known by a hash of the compiler, its options and its
 preprocessed text (a cheap -E), and each pass is remembered in a cache folder
 that outlives the build folder (BQ_CHECK_CACHE, by default
-~/.cache/brindlequorum-checks), as the compiler cache does. A warm run checks
-only what changed; a cold one checks everything once.
+~/.cache/brindlequorum-checks), as the compiler cache does; with it, the
+files each pass read and their hashes, so that a warm run reads files instead
+of preprocessing. A warm run compiles only what changed; a cold one compiles
+everything once.
 
 usage: check_sources.py alone|together <build folder> [<jobs>]
 """
@@ -29,6 +31,8 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
+import threading
 from pathlib import Path
 
 CHECKS = ("alone", "together")
@@ -101,7 +105,12 @@ def alone_compilations(build, top):
     compilations = []
     for entry in built_entries(build):
         file = entry["file"]
-        sources = batched_sources(file) if "/Unity/unity_" in file else [file]
+        batched = "/Unity/unity_" in file
+        # A source the build compiled by itself, without a precompiled header
+        # (a test's, with them off), has passed this check already.
+        if not batched and "cmake_pch.hxx" not in entry["command"]:
+            continue
+        sources = batched_sources(file) if batched else [file]
         for source in sources:
             # Generated files (moc's output, resources) are the tools' concern.
             if not source.startswith(str(top) + "/") or source.startswith(str(build) + "/"):
@@ -158,27 +167,96 @@ def hashed_options(arguments):
     return kept
 
 
-def check(compilation, compiler_identity, passes):
-    """None when the compilation passes (now or before), else its failure."""
-    preprocessed = subprocess.run(compilation.arguments + ["-E", "-P", compilation.source],
-                                  capture_output=True)
-    if preprocessed.returncode != 0:
-        return compilation.failure + "\n" + preprocessed.stderr.decode(errors="replace")
-    key = hashlib.sha256()
-    key.update(compiler_identity)
-    key.update("\0".join(hashed_options(compilation.arguments)).encode() + b"\0")
-    key.update(preprocessed.stdout)
-    digest = key.hexdigest()
-    passed = passes / digest[:2] / digest
-    if passed.exists():
+class Checker:
+    """Runs compilations, remembering passes in two ways: by the hash of the
+    preprocessed text (shared between checkouts), and, so that a warm run
+    need not even preprocess, by the hash of the source and its options with
+    the files it read and their hashes (as the compiler cache's direct mode:
+    a header created later in front of one it read is not seen)."""
+
+    def __init__(self, compiler_identity, cache, top, build):
+        self.compiler_identity = compiler_identity
+        self.passes = cache / "passes"
+        self.manifests = cache / "manifests"
+        # Paths in the direct keys are written relative to the checkout and
+        # its build folder, so that checkouts share them.
+        self.places = [(str(build), "<build>"), (str(top), "<top>")]
+        self.file_hashes = {}
+        self.lock = threading.Lock()
+
+    def portable(self, text):
+        for place, name in self.places:
+            text = text.replace(place, name)
+        return text
+
+    def local(self, text):
+        for place, name in self.places:
+            text = text.replace(name, place)
+        return text
+
+    def file_hash(self, path):
+        with self.lock:
+            known = self.file_hashes.get(path)
+        if known is None:
+            try:
+                known = hashlib.sha256(Path(path).read_bytes()).hexdigest()
+            except OSError:
+                known = "missing"
+            with self.lock:
+                self.file_hashes[path] = known
+        return known
+
+    def direct_key(self, compilation):
+        key = hashlib.sha256(self.compiler_identity)
+        key.update(self.portable("\0".join(compilation.arguments + [compilation.source])).encode())
+        key.update(self.file_hash(compilation.source).encode())
+        return key.hexdigest()
+
+    def passed_before(self, direct):
+        manifest = self.manifests / direct[:2] / direct
+        if not manifest.exists():
+            return False
+        for line in manifest.read_text().splitlines():
+            digest, path = line.split(" ", 1)
+            if self.file_hash(self.local(path)) != digest:
+                return False
+        return True
+
+    def remember(self, direct, dependencies):
+        manifest = self.manifests / direct[:2] / direct
+        manifest.parent.mkdir(parents=True, exist_ok=True)
+        lines = [f"{self.file_hash(path)} {self.portable(path)}\n" for path in dependencies]
+        written = manifest.with_suffix(f".{os.getpid()}.{threading.get_ident()}")
+        written.write_text("".join(lines))
+        written.replace(manifest)
+
+    def check(self, compilation):
+        """None when the compilation passes (now or before), else its failure."""
+        direct = self.direct_key(compilation)
+        if self.passed_before(direct):
+            return None
+        with tempfile.NamedTemporaryFile(suffix=".d") as depfile:
+            preprocessed = subprocess.run(
+                compilation.arguments + ["-E", "-P", "-MD", "-MF", depfile.name, compilation.source],
+                capture_output=True)
+            if preprocessed.returncode != 0:
+                return compilation.failure + "\n" + preprocessed.stderr.decode(errors="replace")
+            made = Path(depfile.name).read_text().replace("\\\n", " ")
+            dependencies = made.split(":", 1)[1].split()
+        key = hashlib.sha256(self.compiler_identity)
+        key.update("\0".join(hashed_options(compilation.arguments)).encode() + b"\0")
+        key.update(preprocessed.stdout)
+        digest = key.hexdigest()
+        passed = self.passes / digest[:2] / digest
+        if not passed.exists():
+            compiled = subprocess.run(compilation.arguments + ["-fsyntax-only", compilation.source],
+                                      capture_output=True)
+            if compiled.returncode != 0:
+                return compilation.failure + "\n" + compiled.stderr.decode(errors="replace")
+            passed.parent.mkdir(parents=True, exist_ok=True)
+            passed.touch()
+        self.remember(direct, dependencies)
         return None
-    compiled = subprocess.run(compilation.arguments + ["-fsyntax-only", compilation.source],
-                              capture_output=True)
-    if compiled.returncode != 0:
-        return compilation.failure + "\n" + compiled.stderr.decode(errors="replace")
-    passed.parent.mkdir(parents=True, exist_ok=True)
-    passed.touch()
-    return None
 
 
 def main():
@@ -192,14 +270,13 @@ def main():
         sys.exit(f"Nothing to check in {build}: build the targets first (scripts/build).")
     compiler = compilations[0].arguments[0]
     compiler_identity = subprocess.run([compiler, "--version"], capture_output=True).stdout
-    passes = cache_folder() / "passes"
+    checker = Checker(compiler_identity, cache_folder(), top, build)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        failures = [failure for failure in pool.map(
-            lambda compilation: check(compilation, compiler_identity, passes), compilations) if failure]
+        failures = [failure for failure in pool.map(checker.check, compilations) if failure]
     for failure in failures:
         print(failure, file=sys.stderr)
     print(f"{len(compilations) - len(failures)} of {len(compilations)} compilations pass "
-          f"({which}; passes remembered in {passes})")
+          f"({which}; passes remembered in {cache_folder()})")
     sys.exit(1 if failures else 0)
 
 
