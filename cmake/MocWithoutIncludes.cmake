@@ -19,7 +19,8 @@ endif()
 # The wrapper names the real moc by its contents, and configuring again, which
 # scripts/build does on every build, rewrites it when they change. moc is also
 # a configure dependency, for a build run by hand: Ninja configures again when
-# moc is newer than its build file (a package may install an older time).
+# moc is newer than its build file (not when a package installs it with an
+# older time: configuring again then, as scripts/build does, is what sees it).
 include(${CMAKE_CURRENT_LIST_DIR}/MocWrapper.cmake)
 set(BQ_MOC_WRAPPER ${PROJECT_BINARY_DIR}/moc-without-includes)
 set(BQ_MOC_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_moc_input.py)
