@@ -5,6 +5,9 @@
 # that Qt's own headers ask moc to add for their own classes' properties
 # (Q_MOC_INCLUDE). A type that our generated code needs complete and the
 # header does not include is a compile error, never a silent change.
+# What moc without them would read differently is a condition on a macro that
+# a header defines (Q_OS_LINUX, QT_VERSION): the wrapper stops the build on
+# such a condition in a file moc reads (check_moc_input.py).
 # The real moc is run by a wrapper that drops the -I options.
 
 get_target_property(BQ_MOC Qt6::moc IMPORTED_LOCATION)
@@ -13,18 +16,16 @@ if(NOT BQ_MOC)
     list(GET BQ_MOC_CONFIGURATIONS 0 BQ_MOC_CONFIGURATION)
     get_target_property(BQ_MOC Qt6::moc IMPORTED_LOCATION_${BQ_MOC_CONFIGURATION})
 endif()
+# The wrapper names the real moc by its contents, and configuring again, which
+# scripts/build does on every build, rewrites it when they change. moc is also
+# a configure dependency, for a build run by hand: Ninja configures again when
+# moc is newer than its build file (not when a package installs it with an
+# older time: configuring again then, as scripts/build does, is what sees it).
+include(${CMAKE_CURRENT_LIST_DIR}/MocWrapper.cmake)
 set(BQ_MOC_WRAPPER ${PROJECT_BINARY_DIR}/moc-without-includes)
-file(CONFIGURE OUTPUT ${BQ_MOC_WRAPPER}.in CONTENT [=[#!/bin/sh
-# moc as AUTOMOC runs it, less the include directories (cmake/MocWithoutIncludes.cmake).
-for argument do
-    shift
-    case $argument in -I*) ;; *) set -- "$@" "$argument" ;; esac
-done
-exec "@BQ_MOC@" "$@"
-]=] @ONLY)
-file(CHMOD ${BQ_MOC_WRAPPER}.in PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Replaced only when it changes: a newer moc makes AUTOMOC run it again on everything.
-file(COPY_FILE ${BQ_MOC_WRAPPER}.in ${BQ_MOC_WRAPPER} ONLY_IF_DIFFERENT)
+set(BQ_MOC_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_moc_input.py)
+bq_write_moc_wrapper(${BQ_MOC} ${BQ_MOC_CHECK} ${BQ_MOC_WRAPPER})
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BQ_MOC} ${BQ_MOC_CHECK})
 
 bq_targets_in(${PROJECT_SOURCE_DIR} BQ_MOC_TARGETS)
 foreach(target IN LISTS BQ_MOC_TARGETS)

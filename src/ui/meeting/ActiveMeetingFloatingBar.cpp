@@ -26,7 +26,7 @@
 namespace {
 // Room around the bar for its shadow (black at 15 %, blurred 8, 4 down).
 const QMargins shadowMargins(10, 6, 10, 14);
-constexpr int cornerRadius = 30;
+constexpr int barCornerRadius = 30;
 constexpr int shadowBlur = 8;
 constexpr int shadowOffset = 4;
 } // namespace
@@ -167,7 +167,7 @@ void ActiveMeetingFloatingBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar = QRectF(rect()).marginsRemoved(shadowMargins.toMarginsF());
-    const qreal radius = std::min<qreal>(cornerRadius, bar.height() / 2);
+    const qreal radius = std::min<qreal>(barCornerRadius, bar.height() / 2);
     QPainterPath shape;
     shape.addRoundedRect(bar, radius, radius);
 

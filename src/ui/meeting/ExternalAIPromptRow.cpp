@@ -11,11 +11,6 @@
 namespace {
 constexpr int monogramSize = 18;
 constexpr qreal rowCornerRadius = 10;
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
 } // namespace
 
 ExternalAIPromptRow::ExternalAIPromptRow(ExternalAIPromptButton::Destination destination, QWidget* parent)
@@ -39,12 +34,13 @@ void ExternalAIPromptRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath ground;
     ground.addRoundedRect(QRectF(rect()), rowCornerRadius, rowCornerRadius);
-    painter.fillPath(ground, withOpacity(Color::controlBackground(), underMouse() || isDown() ? 1.0 : 0.6));
+    painter.fillPath(ground,
+                     Color::withOpacity(Color::controlBackground(), underMouse() || isDown() ? 1.0 : 0.6));
 
     const QRectF monogram(12, (height() - monogramSize) / 2.0, monogramSize, monogramSize);
     QPainterPath badge;
     badge.addRoundedRect(monogram, 4, 4);
-    painter.fillPath(badge, withOpacity(Color::secondaryText(), 0.25));
+    painter.fillPath(badge, Color::withOpacity(Color::secondaryText(), 0.25));
     painter.setFont(ScreenText::font(font(), 11, QFont::Bold));
     painter.setPen(Color::primaryText());
     painter.drawText(monogram, Qt::AlignCenter, text().left(1));

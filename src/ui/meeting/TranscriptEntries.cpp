@@ -11,11 +11,6 @@ namespace {
 const QString micSource = QStringLiteral("mic");
 const QString systemSource = QStringLiteral("system");
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 QString exportLabel(const QString& source) {
     if (source == systemSource)
         return QStringLiteral("SYSTEM AUDIO");
@@ -105,19 +100,20 @@ QString rowText(const TranscriptEntry& entry) {
 
 QColor labelColor(const QString& source) {
     if (source == micSource)
-        return withOpacity(Color::primaryAccent(), 0.7);
+        return Color::withOpacity(Color::primaryAccent(), 0.7);
     if (source == systemSource)
-        return withOpacity(Color::primaryText(), 0.7);
-    return withOpacity(QColor(0x8e8e93), 0.7);
+        return Color::withOpacity(Color::primaryText(), 0.7);
+    return Color::withOpacity(QColor(0x8e8e93), 0.7);
 }
 
 QColor bodyColor(const TranscriptEntry& entry) {
     // Dimmed until final, yet readable (4.5:1) on the overlay's and the meeting
     // screen's grounds: the light secondary grey leaves no room for less opacity.
     if (entry.isEager)
-        return Appearance::shared().isDark() ? withOpacity(Color::secondaryText(), 0.85) : Color::secondaryText();
+        return Appearance::shared().isDark() ? Color::withOpacity(Color::secondaryText(), 0.85)
+                                             : Color::secondaryText();
     if (entry.source == micSource)
-        return withOpacity(Color::primaryAccent(), 0.9);
+        return Color::withOpacity(Color::primaryAccent(), 0.9);
     return Color::primaryText();
 }
 

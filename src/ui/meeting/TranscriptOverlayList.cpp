@@ -22,7 +22,7 @@ constexpr int paragraphsPerRow = 3;
 constexpr int mostRowsLeaving = 32;
 
 // The empty paragraph between two rows: a gap rather than a line.
-QTextCharFormat gapFormat() {
+QTextCharFormat overlayRowGapFormat() {
     return TranscriptEntryRow::textFormat(10, QFont::Normal, Qt::transparent);
 }
 
@@ -141,7 +141,7 @@ void TranscriptOverlayList::appendRow(QTextCursor& cursor, const TranscriptEntry
     if (document()->isEmpty()) {
         cursor.setBlockCharFormat(label);
     } else {
-        cursor.setBlockCharFormat(gapFormat());
+        cursor.setBlockCharFormat(overlayRowGapFormat());
         cursor.insertBlock(QTextBlockFormat(), label);
     }
     cursor.insertText(TranscriptEntries::rowLabel(entry.source), label);

@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int arrowHalfWidth = 9;
-constexpr int cornerRadius = 10;
+constexpr int popupCornerRadius = 10;
 // The popup keeps this far from the screen's edges, and the arrow from its corners.
 constexpr int edgeMargin = 8;
 } // namespace
@@ -47,8 +47,8 @@ void TranscriptOverlayPopup::place() {
     const int leftmost = screen.left() + edgeMargin;
     x = std::clamp(x, leftmost, std::max(leftmost, screen.right() - size.width() - edgeMargin));
     const int y = m_upward ? anchor.top() - size.height() : anchor.bottom() + 1;
-    m_arrowX = std::clamp(anchor.center().x() - x, cornerRadius + arrowHalfWidth,
-                          size.width() - cornerRadius - arrowHalfWidth);
+    m_arrowX = std::clamp(anchor.center().x() - x, popupCornerRadius + arrowHalfWidth,
+                          size.width() - popupCornerRadius - arrowHalfWidth);
     setGeometry(QRect(QPoint(x, y), size));
     setMask(QRegion(outline().toFillPolygon().toPolygon()));
     update();
@@ -58,7 +58,7 @@ QPainterPath TranscriptOverlayPopup::outline() const {
     const QRectF body = QRectF(rect()).adjusted(0.5, m_upward ? 0.5 : arrowHeight + 0.5, -0.5,
                                                 m_upward ? -arrowHeight - 0.5 : -0.5);
     QPainterPath path;
-    path.addRoundedRect(body, cornerRadius, cornerRadius);
+    path.addRoundedRect(body, popupCornerRadius, popupCornerRadius);
     QPolygonF arrow;
     const qreal base = m_upward ? body.bottom() - 1 : body.top() + 1;
     const qreal tip = m_upward ? height() - 0.5 : 0.5;

@@ -9,7 +9,7 @@
 
 namespace {
 // The empty line between two rows, drawn small: a gap rather than a line.
-QTextCharFormat gapFormat() {
+QTextCharFormat transcriptRowGapFormat() {
     QFont font;
     font.setPixelSize(9);
     QTextCharFormat format;
@@ -59,7 +59,7 @@ void TranscriptTextView::restyle() {
     clear();
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    const QTextCharFormat gap = gapFormat();
+    const QTextCharFormat gap = transcriptRowGapFormat();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (i > 0) {
             cursor.insertBlock(QTextBlockFormat(), gap);
