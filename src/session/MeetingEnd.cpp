@@ -43,6 +43,7 @@ bool MeetingEnd::begin(bool writesNotes, std::function<void(bool)> done) {
     const bool joining = m_finish.has_value();
     if (!joining) {
         m_finish.emplace();
+        m_finish->number = ++m_finishCount;
         m_finish->wasResuming = m_meeting.state().resuming;
         m_finish->writesNotes = writesNotes;
     }
@@ -59,7 +60,12 @@ void MeetingEnd::recordingStopped() {
         if (!m_finish->writesNotes)
             return notesEnded();
         // Notes are written from the whole meeting, its last chunk included.
-        m_meeting.writeNotes([this] { notesEnded(); });
+        // Given up at a quit whose save failed, they may answer during a later
+        // finish, whose save must still wait for its own.
+        m_meeting.writeNotes([this, finish = m_finish->number] {
+            if (m_finish && m_finish->number == finish)
+                notesEnded();
+        });
         // A quit's deadline already passed gives them up on the next turn.
         if (m_finish && m_finish->quitting && !m_quitDeadline->isActive())
             m_quitDeadline->start(0ms);

@@ -135,6 +135,8 @@ public:
 private:
     // The finish under way.
     struct Finish {
+        // Which of this object's finishes it is: an answer meant for an earlier one changes nothing.
+        quint64 number = 0;
         bool wasResuming = false;
         bool writesNotes = false;
         bool quitting = false;
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
     std::unique_ptr<TranscriptRecovery> m_recovery;
     std::optional<Finish> m_finish;
+    quint64 m_finishCount = 0;
     // A local model became ready while a meeting recorded or finished: the
     // earlier recordings are completed once it is saved.
     bool m_completeAfterFinish = false;

@@ -241,6 +241,28 @@ private slots:
         QVERIFY(!end->isFinishing());
     }
 
+    // A quit whose save failed leaves the program running: the notes it gave
+    // up may still answer during the next finish, which saves only once its
+    // own notes are in.
+    void notesGivenUpAtAQuitDoNotSaveALaterFinish() {
+        finishing(true);
+        clock->advance(250ms);
+        QVERIFY(end->quit([](bool) {}, 1s));
+        clock->advance(1s);
+        QCOMPARE(played.saves.size(), 1);
+        played.saves[0](false);
+        QVERIFY(!end->isFinishing());
+
+        recording();
+        finishing(true);
+        clock->advance(250ms);
+        QCOMPARE(played.notes.size(), 2);
+        played.notes[0]();
+        QCOMPARE(played.saves.size(), 1);
+        played.notes[1]();
+        QCOMPARE(played.saves.size(), 2);
+    }
+
     // A quit cuts the wait for the last results and the notes to its limit,
     // from its first call: the meeting is saved at its deadline, with what
     // came by then; results still owed are left to come later.
