@@ -85,10 +85,3 @@ void LateTranscriptWriter::stop(const QUuid& id) {
     for (const QString& recording : m_following.take(id))
         forget(recording);
 }
-
-void LateTranscriptWriter::stopAll() {
-    const auto following = std::exchange(m_following, {});
-    for (const QSet<QString>& recordings : following)
-        for (const QString& recording : recordings)
-            forget(recording);
-}

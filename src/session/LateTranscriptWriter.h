@@ -31,9 +31,6 @@ public:
     void resultArrived(const TranscriptionResult& result);
     // Stops following the note `id`.
     void stop(const QUuid& id);
-    void stopAll();
-    bool isFollowing(const QUuid& id) const { return m_following.contains(id); }
-    bool isFollowingAny() const { return !m_following.isEmpty(); }
     // Whether results of `recording` go into a note now.
     bool isFollowingRecording(const QString& recording) const;
     // `stored` once every write of `recording`'s results queued so far is in

@@ -545,7 +545,6 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
 void RecordingViewModel::prepareResume(const Note& note) {
     // The note is read as it is now; the resumed recording goes on from there.
     m_end->stopFollowing(note.id);
-    isNavigatingAway = false;
     isMicMuted = false;
     isResumingMeeting = true;
     resumedNoteId = note.id;

@@ -104,7 +104,6 @@ public:
     Published<QString>& recordingTimeString;
     Published<QDateTime>& recordingStartTime;
     Published<QString>& structuredFinalTranscript;
-    Published<bool> isNavigatingAway{*this, false};
     Published<bool>& hasCreatedNoteForCurrentSession;
     Published<double>& meetingDuration;
     Published<QString>& meetingTitle;

@@ -75,7 +75,6 @@ public:
     Published<bool> isRecording{*this, false};
     Published<bool> isPaused{*this, false};
     Published<double> recordingDuration{*this, 0.0};
-    Published<float> audioLevel{*this, 0.0f};
     Published<std::optional<Error>> error{*this};
     Published<QList<TranscriptionResult>> transcriptions{*this};
     Published<QString> latestSummary{*this};
