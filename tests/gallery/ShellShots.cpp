@@ -56,8 +56,8 @@ struct ShellState {
 };
 
 const QString whisperLoadFailure =
-    QStringLiteral("Failed to load model: the file encoder.onnx in /home/someone/Documents/huggingface/models/"
-                   "argmaxinc/whisperkit-coreml/openai_whisper-large-v3-v20240930_turbo_632MB is damaged.");
+    QStringLiteral("Failed to load model: the file turbo-encoder.int8.onnx in /home/someone/Documents/huggingface/"
+                   "models/csukuangfj/sherpa-onnx-whisper/openai_whisper-large-v3-v20240930_turbo_632MB is damaged.");
 
 // What the recording manager says of the Whisper model. Said again just before
 // the picture: the manager's own refreshes (of the models on disk, of a new
