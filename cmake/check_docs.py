@@ -79,15 +79,19 @@ def read_corpus(top):
 
 
 def spans(text):
-    """(line, span) of every inline code span outside fenced blocks."""
+    """(line, span) of every inline code span outside fenced blocks; a span may
+    go on over a line's end."""
+    lines = text.splitlines()
     in_fence = False
-    for number, line in enumerate(text.splitlines(), 1):
+    for number, line in enumerate(lines):
         if line.lstrip().startswith("```"):
             in_fence = not in_fence
-            continue
-        if not in_fence:
-            for span in re.findall(r"`([^`]+)`", line):
-                yield number, span.strip()
+            lines[number] = ""
+        elif in_fence:
+            lines[number] = ""
+    prose = "\n".join(lines)
+    for span in re.finditer(r"`([^`]+)`", prose):
+        yield prose.count("\n", 0, span.start()) + 1, " ".join(span.group(1).split())
 
 
 class Tree:
