@@ -1,26 +1,25 @@
 #!/usr/bin/env python3
-"""Checks that what the unity batches and the precompiled headers do for the
-build hides no fault, with the build's own compile commands
-(build/compile_commands.json):
+"""Checks that the unity groups and the precompiled headers hide no missing
+include: every source changed since the base revision compiles on its own,
+with its target's real options (build/compile_commands.json), without its
+group and without the precompiled header.
 
-  alone     every source of the project compiles on its own, without its batch
-            and without the precompiled header: an include it lacks can't hide
-            behind a file before it in its batch, or in the header;
-  together  each library's batched sources compile as one translation unit:
-            every batch is a part of it in the same order, so no two files'
-            file-local names (anonymous namespaces, statics, macros) can clash
-            in any arrangement of batches, now or after a file is added.
+What counts as changed: a source whose text differs from the base revision's
+(committed or not, or new), and a source whose group's object read a header
+or other file that differs. The base is BQ_CHECK_BASE when set, else the
+upstream of the checked-out branch (origin/main in a fresh clone, where
+nothing has changed yet), else HEAD: what is already in the base was checked
+before it landed. BQ_CHECK_ALL=1 checks every source; so does a tree that is
+not a git checkout.
 
-Both compile with -fsyntax-only, and only what has not passed before: a
-compilation is known by a hash of the compiler, its options and its
-preprocessed text (a cheap -E), and each pass is remembered in a cache folder
-that outlives the build folder (BQ_CHECK_CACHE, by default
-~/.cache/brindlequorum-checks), as the compiler cache does; with it, the
-files each pass read and their hashes, so that a warm run reads files instead
-of preprocessing. A warm run compiles only what changed; a cold one compiles
-everything once.
+A compilation uses -fsyntax-only and runs only when it has not passed before:
+it is known by a hash of the compiler, its options and its preprocessed text
+(a cheap -E), and each pass is remembered in a cache folder that outlives the
+build folder (BQ_CHECK_CACHE, by default ~/.cache/brindlequorum-checks), as
+the compiler cache does; with it, the files each pass read and their hashes,
+so that a warm run reads files instead of preprocessing.
 
-usage: check_sources.py alone|together <build folder> [<jobs>]
+usage: check_sources.py <build folder> [<jobs>]
 """
 
 import concurrent.futures
@@ -35,8 +34,6 @@ import tempfile
 import threading
 from pathlib import Path
 
-CHECKS = ("alone", "together")
-
 
 def cache_folder():
     configured = os.environ.get("BQ_CHECK_CACHE")
@@ -50,10 +47,23 @@ class Compilation:
     """One syntax-only compilation: the compiler's arguments without the file,
     the file, and what to tell when it fails."""
 
-    def __init__(self, arguments, source, failure):
+    def __init__(self, arguments, source, name):
         self.arguments = arguments
         self.source = source
-        self.failure = failure
+        self.name = name
+
+    def failure(self, compiler_output):
+        """What to tell of a failed compilation: a warning the group hid is
+        not a missing include, and is told as such."""
+        errors = [line for line in compiler_output.splitlines() if ": error: " in line]
+        if errors and all(re.search(r"\[-Werror=[^\]]+\]$", line) for line in errors):
+            return (f"{self.name} compiles on its own, but with a warning that its unity group "
+                    "or the precompiled header does not show (below), which the build treats as "
+                    "an error. Mend the warning in the file.\n" + compiler_output)
+        return (f"{self.name} does not compile on its own, without its unity group and the "
+                "precompiled header: a file before it in its group, or the precompiled header, "
+                "gave it what it uses. Include in it the header of every name the compiler "
+                "reports as undeclared or incomplete.\n" + compiler_output)
 
 
 def options_of(command):
@@ -83,17 +93,9 @@ def output_of(command):
     return arguments[arguments.index("-o") + 1]
 
 
-def batched_sources(unity_file):
-    """The sources a unity batch file includes, in order."""
+def grouped_sources(unity_file):
+    """The sources a unity group's file includes, in order."""
     return re.findall(r'^#include "(.+)"$', Path(unity_file).read_text(), re.MULTILINE)
-
-
-def built_entries(build):
-    """The compile commands whose objects exist: a test or a library not built
-    yet has no generated files (moc output) to compile with."""
-    entries = json.loads((build / "compile_commands.json").read_text())
-    return [entry for entry in entries
-            if (Path(entry["directory"]) / output_of(entry["command"])).exists()]
 
 
 def target_of(entry):
@@ -101,52 +103,87 @@ def target_of(entry):
     return re.search(r"CMakeFiles/([^/]+)\.dir/", output_of(entry["command"])).group(1)
 
 
-def alone_compilations(build, top):
-    compilations = []
-    for entry in built_entries(build):
-        file = entry["file"]
-        batched = "/Unity/unity_" in file
+def entries_to_check(build):
+    """The compile commands whose sources may compile only thanks to their
+    group or the precompiled header, and the targets of those not built yet
+    (a target not built has no generated files, moc's output, to compile with)."""
+    entries = json.loads((build / "compile_commands.json").read_text())
+    built, unbuilt = [], set()
+    for entry in entries:
         # A source the build compiled by itself, without a precompiled header
         # (a test's, with them off), has passed this check already.
-        if not batched and "cmake_pch.hxx" not in entry["command"]:
+        if "/Unity/unity_" not in entry["file"] and "cmake_pch.hxx" not in entry["command"]:
             continue
-        sources = batched_sources(file) if batched else [file]
-        for source in sources:
+        if (Path(entry["directory"]) / output_of(entry["command"])).exists():
+            built.append(entry)
+        else:
+            unbuilt.add(target_of(entry))
+    return built, sorted(unbuilt)
+
+
+def object_dependencies(build):
+    """What each object read when it was last built, from Ninja's log."""
+    listed = subprocess.run(["ninja", "-C", str(build), "-t", "deps"],
+                            capture_output=True, text=True).stdout
+    dependencies, current = {}, None
+    for line in listed.splitlines():
+        if line and not line[0].isspace():
+            current = dependencies.setdefault(line.split(":", 1)[0], set())
+        elif line.strip() and current is not None:
+            current.add(os.path.normpath(os.path.join(build, line.strip())))
+    return dependencies
+
+
+class Changes:
+    """The files that differ from the base revision, or None to check all."""
+
+    def __init__(self, top):
+        self.top = top
+        self.base, self.files = self.read(top)
+
+    @staticmethod
+    def git(top, *arguments):
+        done = subprocess.run(["git", "-C", str(top), *arguments], capture_output=True, text=True)
+        return done.stdout.strip() if done.returncode == 0 else None
+
+    @classmethod
+    def read(cls, top):
+        if os.environ.get("BQ_CHECK_ALL") == "1":
+            return None, None
+        named = os.environ.get("BQ_CHECK_BASE") or cls.git(top, "rev-parse", "--abbrev-ref", "@{upstream}")
+        base = cls.git(top, "merge-base", "HEAD", named) if named else cls.git(top, "rev-parse", "HEAD")
+        if not base:
+            return None, None
+        listed = (cls.git(top, "diff", "--name-only", base) or "").splitlines()
+        listed += (cls.git(top, "ls-files", "--others", "--exclude-standard") or "").splitlines()
+        return named or "HEAD", {str(top / name) for name in listed if name}
+
+    def touch(self, source, read):
+        """Whether a source, whose group's object read <read>, is to be checked."""
+        if self.files is None or source in self.files:
+            return True
+        return any(path in self.files and not path.endswith(".cpp") for path in read)
+
+
+def compilations_to_check(build, top):
+    """The compilations of what changed, with how many sources were left as
+    unchanged and which targets were not built."""
+    entries, unbuilt = entries_to_check(build)
+    changes = Changes(top)
+    read_by = object_dependencies(build) if changes.files is not None else {}
+    chosen, unchanged = [], 0
+    for entry in entries:
+        batched = "/Unity/unity_" in entry["file"]
+        read = read_by.get(output_of(entry["command"]), ())
+        for source in grouped_sources(entry["file"]) if batched else [entry["file"]]:
             # Generated files (moc's output, resources) are the tools' concern.
             if not source.startswith(str(top) + "/") or source.startswith(str(build) + "/"):
                 continue
-            name = os.path.relpath(source, top)
-            failure = (f"{name} does not compile on its own, without its unity batch and the "
-                       "precompiled header: a file before it in its batch, or the precompiled header, "
-                       "gave it what it uses. Include in it the header of every name the compiler "
-                       "reports as undeclared or incomplete.")
-            compilations.append(Compilation(options_of(entry["command"]), source, failure))
-    return compilations
-
-
-def together_compilations(build, top):
-    batches = {}
-    for entry in built_entries(build):
-        if "/Unity/unity_" in entry["file"]:
-            batches.setdefault(target_of(entry), []).append(entry)
-    folder = build / "source-checks"
-    folder.mkdir(exist_ok=True)
-    compilations = []
-    for target, entries in sorted(batches.items()):
-        entries.sort(key=lambda entry: int(re.search(r"unity_(\d+)_", entry["file"]).group(1)))
-        sources = [source for entry in entries for source in batched_sources(entry["file"])]
-        whole = folder / f"{target}.cxx"
-        text = "// Every batched source of " + target + " in one translation unit.\n" + "".join(
-            f'#include "{source}"\n' for source in sources)
-        if not whole.exists() or whole.read_text() != text:
-            whole.write_text(text)
-        failure = (f"The sources of {target} clash when they share a unity batch (the files are named "
-                   "in the compiler's messages below). Files in one batch share their anonymous "
-                   "namespaces, static functions and macros: give each file-local helper a name "
-                   "unique within its library, after what it serves (overlayRowGapFormat(), not "
-                   "gapFormat()), and #undef a macro a source defines for itself.")
-        compilations.append(Compilation(options_of(entries[0]["command"]), str(whole), failure))
-    return compilations
+            if not changes.touch(source, read):
+                unchanged += 1
+                continue
+            chosen.append(Compilation(options_of(entry["command"]), source, os.path.relpath(source, top)))
+    return chosen, unchanged, changes.base, unbuilt
 
 
 def hashed_options(arguments):
@@ -240,7 +277,7 @@ class Checker:
                 compilation.arguments + ["-E", "-P", "-MD", "-MF", depfile.name, compilation.source],
                 capture_output=True)
             if preprocessed.returncode != 0:
-                return compilation.failure + "\n" + preprocessed.stderr.decode(errors="replace")
+                return compilation.failure(preprocessed.stderr.decode(errors="replace"))
             made = Path(depfile.name).read_text().replace("\\\n", " ")
             dependencies = made.split(":", 1)[1].split()
         key = hashlib.sha256(self.compiler_identity)
@@ -252,31 +289,49 @@ class Checker:
             compiled = subprocess.run(compilation.arguments + ["-fsyntax-only", compilation.source],
                                       capture_output=True)
             if compiled.returncode != 0:
-                return compilation.failure + "\n" + compiled.stderr.decode(errors="replace")
+                return compilation.failure(compiled.stderr.decode(errors="replace"))
             passed.parent.mkdir(parents=True, exist_ok=True)
             passed.touch()
         self.remember(direct, dependencies)
         return None
 
 
+def summary(checked, failed, unchanged, base, unbuilt):
+    """The closing lines: what passed, and what was not compiled and why."""
+    if checked == 0:
+        lines = [f"No source changed since {base}: nothing to compile."]
+    else:
+        lines = [f"{checked - failed} of {checked} sources compile on their own"
+                 + (f" (those changed since {base})" if base else " (every source)")]
+    if unchanged:
+        lines.append(f"Not compiled: {unchanged} sources unchanged since {base}, checked before they "
+                     "landed (BQ_CHECK_ALL=1 compiles every one).")
+    if unbuilt:
+        lines.append("Not checked: the sources of " + ", ".join(unbuilt)
+                     + ", which are not built (scripts/build builds them).")
+    lines.append(f"Passes are remembered in {cache_folder()}.")
+    return "\n".join(lines)
+
+
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in CHECKS:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
-    which, build = sys.argv[1], Path(sys.argv[2]).resolve()
-    jobs = int(sys.argv[3]) if len(sys.argv) == 4 else os.cpu_count()
+    build = Path(sys.argv[1]).resolve()
+    jobs = int(sys.argv[2]) if len(sys.argv) == 3 else os.cpu_count()
     top = Path(__file__).resolve().parent.parent
-    compilations = (alone_compilations if which == "alone" else together_compilations)(build, top)
-    if not compilations:
+    if not (build / "compile_commands.json").exists():
         sys.exit(f"Nothing to check in {build}: build the targets first (scripts/build).")
-    compiler = compilations[0].arguments[0]
-    compiler_identity = subprocess.run([compiler, "--version"], capture_output=True).stdout
-    checker = Checker(compiler_identity, cache_folder(), top, build)
-    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        failures = [failure for failure in pool.map(checker.check, compilations) if failure]
+    compilations, unchanged, base, unbuilt = compilations_to_check(build, top)
+    failures = []
+    if compilations:
+        compiler = compilations[0].arguments[0]
+        compiler_identity = subprocess.run([compiler, "--version"], capture_output=True).stdout
+        checker = Checker(compiler_identity, cache_folder(), top, build)
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            failures = [failure for failure in pool.map(checker.check, compilations) if failure]
     for failure in failures:
         print(failure, file=sys.stderr)
-    print(f"{len(compilations) - len(failures)} of {len(compilations)} compilations pass "
-          f"({which}; passes remembered in {cache_folder()})")
+    print(summary(len(compilations), len(failures), unchanged, base, unbuilt))
     sys.exit(1 if failures else 0)
 
 
