@@ -274,6 +274,39 @@ private:
         wordsArrive(window, saved);
     }
 
+    // Records a meeting while the model on disk fails to load, runs
+    // `getModel` on the banner once two chunks were given up, and checks that
+    // their words come into the running meeting and every chunk's into the saved one.
+    void fillsTheRecordingMeeting(const std::function<void(TranscriptionHoldBanner*)>& getModel) {
+        prepare(true);
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = startedWindow(controller, true);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        auto& manager = RecordingManager::shared();
+        const auto liveWords = [&session] {
+            QSet<qint64> chunks;
+            for (const auto& result : session.transcriptionMessages())
+                if (result.source == QLatin1String("mic") && !result.isEager && result.text.startsWith("Words "))
+                    chunks.insert(result.chunkIndex);
+            return chunks;
+        };
+        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"), [&] {
+            // The first two chunks were given up.
+            QTRY_VERIFY_WITH_TIMEOUT(!manager.isTranscribingClosedChunks(), waitMs);
+            QVERIFY(liveWords().isEmpty());
+            getModel(shownHold(window));
+            QTRY_VERIFY_WITH_TIMEOUT(liveWords().contains(0) && liveWords().contains(1), waitMs);
+            QTRY_VERIFY(!shownHold(window));
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!told.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(storePath()).newest.everyChunkAnswered(), waitMs);
+        const auto saved = StoredMeetings::read(storePath());
+        QCOMPARE(saved.count, 1);
+        QVERIFY2(holdsEveryChunkOnce(saved.newest), qPrintable(saved.newest.structuredTranscript));
+    }
+
 private slots:
     // Whisper's model was never downloaded: the banner leads to the settings'
     // download, and the download brings the meeting's words.
@@ -350,36 +383,21 @@ private slots:
     // given up come into the running meeting's transcript, and the saved
     // meeting holds every chunk's words once.
     void aModelThatLoadsWhileTheMeetingRecordsFillsItsTranscript() {
-        prepare(true);
-        AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = startedWindow(controller, true);
-        QVERIFY(window);
-        RecordingViewModel& session = RecordingViewModel::shared();
-        auto& manager = RecordingManager::shared();
-        const auto liveWords = [&session] {
-            QSet<qint64> chunks;
-            for (const auto& result : session.transcriptionMessages())
-                if (result.source == QLatin1String("mic") && !result.isEager && result.text.startsWith("Words "))
-                    chunks.insert(result.chunkIndex);
-            return chunks;
-        };
-        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"), [&] {
-            // The first two chunks were given up.
-            QTRY_VERIFY_WITH_TIMEOUT(!manager.isTranscribingClosedChunks(), waitMs);
-            QVERIFY(liveWords().isEmpty());
+        fillsTheRecordingMeeting([this](TranscriptionHoldBanner* banner) {
             placeModel();
-            auto* action = holdAction(shownHold(window), retryButton);
+            auto* action = holdAction(banner, retryButton);
             QVERIFY(action);
             action->click();
-            QTRY_VERIFY_WITH_TIMEOUT(liveWords().contains(0) && liveWords().contains(1), waitMs);
-            QTRY_VERIFY(!shownHold(window));
         });
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!told.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(storePath()).newest.everyChunkAnswered(), waitMs);
-        const auto saved = StoredMeetings::read(storePath());
-        QCOMPARE(saved.count, 1);
-        QVERIFY2(holdsEveryChunkOnce(saved.newest), qPrintable(saved.newest.structuredTranscript));
+    }
+
+    // The same with the model's download again, while the meeting records.
+    void aModelDownloadedAgainWhileTheMeetingRecordsFillsItsTranscript() {
+        fillsTheRecordingMeeting([](TranscriptionHoldBanner* banner) {
+            auto* action = holdAction(banner, downloadAgainButton);
+            QVERIFY(action);
+            action->click();
+        });
     }
 };
 
