@@ -1,5 +1,7 @@
 #include "MeetingNotesGenerator.h"
 
+#include "GeneratedTitle.h"
+
 #include "ai/AppleIntelligenceService.h"
 #include "ai/MeetingSummaryService.h"
 #include "ai/OpenAIManager.h"
@@ -113,8 +115,9 @@ void MeetingNotesGenerator::generateTitle(const QString& summary, const SummaryP
                                                      return done(std::nullopt);
                                                  }
                                                  generationProgress = QString();
-                                                 if (title.value().isEmpty())
+                                                 const QString made = GeneratedTitle::from(title.value());
+                                                 if (made.isEmpty())
                                                      return done(std::nullopt);
-                                                 done(title.value());
+                                                 done(made);
                                              });
 }

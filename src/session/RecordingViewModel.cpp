@@ -164,6 +164,10 @@ void RecordingViewModel::retryTranscriptionModel() {
     m_services.recordingManager.loadLocalModelNow();
 }
 
+void RecordingViewModel::downloadTranscriptionModelAgain() {
+    m_services.recordingManager.downloadWhisperKitModel();
+}
+
 RecordingViewModel::~RecordingViewModel() = default;
 
 void RecordingViewModel::later(std::function<void()> work) {

@@ -181,6 +181,9 @@ public:
 
     // The user asks for the held meeting's local model again at once.
     void retryTranscriptionModel();
+    // The user asks for the held meeting's Whisper model to be downloaded
+    // again: damaged files are replaced, and the model loads once it is in.
+    void downloadTranscriptionModelAgain();
 
     void saveIfIdle(Completion<bool> completion = {});
     void resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion = {});

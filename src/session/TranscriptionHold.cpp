@@ -37,11 +37,12 @@ QString whisperMissingText(const QString& model, bool recording) {
            inTranscriptionSettings(recording) + keptSound;
 }
 
-QString whisperFailedText(const QString& model, const QString& failure, bool recording) {
+// The engine's failure names files and parsers, nothing the user can act on: the log has it.
+QString whisperFailedText(const QString& model, bool recording) {
     return notTranscribed(recording) +
-           QStringLiteral("the Whisper model \u201c%1\u201d is on this computer but could not be loaded (%2). "
-                          "Press Try Again, or choose another model ")
-               .arg(whisperTitle(model), failureInBrackets(failure)) +
+           QStringLiteral("the Whisper model \u201c%1\u201d is on this computer but could not be loaded; its "
+                          "files may be damaged. Download it again, press Try Again, or choose another model ")
+               .arg(whisperTitle(model)) +
            inTranscriptionSettings(recording) + keptSound;
 }
 
@@ -66,8 +67,8 @@ std::optional<TranscriptionHold> TranscriptionHold::of(const QUuid& meeting, con
             return std::nullopt;
         // Only a model on disk is loaded, and fails to.
         if (facts.loadFailure)
-            return TranscriptionHold{
-                meeting, whisperFailedText(facts.whisperModel, *facts.loadFailure, facts.recording), Remedy::retry};
+            return TranscriptionHold{meeting, whisperFailedText(facts.whisperModel, facts.recording),
+                                     Remedy::downloadAgain};
         if (!facts.downloadedModels.contains(facts.whisperModel))
             return TranscriptionHold{meeting, whisperMissingText(facts.whisperModel, facts.recording),
                                      Remedy::download};

@@ -19,6 +19,8 @@ struct TranscriptionHold {
         download,
         // Load the model again (and download it, for Parakeet).
         retry,
+        // Download the model again, which replaces damaged files, or load it again.
+        downloadAgain,
     };
 
     // What the recording manager says of the chosen model.

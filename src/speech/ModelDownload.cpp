@@ -101,7 +101,7 @@ void ModelDownload::fetch(qsizetype index) {
     }
     const auto& file = m_model.files[index];
     if (QFile::exists(m_folder.fileOf(file.name))) {
-        nextFile();
+        checkPlaced();
         return;
     }
     m_part.setFileName(m_folder.partOf(file.name));
@@ -259,6 +259,25 @@ void ModelDownload::placeFile() {
         return;
     }
     nextFile();
+}
+
+void ModelDownload::checkPlaced() {
+    if (m_hashes[m_index].isEmpty()) {
+        nextFile();
+        return;
+    }
+    const QString placed = m_folder.fileOf(m_model.files[m_index].name);
+    ModelFileHash::check(placed, m_hashes[m_index], this, [this, placed](bool matches) {
+        if (matches) {
+            nextFile();
+            return;
+        }
+        downloadLog().info("%s does not match its checksum; fetching it again",
+                           qUtf8Printable(m_model.files[m_index].name));
+        m_progress.changeBy(-m_sizes[m_index]);
+        QFile::remove(placed);
+        fetch(m_index);
+    });
 }
 
 void ModelDownload::checkFailed(const Error& error) {

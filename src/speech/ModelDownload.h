@@ -43,6 +43,10 @@ private:
     void fetched();
     void finishFile();
     void placeFile();
+    // A file in place has the size the hub announces (ModelFileSizes removes
+    // any other) but may still be damaged: one whose hash is known is checked,
+    // and fetched again when it does not match.
+    void checkPlaced();
     // A resumed file that fails its check is fetched once more from the start.
     void checkFailed(const Error& error);
     void nextFile();

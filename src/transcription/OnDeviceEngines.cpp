@@ -138,6 +138,8 @@ void OnDeviceEngines::installWhisper(const QString& id,
     if (askedAgain)
         return loadWhisper();
     if (!result) {
+        // The user is told in plain words; the engine's own reason is kept here.
+        onDeviceLog().info("The Whisper model could not be loaded: %s", qUtf8Printable(result.error().description));
         m_events.stateChanged(RecognizerModelState::unloaded);
         m_events.loadFailed(TranscriptionError::apiError(QStringLiteral("Failed to load model: ") +
                                                          result.error().description));

@@ -88,10 +88,15 @@ QString holdText(TranscriptionHoldBanner* banner) {
     return text ? text->text() : QString();
 }
 
-QAbstractButton* holdAction(TranscriptionHoldBanner* banner) {
-    auto* action = banner ? banner->findChild<QAbstractButton*>(QStringLiteral("transcriptionHoldAction")) : nullptr;
+// The banner's button of that name, while it shows.
+QAbstractButton* holdAction(TranscriptionHoldBanner* banner,
+                            const QString& name = QStringLiteral("transcriptionHoldAction")) {
+    auto* action = banner ? banner->findChild<QAbstractButton*>(name) : nullptr;
     return action && action->isVisible() ? action : nullptr;
 }
+
+const QString retryButton = QStringLiteral("transcriptionHoldRetry");
+const QString downloadAgainButton = QStringLiteral("transcriptionHoldDownloadAgain");
 
 QAbstractButton* visibleButton(MainWindow* window, const QString& name) {
     for (auto* button : window->findChildren<QAbstractButton*>(name))
@@ -251,6 +256,57 @@ private:
         QTRY_VERIFY(!shownHold(window));
     }
 
+    // Records and saves a meeting while the model on disk fails to load, runs
+    // `getModel` on the saved meeting's banner, and checks that every chunk's
+    // words come into the meeting.
+    void completedOnceTheBrokenModelIsGot(const std::function<void(TranscriptionHoldBanner*)>& getModel) {
+        prepare(true);
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = startedWindow(controller, true);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"));
+        QVERIFY(!told.isEmpty());
+        savedWithoutWords();
+        const auto saved = StoredMeetings::read(storePath()).newest;
+        getModel(shownHold(window));
+        QVERIFY(!QTest::currentTestFailed());
+        wordsArrive(window, saved);
+    }
+
+    // Records a meeting while the model on disk fails to load, runs
+    // `getModel` on the banner once two chunks were given up, and checks that
+    // their words come into the running meeting and every chunk's into the saved one.
+    void fillsTheRecordingMeeting(const std::function<void(TranscriptionHoldBanner*)>& getModel) {
+        prepare(true);
+        AppController controller(CompositionRoot::shared().services());
+        MainWindow* window = startedWindow(controller, true);
+        QVERIFY(window);
+        RecordingViewModel& session = RecordingViewModel::shared();
+        auto& manager = RecordingManager::shared();
+        const auto liveWords = [&session] {
+            QSet<qint64> chunks;
+            for (const auto& result : session.transcriptionMessages())
+                if (result.source == QLatin1String("mic") && !result.isEager && result.text.startsWith("Words "))
+                    chunks.insert(result.chunkIndex);
+            return chunks;
+        };
+        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"), [&] {
+            // The first two chunks were given up.
+            QTRY_VERIFY_WITH_TIMEOUT(!manager.isTranscribingClosedChunks(), waitMs);
+            QVERIFY(liveWords().isEmpty());
+            getModel(shownHold(window));
+            QTRY_VERIFY_WITH_TIMEOUT(liveWords().contains(0) && liveWords().contains(1), waitMs);
+            QTRY_VERIFY(!shownHold(window));
+        });
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!told.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(storePath()).newest.everyChunkAnswered(), waitMs);
+        const auto saved = StoredMeetings::read(storePath());
+        QCOMPARE(saved.count, 1);
+        QVERIFY2(holdsEveryChunkOnce(saved.newest), qPrintable(saved.newest.structuredTranscript));
+    }
+
 private slots:
     // Whisper's model was never downloaded: the banner leads to the settings'
     // download, and the download brings the meeting's words.
@@ -292,62 +348,56 @@ private slots:
         wordsArrive(window, saved);
     }
 
-    // The model is on this computer but its files are broken: the banner names
-    // the model and the failure; once its files are whole, Try Again brings
-    // the meeting's words.
+    // The model is on this computer but its files are broken: once its files
+    // are whole, Try Again brings the meeting's words.
     void aModelThatFailsToLoadIsToldAndItsMeetingCompletedOnceItLoads() {
-        prepare(true);
-        AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = startedWindow(controller, true);
-        QVERIFY(window);
-        RecordingViewModel& session = RecordingViewModel::shared();
-        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"));
-        QVERIFY(!told.isEmpty());
-        savedWithoutWords();
-        const auto saved = StoredMeetings::read(storePath()).newest;
+        completedOnceTheBrokenModelIsGot([this](TranscriptionHoldBanner* banner) {
+            placeModel();
+            auto* action = holdAction(banner, retryButton);
+            QVERIFY(action);
+            QCOMPARE(action->text(), QStringLiteral("Try Again"));
+            action->click();
+        });
+    }
 
-        placeModel();
-        auto* action = holdAction(shownHold(window));
-        QVERIFY(action);
-        QCOMPARE(action->text(), QStringLiteral("Try Again"));
-        action->click();
-        wordsArrive(window, saved);
+    // The banner says the model could not be loaded in plain words, without
+    // the engine's text or a path, and offers its download again beside
+    // another try; the download replaces the broken files.
+    void aModelThatFailsToLoadIsMendedByItsDownloadAgain() {
+        completedOnceTheBrokenModelIsGot([](TranscriptionHoldBanner* banner) {
+            const QString told = holdText(banner);
+            QCOMPARE(told.count(QStringLiteral("could not be loaded")), 1);
+            QVERIFY2(!told.contains(QLatin1Char('/')) && !told.contains(QStringLiteral("Failed to load")),
+                     qPrintable(told));
+            QVERIFY(told.contains(QStringLiteral("Download it again")));
+            QVERIFY(holdAction(banner, retryButton));
+            auto* download = holdAction(banner, downloadAgainButton);
+            QVERIFY(download);
+            QCOMPARE(download->text(), QStringLiteral("Download Again"));
+            download->click();
+        });
+        QVERIFY(QFile::exists(QDir(modelFolder()).filePath(QStringLiteral("tiny-encoder.int8.onnx"))));
     }
 
     // The model is made whole while the meeting records: the chunks it had
     // given up come into the running meeting's transcript, and the saved
     // meeting holds every chunk's words once.
     void aModelThatLoadsWhileTheMeetingRecordsFillsItsTranscript() {
-        prepare(true);
-        AppController controller(CompositionRoot::shared().services());
-        MainWindow* window = startedWindow(controller, true);
-        QVERIFY(window);
-        RecordingViewModel& session = RecordingViewModel::shared();
-        auto& manager = RecordingManager::shared();
-        const auto liveWords = [&session] {
-            QSet<qint64> chunks;
-            for (const auto& result : session.transcriptionMessages())
-                if (result.source == QLatin1String("mic") && !result.isEager && result.text.startsWith("Words "))
-                    chunks.insert(result.chunkIndex);
-            return chunks;
-        };
-        const QString told = recordWithoutModel(controller, window, session, QStringLiteral("could not be loaded"), [&] {
-            // The first two chunks were given up.
-            QTRY_VERIFY_WITH_TIMEOUT(!manager.isTranscribingClosedChunks(), waitMs);
-            QVERIFY(liveWords().isEmpty());
+        fillsTheRecordingMeeting([this](TranscriptionHoldBanner* banner) {
             placeModel();
-            auto* action = holdAction(shownHold(window));
+            auto* action = holdAction(banner, retryButton);
             QVERIFY(action);
             action->click();
-            QTRY_VERIFY_WITH_TIMEOUT(liveWords().contains(0) && liveWords().contains(1), waitMs);
-            QTRY_VERIFY(!shownHold(window));
         });
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!told.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(StoredMeetings::read(storePath()).newest.everyChunkAnswered(), waitMs);
-        const auto saved = StoredMeetings::read(storePath());
-        QCOMPARE(saved.count, 1);
-        QVERIFY2(holdsEveryChunkOnce(saved.newest), qPrintable(saved.newest.structuredTranscript));
+    }
+
+    // The same with the model's download again, while the meeting records.
+    void aModelDownloadedAgainWhileTheMeetingRecordsFillsItsTranscript() {
+        fillsTheRecordingMeeting([](TranscriptionHoldBanner* banner) {
+            auto* action = holdAction(banner, downloadAgainButton);
+            QVERIFY(action);
+            action->click();
+        });
     }
 };
 

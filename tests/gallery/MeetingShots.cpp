@@ -97,7 +97,9 @@ QString longNote() {
     return myNotes + QLatin1Char('\n') + text;
 }
 
-enum class SessionState { none, recording, finalizing, thinking };
+// finalizingHeld: a stop of a meeting whose words wait for its model, which
+// fails to load (the gallery's recording manager may restate why, for its own model).
+enum class SessionState { none, recording, finalizing, finalizingHeld, thinking };
 
 // One meeting screen with the models the application would give it; the
 // screen goes first when the shot is taken down.
@@ -138,6 +140,7 @@ void setSession(SessionState state, const Note& note) {
     session.isRecording = false;
     session.isWaitingForTranscription = false;
     session.isGeneratingAISummary = false;
+    session.transcriptionHold = std::nullopt;
     if (state == SessionState::none)
         return;
     session.activeMeetingNoteId = note.id;
@@ -149,6 +152,11 @@ void setSession(SessionState state, const Note& note) {
     session.isWaitingForTranscription = state != SessionState::recording;
     session.isGeneratingAISummary = state == SessionState::thinking;
     session.generationProgress = QStringLiteral("Generating summary with Ollama...");
+    if (state == SessionState::finalizingHeld)
+        session.transcriptionHold =
+            TranscriptionHold::of(note.id, {TranscriptionMethod::whisperKit, QStringLiteral("whisper-tiny"),
+                                            {QStringLiteral("whisper-tiny")}, {}, false,
+                                            QStringLiteral("Protobuf parsing failed"), false});
 }
 
 std::function<std::unique_ptr<QWidget>()> screen(NotesTab tab, SessionState state = SessionState::none,
@@ -202,6 +210,8 @@ std::vector<GalleryShot> shots() {
          screen(NotesTab::myNotes, SessionState::none, 12, true, longNote())},
         {QStringLiteral("meeting-active-recording"), screen(NotesTab::myNotes, SessionState::recording)},
         {QStringLiteral("meeting-status-finalizing"), screen(NotesTab::myNotes, SessionState::finalizing)},
+        {QStringLiteral("meeting-status-finalizing-words-held"),
+         screen(NotesTab::myNotes, SessionState::finalizingHeld), besideSidebarOnLaptop},
         {QStringLiteral("meeting-status-thinking"), screen(NotesTab::aiSummary, SessionState::thinking)},
         {QStringLiteral("meeting-status-thinking-beside-sidebar-on-1366x768"),
          screen(NotesTab::aiSummary, SessionState::thinking), besideSidebarOnLaptop},

@@ -288,6 +288,8 @@ std::vector<GalleryShot> shots() {
     list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-recording-on-1366x768"),
                               {.recording = true, .method = whisper, .meetingOpen = true,
                                .modelTrouble = Trouble::failing}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-stopped-on-1366x768"),
+                              {.method = whisper, .meetingOpen = true, .modelTrouble = Trouble::failing}));
     list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting-on-1366x768"),
                               {.recording = true, .meetingOpen = true, .quitting = true}));
     const Error diskFull = RecordingError{RecordingError::Case::diskFull,

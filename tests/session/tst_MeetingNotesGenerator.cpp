@@ -126,6 +126,27 @@ private slots:
         QCOMPARE(told.progress.last(), QString());
     }
 
+    // The title the meeting takes is one plain line of the answer; an answer
+    // without words leaves the meeting's title as it was.
+    void aTitleIsOnePlainLineOfTheAnswer_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<std::optional<QString>>("title");
+        QTest::newRow("seven lines of Markdown")
+            << "# Ship Review\n\n**Date:** today\n\n- Ship it\n- Test it\n> Done" << std::optional<QString>("Ship Review");
+        QTest::newRow("only marks") << "```\n**\n```" << std::optional<QString>();
+    }
+    void aTitleIsOnePlainLineOfTheAnswer() {
+        QFETCH(QString, answer);
+        QFETCH(std::optional<QString>, title);
+        server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("Notes"));
+        QObject::connect(server.get(), &FakeOpenAIServer::requestReceived, server.get(), [this, answer] {
+            server->script("/v1/chat/completions", FakeOpenAIServer::chatContent(answer));
+        });
+        const Told told = generate();
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(told.title, title);
+    }
+
     void aMeetingsOwnPromptReplacesTheTemplate() {
         server->script("/v1/chat/completions", FakeOpenAIServer::chatContent("Notes"));
         wantsTitle = false;

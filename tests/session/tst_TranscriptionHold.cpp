@@ -21,10 +21,14 @@ private slots:
         QTest::addColumn<QStringList>("neverSays");
         const QString tiny = QStringLiteral("whisper-tiny");
         const QString turbo = QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
-        const QString failure = QStringLiteral("Failed to load model: No Whisper model was found in /models/tiny.");
-        // The failure stands in brackets in the middle of a sentence, without its own full stop.
-        const QString failureInBrackets =
-            QStringLiteral("(Failed to load model: No Whisper model was found in /models/tiny). ");
+        // The engine's text, as a damaged file gives it: the user is told in words of their own.
+        const QString failure = QStringLiteral(
+            "Failed to load model: The model could not be loaded: Load model from /models/tiny/tiny-encoder.int8.onnx "
+            "failed:Protobuf parsing failed");
+        const QStringList engineText{QStringLiteral("Failed to load"), QStringLiteral("/models"),
+                                     QStringLiteral("Protobuf")};
+        const QString damaged = QStringLiteral("could not be loaded; its files may be damaged. Download it again, "
+                                               "press Try Again, or choose another model ");
         const QString whileRecording = QStringLiteral("are not being transcribed");
         const QString afterStop = QStringLiteral("were not transcribed");
         const QString onceStopped = QStringLiteral("once the meeting stops");
@@ -54,16 +58,15 @@ private slots:
             << QStringList{};
         QTest::newRow("Whisper on disk, failing to load, recording")
             << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << true << true
-            << int(Remedy::retry)
-            << QStringList{whileRecording, QStringLiteral("\u201cTiny\u201d is on this computer but could not be loaded"),
-                           failureInBrackets, QStringLiteral("Try Again"), settings + QStringLiteral(" ") + onceStopped}
-            << QStringList{afterStop};
+            << int(Remedy::downloadAgain)
+            << QStringList{whileRecording, QStringLiteral("\u201cTiny\u201d is on this computer but ") + damaged,
+                           settings + QStringLiteral(" ") + onceStopped}
+            << QStringList{afterStop} + engineText;
         QTest::newRow("Whisper on disk, failing to load, stopped")
             << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, failure} << false << true
-            << int(Remedy::retry)
-            << QStringList{afterStop, failureInBrackets, QStringLiteral("Try Again"),
-                           QStringLiteral("choose another model ") + settings + QStringLiteral(". ")}
-            << QStringList{whileRecording, onceStopped};
+            << int(Remedy::downloadAgain)
+            << QStringList{afterStop, damaged, QStringLiteral("choose another model ") + settings + QStringLiteral(". ")}
+            << QStringList{whileRecording, onceStopped} + engineText;
         for (const bool recording : {true, false})
             QTest::addRow("Parakeet failing to download, %s", recording ? "recording" : "stopped")
                 << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false,
@@ -105,6 +108,7 @@ private slots:
             QVERIFY2(hold->text.contains(part), qPrintable(hold->text + QStringLiteral(" lacks ") + part));
         for (const QString& part : neverSays)
             QVERIFY2(!hold->text.contains(part), qPrintable(hold->text + QStringLiteral(" has ") + part));
+        QVERIFY2(hold->text.count(QStringLiteral("could not be")) <= 1, qPrintable(hold->text));
     }
 };
 

@@ -106,15 +106,19 @@ private:
         return ranges;
     }
 
-    // A folder holding `part` as the part of big.onnx.
-    QString folderWithPart(const QString& name, const QByteArray& part) const {
+    // A folder holding `bytes` as `file`; empty when it could not be written.
+    QString folderWith(const QString& name, const QString& file, const QByteArray& bytes) const {
         const QString folder = m_home->filePath(name);
         QDir().mkpath(folder);
-        QFile file(QDir(folder).filePath("big.onnx.part"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(part) != part.size()) {
+        QFile written(QDir(folder).filePath(file));
+        if (!written.open(QIODevice::WriteOnly) || written.write(bytes) != bytes.size()) {
             return {};
         }
         return folder;
+    }
+    // A folder holding `part` as the part of big.onnx.
+    QString folderWithPart(const QString& name, const QByteArray& part) const {
+        return folderWith(name, "big.onnx.part", part);
     }
 
     static QByteArray damaged(QByteArray bytes) {
@@ -295,22 +299,34 @@ private slots:
         QCOMPARE(rangesAsked(hub, FakeModelHub::storePath(path("big.onnx"))), ranges);
     }
 
+    // A file in place, left by an earlier run without the marker or by a
+    // model that fails to load and is downloaded again: one of another size
+    // than the hub's, or whose bytes fail the hash it names, is fetched again;
+    // a sound one is kept.
+    void fileInPlaceIsMeasuredAgainstTheHub_data() {
+        QTest::addColumn<bool>("hashNamed");
+        QTest::addColumn<QByteArray>("inPlace");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("one byte short") << false << m_big.chopped(1) << true;
+        QTest::newRow("damaged, of the right size") << true << damaged(m_big) << true;
+        QTest::newRow("sound") << true << m_big << false;
+    }
     void fileInPlaceIsMeasuredAgainstTheHub() {
-        // Left by an earlier run without the marker, one byte short.
+        QFETCH(bool, hashNamed);
+        QFETCH(QByteArray, inPlace);
+        QFETCH(bool, fetched);
         FakeModelHub hub;
-        hub.serve(path("big.onnx"), m_big);
+        hub.serve(path("big.onnx"), m_big, hashNamed ? FakeModelHub::Storage::largeFile : FakeModelHub::Storage::repository);
         hub.serve(path("small.txt"), m_small);
-        const QString folder = m_home->filePath("short-in-place");
-        QDir().mkpath(folder);
-        QFile placed(QDir(folder).filePath("big.onnx"));
-        QVERIFY(placed.open(QIODevice::WriteOnly));
-        QCOMPARE(placed.write(m_big.chopped(1)), m_big.size() - 1);
-        placed.close();
+        const QString folder = folderWith(QStringLiteral("in-place-") + QTest::currentDataTag(), "big.onnx", inPlace);
+        QVERIFY(!folder.isEmpty());
         Progress progress;
         auto result = download(hub, model(), folder, progress);
         QVERIFY2(result && result->ok(), errorText(result).constData());
         QCOMPARE(contentsOf(QDir(folder).filePath("big.onnx")), m_big);
         QVERIFY(QFile::exists(QDir(folder).filePath(marker)));
+        const QString source = hashNamed ? FakeModelHub::storePath(path("big.onnx")) : path("big.onnx");
+        QCOMPARE(rangesAsked(hub, source).size(), fetched ? 1 : 0);
     }
 
     void leftoverOfTheWrongSizeIsCheckedLikeAnyDownload() {
@@ -321,12 +337,8 @@ private slots:
         hub.serve(path("small.txt"), m_small);
         auto catalogue = model();
         catalogue.files[0].size = m_big.size();
-        const QString folder = m_home->filePath("wrong-size-leftover");
-        QDir().mkpath(folder);
-        QFile placed(QDir(folder).filePath("big.onnx"));
-        QVERIFY(placed.open(QIODevice::WriteOnly));
-        QCOMPARE(placed.write(m_big.left(1000)), 1000);
-        placed.close();
+        const QString folder = folderWith("wrong-size-leftover", "big.onnx", m_big.left(1000));
+        QVERIFY(!folder.isEmpty());
         Progress progress;
         auto result = download(hub, catalogue, folder, progress);
         QVERIFY(result);

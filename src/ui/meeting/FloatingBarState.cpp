@@ -10,7 +10,8 @@ FloatingBarState FloatingBarState::of(const RecordingViewModel& session) {
             session.isPaused(),
             session.isMicMuted(),
             session.isWaitingForTranscription(),
-            session.isGeneratingAISummary()};
+            session.isGeneratingAISummary(),
+            session.isFinishingWithNotes()};
 }
 
 bool FloatingBarState::isStarting() const {
@@ -87,7 +88,8 @@ QString FloatingBarState::generateButtonHelp() const {
     if (isGeneratingAISummary)
         return QStringLiteral("Generating enhanced AI notes");
     if (isWaitingForTranscription)
-        return QStringLiteral("Finalizing transcript before generating enhanced AI notes");
+        return writesNotes ? QStringLiteral("Finalizing transcript before generating enhanced AI notes")
+                           : QStringLiteral("Finishing the meeting without AI notes");
     if (isStarting())
         return QStringLiteral("Wait for recording to start");
     if (!isPaused)

@@ -15,6 +15,8 @@ struct FloatingBarState {
     bool isMicMuted = false;
     bool isWaitingForTranscription = false;
     bool isGeneratingAISummary = false;
+    // The meeting's finish under way writes its AI notes; a plain stop does not.
+    bool writesNotes = false;
 
     static FloatingBarState of(const RecordingViewModel& session);
 

@@ -14,9 +14,16 @@ MeetingFollower::MeetingFollower(MeetingNoteModel& model, RecordingViewModel& se
 }
 
 MeetingPhase MeetingFollower::phase() const {
-    return {m_model.isActiveMeeting(), m_session.isRecording(), m_session.isWaitingForTranscription(),
-            m_session.isGeneratingAISummary(), !m_session.aiSummary().trimmed().isEmpty(),
-            m_session.meetingsBeingCompleted().contains(m_model.currentNote().id), m_session.isFinishingWithNotes()};
+    const QUuid id = m_model.currentNote().id;
+    const auto& hold = m_session.transcriptionHold();
+    return {m_model.isActiveMeeting(),
+            m_session.isRecording(),
+            m_session.isWaitingForTranscription(),
+            m_session.isGeneratingAISummary(),
+            !m_session.aiSummary().trimmed().isEmpty(),
+            m_session.meetingsBeingCompleted().contains(id),
+            m_session.isFinishingWithNotes(),
+            hold && hold->meeting == id};
 }
 
 void MeetingFollower::schedule() {

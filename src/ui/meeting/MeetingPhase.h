@@ -19,10 +19,13 @@ struct MeetingPhase {
     bool beingCompleted = false;
     // The session's finish was asked to write the meeting's AI notes.
     bool notesAsked = false;
+    // The meeting's words wait for its transcription model (TranscriptionHold).
+    bool wordsHeld = false;
 
     // The status card's headline and progress line: while the session
     // generates this meeting's notes, or waits for its transcript's last
-    // results, or while the meeting is being completed; none otherwise.
+    // results (or, its words held, only saves it), or while the meeting is
+    // being completed; none otherwise.
     struct StatusTexts {
         QString title;
         QString progress;

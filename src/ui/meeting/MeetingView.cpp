@@ -112,7 +112,8 @@ void MeetingView::buildLayout() {
 
     m_holdBanner = new TranscriptionHoldBanner(
         {.openTranscriptionSettings = m_services.openTranscriptionSettings,
-         .retry = [&session = m_services.session] { session.retryTranscriptionModel(); }},
+         .retry = [&session = m_services.session] { session.retryTranscriptionModel(); },
+         .downloadAgain = [&session = m_services.session] { session.downloadTranscriptionModelAgain(); }},
         this);
     m_padded->addWidget(m_holdBanner);
 

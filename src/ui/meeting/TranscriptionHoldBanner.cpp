@@ -9,24 +9,40 @@
 #include <QPushButton>
 
 TranscriptionHoldBanner::TranscriptionHoldBanner(Actions actions, QWidget* parent)
-    : QFrame(parent), m_actions(std::move(actions)), m_text(new QLabel(this)), m_action(new QPushButton(this)) {
+    : QFrame(parent), m_actions(std::move(actions)), m_text(new QLabel(this)) {
     setObjectName(QStringLiteral("transcriptionHold"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(10);
-    // The model's failure is the engine's text.
+    // The text names the model, which may be any folder's name.
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setObjectName(QStringLiteral("transcriptionHoldText"));
     row->addWidget(m_text, 1);
-    m_action->setObjectName(QStringLiteral("transcriptionHoldAction"));
-    row->addWidget(m_action, 0, Qt::AlignVCenter);
-    // The banner's style sheet reaches the button and drops the style's own focus frame.
-    FocusRingOverlay::attach(m_action, 6);
-    connect(m_action, &QPushButton::clicked, this, &TranscriptionHoldBanner::act);
+    m_openSettings = addButton(QStringLiteral("transcriptionHoldAction"), QStringLiteral("Open Transcription Settings"),
+                               m_actions.openTranscriptionSettings);
+    m_downloadAgain = addButton(QStringLiteral("transcriptionHoldDownloadAgain"), QStringLiteral("Download Again"),
+                                m_actions.downloadAgain);
+    m_retry = addButton(QStringLiteral("transcriptionHoldRetry"), QStringLiteral("Try Again"), m_actions.retry);
     PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
     hide();
+}
+
+QPushButton* TranscriptionHoldBanner::addButton(const QString& name, const QString& text,
+                                                const std::function<void()>& action) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    layout()->addWidget(button);
+    static_cast<QHBoxLayout*>(layout())->setAlignment(button, Qt::AlignVCenter);
+    // The banner's style sheet reaches the button and drops the style's own focus frame.
+    FocusRingOverlay::attach(button, 6);
+    connect(button, &QPushButton::clicked, this, [action] {
+        if (action)
+            action();
+    });
+    button->hide();
+    return button;
 }
 
 void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& hold) {
@@ -37,18 +53,10 @@ void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& ho
     if (!hold)
         return;
     m_text->setText(hold->text);
-    const bool download = hold->remedy == TranscriptionHold::Remedy::download;
-    m_action->setText(download ? QStringLiteral("Open Transcription Settings") : QStringLiteral("Try Again"));
-    m_action->setVisible(download ? bool(m_actions.openTranscriptionSettings) : bool(m_actions.retry));
-}
-
-void TranscriptionHoldBanner::act() {
-    if (!m_hold)
-        return;
-    const auto& action =
-        m_hold->remedy == TranscriptionHold::Remedy::download ? m_actions.openTranscriptionSettings : m_actions.retry;
-    if (action)
-        action();
+    using Remedy = TranscriptionHold::Remedy;
+    m_openSettings->setVisible(hold->remedy == Remedy::download && m_actions.openTranscriptionSettings);
+    m_downloadAgain->setVisible(hold->remedy == Remedy::downloadAgain && m_actions.downloadAgain);
+    m_retry->setVisible(hold->remedy != Remedy::download && m_actions.retry);
 }
 
 void TranscriptionHoldBanner::restyle() {

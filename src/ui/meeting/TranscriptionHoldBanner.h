@@ -11,9 +11,11 @@ class QLabel;
 class QPushButton;
 
 // On a meeting's screen, while the meeting's words are not being transcribed
-// (TranscriptionHold): says why in plain text, with the one button that gets
-// the model: the transcription settings, where it is downloaded, or another
-// try of its download and load. Takes no room while there is none. Main thread only.
+// (TranscriptionHold): says why in plain text, with the buttons that get the
+// model: the transcription settings, where it is downloaded; another try of
+// its download and load; or, for a model on disk that fails to load, its
+// download again beside another try. Takes no room while there is none. Main
+// thread only.
 class TranscriptionHoldBanner : public QFrame {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
         // Opens Settings › Transcription; without it the banner offers no button for a download.
         std::function<void()> openTranscriptionSettings;
         std::function<void()> retry;
+        // Downloads the model again, replacing damaged files.
+        std::function<void()> downloadAgain;
     };
 
     TranscriptionHoldBanner(Actions actions, QWidget* parent = nullptr);
@@ -29,10 +33,12 @@ public:
 
 private:
     void restyle();
-    void act();
+    QPushButton* addButton(const QString& name, const QString& text, const std::function<void()>& action);
 
     Actions m_actions;
     std::optional<TranscriptionHold> m_hold;
     QLabel* m_text;
-    QPushButton* m_action;
+    QPushButton* m_openSettings;
+    QPushButton* m_downloadAgain;
+    QPushButton* m_retry;
 };

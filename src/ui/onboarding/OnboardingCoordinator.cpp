@@ -242,11 +242,16 @@ void OnboardingCoordinator::checkLocalServer(const SummaryProviderConfiguration&
                 if (models)
                     pickLMStudioModel(models.value());
             }
+            // Notes need a model: a server that answers but offers none does not pass.
+            const bool modelChosen = !models || provider != APIProvider::ollama || pickOllamaModel(models.value());
             if (reportsResult) {
-                apiKeyValidated = models.ok();
-                apiKeyErrorMessage = models ? QString() : models.error().description;
+                apiKeyValidated = models.ok() && modelChosen;
+                apiKeyErrorMessage = !models       ? models.error().description
+                                     : modelChosen ? QString()
+                                                   : QStringLiteral("Ollama is running but has no models yet. Pull "
+                                                                    "one with \u201Collama pull\u201D, then check again.");
             }
-            completion(models.ok());
+            completion(models.ok() && modelChosen);
         });
 }
 
@@ -321,6 +326,16 @@ void OnboardingCoordinator::dropProviderCheck() {
     ++m_latestProviderCheck;
     if (std::exchange(m_providerCheckRunning, false))
         isValidatingAPIKey = false;
+}
+
+bool OnboardingCoordinator::pickOllamaModel(const QList<SummaryModelOption>& models) {
+    // A name the user typed stays: Ollama also answers to names it does not list, such as one without its tag.
+    if (!openAIManager().ollamaModelName().trimmed().isEmpty())
+        return true;
+    if (models.isEmpty())
+        return false;
+    openAIManager().ollamaModelName = models.first().id;
+    return true;
 }
 
 void OnboardingCoordinator::pickLMStudioModel(const QList<SummaryModelOption>& models) {

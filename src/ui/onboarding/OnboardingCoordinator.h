@@ -97,6 +97,9 @@ public:
     void refreshProviderState();
     // Keeps the chosen LM Studio model when it is listed, else takes the first listed one.
     void pickLMStudioModel(const QList<SummaryModelOption>& models);
+    // Keeps the Ollama model the user named, else takes the first listed one;
+    // false when there is none to take.
+    bool pickOllamaModel(const QList<SummaryModelOption>& models);
 
     // "sk-" followed by enough characters for 40 in all, counted as the user sees them.
     static bool isWellFormedKey(const QString& key);

@@ -25,6 +25,9 @@ std::optional<SidebarModelStatus> modelStatus(const SidebarModelFacts& facts) {
         }
         if (facts.isTranscriptionModelLoading)
             return SidebarModelStatus{QObject::tr("Preparing Whisper model"), std::nullopt};
+        // The engine's reason names files; the meeting's banner says what to do.
+        if (facts.modelLoadFailure)
+            return SidebarModelStatus{QObject::tr("Whisper model could not be loaded"), std::nullopt};
         break;
     }
     case TranscriptionMethod::fluidAudio:

@@ -125,12 +125,13 @@ private slots:
             << "Generate notes|enabled"
             << "Generate enhanced AI notes"
             << "accent";
+        // No finish asked for notes: none are promised (see theFinalizingTooltipPromisesNotesOnlyWhenAsked).
         QTest::newRow("finalizing") << Phase::finalizing << false << "Finalizing"
                                     << "accent"
                                     << "Pause recording|pause.fill|text|disabled" << true
                                     << "Mute microphone|mic|text|disabled"
                                     << "Finalizing|disabled"
-                                    << "Finalizing transcript before generating enhanced AI notes"
+                                    << "Finishing the meeting without AI notes"
                                     << "spinner";
         QTest::newRow("generating") << Phase::generating << false << "Generating"
                                     << "accent"
@@ -178,6 +179,33 @@ private slots:
         QCOMPARE(capsule.isBusy(), generateIcon == "spinner");
         if (generateIcon != "spinner")
             QCOMPARE(capsule.wandColor(), named(generateIcon));
+    }
+
+    // A real finish, its last chunk still with the recognizer: the tooltip
+    // speaks of AI notes only when the finish writes them.
+    void theFinalizingTooltipPromisesNotesOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("writesNotes");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("Generate Notes") << true << "Finalizing transcript before generating enhanced AI notes";
+        QTest::newRow("Stop") << false << "Finishing the meeting without AI notes";
+    }
+    void theFinalizingTooltipPromisesNotesOnlyWhenAsked() {
+        QFETCH(bool, writesNotes);
+        QFETCH(QString, help);
+        auto& bed = fixture->bed;
+        bed.defaults.set(RecordingManager::chunkDurationSecondsKey, 60);
+        bed.setAnswerDelay(std::chrono::seconds(2));
+        QVERIFY(bed.start());
+        QVERIFY(bed.begin());
+        QTRY_VERIFY_WITH_TIMEOUT(session().recordingTimeString() != QStringLiteral("00:00"), 20000);
+        auto bar = makeBar();
+        session().finishMeeting(writesNotes);
+        QTRY_VERIFY(session().isWaitingForTranscription());
+        QTRY_COMPARE(bar->generateButton().text(), QStringLiteral("Finalizing"));
+        QCOMPARE(bar->generateButton().toolTip(), help);
+        QTRY_VERIFY_WITH_TIMEOUT(!session().isFinishing(), 30000);
+        bed.setAnswerDelay(std::chrono::milliseconds(0));
+        bed.defaults.remove(RecordingManager::chunkDurationSecondsKey);
     }
 
     void theClockFollowsTheSession() {

@@ -6,11 +6,14 @@ Q_DECLARE_METATYPE(NotesTab)
 Q_DECLARE_METATYPE(MeetingPhase)
 
 namespace {
-// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked).
+// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked),
+// c(ompleted with words not transcribed yet), h(eld words).
 MeetingPhase phase(const QString& flags) {
     MeetingPhase phase{flags.contains('a'), flags.contains('r'), flags.contains('w'), flags.contains('g'),
                        flags.contains('s')};
     phase.notesAsked = flags.contains('n');
+    phase.beingCompleted = flags.contains('c');
+    phase.wordsHeld = flags.contains('h');
     return phase;
 }
 } // namespace
@@ -114,6 +117,17 @@ private slots:
         QTest::newRow("waiting for the transcript") << "aw"
                                                     << "Finalizing transcript"
                                                     << "Transcribing the last words...";
+        // Its words wait for the model: nothing is being transcribed.
+        QTest::newRow("waiting, words held") << "awh"
+                                             << "Saving meeting"
+                                             << "Its words are added once the transcription model is ready...";
+        QTest::newRow("waiting, words held, notes asked") << "awhn"
+                                                          << "Finalizing transcript"
+                                                          << "Preparing notes...";
+        // Whether an earlier run left the words or the model held them in this one.
+        QTest::newRow("being completed") << "c"
+                                         << "Completing transcript"
+                                         << "Adding the words that were not transcribed yet...";
         QTest::newRow("active and idle") << "a"
                                          << ""
                                          << "";

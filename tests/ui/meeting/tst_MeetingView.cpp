@@ -251,25 +251,33 @@ private slots:
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("waiting");
         QTest::addColumn<bool>("generating");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("progress");
-        QTest::newRow("generating") << true << true << true << "AI is thinking" << "Generating title...";
+        QTest::newRow("generating") << true << true << true << false << "AI is thinking" << "Generating title...";
         // No finish asked for notes: none are promised.
-        QTest::newRow("waiting for the transcript") << true << true << false << "Finalizing transcript"
+        QTest::newRow("waiting for the transcript") << true << true << false << false << "Finalizing transcript"
                                                     << "Transcribing the last words...";
-        QTest::newRow("active and idle") << true << false << false << "" << "";
-        QTest::newRow("another meeting generating") << false << false << true << "" << "";
+        // Its words wait for the model: none are being transcribed.
+        QTest::newRow("waiting, words held") << true << true << false << true << "Saving meeting"
+                                             << "Its words are added once the transcription model is ready...";
+        QTest::newRow("active and idle") << true << false << false << false << "" << "";
+        QTest::newRow("another meeting generating") << false << false << true << false << "" << "";
     }
     void statusCard() {
         QFETCH(bool, active);
         QFETCH(bool, waiting);
         QFETCH(bool, generating);
+        QFETCH(bool, held);
         QFETCH(QString, title);
         QFETCH(QString, progress);
         const Note note = fixture->storeNote("Status");
         auto view = fixture->open(note);
         show(*view);
         session().generationProgress = QStringLiteral("Generating title...");
+        session().transcriptionHold =
+            held ? std::optional(TranscriptionHold{note.id, QStringLiteral("Held."), TranscriptionHold::Remedy::download})
+                 : std::nullopt;
         session().activeMeetingNoteId = active ? std::optional(note.id) : std::optional(QUuid::createUuid());
         session().isWaitingForTranscription = waiting;
         session().isGeneratingAISummary = generating;
@@ -283,6 +291,7 @@ private slots:
         QCOMPARE(view->generationStatus()->progress(), progress);
         session().isGeneratingAISummary = false;
         session().isWaitingForTranscription = false;
+        session().transcriptionHold = std::nullopt;
         QTRY_VERIFY(!view->generationStatus());
     }
 

@@ -330,6 +330,40 @@ private slots:
         QCOMPARE(coordinator.apiKeyErrorMessage(), QStringLiteral("model store locked"));
     }
 
+    // Notes need a model: a check that passes leaves one chosen, the one the
+    // user named or else the first the server lists; a server listing none fails it.
+    void ollamasCheckLeavesAModelChosen_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("none named, one listed") << "" << R"([{"id":"llama3.2:latest"}])" << true << "llama3.2:latest";
+        QTest::newRow("none named, two listed")
+            << " " << R"([{"id":"qwen3:8b"},{"id":"llama3.2:latest"}])" << true << "qwen3:8b";
+        QTest::newRow("named, not listed") << "llama3.2" << R"([{"id":"llama3.2:latest"}])" << true << "llama3.2";
+        QTest::newRow("none named, none listed") << "" << "[]" << false << "";
+    }
+    void ollamasCheckLeavesAModelChosen() {
+        QFETCH(QString, named);
+        QFETCH(QString, listed);
+        QFETCH(bool, passes);
+        QFETCH(QString, chosen);
+        OnboardingTestbed bed(QStringLiteral("Ollama"));
+        bed.defaults.set(QStringLiteral("ollamaModelName"), named);
+        bed.restartProviderSettings();
+        bed.server.script("/v1/models", FakeOpenAIServer::json(QStringLiteral(R"({"data":%1})").arg(listed).toUtf8()));
+        OnboardingCoordinator coordinator(bed.services());
+        Outcome outcome;
+        coordinator.validateSelectedProvider(outcome.completion());
+        QTRY_VERIFY(outcome.passed.has_value());
+        QCOMPARE(*outcome.passed, passes);
+        QCOMPARE(coordinator.apiKeyValidated(), passes);
+        QCOMPARE(bed.openAI->ollamaModelName().trimmed(), chosen);
+        QCOMPARE(coordinator.apiKeyErrorMessage().isEmpty(), passes);
+        if (!passes)
+            QVERIFY(coordinator.apiKeyErrorMessage().contains(QStringLiteral("no models")));
+    }
+
     void theOnDeviceModelIsReportedAsItIs_data() {
         QTest::addColumn<OnDeviceLanguageModel::Availability>("availability");
         QTest::addColumn<QString>("message");

@@ -70,7 +70,10 @@ private slots:
             return facts;
         };
         const Status saysWhy = SidebarModelStatus{failure, std::nullopt};
-        QTest::newRow("whisper, its load failed") << failed(whisper(State::unloaded)) << saysWhy;
+        // A Whisper model's failure names its files: the line says only that it failed.
+        QTest::newRow("whisper, its load failed")
+            << failed(whisper(State::unloaded))
+            << Status(SidebarModelStatus{QStringLiteral("Whisper model could not be loaded"), std::nullopt});
         QTest::newRow("whisper, loading again") << failed(whisper(State::loading)) << preparingWhisper;
         QTest::newRow("parakeet, its load failed") << failed(withMethod(TranscriptionMethod::fluidAudio, false))
                                                    << saysWhy;
