@@ -42,6 +42,7 @@ class TranscriptRecovery;
 // then, and once the meeting is saved the quit waits, until then at most, for
 // the words its chunks still owe. Chunks of earlier recordings being completed
 // are not waited for: their words are completed again at the next start.
+//
 // Start-up and a local model becoming ready complete earlier recordings
 // (TranscriptRecovery), passing by the meeting recorded or finished now: its
 // save writes its whole transcript and would drop words added beside it, so
