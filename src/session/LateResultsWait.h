@@ -43,8 +43,8 @@ public:
     // Calls `done(waited)` once no result is due any more, or at the limit;
     // at once, with `waited` false, when none is due.
     void start(std::function<void(bool)> done);
-    // Ends the wait in progress by `limit` from now at the latest (a quit's
-    // own limit); nothing when none is in progress.
+    // Ends the wait in progress by `limit` from now at the latest (a start
+    // waiting for the finish); nothing when none is in progress.
     void shortenTo(std::chrono::milliseconds limit);
     // Ends the wait in progress now, as its limit would; nothing when none is in progress.
     void endNow();

@@ -316,8 +316,9 @@ private slots:
 
     // A quit's limit is a deadline from the moment it is asked, whatever
     // phase the finish is in: with the meeting's last words owed throughout
-    // and notes that never come, the quit ends at its deadline, the meeting
-    // saved once. A second, sooner request brings the end forward.
+    // and notes that never come, the quit ends at its deadline (or as the
+    // recording stops, when that comes later), the meeting saved once. A
+    // second, sooner request brings the end forward.
     void aQuitEndsByItsDeadlineInEveryPhase_data() {
         QTest::addColumn<QString>("phase");
         // A second request half a second after the first, with this limit; none when negative.
@@ -329,6 +330,8 @@ private slots:
         QTest::newRow("during the save") << "during the save" << -1 << 3000;
         QTest::newRow("before the stop, then sooner") << "before the stop" << 1000 << 1500;
         QTest::newRow("during the save, then sooner") << "during the save" << 1000 << 1500;
+        // The stop, a second after the first request, comes after the deadline: the finish saves at once.
+        QTest::newRow("before a stop later than the deadline") << "before the stop" << 0 << 1000;
     }
     void aQuitEndsByItsDeadlineInEveryPhase() {
         QFETCH(QString, phase);
@@ -452,16 +455,26 @@ private slots:
     // save failed. It no longer waits for the last results.
     void aStartDuringAFinishWaitsForItsSave_data() {
         QTest::addColumn<bool>("saved");
-        QTest::newRow("saved") << true;
-        QTest::newRow("not saved") << false;
+        // Asked for after the finish began, before its recording stopped.
+        QTest::addColumn<bool>("beforeTheStop");
+        QTest::newRow("saved") << true << false;
+        QTest::newRow("not saved") << false << false;
+        QTest::newRow("asked before the stop") << true << true;
     }
     void aStartDuringAFinishWaitsForItsSave() {
         QFETCH(bool, saved);
+        QFETCH(bool, beforeTheStop);
         QVERIFY(!end->afterFinish([] {}, [] {}));
         QStringList order;
         played.owed = true;
-        finishing(false, [&](bool) { order.append("finish told"); });
+        QVERIFY(end->begin(false, [&](bool) { order.append("finish told"); }));
+        played.state.recording = false;
+        played.state.checkpointing = false;
+        if (!beforeTheStop)
+            end->recordingStopped();
         QVERIFY(end->afterFinish([&] { order.append("started"); }, [&] { order.append("refused"); }));
+        if (beforeTheStop)
+            end->recordingStopped();
         clock->advance(250ms);
         QCOMPARE(played.saves.size(), 1);
         QVERIFY(order.isEmpty());
