@@ -54,9 +54,12 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
     session.finishBeforeQuit(
         [](bool saved) {
             state().running = false;
-            withdraw();
-            if (saved)
-                QCoreApplication::quit();
+            if (!saved)
+                return withdraw();
+            // Gone with the event loop, not a turn before it ends.
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &progress(), &withdraw,
+                             Qt::SingleShotConnection);
+            QCoreApplication::quit();
         },
         limit);
 }

@@ -15,7 +15,7 @@ class RecordingViewModel;
 // application stays open with the meeting, and the session says why. A quit
 // that will wait says so in the window and the tray as soon as it is asked
 // for, with its limit, until the application ends or the quit is called off.
-// The limits of a quit are these two. Main thread only.
+// Its two limits, below, are the only ones a quit has. Main thread only.
 namespace ApplicationQuit {
 
 // Quit from the menu or the tray: a user who asked to quit accepts a short
