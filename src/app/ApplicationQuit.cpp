@@ -3,18 +3,13 @@
 #include "session/RecordingViewModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 
 namespace ApplicationQuit {
 
 namespace {
 
-constexpr std::chrono::milliseconds pollStep{200};
-
 struct Quit {
     bool running = false;
-    QDeadlineTimer deadline;
     bool announced = false;
 };
 
@@ -23,13 +18,9 @@ Quit& state() {
     return quit;
 }
 
-std::chrono::milliseconds remaining() {
-    return std::chrono::milliseconds(std::max<qint64>(0, state().deadline.remainingTime()));
-}
-
-void announce() {
+void announce(std::chrono::milliseconds limit) {
     state().announced = true;
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(remaining()).count();
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
     emit progress().waiting(QStringLiteral("Quitting once the meeting's last words are saved (at most %1 s). "
                                            "Anything still left then is transcribed at the next start.")
                                 .arg(seconds));
@@ -38,19 +29,6 @@ void announce() {
 void withdraw() {
     if (std::exchange(state().announced, false))
         emit progress().waiting(QString());
-}
-
-void end() {
-    state().running = false;
-    withdraw();
-    QCoreApplication::quit();
-}
-
-// Until the meetings' owed words are in, or the limit passes.
-void waitForLateResults(RecordingViewModel& session) {
-    if (!session.owesLateResults() || state().deadline.hasExpired())
-        return end();
-    QTimer::singleShot(pollStep, QCoreApplication::instance(), [&session] { waitForLateResults(session); });
 }
 
 } // namespace
@@ -64,29 +42,26 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
     Quit& quit = state();
     // A second request while the quit waits (a second signal at logout, say)
     // keeps its work: quitting at once would lose what the finish still adds.
-    // It may only shorten the wait after the finish; the finish keeps the
-    // limit it was given, so the limit first announced still holds.
-    if (quit.running) {
-        if (limit < remaining())
-            quit.deadline.setRemainingTime(limit);
-        return;
-    }
+    // It only brings the end forward when its limit is sooner; the limit
+    // first announced still holds.
+    if (quit.running)
+        return session.finishBeforeQuit({}, limit);
     quit.running = true;
-    quit.deadline.setRemainingTime(limit);
     // Told at once, while the finish still runs: its own waits may take up
     // the whole limit, and a window that stays without a word seems stuck.
     if (session.isRecording() || session.isFinishing() || session.owesLateResults())
-        announce();
+        announce(limit);
     session.finishBeforeQuit(
-        [&session](bool saved) {
-            if (!saved) {
-                state().running = false;
-                withdraw();
-                return;
-            }
-            waitForLateResults(session);
+        [](bool saved) {
+            state().running = false;
+            if (!saved)
+                return withdraw();
+            // Gone with the event loop, not a turn before it ends.
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &progress(), &withdraw,
+                             Qt::SingleShotConnection);
+            QCoreApplication::quit();
         },
-        remaining());
+        limit);
 }
 
 } // namespace ApplicationQuit

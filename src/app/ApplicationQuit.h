@@ -8,14 +8,14 @@
 class RecordingViewModel;
 
 // Ending the application from a menu, the tray or the desktop: a meeting still
-// recording, or finishing after its stop, is saved first
-// (RecordingViewModel::finishBeforeQuit). When that save fails the application
-// stays open with the meeting, and the session says why. Then, while chunks of
-// a meeting still owe their words, the quit waits for them, up to a limit
-// counted from the request (AI notes being written count against it too); what
-// is still owed then is transcribed at the next start. A quit that will wait
-// says so in the window and the tray as soon as it is asked for, with its
-// limit, until the application ends or the quit is called off. Main thread only.
+// recording, or finishing after its stop, is saved first, then the quit waits
+// while its chunks still owe their words (RecordingViewModel::finishBeforeQuit);
+// all of it ends by a limit counted from the request, what is still owed then
+// being transcribed at the next start. When the meeting's save fails the
+// application stays open with the meeting, and the session says why. A quit
+// that will wait says so in the window and the tray as soon as it is asked
+// for, with its limit, until the application ends or the quit is called off.
+// Its two limits, below, are the only ones a quit has. Main thread only.
 namespace ApplicationQuit {
 
 // Quit from the menu or the tray: a user who asked to quit accepts a short

@@ -37,7 +37,7 @@ void LateResultsWait::start(std::function<void(bool)> done) {
 
 void LateResultsWait::poll() {
     if (!m_source.awaiting() || m_left <= 0ms)
-        return end();
+        return endNow();
     m_left -= step;
     m_step->start(step);
 }
@@ -48,7 +48,7 @@ void LateResultsWait::shortenTo(std::chrono::milliseconds limit) {
         m_left = std::min(m_left, std::max(limit - step, 0ms));
 }
 
-void LateResultsWait::end() {
+void LateResultsWait::endNow() {
     m_step->stop();
     if (auto done = std::exchange(m_done, nullptr))
         done(true);

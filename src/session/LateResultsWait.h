@@ -30,6 +30,10 @@ public:
         static Source of(RecordingManager& manager);
     };
 
+    // A wait with no limit of its own: it ends when nothing is due or when
+    // endNow() is called (at a quit's deadline).
+    static constexpr std::chrono::milliseconds noLimit = std::chrono::milliseconds::max();
+
     LateResultsWait(Source source, std::optional<std::chrono::milliseconds> limit = std::nullopt,
                     const SingleShotTimer::Factory& timers = SingleShotTimer::system());
     ~LateResultsWait();
@@ -39,13 +43,14 @@ public:
     // Calls `done(waited)` once no result is due any more, or at the limit;
     // at once, with `waited` false, when none is due.
     void start(std::function<void(bool)> done);
-    // Ends the wait in progress by `limit` from now at the latest (a quit's
-    // own limit); nothing when none is in progress.
+    // Ends the wait in progress by `limit` from now at the latest (a start
+    // waiting for the finish); nothing when none is in progress.
     void shortenTo(std::chrono::milliseconds limit);
+    // Ends the wait in progress now, as its limit would; nothing when none is in progress.
+    void endNow();
 
 private:
     void poll();
-    void end();
 
     Source m_source;
     std::optional<std::chrono::milliseconds> m_limit;

@@ -15,12 +15,13 @@ MeetingEnd::MeetingEnd(Services services, Meeting meeting)
     : m_services(std::move(services)), m_meeting(std::move(meeting)),
       m_lateResults(std::make_unique<LateResultsWait>(m_services.lastResults, m_services.lateResultsLimit,
                                                       m_services.timers)),
+      m_owedWords(std::make_unique<LateResultsWait>(
+          LateResultsWait::Source{[this] { return owesLateResults(); }, m_services.lastResults.chunkLength},
+          LateResultsWait::noLimit, m_services.timers)),
       m_lateTranscript(std::make_unique<LateTranscriptWriter>(m_services.notifier)),
       m_recovery(std::make_unique<TranscriptRecovery>(m_services.recordingManager, m_services.databaseManager,
                                                       *m_lateTranscript, m_meeting.completing,
-                                                      [this](const QUuid& id) { return isBusy(id); })),
-      m_quitDeadline(m_services.timers(&m_context)) {
-    QObject::connect(m_quitDeadline, &SingleShotTimer::timeout, &m_context, [this] { notesEnded(); });
+                                                      [this](const QUuid& id) { return isBusy(id); })) {
     auto& manager = m_services.recordingManager;
     QObject::connect(
         &manager, &RecordingManager::resultArrived, &m_context,
@@ -52,24 +53,42 @@ bool MeetingEnd::begin(bool writesNotes, std::function<void(bool)> done) {
     return !joining;
 }
 
+bool MeetingEnd::isIn(quint64 number, Phase phase) const {
+    return m_finish && m_finish->number == number && m_finish->phase == phase;
+}
+
 void MeetingEnd::recordingStopped() {
-    m_lateResults->start([this](bool waited) {
-        m_meeting.lastResultsIn(waited);
-        followLateResults();
-        m_finish->savesAfterNotes = true;
-        if (!m_finish->writesNotes)
-            return notesEnded();
-        // Notes are written from the whole meeting, its last chunk included.
-        // Given up at a quit whose save failed, they may answer during a later
-        // finish, whose save must still wait for its own.
-        m_meeting.writeNotes([this, finish = m_finish->number] {
-            if (m_finish && m_finish->number == finish)
-                notesEnded();
-        });
-        // A quit's deadline already passed gives them up on the next turn.
-        if (m_finish && m_finish->quitting && !m_quitDeadline->isActive())
-            m_quitDeadline->start(0ms);
+    if (!m_finish || m_finish->phase != Phase::stopping)
+        return;
+    m_finish->phase = Phase::awaitingLastResults;
+    m_lateResults->start([this, finish = m_finish->number](bool waited) {
+        if (isIn(finish, Phase::awaitingLastResults))
+            lastResultsIn(waited);
     });
+    // Asked for before the wait began: a quit whose deadline has passed, or a start that waits.
+    if (m_quit && m_quit->deadlinePassed)
+        m_lateResults->endNow();
+    else if (m_finish && m_finish->hurried)
+        m_lateResults->shortenTo(0ms);
+}
+
+void MeetingEnd::lastResultsIn(bool waited) {
+    m_lastResultsOwed = m_services.lastResults.awaiting();
+    m_meeting.lastResultsIn(waited);
+    followLateResults();
+    if (!m_finish->writesNotes)
+        return save();
+    m_finish->phase = Phase::writingNotes;
+    // Notes are written from the whole meeting, its last chunk included.
+    // Given up at a quit whose save failed, they may answer during a later
+    // finish, whose save must still wait for its own.
+    m_meeting.writeNotes([this, finish = m_finish->number] {
+        if (isIn(finish, Phase::writingNotes))
+            save();
+    });
+    // A quit's deadline already passed gives them up on the next turn.
+    if (m_quit && m_quit->deadlinePassed)
+        quitBy(0ms);
 }
 
 void MeetingEnd::followLateResults() {
@@ -81,16 +100,17 @@ void MeetingEnd::followLateResults() {
     m_lateTranscript->follow(*id, m_meeting.ownRecordings());
 }
 
-void MeetingEnd::notesEnded() {
-    // Notes that end after the save was asked for change nothing stored.
-    if (!m_finish || !std::exchange(m_finish->savesAfterNotes, false))
-        return;
-    m_meeting.save(m_finish->wasResuming, [this](bool saved) { end(saved); });
+void MeetingEnd::save() {
+    // Notes that end after this change nothing stored.
+    m_finish->phase = Phase::saving;
+    m_meeting.save(m_finish->wasResuming, [this, finish = m_finish->number](bool saved) {
+        if (isIn(finish, Phase::saving))
+            end(saved);
+    });
 }
 
 void MeetingEnd::end(bool saved) {
     auto finish = *std::exchange(m_finish, std::nullopt);
-    m_quitDeadline->stop();
     // Chunks whose words only this save holds are done once it is in; else again at the next start.
     if (saved)
         for (const auto& stored : finish.awaitingSave)
@@ -98,30 +118,81 @@ void MeetingEnd::end(bool saved) {
     m_meeting.finished(saved);
     for (const auto& done : finish.waiting)
         done(saved);
-    // Saved, its note takes words added after it.
-    if (std::exchange(m_completeAfterFinish, false))
+    // Saved, its note takes words added after it; unsaved, it stays the
+    // meeting, and its next finish's save is awaited.
+    if (saved && std::exchange(m_completeAfterFinish, false))
         completeEarlierRecordings();
+    if (m_quit)
+        quitAfterFinish(saved);
 }
 
-bool MeetingEnd::quit(std::function<void(bool)> done, std::optional<std::chrono::milliseconds> limit) {
-    m_finish->waiting.push_back(std::move(done));
-    if (std::exchange(m_finish->quitting, true))
+bool MeetingEnd::quit(std::function<void(bool)> done, std::chrono::milliseconds limit) {
+    const bool first = !m_quit;
+    if (first)
+        m_quit.emplace();
+    m_quit->waiting.push_back(std::move(done));
+    quitBy(limit);
+    if (!first)
         return false;
-    const auto quitLimit = limit.value_or(m_services.quitLimit);
-    // Notes still being written then are given up: the meeting is saved without them.
-    m_quitDeadline->start(quitLimit);
-    // Words later than that go into the saved meeting as they come.
-    m_lateResults->shortenTo(quitLimit);
-    return true;
+    if (m_finish)
+        return true;
+    quitAfterFinish(true);
+    return false;
+}
+
+void MeetingEnd::quitBy(std::chrono::milliseconds limit) {
+    SingleShotTimer* deadline = m_services.timers(&m_context);
+    QObject::connect(deadline, &SingleShotTimer::timeout, &m_context, [this] { quitDeadlinePassed(); });
+    deadline->start(limit);
+    m_quit->deadlines.push_back(deadline);
+}
+
+void MeetingEnd::quitDeadlinePassed() {
+    m_quit->deadlinePassed = true;
+    if (!m_finish)
+        return m_owedWords->endNow();
+    switch (m_finish->phase) {
+    case Phase::awaitingLastResults:
+        // On to the notes, given up on the next turn, or to the save.
+        return m_lateResults->endNow();
+    case Phase::writingNotes:
+        // Notes not in by now are given up: the meeting is saved without them.
+        return save();
+    case Phase::stopping: // the wait ends as it begins
+    case Phase::saving:   // the save is under way
+        return;
+    }
+}
+
+void MeetingEnd::quitAfterFinish(bool saved) {
+    if (!saved)
+        return endQuit(false);
+    if (m_quit->deadlinePassed)
+        return endQuit(true);
+    // Words later than the deadline go into the saved meeting as they come.
+    m_owedWords->start([this](bool) { endQuit(true); });
+}
+
+void MeetingEnd::endQuit(bool saved) {
+    m_owedWords->endNow();
+    auto quit = *std::exchange(m_quit, std::nullopt);
+    // Possibly from one's own timeout: stopped now, gone later.
+    for (SingleShotTimer* deadline : quit.deadlines) {
+        deadline->stop();
+        deadline->deleteLater();
+    }
+    for (const auto& done : quit.waiting)
+        done(saved);
 }
 
 bool MeetingEnd::owesLateResults() const {
-    return m_services.lastResults.awaiting();
+    return (m_finish || m_lastResultsOwed) && m_services.lastResults.awaiting();
 }
 
 bool MeetingEnd::afterFinish(std::function<void()> then, std::function<void()> refused) {
     if (!m_finish || m_meeting.state().recording)
         return false;
+    m_finish->hurried = true;
     m_lateResults->shortenTo(0ms);
     // On a later turn: the finish's own completions run first.
     m_finish->waiting.push_back([this, then = std::move(then), refused = std::move(refused)](bool saved) {
@@ -170,5 +241,8 @@ void MeetingEnd::localModelReady() {
 }
 
 void MeetingEnd::completeEarlierRecordings() {
+    // Nothing owed now: what is transcribed from here on is earlier recordings' backlog.
+    if (!m_services.lastResults.awaiting())
+        m_lastResultsOwed = false;
     m_recovery->start(Paths::homeDocumentsDirectory());
 }

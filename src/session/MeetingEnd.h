@@ -32,9 +32,17 @@ class TranscriptRecovery;
 // its next checkpoint is written; a finishing meeting's once its final save
 // is in; else never, so the next start transcribes them again.
 //
-// A finish waits for the stopped recording's last results (LateResultsWait),
-// then for the AI notes when asked, then saves; results later than its wait
-// go into the saved note as they come. A quit cuts both waits to its limit.
+// A finish goes through its phases in order: the recording stops, the finish
+// waits for its last results (LateResultsWait), then for the AI notes when
+// asked, then saves; results later than its wait go into the saved note as
+// they come. A call out of that order changes nothing.
+//
+// A quit has one deadline, its limit counted from the moment it is asked,
+// whatever phase the finish is in: the waits still ahead or under way end by
+// then, and once the meeting is saved the quit waits, until then at most, for
+// the words its chunks still owe. Chunks of earlier recordings being completed
+// are not waited for: their words are completed again at the next start.
+//
 // Start-up and a local model becoming ready complete earlier recordings
 // (TranscriptRecovery), passing by the meeting recorded or finished now: its
 // save writes its whole transcript and would drop words added beside it, so
@@ -86,8 +94,6 @@ public:
         LateResultsWait::Source lastResults;
         // How long a finish waits for them at most; by default a chunk's length.
         std::optional<std::chrono::milliseconds> lateResultsLimit;
-        // How long a quit waits when it names no limit.
-        std::chrono::milliseconds quitLimit;
         SingleShotTimer::Factory timers;
     };
 
@@ -101,21 +107,27 @@ public:
     // False, with `done` told at the end of the finish under way, when there is one.
     bool begin(bool writesNotes, std::function<void(bool)> done = {});
     // The finishing meeting's recording has stopped and its last chunk is
-    // closed: waits for its last results, then for the notes when asked, then saves.
+    // closed: waits for its last results, then for the notes when asked, then
+    // saves. Once per finish; nothing without one.
     void recordingStopped();
     // From begin() to the end of the finish's save.
     bool isFinishing() const { return m_finish.has_value(); }
     bool writesNotes() const { return m_finish && m_finish->writesNotes; }
     bool wasResuming() const { return m_finish && m_finish->wasResuming; }
 
-    // The finish under way ends for a quit: its waits end once `limit`
-    // (Services::quitLimit when none) has passed since the first such call;
-    // AI notes not in by then are given up, results still owed go into the
-    // saved meeting as they come. `done(saved)` at its end. True for the first
-    // call: the session then saves the meeting at once as it stands.
-    bool quit(std::function<void(bool)> done, std::optional<std::chrono::milliseconds> limit = std::nullopt);
-    // Whether a chunk still owes results that are to be added to a meeting: what
-    // a quit waits for, for a while, before it leaves them to the next start.
+    // The program quits: the finish under way, if any, ends, then the quit
+    // waits for the words a meeting's chunks still owe (owesLateResults()),
+    // all of it by `limit` from now. AI notes not in by then are given up;
+    // words still owed then go into the saved meeting as they come, or are
+    // transcribed at the next start. `done(saved)` at the end: false when the
+    // finish's save failed, which calls the quit off. A later call's limit
+    // brings the deadline forward when it is sooner, never back. True for the
+    // first call while a finish is under way: the session then saves the
+    // meeting at once as it stands.
+    bool quit(std::function<void(bool)> done, std::chrono::milliseconds limit);
+    // Whether the chunks of a meeting this session finishes or finished still
+    // owe words that are to be added to it: what a quit waits for, for a
+    // while, before it leaves them to the next start.
     bool owesLateResults() const;
 
     // While a stopped meeting is being finished (not while it records), a
@@ -133,26 +145,44 @@ public:
     void afterWordsStored(const QString& recording, std::function<void()> stored);
 
 private:
-    // The finish under way.
+    // The finish under way: the phase it is in, in this order.
+    enum class Phase { stopping, awaitingLastResults, writingNotes, saving };
     struct Finish {
         // Which of this object's finishes it is: an answer meant for an earlier one changes nothing.
         quint64 number = 0;
+        Phase phase = Phase::stopping;
         bool wasResuming = false;
         bool writesNotes = false;
-        bool quitting = false;
-        // Its last results are in: its save waits for the AI notes to end, or to be given up.
-        bool savesAfterNotes = false;
+        // A start waits for it: its wait for the last results ends at once.
+        bool hurried = false;
         // Told whether the meeting was saved, when the finish ends.
         std::vector<std::function<void(bool)>> waiting;
         // Chunks answered while it finishes, whose words its final save holds.
         std::vector<std::function<void()>> awaitingSave;
     };
+    // The quit asked for.
+    struct Quit {
+        // One per request; the soonest ends its waits.
+        std::vector<SingleShotTimer*> deadlines;
+        bool deadlinePassed = false;
+        // Told at its end.
+        std::vector<std::function<void(bool)>> waiting;
+    };
 
+    // Whether the finish under way is finish `number`, in `phase`.
+    bool isIn(quint64 number, Phase phase) const;
+    void lastResultsIn(bool waited);
     // Results the finish stopped waiting for go into the saved note as they come.
     void followLateResults();
-    // The AI notes are in, or given up: the finish saves.
-    void notesEnded();
+    void save();
     void end(bool saved);
+    // The quit's deadline is `limit` from now unless it is sooner already.
+    void quitBy(std::chrono::milliseconds limit);
+    // The deadline has passed: the waits of the phase the finish is in end now.
+    void quitDeadlinePassed();
+    // The finish is over: the quit waits for the words still owed.
+    void quitAfterFinish(bool saved);
+    void endQuit(bool saved);
     // Whether the note is the meeting recorded or finished now.
     bool isBusy(const QUuid& id) const;
     bool isUnderWay(const State& meeting) const;
@@ -164,15 +194,19 @@ private:
     Services m_services;
     Meeting m_meeting;
     std::unique_ptr<LateResultsWait> m_lateResults;
+    // The quit's wait for the words still owed once the finish is over; its deadline ends it.
+    std::unique_ptr<LateResultsWait> m_owedWords;
     std::unique_ptr<LateTranscriptWriter> m_lateTranscript;
     std::unique_ptr<TranscriptRecovery> m_recovery;
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;
+    std::optional<Quit> m_quit;
+    // A finish stopped waiting for its last results while they were still
+    // owed: they go into the saved note as they come.
+    bool m_lastResultsOwed = false;
     // A local model became ready while a meeting recorded or finished: the
     // earlier recordings are completed once it is saved.
     bool m_completeAfterFinish = false;
-    // Gone first, with the deadline and every posted completion.
+    // Gone first, with every posted completion.
     QObject m_context;
-    // When a quit's waits end; the finish's notes are given up then.
-    SingleShotTimer* m_quitDeadline;
 };

@@ -113,7 +113,6 @@ std::unique_ptr<MeetingEnd> RecordingViewModel::makeMeetingEnd() {
                              .notifier = m_services.notifier,
                              .lastResults = LateResultsWait::Source::of(m_services.recordingManager),
                              .lateResultsLimit = m_services.lateResultsLimit,
-                             .quitLimit = m_services.notesLimitAtQuit,
                              .timers = SingleShotTimer::system()},
         MeetingEnd::Meeting{
             .state =
@@ -337,15 +336,11 @@ void RecordingViewModel::finishMeeting(bool generateNotes, Completion<bool> comp
     });
 }
 
-void RecordingViewModel::finishBeforeQuit(Completion<bool> completion,
-                                          std::optional<std::chrono::milliseconds> limit) {
-    const auto done = orNothing(std::move(completion));
-    if (!m_end->isFinishing() && !isRecording())
-        return done(true);
-    if (!m_end->isFinishing())
+void RecordingViewModel::finishBeforeQuit(Completion<bool> done, std::chrono::milliseconds limit) {
+    if (isRecording() && !m_end->isFinishing())
         finishMeeting(false);
     // A desktop may end the program soon after asking it to quit: the meeting is saved at once as it stands.
-    if (m_end->quit(done, limit))
+    if (m_end->quit(orNothing(std::move(done)), limit))
         m_note->save(m_end->wasResuming(), [](bool) {});
 }
 

@@ -89,8 +89,6 @@ public:
         // default the recording's chunk length, about what a model takes on a
         // full chunk.
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
-        // How long a quit waits for AI notes being generated.
-        std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
     };
 
     static RecordingViewModel& shared();
@@ -152,17 +150,19 @@ public:
     // the AI notes when asked, and saves. A finish asked for while one is under
     // way learns that one's outcome.
     void finishMeeting(bool generateNotes, Completion<bool> completion = {});
-    // Ends the meeting for a quit. A meeting recording or finishing is saved at
-    // once as it stands (a desktop may end the program soon after asking it to
-    // quit), then finished as a stop finishes it; its waits for its last
-    // chunks' results and for AI notes being generated end once `limit`
-    // (notesLimitAtQuit when none is given) has passed since this call. AI
-    // notes not in by then are given up; results still owed are added to the
-    // saved meeting as they come (owesLateResults()). `done(saved)` at the
-    // finish's end; at once, with true, when no meeting is recording or finishing.
-    void finishBeforeQuit(Completion<bool> done, std::optional<std::chrono::milliseconds> limit = std::nullopt);
-    // Whether a chunk of a meeting still owes results that are to be added to
-    // it: what a quit waits for, for a while, before it leaves them to the next start.
+    // Ends the meeting for a quit, all of it by `limit` from this call (see
+    // MeetingEnd::quit()). A meeting recording or finishing is saved at once as
+    // it stands (a desktop may end the program soon after asking it to quit),
+    // then finished as a stop finishes it; AI notes not in by then are given
+    // up. The quit then waits for the words the meeting's chunks still owe
+    // (owesLateResults()); those later than the limit are added to the saved
+    // meeting as they come. `done(saved)` at the end; at once, with true, when
+    // no meeting is recording or finishing and none owes words. A second call
+    // brings the end forward when its limit is sooner.
+    void finishBeforeQuit(Completion<bool> done, std::chrono::milliseconds limit);
+    // Whether a chunk of a meeting this session finishes or finished still owes
+    // results that are to be added to it: what a quit waits for, for a while,
+    // before it leaves them to the next start.
     bool owesLateResults() const;
     // From the stop of a finish to the end of its save.
     bool isFinishing() const;

@@ -59,7 +59,6 @@ public:
         std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
         // None: the chunk length, as the product's.
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
-        std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
     };
 
     // With a sound server of its own.
@@ -124,7 +123,6 @@ public:
         services.now = [this] { return clock.now(); };
         services.checkpointDelay = options.checkpointDelay;
         services.lateResultsLimit = options.lateResultsLimit;
-        services.notesLimitAtQuit = options.notesLimitAtQuit;
         session = std::make_unique<RecordingViewModel>(std::move(services));
         registeredSession.emplace(*session);
     }

@@ -85,6 +85,21 @@ private slots:
         QVERIFY(m_awaiting);
     }
 
+    // At a quit's deadline: the wait in progress ends now, as at its limit; a
+    // wait with no limit of its own lasts until then.
+    void endingNowEndsTheWaitInProgress() {
+        ManualClock clock;
+        LateResultsWait wait(source(), LateResultsWait::noLimit, clock.timers());
+        std::optional<bool> waited;
+        wait.endNow();
+        wait.start([&](bool answer) { waited = answer; });
+        clock.advance(1h);
+        QVERIFY(!waited);
+        wait.endNow();
+        QCOMPARE(waited, std::optional(true));
+        QCOMPARE(clock.pendingCount(), 0);
+    }
+
     void shorteningNoWaitChangesNothing() {
         ManualClock clock;
         LateResultsWait wait(source(), 1s, clock.timers());

@@ -53,6 +53,8 @@ class tst_MeetingEnd : public QObject {
         QList<std::function<void(bool)>> checkpoints;
         QList<std::function<void()>> notes;
         QList<std::function<void(bool)>> saves;
+        // The store answers each save at once, with success.
+        bool savesAnswered = false;
         QList<bool> lastResults;
         QList<bool> finished;
         QList<QSet<QUuid>> completing;
@@ -73,7 +75,6 @@ class tst_MeetingEnd : public QObject {
                                  .notifier = store->notifier(),
                                  .lastResults = {[this] { return played.owed; }, [] { return 30s; }},
                                  .lateResultsLimit = std::nullopt,
-                                 .quitLimit = 5s,
                                  .timers = clock->timers()},
             MeetingEnd::Meeting{
                 .state = [this] { return played.state; },
@@ -82,7 +83,12 @@ class tst_MeetingEnd : public QObject {
                     [this](std::function<void(bool)> written) { played.checkpoints.append(written); },
                 .lastResultsIn = [this](bool waited) { played.lastResults.append(waited); },
                 .writeNotes = [this](std::function<void()> done) { played.notes.append(done); },
-                .save = [this](bool, std::function<void(bool)> saved) { played.saves.append(saved); },
+                .save =
+                    [this](bool, std::function<void(bool)> saved) {
+                        played.saves.append(saved);
+                        if (played.savesAnswered)
+                            saved(true);
+                    },
                 .finished =
                     [this](bool saved) {
                         played.finished.append(saved);
@@ -108,8 +114,10 @@ class tst_MeetingEnd : public QObject {
         played.state.checkpointing = false;
         end->recordingStopped();
     }
-    bool everCompleting(const QUuid& id) const {
-        return std::any_of(played.completing.begin(), played.completing.end(),
+    bool everCompleting(const QUuid& id) const { return completingSince(0, id); }
+    // Told as being completed since the `told`th time the notes being completed were told.
+    bool completingSince(qsizetype told, const QUuid& id) const {
+        return std::any_of(played.completing.begin() + told, played.completing.end(),
                            [&](const QSet<QUuid>& ids) { return ids.contains(id); });
     }
 
@@ -269,26 +277,22 @@ private slots:
     void aQuitEndsTheFinishsWaitsAtItsDeadline_data() {
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<bool>("resultsCome");
-        // How much later than the deadline the save comes.
-        QTest::addColumn<int>("lateMs");
-        QTest::newRow("the last results come, the notes don't") << 3000 << true << 0;
-        QTest::newRow("neither the last results nor the notes come") << 3000 << false << 0;
-        // The wait ends with its step under way.
-        QTest::newRow("a limit shorter than a step of the wait") << 100 << false << 150;
+        QTest::newRow("the last results come, the notes don't") << 3000 << true;
+        QTest::newRow("neither the last results nor the notes come") << 3000 << false;
+        QTest::newRow("a limit shorter than a step of the wait") << 100 << false;
     }
     void aQuitEndsTheFinishsWaitsAtItsDeadline() {
         QFETCH(int, limitMs);
         QFETCH(bool, resultsCome);
-        QFETCH(int, lateMs);
         const std::chrono::milliseconds limit(limitMs);
         QList<bool> told;
         played.owed = true;
         finishing(true, [&](bool saved) { told.append(saved); });
         clock->advance(1s);
         QVERIFY(end->owesLateResults());
-        // The first call saves the meeting as it stands; a later one's limit counts for nothing.
+        // The first call saves the meeting as it stands; a later, longer limit counts for nothing.
         QVERIFY(end->quit([&](bool saved) { told.append(saved); }, limit));
-        QVERIFY(!end->quit([&](bool saved) { told.append(saved); }, 0ms));
+        QVERIFY(!end->quit([&](bool saved) { told.append(saved); }, 1min));
         if (resultsCome) {
             clock->advance(1s);
             played.owed = false;
@@ -296,7 +300,7 @@ private slots:
             QCOMPARE(played.notes.size(), 1);
         }
         // The quit came a second into the wait.
-        const auto savedAt = 1s + limit + std::chrono::milliseconds(lateMs);
+        const auto savedAt = 1s + limit;
         clock->advance(savedAt - clock->now() - 1ms);
         QVERIFY(played.saves.isEmpty());
         clock->advance(1ms);
@@ -310,21 +314,167 @@ private slots:
         QVERIFY(!end->isFinishing());
     }
 
+    // A quit's limit is a deadline from the moment it is asked, whatever
+    // phase the finish is in: with the meeting's last words owed throughout
+    // and notes that never come, the quit ends at its deadline (or as the
+    // recording stops, when that comes later), the meeting saved once. A
+    // second, sooner request brings the end forward.
+    void aQuitEndsByItsDeadlineInEveryPhase_data() {
+        QTest::addColumn<QString>("phase");
+        // A second request half a second after the first, with this limit; none when negative.
+        QTest::addColumn<int>("soonerMs");
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("before the stop") << "before the stop" << -1 << 3000;
+        QTest::newRow("during the wait for the last results") << "during the wait" << -1 << 3000;
+        QTest::newRow("during the AI notes") << "during the notes" << -1 << 3000;
+        QTest::newRow("during the save") << "during the save" << -1 << 3000;
+        QTest::newRow("before the stop, then sooner") << "before the stop" << 1000 << 1500;
+        QTest::newRow("during the save, then sooner") << "during the save" << 1000 << 1500;
+        // The stop, a second after the first request, comes after the deadline: the finish saves at once.
+        QTest::newRow("before a stop later than the deadline") << "before the stop" << 0 << 1000;
+    }
+    void aQuitEndsByItsDeadlineInEveryPhase() {
+        QFETCH(QString, phase);
+        QFETCH(int, soonerMs);
+        QFETCH(int, endsAfterMs);
+        played.owed = true;
+        played.savesAnswered = phase != "during the save";
+        // As a recording that stops on its own: the finish begins, the stop comes later.
+        QVERIFY(end->begin(true));
+        played.state.recording = false;
+        played.state.checkpointing = false;
+        if (phase != "before the stop")
+            end->recordingStopped();
+        if (phase == "during the notes" || phase == "during the save") {
+            // The wait for the last results ends at a chunk's length, the words still owed.
+            clock->advance(30s);
+            QCOMPARE(played.notes.size(), 1);
+        }
+        if (phase == "during the save") {
+            played.notes[0]();
+            QCOMPARE(played.saves.size(), 1);
+        }
+
+        const auto askedAt = clock->now();
+        std::optional<std::chrono::milliseconds> endedAfter;
+        QVERIFY(end->quit(
+            [&](bool saved) {
+                QVERIFY(saved);
+                endedAfter = clock->now() - askedAt;
+            },
+            3s));
+        if (soonerMs >= 0) {
+            clock->advance(500ms);
+            QVERIFY(!end->quit([](bool) {}, std::chrono::milliseconds(soonerMs)));
+        }
+        clock->advance(askedAt + 1s - clock->now());
+        if (phase == "before the stop")
+            end->recordingStopped();
+        if (phase == "during the save")
+            played.saves[0](true);
+        clock->advance(askedAt + std::chrono::milliseconds(endsAfterMs) - clock->now() - 1ms);
+        QVERIFY(!endedAfter);
+        clock->advance(1ms);
+        QCOMPARE(endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(played.saves.size(), 1);
+        QCOMPARE(played.finished, QList<bool>{true});
+        QVERIFY(!end->isFinishing());
+        // Still owed: they go into the saved meeting as they come.
+        QVERIFY(end->owesLateResults());
+    }
+
+    // With no finish under way, a quit waits only for the words a meeting
+    // this session finished still owes, until its deadline at most; the chunks
+    // of earlier recordings being completed are left to the next start at once.
+    void aQuitWithoutAFinishWaitsOnlyForAMeetingsOwedWords_data() {
+        QTest::addColumn<bool>("meetingFinished");
+        // When the owed words come; never when negative.
+        QTest::addColumn<int>("wordsAfterMs");
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("earlier recordings being completed") << false << -1 << 0;
+        QTest::newRow("a finished meeting's last words come") << true << 900 << 1000;
+        QTest::newRow("a finished meeting's last words don't come") << true << -1 << 3000;
+    }
+    void aQuitWithoutAFinishWaitsOnlyForAMeetingsOwedWords() {
+        QFETCH(bool, meetingFinished);
+        QFETCH(int, wordsAfterMs);
+        QFETCH(int, endsAfterMs);
+        played.owed = true;
+        played.savesAnswered = true;
+        if (meetingFinished) {
+            finishing(false);
+            clock->advance(30s);
+            QCOMPARE(played.finished, QList<bool>{true});
+        } else {
+            played.state = MeetingEnd::State();
+        }
+        QCOMPARE(end->owesLateResults(), meetingFinished);
+
+        const auto askedAt = clock->now();
+        std::optional<std::chrono::milliseconds> endedAfter;
+        QVERIFY(!end->quit(
+            [&](bool saved) {
+                QVERIFY(saved);
+                endedAfter = clock->now() - askedAt;
+            },
+            3s));
+        if (wordsAfterMs >= 0) {
+            clock->advance(std::chrono::milliseconds(wordsAfterMs));
+            played.owed = false;
+        }
+        if (endsAfterMs > 0) {
+            clock->advance(askedAt + std::chrono::milliseconds(endsAfterMs) - clock->now() - 1ms);
+            QVERIFY(!endedAfter);
+            clock->advance(1ms);
+        }
+        QCOMPARE(endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(played.saves.size(), meetingFinished ? 1 : 0);
+        QCOMPARE(clock->pendingCount(), 0);
+    }
+
+    // A call out of the finish's order changes nothing: a stop without a
+    // finish, a second stop, a save answered twice.
+    void aCallOutOfTheFinishsOrderChangesNothing() {
+        end->recordingStopped();
+        QVERIFY(!end->isFinishing() && played.lastResults.isEmpty());
+        QList<bool> told;
+        finishing(false, [&](bool saved) { told.append(saved); });
+        end->recordingStopped();
+        QCOMPARE(played.lastResults, QList<bool>{false});
+        QCOMPARE(played.saves.size(), 1);
+        played.saves[0](true);
+        played.saves[0](true);
+        end->recordingStopped();
+        QCOMPARE(played.saves.size(), 1);
+        QCOMPARE(played.finished, QList<bool>{true});
+        QCOMPARE(told, QList<bool>{true});
+    }
+
     // A start asked for while a stopped meeting is finished runs once that
     // meeting is saved, after the finish's own completions; refused when the
     // save failed. It no longer waits for the last results.
     void aStartDuringAFinishWaitsForItsSave_data() {
         QTest::addColumn<bool>("saved");
-        QTest::newRow("saved") << true;
-        QTest::newRow("not saved") << false;
+        // Asked for after the finish began, before its recording stopped.
+        QTest::addColumn<bool>("beforeTheStop");
+        QTest::newRow("saved") << true << false;
+        QTest::newRow("not saved") << false << false;
+        QTest::newRow("asked before the stop") << true << true;
     }
     void aStartDuringAFinishWaitsForItsSave() {
         QFETCH(bool, saved);
+        QFETCH(bool, beforeTheStop);
         QVERIFY(!end->afterFinish([] {}, [] {}));
         QStringList order;
         played.owed = true;
-        finishing(false, [&](bool) { order.append("finish told"); });
+        QVERIFY(end->begin(false, [&](bool) { order.append("finish told"); }));
+        played.state.recording = false;
+        played.state.checkpointing = false;
+        if (!beforeTheStop)
+            end->recordingStopped();
         QVERIFY(end->afterFinish([&] { order.append("started"); }, [&] { order.append("refused"); }));
+        if (beforeTheStop)
+            end->recordingStopped();
         clock->advance(250ms);
         QCOMPARE(played.saves.size(), 1);
         QVERIFY(order.isEmpty());
@@ -336,7 +486,13 @@ private slots:
     // Words added to the note of the meeting recorded or finished now would
     // be dropped by its save: a model ready meanwhile completes the earlier
     // recordings of every other note at once, and that meeting's once it is saved.
+    void earlierRecordingsOfABusyMeetingAreCompletedOnceItIsSaved_data() {
+        QTest::addColumn<bool>("firstSaveFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("saved by the finish after a failed one") << true;
+    }
     void earlierRecordingsOfABusyMeetingAreCompletedOnceItIsSaved() {
+        QFETCH(bool, firstSaveFails);
         end.reset();
         Note busy = StoreFixtures::makeNote(QStringLiteral("Recording now"));
         busy.id = meeting;
@@ -353,14 +509,24 @@ private slots:
         // The idle meeting's folder is being completed, or is taken again: told either way.
         const qsizetype before = played.completing.size();
         emit manager->localModelReady();
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(played.completing.begin() + before, played.completing.end(),
-                                             [&](const QSet<QUuid>& ids) { return ids.contains(idle.id); }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(completingSince(before, idle.id), 10000);
         QVERIFY(!everCompleting(busy.id));
         finishing(false);
         QCOMPARE(played.saves.size(), 1);
         QVERIFY(!everCompleting(busy.id));
-        played.saves[0](true);
+        if (firstSaveFails) {
+            // Still the meeting, whose next save writes its whole transcript:
+            // a model ready now passes it by too.
+            played.saves[0](false);
+            const qsizetype failedAt = played.completing.size();
+            emit manager->localModelReady();
+            QTRY_VERIFY_WITH_TIMEOUT(completingSince(failedAt, idle.id), 10000);
+            QVERIFY(!everCompleting(busy.id));
+            recording();
+            finishing(false);
+            QCOMPARE(played.saves.size(), 2);
+        }
+        played.saves.last()(true);
         QTRY_VERIFY_WITH_TIMEOUT(everCompleting(busy.id), 10000);
     }
 };

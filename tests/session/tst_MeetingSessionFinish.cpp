@@ -162,7 +162,7 @@ private slots:
         std::optional<bool> quit;
         QElapsedTimer quitting;
         quitting.start();
-        session.finishBeforeQuit([&](bool saved) { quit = saved; });
+        session.finishBeforeQuit([&](bool saved) { quit = saved; }, 5s);
         QTRY_VERIFY_WITH_TIMEOUT(quit, 20000);
         qInfo("a quit while notes are generated took %.1f s", quitting.elapsed() / 1000.0);
         QCOMPARE(*quit, true);
@@ -260,7 +260,7 @@ private slots:
     void aQuitWithoutAMeetingEndsAtOnce() {
         bed = std::make_unique<SessionTestbed>(*audio);
         std::optional<bool> quit;
-        bed->session->finishBeforeQuit([&](bool saved) { quit = saved; });
+        bed->session->finishBeforeQuit([&](bool saved) { quit = saved; }, 5s);
         QCOMPARE(quit, std::optional(true));
     }
 };
