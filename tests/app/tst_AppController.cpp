@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("BrindleQuorum"));
         QVERIFY(qobject_cast<OnboardingView*>(content()));
         QTRY_COMPARE(content()->size(), QSize(980, 780));
-        QCOMPARE(content()->minimumSize(), QSize(920, 760));
+        QCOMPARE(content()->minimumSize(), QSize(920, 600));
         QVERIFY(!window->findChild<SidebarView*>());
         QVERIFY(!QDir(folder(QStringLiteral("Notes/First"))).exists());
     }
@@ -150,7 +150,7 @@ private slots:
         startApp(true);
         QCOMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
         QTRY_COMPARE(content()->size(), QSize(1320, 860));
-        QCOMPARE(content()->minimumSize(), QSize(1240, 780));
+        QCOMPARE(content()->minimumSize(), QSize(1240, 600));
         auto* split = qobject_cast<QSplitter*>(content());
         QVERIFY(split);
         auto* sidebar = qobject_cast<SidebarView*>(split->widget(0));
@@ -242,7 +242,9 @@ private slots:
         startApp(true);
         NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, userInfo);
         QCOMPARE(shownTab(), shown(Tab::settings));
-        QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 680));
+        // Short enough for the main window's least height: the panes scroll, not the screen.
+        QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 560));
+        QVERIFY(560 <= MainWindow::mainMinimumSize.height());
     }
 
     void theSettingsScreenIsMadeOnEntryAndDiscardedOnLeaving() {
