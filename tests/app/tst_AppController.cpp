@@ -22,6 +22,7 @@
 #include "support/StoreFault.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -245,6 +246,27 @@ private slots:
         // Short enough for the main window's least height: the panes scroll, not the screen.
         QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 560));
         QVERIFY(560 <= MainWindow::mainMinimumSize.height());
+    }
+
+    // The Menu key, or a right click, on the menu bar opens no menu of the
+    // window's bars (whose notice area has no name to list it by).
+    void theMenuKeyOnTheMenuBarOpensNothing_data() {
+        QTest::addColumn<bool>("onboarded");
+        QTest::newRow("onboarding") << false;
+        QTest::newRow("main view") << true;
+    }
+    void theMenuKeyOnTheMenuBarOpensNothing() {
+        QFETCH(bool, onboarded);
+        startApp(onboarded);
+        QMenuBar* bar = m_app->window()->menuBar();
+        QTRY_VERIFY(bar->isVisible() && !bar->actions().isEmpty());
+        for (const auto reason : {QContextMenuEvent::Keyboard, QContextMenuEvent::Mouse}) {
+            const QPoint at(bar->width() - 4, bar->height() / 2);
+            QContextMenuEvent menuKey(reason, at, bar->mapToGlobal(at));
+            QCoreApplication::sendEvent(bar, &menuKey);
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        }
     }
 
     void theSettingsScreenIsMadeOnEntryAndDiscardedOnLeaving() {

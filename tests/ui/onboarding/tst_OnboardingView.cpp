@@ -337,6 +337,26 @@ private slots:
         QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
     }
 
+    // Back pressed with the keyboard goes from a step that has Back to one
+    // that has none: the welcome's own button has the keyboard, so Space moves on again.
+    void backToTheWelcomeStepGivesItsButtonTheKeyboard_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("first run") << false;
+        QTest::newRow("returning user") << true;
+    }
+    void backToTheWelcomeStepGivesItsButtonTheKeyboard() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        goTo(OnboardingStep::permissions);
+        m_view->backButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     m_view->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton")));
+        press(Qt::Key_Space);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+    }
+
     void backSkipsASatisfiedPermissionsStep() {
         show();
         grant(true, true);
