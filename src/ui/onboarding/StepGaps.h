@@ -9,8 +9,8 @@ class QWidget;
 
 // Closes up the gaps between a step's parts when the window is too short for
 // them (a laptop of 1280 x 720 logical pixels, as at 150 %), down to a third
-// of their width, before the step has to scroll; a taller window gives them
-// back. The step is the box layout of the widget the scroll area shows in it.
+// of their width, before the step scrolls; a taller window gives them back.
+// The step lies in the scroll area's content, its parts in its own box layout.
 //
 // Main thread only.
 class StepGaps : public QObject {
