@@ -18,6 +18,8 @@ void StepGaps::follow(QWidget* step) {
     m_widest = m_layout->spacing();
     // A part shown, hidden or grown changes what the step needs.
     step->installEventFilter(this);
+    if (QWidget* content = m_area.widget())
+        content->installEventFilter(this);
     fit();
 }
 
@@ -27,7 +29,7 @@ int StepGaps::gap() const {
 
 bool StepGaps::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_area.viewport() && event->type() == QEvent::Resize) ||
-        (watched == m_step && event->type() == QEvent::LayoutRequest))
+        ((watched == m_step || watched == m_area.widget()) && event->type() == QEvent::LayoutRequest))
         fit();
     return QObject::eventFilter(watched, event);
 }
@@ -46,8 +48,10 @@ void StepGaps::fit() {
         return;
     const int gaps = gapCount();
     const int width = m_area.viewport()->width();
-    const int needed =
-        content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    // As the scroll area measures it before it shows its bar.
+    const int needed = std::max(content->minimumSizeHint().height(),
+                                content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                             : content->sizeHint().height());
     // What the step needs with its widest gaps, measured with the ones it has.
     const int over = needed + (m_widest - m_layout->spacing()) * gaps - m_area.viewport()->height();
     const int narrowest = m_widest / 3;
