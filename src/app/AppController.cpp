@@ -246,11 +246,10 @@ QWidget* AppController::makeTab(Sidebar::NavigationItem tab, QWidget* parent) {
                                 parent);
     case Sidebar::NavigationItem::templates:
         return new TemplatesView(m_services.recordingManager, showRecordingError, parent);
-    case Sidebar::NavigationItem::settings: {
-        auto* settings = new SettingsView(m_services.recordingManager, parent, m_services.settings());
-        settings->setMinimumSize(720, 680);
-        return settings;
-    }
+    case Sidebar::NavigationItem::settings:
+        // With the settings screen's own minimum, which a laptop's short
+        // window has room for: its panes scroll, never the screen as a whole.
+        return new SettingsView(m_services.recordingManager, parent, m_services.settings());
     }
     return nullptr;
 }

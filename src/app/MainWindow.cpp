@@ -146,6 +146,10 @@ void MainWindow::bringToFront() {
     activateWindow();
 }
 
+QMenu* MainWindow::createPopupMenu() {
+    return nullptr;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_closeGuard && !m_closeGuard()) {
         event->ignore();

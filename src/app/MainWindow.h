@@ -26,11 +26,13 @@ public:
 
     static const QString mainWindowIdentifier;
 
-    // Content sizes (the area below the menu bar).
+    // Content sizes (the area below the menu bar). The least heights leave a
+    // laptop's short screen (1280 x 720 logical, as at 150 %) room to make the
+    // window shorter still; what is taller then scrolls within the screen.
     static constexpr QSize onboardingSize{980, 780};
-    static constexpr QSize onboardingMinimumSize{920, 760};
+    static constexpr QSize onboardingMinimumSize{920, 600};
     static constexpr QSize mainSize{1320, 860};
-    static constexpr QSize mainMinimumSize{1240, 780};
+    static constexpr QSize mainMinimumSize{1240, 600};
 
     explicit MainWindow(QWidget* parent = nullptr);
 
@@ -53,6 +55,9 @@ public:
 
     // Brings the window to the front, showing it when it was closed.
     void bringToFront();
+    // None: the menu bar and the notice area are not the user's to hide, so
+    // the Menu key and a right click on them open nothing.
+    QMenu* createPopupMenu() override;
 
 signals:
     // The window has been painted for the first time.

@@ -22,6 +22,7 @@
 #include "support/StoreFault.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("BrindleQuorum"));
         QVERIFY(qobject_cast<OnboardingView*>(content()));
         QTRY_COMPARE(content()->size(), QSize(980, 780));
-        QCOMPARE(content()->minimumSize(), QSize(920, 760));
+        QCOMPARE(content()->minimumSize(), QSize(920, 600));
         QVERIFY(!window->findChild<SidebarView*>());
         QVERIFY(!QDir(folder(QStringLiteral("Notes/First"))).exists());
     }
@@ -150,7 +151,7 @@ private slots:
         startApp(true);
         QCOMPARE(content()->objectName(), QStringLiteral("MainSplitView"));
         QTRY_COMPARE(content()->size(), QSize(1320, 860));
-        QCOMPARE(content()->minimumSize(), QSize(1240, 780));
+        QCOMPARE(content()->minimumSize(), QSize(1240, 600));
         auto* split = qobject_cast<QSplitter*>(content());
         QVERIFY(split);
         auto* sidebar = qobject_cast<SidebarView*>(split->widget(0));
@@ -242,7 +243,30 @@ private slots:
         startApp(true);
         NotificationCenter::defaultCenter().post(CommandNames::SettingsPaneRequested, userInfo);
         QCOMPARE(shownTab(), shown(Tab::settings));
-        QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 680));
+        // Short enough for the main window's least height: the panes scroll, not the screen.
+        QCOMPARE(content()->findChild<DetailColumn*>()->currentScreen()->minimumSize(), QSize(720, 560));
+        QVERIFY(560 <= MainWindow::mainMinimumSize.height());
+    }
+
+    // The Menu key, or a right click, on the menu bar opens no menu of the
+    // window's bars (whose notice area has no name to list it by).
+    void theMenuKeyOnTheMenuBarOpensNothing_data() {
+        QTest::addColumn<bool>("onboarded");
+        QTest::newRow("onboarding") << false;
+        QTest::newRow("main view") << true;
+    }
+    void theMenuKeyOnTheMenuBarOpensNothing() {
+        QFETCH(bool, onboarded);
+        startApp(onboarded);
+        QMenuBar* bar = m_app->window()->menuBar();
+        QTRY_VERIFY(bar->isVisible() && !bar->actions().isEmpty());
+        for (const auto reason : {QContextMenuEvent::Keyboard, QContextMenuEvent::Mouse}) {
+            const QPoint at(bar->width() - 4, bar->height() / 2);
+            QContextMenuEvent menuKey(reason, at, bar->mapToGlobal(at));
+            QCoreApplication::sendEvent(bar, &menuKey);
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        }
     }
 
     void theSettingsScreenIsMadeOnEntryAndDiscardedOnLeaving() {

@@ -261,8 +261,8 @@ private slots:
         QVERIFY(rows);
         QTRY_VERIFY(rows->isVisible() && rows->rowRect(*meeting).isValid());
 
-        // Tab into the list puts the keyboard on the meeting; Return opens it.
-        QVERIFY(tabTo([&] { return rows; }));
+        // Back in the list, the list has the keyboard, on the meeting; Return opens it.
+        QTRY_VERIFY(rows->hasFocus());
         QVERIFY(press(QStringLiteral("Return")));
         QTRY_COMPARE(controller.navigationState().presentedMeetingID.value(), meeting);
         MeetingView* screen = nullptr;
@@ -280,11 +280,10 @@ private slots:
         faults = FocusRingPixels::stopsWithoutRing(FocusRing::color());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", ")));
 
-        // Back to the list, where F2 renames the selected meeting: type, Return.
+        // Back to the list, where F2 at once renames the selected meeting: type, Return.
         QVERIFY(press(QStringLiteral("ctrl+bracketleft")));
         QTRY_VERIFY(!controller.navigationState().presentedMeetingID.value());
-        QTRY_VERIFY(rows->isVisible());
-        QVERIFY(tabTo([&] { return rows; }));
+        QTRY_VERIFY(rows->isVisible() && rows->hasFocus());
         QVERIFY(send(QStringLiteral("F2")));
         RenameMeetingView* sheet = nullptr;
         QTRY_VERIFY((sheet = window->findChild<RenameMeetingView*>()) && sheet->isVisible());

@@ -1,8 +1,10 @@
 // The window on a laptop's screen: on an X display of the size BQ_TEST_SCREEN
-// names (such as 1366x768, or 2732x1536 with QT_SCALE_FACTOR=2) with a window
-// manager, the onboarding and the main window, maximised, lie wholly on the
-// screen, and so does every button in them, the running meeting's floating bar
-// included, whatever the meeting's title; what fits shows without a scroll bar.
+// names (such as 1366x768, 2732x1536 with QT_SCALE_FACTOR=2, or 1920x1080 with
+// QT_SCALE_FACTOR=1.5) with a window manager, the onboarding and the main
+// window, maximised, lie wholly on the screen and can be made shorter than it,
+// and so does every button in them, the running meeting's floating bar
+// included, whatever the meeting's title; each onboarding step, settings pane
+// and the meeting screen show without a scroll bar of the window's own.
 #include "AppTestbed.h"
 
 #include "app/AppController.h"
@@ -29,6 +31,8 @@
 #include "ui/components/NoticeBanner.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsPane.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/SidebarView.h"
 
 #include "ui/meeting/LongTitles.h"
@@ -38,11 +42,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(OnboardingStep)
+Q_DECLARE_METATYPE(SettingsPane)
 
 namespace {
 
@@ -97,7 +103,11 @@ private:
                                     .arg(available().height())));
         const QSize frame = window().frameGeometry().size() - window().geometry().size();
         QVERIFY(window().minimumWidth() + frame.width() <= available().width());
-        QVERIFY(window().minimumHeight() + frame.height() <= available().height());
+        // The user can make the window shorter than the screen.
+        QVERIFY2(window().minimumHeight() + frame.height() < available().height(),
+                 qPrintable(QStringLiteral("at least %1 high with its frame on a screen %2 high")
+                                .arg(window().minimumHeight() + frame.height())
+                                .arg(available().height())));
         QString cut;
         QTRY_VERIFY2((cut = cutButton(*window().centralWidget())).isEmpty(), qPrintable(cut));
     }
@@ -182,8 +192,8 @@ private slots:
         QVERIFY(isOnScreen(onScreen(*shownSidebar())));
     }
 
-    // Each onboarding step whose controls fit the window shows them without a
-    // scroll bar, whichever provider the AI step offers, maximised or not.
+    // Each onboarding step shows its controls without a scroll bar, whichever
+    // provider the AI step offers, maximised or not.
     void theOnboardingStepsFitWithoutScrolling_data() {
         QTest::addColumn<OnboardingStep>("step");
         QTest::addColumn<QString>("provider");
@@ -193,9 +203,6 @@ private slots:
         QTest::newRow("completion") << OnboardingStep::completion << QStringLiteral("OpenAI");
     }
     void theOnboardingStepsFitWithoutScrolling() {
-        // Below 768 px the AI step's controls themselves need more room than the window has.
-        if (screenSize().height() < 768)
-            QSKIP("a screen less than 768 px high");
         QFETCH(OnboardingStep, step);
         QFETCH(QString, provider);
         startApp(false);
@@ -217,11 +224,36 @@ private slots:
         providers.selectedProvider = before;
     }
 
+    // Each settings pane fits the column: the pane itself may scroll, never
+    // the screen as a whole with its list of panes.
+    void theSettingsPanesFitWithoutAnOuterScrollBar_data() {
+        QTest::addColumn<SettingsPane>("pane");
+        for (const SettingsPane pane : SettingsPanes::all())
+            QTest::newRow(qPrintable(SettingsPanes::rawValue(pane))) << pane;
+    }
+    void theSettingsPanesFitWithoutAnOuterScrollBar() {
+        QFETCH(SettingsPane, pane);
+        startApp(true);
+        requestSettingsPane(pane, UserDefaults::standard(), NotificationCenter::defaultCenter());
+        SettingsView* settings = nullptr;
+        QTRY_VERIFY((settings = window().findChild<SettingsView*>()) && settings->isVisible());
+        QTRY_COMPARE(settings->selectedPane(), pane);
+        auto* column = window().findChild<QScrollArea*>(QStringLiteral("DetailScroll"));
+        QVERIFY(column);
+        for (const bool maximised : {false, true}) {
+            if (maximised)
+                maximise();
+            verifyFits();
+            QTRY_COMPARE(settings->height(), column->viewport()->height());
+            verifyNoScrollBar(*window().centralWidget(), settings);
+            if (QTest::currentTestFailed())
+                break;
+        }
+    }
+
     // The meeting screen while the AI writes the notes, with its status card
     // and the floating bar, fits the column without a scroll bar of its own.
     void theMeetingWhileAIThinksFitsWithoutScrolling() {
-        if (screenSize().height() < 768)
-            QSKIP("a screen less than 768 px high");
         startApp(true);
         QVERIFY(startMeeting());
         FakeOpenAIServer& server = m_bed->meeting.server;

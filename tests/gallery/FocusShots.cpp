@@ -4,6 +4,7 @@
 #include "store/Note.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Picker.h"
+#include "ui/components/ToolbarSearchField.h"
 #include "ui/meeting/FloatingBarIconButton.h"
 #include "ui/meeting/GenerateNotesButton.h"
 #include "ui/meeting/NotesTabSwitch.h"
@@ -100,6 +101,13 @@ std::vector<GalleryShot> shots() {
                     return pair;
                 }),
         focused(QStringLiteral("list-row"), meetingRows, QSize(820, 160)),
+        focused(QStringLiteral("search-field"),
+                [](QWidget* parent) {
+                    auto* field = new ToolbarSearchField(QStringLiteral("Search meetings"), parent);
+                    field->setFixedHeight(30);
+                    return field;
+                },
+                QSize(620, 80)),
         focused(QStringLiteral("notes-tab-switch"),
                 [](QWidget* parent) {
                     auto* tabs = new NotesTabSwitch(parent);

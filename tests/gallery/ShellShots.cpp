@@ -20,6 +20,7 @@
 #include "ui/navigation/NavigationState.h"
 #include "ui/onboarding/OnboardingCoordinator.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsPane.h"
 #include "ui/shell/SidebarTabList.h"
 #include "ui/shell/SidebarView.h"
 
@@ -36,6 +37,8 @@ namespace {
 struct ShellState {
     bool onboarded = true;
     Sidebar::NavigationItem tab = Sidebar::NavigationItem::meetings;
+    // The settings pane on show, when it is not the first.
+    SettingsPane settingsPane = SettingsPane::general;
     bool recording = false;
     bool paused = false;
     TranscriptionMethod method = TranscriptionMethod::openAI;
@@ -93,7 +96,7 @@ void holdWords(const ShellState& state) {
 void apply(const ShellState& state) {
     auto& defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("onboardingComplete"), state.onboarded);
-    defaults.set(QStringLiteral("requestedSettingsPane"), QString());
+    defaults.set(SettingsPanes::requestedSettingsPaneKey, QString());
     auto& manager = RecordingManager::shared();
     auto& session = RecordingViewModel::shared();
     auto& providers = OpenAIManager::shared();
@@ -181,14 +184,18 @@ public:
     AppController controller{CompositionRoot::shared().services()};
 };
 
-// The window on a common laptop screen, 1366 x 768 (the gallery's display has
-// such a screen beside its large one), at the largest size it takes there: the
-// screen less the room it leaves for a window manager's frame.
+// The window on a common laptop screen, 1366 x 768 or 1280 x 720 in logical
+// pixels (the gallery's display has such screens beside its large one), at the
+// largest size it takes there: the screen less the room it leaves for a window
+// manager's frame.
 constexpr QSize laptopScreen{1366, 768};
-constexpr QSize largestOnLaptop{1358, 728};
+constexpr QSize smallLaptopScreen{1280, 720};
+constexpr QMargins frameRoom{4, 32, 4, 8};
 
-GalleryShot laptopShot(const QString& name, ShellState state) {
-    return {name, [state] { return std::make_unique<Shell>(state); }, largestOnLaptop,
+GalleryShot laptopShot(const QString& name, ShellState state, QSize laptop = laptopScreen) {
+    const QSize largest = laptop.shrunkBy(frameRoom);
+    return {QStringLiteral("%1-on-%2x%3").arg(name).arg(laptop.width()).arg(laptop.height()),
+            [state] { return std::make_unique<Shell>(state); }, largest,
             [state](QWidget& window) {
                 // Away from the window manager's screen the content comes with the fallback, not the first paint.
                 for (int waited = 0; waited < 50 && !static_cast<MainWindow&>(window).centralWidget(); ++waited)
@@ -207,16 +214,19 @@ GalleryShot laptopShot(const QString& name, ShellState state) {
                 }
                 if (state.onboardingStep)
                     showOnboardingStep(window, *state.onboardingStep);
+                if (state.tab == Sidebar::NavigationItem::settings)
+                    requestSettingsPane(state.settingsPane, UserDefaults::standard(),
+                                        NotificationCenter::defaultCenter());
                 if (state.quitting)
                     emit ApplicationQuit::progress().waiting(
                         QStringLiteral("Quitting once the meeting's last words are saved (at most 15 s). "
                                        "Anything still left then is transcribed at the next start."));
                 Gallery::settle(300);
             },
-            [](QWidget& made) -> QWidget* {
+            [laptop](QWidget& made) -> QWidget* {
                 QWidget* window = static_cast<Shell&>(made).controller.window();
                 for (QScreen* screen : QGuiApplication::screens())
-                    if (screen->size() == laptopScreen)
+                    if (screen->size() == laptop)
                         window->setScreen(screen);
                 return window;
             }};
@@ -260,19 +270,25 @@ std::vector<GalleryShot> shots() {
     std::vector<GalleryShot> list;
     list.push_back(windowShot(QStringLiteral("shell-onboarding"), {.onboarded = false}, QSize(980, 810)));
     list.push_back(windowShot(QStringLiteral("shell-meetings-tab"), {}));
-    list.push_back(laptopShot(QStringLiteral("shell-meetings-tab-on-1366x768"), {}));
-    list.push_back(laptopShot(QStringLiteral("shell-settings-tab-on-1366x768"), {.tab = Tab::settings}));
-    list.push_back(laptopShot(QStringLiteral("shell-onboarding-on-1366x768"), {.onboarded = false}));
-    for (const auto& [name, step] : {std::pair{"permissions", OnboardingStep::permissions},
-                                     std::pair{"ai", OnboardingStep::apiKey},
-                                     std::pair{"completion", OnboardingStep::completion}})
-        list.push_back(laptopShot(QStringLiteral("shell-onboarding-%1-on-1366x768").arg(QLatin1String(name)),
-                                  {.onboarded = false, .onboardingStep = step}));
+    // Every screen on both laptops: the list, each settings pane, each onboarding step and a meeting.
+    for (const QSize laptop : {laptopScreen, smallLaptopScreen}) {
+        list.push_back(laptopShot(QStringLiteral("shell-meetings-tab"), {}, laptop));
+        for (const SettingsPane pane : SettingsPanes::all())
+            list.push_back(laptopShot(QStringLiteral("shell-settings-%1").arg(SettingsPanes::rawValue(pane)),
+                                      {.tab = Tab::settings, .settingsPane = pane}, laptop));
+        list.push_back(laptopShot(QStringLiteral("shell-onboarding"), {.onboarded = false}, laptop));
+        for (const auto& [name, step] : {std::pair{"permissions", OnboardingStep::permissions},
+                                         std::pair{"ai", OnboardingStep::apiKey},
+                                         std::pair{"completion", OnboardingStep::completion}})
+            list.push_back(laptopShot(QStringLiteral("shell-onboarding-%1").arg(QLatin1String(name)),
+                                      {.onboarded = false, .onboardingStep = step}, laptop));
+        list.push_back(laptopShot(QStringLiteral("shell-meeting"), {.meetingOpen = true}, laptop));
+    }
     const QString soundGone =
         DeviceLossNotice::text(Error{PulseAudioWait::errorDomain, PA_ERR_CONNECTIONTERMINATED, QStringLiteral("gone")});
-    list.push_back(laptopShot(QStringLiteral("shell-notice-sound-gone-on-1366x768"), {.notices = {soundGone}}));
+    list.push_back(laptopShot(QStringLiteral("shell-notice-sound-gone"), {.notices = {soundGone}}));
     list.push_back(laptopShot(
-        QStringLiteral("shell-notices-long-on-1366x768"),
+        QStringLiteral("shell-notices-long"),
         {.notices = {soundGone,
                      QStringLiteral("Your settings could not be read and were reset to the defaults. The old "
                                     "settings file was kept at /home/someone-with-a-long-name/.config/BrindleQuorum/"
@@ -280,25 +296,25 @@ std::vector<GalleryShot> shots() {
     // A meeting whose words wait for its Whisper model, while it records and once it stopped.
     using Trouble = ShellState::ModelTrouble;
     const auto whisper = TranscriptionMethod::whisperKit;
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-recording-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-recording"),
                               {.recording = true, .method = whisper, .meetingOpen = true,
                                .modelTrouble = Trouble::missing}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-stopped-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-missing-stopped"),
                               {.method = whisper, .meetingOpen = true, .modelTrouble = Trouble::missing}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-recording-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-recording"),
                               {.recording = true, .method = whisper, .meetingOpen = true,
                                .modelTrouble = Trouble::failing}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-stopped-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-stopped"),
                               {.method = whisper, .meetingOpen = true, .modelTrouble = Trouble::failing}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting"),
                               {.recording = true, .meetingOpen = true, .quitting = true}));
     const Error diskFull = RecordingError{RecordingError::Case::diskFull,
                                           QStringLiteral("/home/someone/Documents/BrindleQuorum/Recording_x/mic_audio_3.wav")};
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-disk-full-saved-on-1366x768"),
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-disk-full-saved"),
                               {.notices = {DeviceLossNotice::afterSave(diskFull, {true, std::nullopt, QString()})},
                                .meetingOpen = true}));
     list.push_back(laptopShot(
-        QStringLiteral("shell-meeting-disk-full-not-saved-on-1366x768"),
+        QStringLiteral("shell-meeting-disk-full-not-saved"),
         {.notices = {DeviceLossNotice::afterSave(
              diskFull, {false, 754.0, QStringLiteral("Failed to save the meeting: the disk is full.")})},
          .meetingOpen = true}));

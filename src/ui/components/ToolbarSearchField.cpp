@@ -1,6 +1,7 @@
 #include "ToolbarSearchField.h"
 
 #include "Color.h"
+#include "FocusRingOverlay.h"
 #include "PaletteRestyler.h"
 #include "SymbolIcon.h"
 
@@ -12,6 +13,9 @@ ToolbarSearchField::ToolbarSearchField(const QString& placeholder, QWidget* pare
     : QLineEdit(parent), m_clear(new QAction(this)) {
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The style sheet's outline has no ring of its own; the field shows where
+    // the keyboard is as every other control does.
+    new FocusRingOverlay(this, 6);
     addAction(SymbolIcon::named(QStringLiteral("magnifyingglass"), Color::secondaryText()),
               QLineEdit::LeadingPosition);
     // Clearing with the button ends the search, as Escape does.

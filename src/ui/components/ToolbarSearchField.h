@@ -3,8 +3,8 @@
 #include <QLineEdit>
 
 // The search field of a toolbar: a line edit with a search symbol and a clear
-// button, no focus ring, that reports the whole text on Return rather than
-// searching while the user types.
+// button, with the focus ring while it has the keyboard, that reports the
+// whole text on Return rather than searching while the user types.
 //
 // - Every change of the text is reported by textChanged; Return reports
 //   submitted().

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,7 +34,22 @@ MeetingHeader::MeetingHeader(Pasteboard& pasteboard, QWidget* parent)
     header->setSpacing(12);
     auto* left = new QVBoxLayout;
     left->setSpacing(8);
-    left->addWidget(m_date);
+    auto* back = new QToolButton(this);
+    back->setAutoRaise(true);
+    m_back = back;
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setIcon(SymbolIcon::named(QStringLiteral("chevron.left")));
+    m_back->setIconSize(QSize(14, 14));
+    m_back->setToolTip(QStringLiteral("Back to Meetings"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    // Tab keeps going from the title; the keyboard goes back with Ctrl+[.
+    m_back->setFocusPolicy(Qt::NoFocus);
+    connect(m_back, &QAbstractButton::clicked, this, &MeetingHeader::backRequested);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(4);
+    dateRow->addWidget(m_back);
+    dateRow->addWidget(m_date, 1);
+    left->addLayout(dateRow);
     left->addWidget(m_titleField);
     left->addWidget(m_tabSwitch, 0, Qt::AlignLeft);
     header->addLayout(left, 1);

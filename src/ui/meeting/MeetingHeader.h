@@ -10,9 +10,11 @@ class QAbstractButton;
 class QDateTime;
 class QLabel;
 
-// The top of the meeting screen: the meeting's date, its title (edited in
-// place) and the tab switch on the left; Ask AI and Resume Recording on the
-// right. The screen decides what they show. Main thread only.
+// The top of the meeting screen: a back arrow to the meetings list before the
+// meeting's date, its title (edited in place) and the tab switch on the left;
+// Ask AI and Resume Recording on the right. The screen decides what they show.
+// The arrow is for the mouse; the keyboard has Go › Back (Ctrl+[).
+// Main thread only.
 class MeetingHeader : public QWidget {
     Q_OBJECT
 public:
@@ -29,8 +31,13 @@ public:
     NotesTabSwitch& tabSwitch() const { return *m_tabSwitch; }
     ExternalAIPromptButton& askAIButton() const { return *m_askAI; }
     QAbstractButton& resumeButton() const { return *m_resume; }
+    QAbstractButton& backButton() const { return *m_back; }
+
+signals:
+    void backRequested();
 
 private:
+    QAbstractButton* m_back;
     QLabel* m_date;
     MeetingTitleField* m_titleField;
     NotesTabSwitch* m_tabSwitch;

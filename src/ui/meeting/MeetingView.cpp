@@ -109,6 +109,8 @@ void MeetingView::buildLayout() {
 
     m_header = new MeetingHeader(m_services.pasteboard, this);
     m_padded->addWidget(m_header);
+    connect(m_header, &MeetingHeader::backRequested, this,
+            [this] { m_services.notificationCenter.post(CommandNames::GoBackCommand); });
 
     m_holdBanner = new TranscriptionHoldBanner(
         {.openTranscriptionSettings = m_services.openTranscriptionSettings,
@@ -156,6 +158,10 @@ ExternalAIPromptButton& MeetingView::askAIButton() const {
 
 QAbstractButton& MeetingView::resumeButton() const {
     return m_header->resumeButton();
+}
+
+QAbstractButton& MeetingView::backButton() const {
+    return m_header->backButton();
 }
 
 NotesEditor& MeetingView::myNotesEditor() const {

@@ -93,6 +93,8 @@ public:
     TranscriptBox& transcriptBox() const;
     ExternalAIPromptButton& askAIButton() const;
     QAbstractButton& resumeButton() const;
+    // Back to the meetings list, for the mouse.
+    QAbstractButton& backButton() const;
     // The status card while one is shown.
     AIGenerationStatusView* generationStatus() const { return m_status; }
     // The running meeting's control bar while one is shown.

@@ -7,6 +7,7 @@
 #include "OnboardingSettings.h"
 #include "PermissionsStepView.h"
 #include "ProviderKind.h"
+#include "StepGaps.h"
 #include "WelcomeBackStepView.h"
 #include "WelcomeStepView.h"
 
@@ -82,6 +83,7 @@ OnboardingView::OnboardingView(bool hasCompletedOnboardingBefore, QWidget* paren
     centred->addWidget(column);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    m_stepGaps = new StepGaps(*scroll);
 
     auto* footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(20, 0, 20, 20);
@@ -200,6 +202,7 @@ void OnboardingView::showStep(OnboardingStep step) {
     delete m_stepView;
     m_stepView = makeStepView(step);
     m_stepFrame->addWidget(m_stepView, 1);
+    m_stepGaps->follow(m_stepView);
     // A new step joins the window's focus chain at its end, after the footer;
     // Tab follows the screen instead: Back, the step's controls, the footer's button.
     if (QWidget* last = lastFocusableIn(*m_stepView))
@@ -208,20 +211,21 @@ void OnboardingView::showStep(OnboardingStep step) {
     m_stepView->show();
 }
 
-// The AI step starts with the keyboard on its first control (the key field
-// for a cloud provider), the completion step, which has none, on "Get
-// Started". The other steps leave the keyboard where it is; the permissions
-// step hands it on to "Continue" once both are granted.
+// The welcome and AI steps start with the keyboard on their first control
+// (the welcome's own button, which Back has gone from; the key field for a
+// cloud provider), the completion step, which has none, on "Get Started".
+// The permissions step leaves the keyboard where it is, and hands it on to
+// "Continue" once both are granted.
 void OnboardingView::giveKeyboardToStep() {
     QWidget* first = nullptr;
     switch (m_coordinator->currentStep()) {
+    case OnboardingStep::welcome:
     case OnboardingStep::apiKey:
         first = firstTabStop(*m_stepView);
         break;
     case OnboardingStep::completion:
         first = m_primaryButton;
         break;
-    case OnboardingStep::welcome:
     case OnboardingStep::permissions:
         break;
     }

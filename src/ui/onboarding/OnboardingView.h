@@ -18,13 +18,14 @@ class OnboardingHeader;
 class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
+class StepGaps;
 
 // The first run's window content: a header with Back, the step counter and a
 // progress bar; the current step, at most 560 wide; and a footer whose primary
 // button (Return) moves the flow on. The welcome steps carry their own button
 // and have neither Back nor footer. Tab goes as the screen reads on every
-// step: Back, the step's controls, the footer's button. The AI step starts with the keyboard on
-// its first control, the completion step on the footer's button. Owns the one coordinator of the flow,
+// step: Back, the step's controls, the footer's button. The welcome and AI steps start with
+// the keyboard on their first control, the completion step on the footer's button. Owns the one coordinator of the flow,
 // which it starts when made: afresh, or for a user who completed it before.
 // When the onboarding completes it stores that it has completed once before.
 class OnboardingView : public QWidget {
@@ -43,6 +44,8 @@ public:
     QWidget* footer() const { return m_footer; }
     // The current step's view.
     QWidget* stepView() const { return m_stepView; }
+    // The gaps between its parts, closed up in a short window.
+    const StepGaps& stepGaps() const { return *m_stepGaps; }
 
 private:
     void refresh();
@@ -56,6 +59,7 @@ private:
     bool m_hasCompletedOnboardingBefore;
     OnboardingHeader* m_header;
     QScrollArea* m_scrollArea = nullptr;
+    StepGaps* m_stepGaps = nullptr;
     QVBoxLayout* m_stepFrame;
     QWidget* m_stepView = nullptr;
     std::optional<OnboardingStep> m_shownStep;

@@ -154,6 +154,9 @@ void MeetingsView::goBack() {
         m_forwardMeetingHistory.append(*m_currentMeetingID);
     m_navigation.meetingNavigationPath = QList<QUuid>();
     m_navigation.isMeetingDetailPresented = false;
+    // The keyboard left with the meeting's screen: the list takes it, on the
+    // row of the meeting just left, so its keys (F2, Return) work at once.
+    m_list->focusList();
 }
 
 void MeetingsView::goForward() {

@@ -6,6 +6,8 @@
 #include "SidebarTabList.h"
 
 #include "ai/OpenAIManager.h"
+#include "platform/CommandNames.h"
+#include "platform/NotificationCenter.h"
 #include "session/RecordingViewModel.h"
 #include "ui/components/Color.h"
 #include "ui/components/PaletteRestyler.h"
@@ -28,7 +30,7 @@ constexpr TabRow tabRows[] = {{Tab::meetings, "waveform"}, {Tab::settings, "gear
 SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, OpenAIManager& openAIManager,
                          RecordingViewModel& session, NavigationState& navigationState, NotificationCenter& commandBus,
                          UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent), m_navigationState(navigationState), m_tabs(new SidebarTabList(this)),
+    : QWidget(parent), m_navigationState(navigationState), m_commandBus(commandBus), m_tabs(new SidebarTabList(this)),
       m_recordingControls(new SidebarRecordingControls(session, navigationState, commandBus, this)),
       m_lmStudioWarning(new SidebarLMStudioWarning(navigationState, defaults, commandBus, this)),
       m_isRecording(recordingManager.isRecording, [this] { refresh(); }),
@@ -58,8 +60,13 @@ SidebarView::SidebarView(RecordingManager& recordingManager, Published<bool>&, O
         m_tabs->addItem(item);
     }
     connect(m_tabs, &SidebarTabList::rowChosen, this, [this](QListWidgetItem* item) {
-        if (const auto tab = Sidebar::navigationItem(item->data(Qt::UserRole).toString()))
-            m_navigationState.selectedSidebarItem = *tab;
+        const auto tab = Sidebar::navigationItem(item->data(Qt::UserRole).toString());
+        if (!tab)
+            return;
+        // The tab's top, as the mouse expects of the entry it is on: the list.
+        if (*tab == Sidebar::NavigationItem::meetings && m_selectedTab() == *tab)
+            m_commandBus.post(CommandNames::GoBackCommand);
+        m_navigationState.selectedSidebarItem = *tab;
     });
 
     auto* column = new QVBoxLayout(this);

@@ -24,7 +24,8 @@ class UserDefaults;
 // first column of the main window: the "Meetings" and "Settings" rows,
 // bound to the selected tab, and below them the recording card while a
 // recording runs and its meeting is not the one on screen, and the LM Studio
-// card while LM Studio is the chosen provider and did not answer.
+// card while LM Studio is the chosen provider and did not answer. Choosing
+// "Meetings" while it is the tab shown goes back from a meeting to the list.
 //
 // Main thread only.
 class SidebarView : public QWidget {
@@ -53,6 +54,7 @@ private:
     void showSelection();
 
     NavigationState& m_navigationState;
+    NotificationCenter& m_commandBus;
     SidebarTabList* m_tabs;
     SidebarRecordingControls* m_recordingControls;
     SidebarLMStudioWarning* m_lmStudioWarning;

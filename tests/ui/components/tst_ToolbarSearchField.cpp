@@ -1,11 +1,15 @@
+#include "ui/components/FocusRing.h"
 #include "ui/components/ToolbarSearchField.h"
+
+#include "support/FocusRingPixels.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 // The toolbar's search field: the text follows every keystroke, the whole text
-// is reported on Return, and Escape and the Down arrow hand the keyboard back.
+// is reported on Return, Escape and the Down arrow hand the keyboard back, and
+// the ring shows while it has the keyboard.
 class tst_ToolbarSearchField : public QObject {
     Q_OBJECT
 private:
@@ -124,6 +128,20 @@ private slots:
         QTRY_VERIFY(w.field->hasFocus());
         QCOMPARE(w.field->selectedText(), QStringLiteral("quarterly"));
         QVERIFY(w.field->isEditing());
+    }
+
+    // Reached by Tab or by a click, the field wears the ring; it goes when the keyboard leaves.
+    void theFieldShowsTheRingWhileItHasTheKeyboard() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = w.field->grab().toImage();
+        QTest::mouseClick(w.field, Qt::LeftButton);
+        QVERIFY(w.field->hasFocus());
+        const QImage focused = w.field->grab().toImage();
+        QVERIFY(FocusRingPixels::showsTheRing(unfocused, focused, FocusRing::color()));
+        w.other->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w.field->grab().toImage(), unfocused);
     }
 
     void anEqualTextIsNotWrittenAgain() {

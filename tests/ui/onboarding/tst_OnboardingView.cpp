@@ -18,6 +18,7 @@
 #include "ui/onboarding/OnboardingHeader.h"
 #include "ui/onboarding/PermissionItem.h"
 #include "ui/onboarding/PermissionsStepView.h"
+#include "ui/onboarding/StepGaps.h"
 #include "ui/onboarding/WelcomeBackStepView.h"
 #include "ui/onboarding/WelcomeStepView.h"
 
@@ -25,6 +26,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -335,6 +339,44 @@ private slots:
         QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
         runPostedWork();
         QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+    }
+
+    // Back pressed with the keyboard goes from a step that has Back to one
+    // that has none: the welcome's own button has the keyboard, so Space moves on again.
+    void backToTheWelcomeStepGivesItsButtonTheKeyboard_data() {
+        QTest::addColumn<bool>("returningUser");
+        QTest::newRow("first run") << false;
+        QTest::newRow("returning user") << true;
+    }
+    void backToTheWelcomeStepGivesItsButtonTheKeyboard() {
+        QFETCH(bool, returningUser);
+        show(QStringLiteral("OpenAI"), returningUser);
+        goTo(OnboardingStep::permissions);
+        m_view->backButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::welcome);
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     m_view->stepView()->findChild<AppButton*>(QStringLiteral("welcomeButton")));
+        press(Qt::Key_Space);
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::permissions);
+    }
+
+    // In a window too short for them (the step's room on a 1280 x 720 screen)
+    // the AI step's gaps close up until the whole step shows without
+    // scrolling, its help link too; a taller window gives them back.
+    void aShortWindowClosesUpTheStepsGaps() {
+        show();
+        goTo(OnboardingStep::apiKey);
+        const int widest = m_view->stepGaps().gap();
+        auto* scroll = m_view->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        m_view->resize(980, 780 - 120);
+        QTRY_VERIFY(m_view->stepGaps().gap() < widest);
+        QTRY_COMPARE(scroll->widget()->height(), scroll->viewport()->height());
+        auto* link = m_view->findChild<QPushButton*>(QStringLiteral("helpLink"));
+        QTRY_COMPARE(link->visibleRegion().boundingRect(), link->rect());
+        m_view->resize(980, 780);
+        QTRY_COMPARE(m_view->stepGaps().gap(), widest);
     }
 
     void backSkipsASatisfiedPermissionsStep() {

@@ -5,13 +5,17 @@
 #include "support/RegisteredMeetingScreens.h"
 #include "ui/components/Toast.h"
 #include "ui/meeting/MeetingView.h"
+#include "ui/meetings/MeetingRowsView.h"
 #include "ui/meetings/MeetingsListView.h"
 #include "ui/shell/MeetingsView.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Kind = NavigationState::PendingMeetingAction::Kind;
 using Tab = Sidebar::NavigationItem;
@@ -171,6 +175,45 @@ private slots:
             QCOMPARE(m_field->cursorPosition(), 4);
         if (focus == QStringLiteral("editor"))
             QCOMPARE(m_editor->textCursor().position(), 4);
+    }
+
+    // Back with the Go menu's command (Ctrl+[) or the meeting's own arrow:
+    // the list has the keyboard again, on the row of the meeting just left.
+    void backGivesTheListTheKeyboardOnTheMeetingsRow_data() {
+        QTest::addColumn<bool>("byArrow");
+        QTest::newRow("Go > Back") << false;
+        QTest::newRow("the back arrow") << true;
+    }
+    void backGivesTheListTheKeyboardOnTheMeetingsRow() {
+        QFETCH(bool, byArrow);
+        QList<QUuid> ids;
+        for (const QString title : {"Design review", "Budget sync"}) {
+            Note note;
+            note.title = title;
+            m_bed->meeting.store.notifier().saveNote(note, true);
+            ids.append(note.id);
+        }
+        MeetingsListView& list = *m_view->list();
+        QTRY_VERIFY(list.listedMeetingIDs().contains(ids.last()));
+        list.openMeeting(ids.last());
+        MeetingView* meeting = nullptr;
+        QTRY_VERIFY((meeting = m_view->findChild<MeetingView*>()) && meeting->isVisible());
+        // The keyboard on a control of the meeting's screen, which goes with the screen.
+        const auto controls = meeting->findChildren<QWidget*>();
+        const auto control = std::find_if(controls.begin(), controls.end(), [](QWidget* widget) {
+            return widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
+        });
+        QVERIFY(control != controls.end());
+        (*control)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(meeting->isAncestorOf(QApplication::focusWidget()));
+        if (byArrow)
+            QTest::mouseClick(&meeting->backButton(), Qt::LeftButton);
+        else
+            NotificationCenter::defaultCenter().post(CommandNames::GoBackCommand);
+        QTRY_COMPARE(shown(), std::nullopt);
+        QTRY_VERIFY(qobject_cast<MeetingRowsView*>(QApplication::focusWidget()));
+        QCOMPARE(list.focusedTarget(), std::optional(MeetingsListView::FocusTarget::meetingsList));
+        QCOMPARE(m_list->selectedMeetingIDs(), QSet<QUuid>{ids.last()});
     }
 
     void openingAnotherMeetingEmptiesTheForwardHistory() {
@@ -366,6 +409,9 @@ private slots:
         m_view->show();
         settle();
         QCOMPARE(shown(), std::nullopt);
+        // Hiding the tab handed the list's keyboard on to the text field beside it.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
         pressCtrl(Qt::Key_Right);
         QTRY_COMPARE(shown(), std::optional(id));
     }

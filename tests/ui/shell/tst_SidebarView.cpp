@@ -92,6 +92,23 @@ private slots:
         QCOMPARE(selectedRows(), QStringList());
     }
 
+    // A click on "Meetings" while it is shown goes back to the list from a
+    // meeting; on "Settings", or from another tab, it only chooses the tab.
+    void clickingTheShownMeetingsTabGoesBackToTheList() {
+        CommandSpy spy({CommandNames::GoBackCommand});
+        auto* list = m_sidebar->tabList();
+        const auto click = [list](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        };
+        click(0);
+        QCOMPARE(spy.names(), QStringList{CommandNames::GoBackCommand});
+        click(1);
+        click(1);
+        click(0);
+        QCOMPARE(m_navigation->selectedSidebarItem(), Tab::meetings);
+        QCOMPARE(spy.names(), QStringList{CommandNames::GoBackCommand});
+    }
+
     void tabReachesTheRowsAndTheKeyboardChoosesATab() {
         auto* list = m_sidebar->tabList();
         m_sidebar->activateWindow();
