@@ -16,7 +16,8 @@ MeetingFollower::MeetingFollower(MeetingNoteModel& model, RecordingViewModel& se
 MeetingPhase MeetingFollower::phase() const {
     return {m_model.isActiveMeeting(), m_session.isRecording(), m_session.isWaitingForTranscription(),
             m_session.isGeneratingAISummary(), !m_session.aiSummary().trimmed().isEmpty(),
-            m_session.meetingsBeingCompleted().contains(m_model.currentNote().id), m_session.isFinishingWithNotes()};
+            m_session.meetingsBeingCompleted().contains(m_model.currentNote().id), m_session.isFinishingWithNotes(),
+            m_model.isActiveMeeting() && m_session.holdsStoppedMeeting()};
 }
 
 void MeetingFollower::schedule() {

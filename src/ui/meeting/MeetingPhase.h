@@ -19,6 +19,10 @@ struct MeetingPhase {
     bool beingCompleted = false;
     // The session's finish was asked to write the meeting's AI notes.
     bool notesAsked = false;
+    // The session holds the meeting stopped and unsaved, its save having
+    // failed: the screen shows it as a meeting not running (every tab, the
+    // words it holds, Resume Recording), though it stays the active one.
+    bool held = false;
 
     // The status card's headline and progress line: while the session
     // generates this meeting's notes, or waits for its transcript's last

@@ -6,11 +6,13 @@ Q_DECLARE_METATYPE(NotesTab)
 Q_DECLARE_METATYPE(MeetingPhase)
 
 namespace {
-// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked).
+// A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked)
+// h(eld stopped and unsaved).
 MeetingPhase phase(const QString& flags) {
     MeetingPhase phase{flags.contains('a'), flags.contains('r'), flags.contains('w'), flags.contains('g'),
                        flags.contains('s')};
     phase.notesAsked = flags.contains('n');
+    phase.held = flags.contains('h');
     return phase;
 }
 } // namespace
@@ -29,6 +31,8 @@ private slots:
         QTest::newRow("active, recording") << "ar" << QList<NotesTab>{NotesTab::myNotes} << false;
         QTest::newRow("active, generating")
             << "ag" << QList<NotesTab>{NotesTab::myNotes, NotesTab::aiSummary} << true;
+        // Its save failed: the words the session holds are shown as a stored meeting's are.
+        QTest::newRow("active, held unsaved") << "ah" << all << true;
     }
     void offeredTabs() {
         QFETCH(QString, flags);
