@@ -60,6 +60,8 @@ public:
         // None: the chunk length, as the product's.
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
         std::chrono::milliseconds notesLimitAtQuit = std::chrono::seconds(5);
+        // Whether the disk has no room to record: never, unless a test says so.
+        std::function<bool()> diskIsFull = [] { return false; };
     };
 
     // With a sound server of its own.
@@ -125,6 +127,7 @@ public:
         services.checkpointDelay = options.checkpointDelay;
         services.lateResultsLimit = options.lateResultsLimit;
         services.notesLimitAtQuit = options.notesLimitAtQuit;
+        services.diskIsFull = options.diskIsFull;
         session = std::make_unique<RecordingViewModel>(std::move(services));
         registeredSession.emplace(*session);
     }
