@@ -27,7 +27,7 @@ bool StoreRefusal::meansDamage(const std::optional<Error>& error) {
 
 QString StoreRefusal::describe(const Error& error) {
     const auto refusal = of(error);
-    // SQLite's own words say what failed, not what it means for the user: they are for the log alone.
+    // SQLite's own words say what failed, not what it means for the user: the log keeps them.
     if (!refusal && error.domain == QLatin1String("SQLiteManager") &&
         error.description.startsWith(QLatin1String("SQLite error during")))
         return QStringLiteral(
