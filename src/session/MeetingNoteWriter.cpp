@@ -136,10 +136,13 @@ void MeetingNoteWriter::checkpoint(const QUuid& id, const QString& liveFolder, d
     }
     m_services.notifier.changeNote(
         id, [now](Note& row) { writeOwnedColumns(row, now); },
-        [context = QPointer<QObject>(&m_context), stored](const Result<void>& changed) {
-            if (context)
-                stored(bool(changed));
-        });
+        [this, context = QPointer<QObject>(&m_context), stored](const Result<void>& changed) {
+            if (!context)
+                return;
+            keepFailure(changed);
+            stored(bool(changed));
+        },
+        true);
 }
 
 void MeetingNoteWriter::save(const QUuid& id, std::function<void(Saved)> saved) {
@@ -171,6 +174,7 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
         [this, context = QPointer<QObject>(&m_context), id, done](const Result<void>& changed) {
             if (!context)
                 return;
+            keepFailure(changed);
             if (changed)
                 return done(takeRestored(id) ? Saved::writtenAgain : Saved::updated);
             if (!isNoteNotFound(changed.error()))
@@ -184,7 +188,8 @@ void MeetingNoteWriter::update(const QUuid& id, std::function<void(Saved)> done)
                 takeRestored(id);
                 done(Saved::writtenAgain);
             });
-        });
+        },
+        true);
 }
 
 std::optional<QString> MeetingNoteWriter::refusalWarning() const {
@@ -200,8 +205,15 @@ std::optional<QString> MeetingNoteWriter::refusalWarning() const {
         .arg(refusal->cause, refusal->remedy);
 }
 
+void MeetingNoteWriter::keepFailure(const Result<void>& written) {
+    if (!written && !isNoteNotFound(written.error()))
+        m_failure = written.error();
+    else if (written)
+        m_failure.reset();
+}
+
 QString MeetingNoteWriter::saveFailureText() const {
-    const auto& error = m_services.notifier.error();
+    const auto error = m_failure ? m_failure : m_services.notifier.error();
     const auto refusal = StoreRefusal::of(error);
     if (!refusal)
         return saveFailureMessage;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -86,6 +88,9 @@ private:
     Note titledNote(const QUuid& id, const QString& recordingPath) const;
     // The session as a new row: its folder is the reported one or a placeholder.
     Note freshNote(const QUuid& id) const;
+    // Keeps what the store said of a failed update, which this writer's
+    // caller tells (the store does not publish it); a written one clears it.
+    void keepFailure(const Result<void>& written);
     // Learns the outcome of a write that inserted the row `id`.
     void rowInserted(const QUuid& id, bool inserted);
     // Whether the row `id` was written by this writer since its starting insert
@@ -109,5 +114,7 @@ private:
         double seconds = 0;
     };
     std::optional<StoredCheckpoint> m_storedCheckpoint;
+    // The store's answer to the last failed update, until one is written.
+    std::optional<Error> m_failure;
     QObject m_context;
 };

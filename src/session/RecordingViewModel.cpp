@@ -10,6 +10,7 @@
 #include "MeetingNoteWriter.h"
 #include "MeetingNotesGenerator.h"
 #include "MeetingStartRules.h"
+#include "RecordingRoom.h"
 #include "SavedNoteReader.h"
 #include "SessionAnnouncements.h"
 #include "SessionNote.h"
@@ -17,9 +18,11 @@
 #include "SessionTranscript.h"
 #include "StructuredTranscriptEncoder.h"
 
+#include "audio/RecordingError.h"
 #include "platform/Completion.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/SharedInstance.h"
 #include "store/DatabaseManager.h"
 #include "store/DatabaseNotifier.h"
@@ -70,6 +73,8 @@ RecordingViewModel::RecordingViewModel(Services services)
           [this](std::function<void()> written) { writeCheckpoint([written](bool) { written(); }); },
           m_services.checkpointDelay)),
       m_end(makeMeetingEnd()) {
+    if (!m_services.diskIsFull)
+        m_services.diskIsFull = [] { return RecordingRoom::lacking(Paths::homeDocumentsDirectory()); };
     // Each part's change is the session's.
     const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
                                                             m_transcript.get(), m_generator.get()};
@@ -175,6 +180,7 @@ void RecordingViewModel::later(std::function<void()> work) {
 
 void RecordingViewModel::resetSession() {
     m_checkpoint->stop();
+    m_saveFailed = false;
     m_contents->clear();
     hasCreatedNoteForCurrentSession = false;
     isResumingMeeting = false;
@@ -194,7 +200,7 @@ void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> comple
         return;
     if (MeetingStartRules::isHeld(startState(*this)))
         return completion(MeetingStartRules::heldMeeting(startState(*this)));
-    if (refusedByStore())
+    if (refusedToStart())
         return completion(std::nullopt);
     resetSession();
     isStartingMeeting = true;
@@ -234,11 +240,25 @@ void RecordingViewModel::discardEmptySession() {
         m_note->discardStartingRow(*id, [&notifier = m_services.notifier, id = *id] { notifier.deleteNote(id); });
 }
 
-bool RecordingViewModel::refusedByStore() {
-    const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier.openProblem());
-    if (refusal)
+bool RecordingViewModel::refusedToStart() {
+    m_startRefused = false;
+    if (const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier.openProblem()))
         userFeedbackMessage = *refusal;
-    return refusal.has_value();
+    else if (!tellIfNoRoomToRecord())
+        return false;
+    m_startRefused = true;
+    return true;
+}
+
+bool RecordingViewModel::tellIfNoRoomToRecord() {
+    if (!m_services.diskIsFull())
+        return false;
+    userFeedbackMessage = RecordingError{RecordingError::Case::diskFull, QString()}.description();
+    return true;
+}
+
+bool RecordingViewModel::holdsStoppedMeeting() const {
+    return m_saveFailed && activeMeetingNoteId() && !isStartingMeeting() && !isRecording() && !m_end->isFinishing();
 }
 
 void RecordingViewModel::startRecording(Completion<bool> completion) {
@@ -360,13 +380,16 @@ void RecordingViewModel::meetingFinished(bool saved) {
     const bool afterLoss = std::exchange(m_finishAfterLoss, false);
     // One message tells why the recording stopped and what the save kept.
     if (afterLoss && activeMeetingNoteId()) {
-        recordingStoppedMessage =
-            DeviceLossNotice::afterSave(m_lossCause, {saved, m_writer->storedSeconds(*activeMeetingNoteId()),
-                                                      m_writer->saveFailureText()});
+        tellSaveAfterStop(saved);
         if (!saved)
             m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(m_lossCause, {true, std::nullopt, QString()});
     }
     finishSave(saved, {}, afterLoss);
+}
+
+void RecordingViewModel::tellSaveAfterStop(bool saved) {
+    recordingStoppedMessage = DeviceLossNotice::afterSave(
+        m_lossCause, {saved, m_writer->storedSeconds(*activeMeetingNoteId()), m_writer->saveFailureText()});
 }
 
 void RecordingViewModel::endMeetingAfterLoss() {
@@ -478,6 +501,7 @@ void RecordingViewModel::saveMeeting(bool isResuming, Completion<bool> completio
 }
 
 void RecordingViewModel::finishSave(bool ok, Completion<bool> completion, bool failureTold) {
+    m_saveFailed = !ok;
     if (ok) {
         isResumingMeeting = false;
         m_note->closeMeeting();
@@ -494,7 +518,13 @@ void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
     // A finish under way saves the meeting itself.
     if (!activeMeetingNoteId() || isRecording() || m_end->isFinishing())
         return orNothing(std::move(completion))(false);
-    saveMeeting(isResumingMeeting(), [this, completion](bool ok) { finishSave(ok, completion); });
+    saveMeeting(isResumingMeeting(), [this, completion](bool ok) {
+        // A meeting its stop left unsaved is told by the stop's notice, which follows each answer of the store.
+        const bool told = !ok && m_stopNoticeOnceSaved && recordingStoppedMessage();
+        if (told)
+            tellSaveAfterStop(false);
+        finishSave(ok, completion, told);
+    });
 }
 
 void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
@@ -509,11 +539,21 @@ void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optiona
         return;
     switch (MeetingStartRules::resume(startState(*this), note.id)) {
     case MeetingStartRules::Resume::allowed:
-        if (refusedByStore())
+        if (refusedToStart())
             return done(std::nullopt);
         break;
     case MeetingStartRules::Resume::alreadyActive:
-        return done(note.id);
+        if (!holdsStoppedMeeting())
+            return done(note.id);
+        // Its save failed: it is saved first, then resumed as it is stored.
+        if (refusedToStart())
+            return done(std::nullopt);
+        return saveIfIdle([this, again, done](bool saved) {
+            if (saved)
+                return again();
+            m_startRefused = true;
+            done(std::nullopt);
+        });
     case MeetingStartRules::Resume::refused:
         userFeedbackMessage = MeetingStartRules::anotherMeetingText();
         return done(std::nullopt);

@@ -89,6 +89,9 @@ public:
         // default the recording's chunk length, about what a model takes on a
         // full chunk.
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
+        // Whether the disk has no room for a recording to start; when none is
+        // given, RecordingRoom over the documents folder, where recordings go.
+        std::function<bool()> diskIsFull = {};
     };
 
     static RecordingViewModel& shared();
@@ -179,6 +182,15 @@ public:
     const QList<TranscriptionResult>& keptTranscriptionMessages() const;
     TranscriptData transcriptData() const;
 
+    // The session holds its meeting stopped and unsaved (the save after the
+    // stop failed): neither starting, recording nor finishing it.
+    bool holdsStoppedMeeting() const;
+    // Whether the disk has no room for a recording now; the user is told so.
+    bool tellIfNoRoomToRecord();
+    // The last start or resume was refused before anything recorded and the
+    // user told why: the recording manager's error, if any, is older than it.
+    bool startWasRefused() const { return m_startRefused; }
+
     // The user asks for the held meeting's local model again at once.
     void retryTranscriptionModel();
     // The user asks for the held meeting's Whisper model to be downloaded
@@ -213,8 +225,9 @@ private:
     // Hands `completion` the session's note, its row inserted first when there is none.
     void ensureSessionNote(Completion<QUuid> completion);
     void discardEmptySession();
-    // Whether the notes store can't keep a meeting now; the user is told why.
-    bool refusedByStore();
+    // Whether a meeting may not start or resume now (the notes store can't keep
+    // it, or the disk has no room to record it); the user is told why.
+    bool refusedToStart();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
     // The recording is over: its length is kept and the meeting shows as stopped.
@@ -234,6 +247,8 @@ private:
     void endMeetingAfterLoss();
     void generateMeetingNotes(std::function<void()> completion);
     void saveMeeting(bool isResuming, Completion<bool> completion);
+    // The stop notice of a recording that stopped on its own, told again with the save's outcome.
+    void tellSaveAfterStop(bool saved);
     // `failureTold`: a failed save is already in the stop notice, so no message of its own.
     void finishSave(bool ok, Completion<bool> completion, bool failureTold = false);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).
@@ -250,6 +265,9 @@ private:
     std::optional<Error> m_lossCause;
     // The stop notice to tell instead once the meeting a loss left unsaved is saved.
     std::optional<QString> m_stopNoticeOnceSaved;
+    bool m_startRefused = false;
+    // The last save of the meeting failed, and the session still holds it.
+    bool m_saveFailed = false;
     std::unique_ptr<SavedNoteReader> m_noteReader;
     std::unique_ptr<SessionRecorder> m_recorder;
     // Keeps the recording meeting's row a few seconds behind, for a crash.

@@ -243,18 +243,22 @@ void DatabaseNotifier::updateNote(const Note& note, WriteCompletion done) {
     });
 }
 
-void DatabaseNotifier::changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done) {
+void DatabaseNotifier::changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done,
+                                  bool callerTells) {
     ++m_writesQueued;
     auto finish = reserveWrite();
     databaseManager.queueChange(
-        id, std::move(change), [this, finish, done = std::move(done)](Result<Note> updated) {
-            finish([this, updated = std::move(updated), done] { publishUpdated(updated, done); });
+        id, std::move(change), [this, finish, done = std::move(done), callerTells](Result<Note> updated) {
+            finish([this, updated = std::move(updated), done, callerTells] {
+                publishUpdated(updated, done, callerTells);
+            });
         });
 }
 
-void DatabaseNotifier::publishUpdated(const Result<Note>& updated, const WriteCompletion& done) {
+void DatabaseNotifier::publishUpdated(const Result<Note>& updated, const WriteCompletion& done, bool callerTells) {
     if (!updated) {
-        if (updated.error() != DatabaseManager::noteNotFoundError())
+        const bool told = callerTells && !StoreRefusal::meansDamage(updated.error());
+        if (updated.error() != DatabaseManager::noteNotFoundError() && !told)
             error = updated.error();
         if (done)
             done(updated.error());

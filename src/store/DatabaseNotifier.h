@@ -92,8 +92,11 @@ public:
     void updateNote(const Note& note, WriteCompletion done = {});
     // Updates the columns `change` sets and keeps the others as the row holds
     // them when its turn comes (DatabaseManager::queueChange). `change` runs
-    // on the database queue.
-    void changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done = {});
+    // on the database queue. A caller that tells the user of a failure itself
+    // (`callerTells`) has it left out of `error`, unless it means damage, so
+    // that it is told once.
+    void changeNote(const QUuid& id, std::function<void(Note&)> change, WriteCompletion done = {},
+                    bool callerTells = false);
     void deleteNote(const QUuid& id, WriteCompletion done = {});
     // Every note is tried; `done` and `error` learn the first failure.
     void deleteNotes(const QList<QUuid>& ids, WriteCompletion done = {});
@@ -123,7 +126,7 @@ private:
     std::optional<ListingStamp> listedStamp() const;
     void publishTexts(const Result<std::optional<Note>>& found);
     void publishSaved(const Result<Note>& saved, bool reload, const WriteCompletion& done);
-    void publishUpdated(const Result<Note>& updated, const WriteCompletion& done);
+    void publishUpdated(const Result<Note>& updated, const WriteCompletion& done, bool callerTells = false);
     void publishDeleted(const QList<QUuid>& ids, const Result<void>& deleted, const WriteCompletion& done);
     void publishAllNotesAsResults();
     // What a full load publishes after a successful write: no error, `changed`, loaded.

@@ -2,6 +2,8 @@
 
 #include "DatabaseNotifier.h"
 #include "StoreRefusal.h"
+
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 
 MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(notifier) {
@@ -33,6 +35,9 @@ MeetingsViewModel::MeetingsViewModel(DatabaseNotifier& notifier) : notifier(noti
     cancellables.push_back(notifier.isLoading.subscribe([this](bool value) { isLoading = value; }));
     cancellables.push_back(notifier.isSearching.subscribe([this](bool value) { isSearching = value; }));
     cancellables.push_back(notifier.error.subscribe([this](const std::optional<Error>& error) {
+        // What the store said goes to the log; the user reads what it means for them.
+        if (error)
+            Log("MeetingsViewModel").error("The notes store failed: %s", qPrintable(error->description));
         errorMessage = error ? std::optional(StoreRefusal::describe(*error)) : std::nullopt;
     }));
     cancellables.push_back(notifier.hasLoadedData.subscribe([this](bool value) { hasLoadedInitialData = value; }));

@@ -27,14 +27,13 @@ bool StoreRefusal::meansDamage(const std::optional<Error>& error) {
 
 QString StoreRefusal::describe(const Error& error) {
     const auto refusal = of(error);
-    // SQLite's own words say what failed, not what it means for the user.
+    // SQLite's own words say what failed, not what it means for the user: the log keeps them.
     if (!refusal && error.domain == QLatin1String("SQLiteManager") &&
         error.description.startsWith(QLatin1String("SQLite error during")))
-        return QStringLiteral("Your meetings could not be read or changed (%1). Try again; if it keeps failing, "
-                              "restart BrindleQuorum.")
-            .arg(error.description);
+        return QStringLiteral(
+            "Your meetings could not be read or changed. Try again; if it keeps failing, restart BrindleQuorum.");
     if (!refusal)
         return error.description;
-    return QStringLiteral("Your change could not be saved: %1 (%2). Nothing more can be saved until you %3.")
-        .arg(refusal->cause, error.description, refusal->remedy);
+    return QStringLiteral("Your change could not be saved: %1. Nothing more can be saved until you %2.")
+        .arg(refusal->cause, refusal->remedy);
 }

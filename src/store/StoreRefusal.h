@@ -16,8 +16,7 @@ struct StoreRefusal {
     static std::optional<StoreRefusal> of(const std::optional<Error>& error);
     // Whether the store's error says the notes file is damaged.
     static bool meansDamage(const std::optional<Error>& error);
-    // The store's error as the user reads it: its description, then what to do
-    // when it is a refusal the user can mend; SQLite's own text is never given
-    // alone, but with what failed for the user and what to do.
+    // The store's error as the user reads it: what failed and what to do when
+    // it is a refusal the user can mend; SQLite's own text is never shown.
     static QString describe(const Error& error);
 };

@@ -59,6 +59,8 @@ public:
         std::chrono::milliseconds checkpointDelay = std::chrono::seconds(2);
         // None: the chunk length, as the product's.
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
+        // Whether the disk has no room to record: never, unless a test says so.
+        std::function<bool()> diskIsFull = [] { return false; };
     };
 
     // With a sound server of its own.
@@ -123,6 +125,7 @@ public:
         services.now = [this] { return clock.now(); };
         services.checkpointDelay = options.checkpointDelay;
         services.lateResultsLimit = options.lateResultsLimit;
+        services.diskIsFull = options.diskIsFull;
         session = std::make_unique<RecordingViewModel>(std::move(services));
         registeredSession.emplace(*session);
     }

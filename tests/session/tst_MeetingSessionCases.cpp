@@ -37,6 +37,7 @@ class tst_MeetingSessionCases : public QObject {
 private:
     std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
+    bool m_diskFull = false;
 
     RecordingViewModel& session() { return *bed->session; }
 
@@ -61,7 +62,9 @@ private slots:
     // No case here is about results that come after the stop: the final save
     // waits for them only briefly.
     void init() {
-        bed = std::make_unique<SessionTestbed>(*audio, SessionTestbed::Options{.lateResultsLimit = 250ms});
+        m_diskFull = false;
+        bed = std::make_unique<SessionTestbed>(
+            *audio, SessionTestbed::Options{.lateResultsLimit = 250ms, .diskIsFull = [this] { return m_diskFull; }});
     }
     void cleanup() { bed.reset(); }
 
@@ -184,6 +187,45 @@ private slots:
         const auto saved = bed->storedNote(*id);
         QCOMPARE(saved->userNotes, QStringLiteral("Do not lose this"));
         QCOMPARE(saved->aiConversation, chat);
+    }
+
+    // Resume Recording on a meeting whose save failed saves it first, then
+    // records it again; on a full disk it is refused at once, with the reason,
+    // as a new meeting is, and the meeting stays as it was.
+    void aMeetingWhoseSaveFailedResumesOnceSaved_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("room on the disk") << false;
+        QTest::newRow("disk full") << true;
+    }
+    void aMeetingWhoseSaveFailedResumesOnceSaved() {
+        QFETCH(bool, diskFull);
+        const auto id = bed->start();
+        QVERIFY(id && bed->begin());
+        session().userNotes = QStringLiteral("Do not lose this");
+        {
+            const auto lock = StoreFault::lock(bed->store.path());
+            QVERIFY(lock.isActive());
+            QCOMPARE(bed->finish(false), std::optional(false));
+        }
+        QVERIFY(session().holdsStoppedMeeting());
+        m_diskFull = diskFull;
+        Note shown;
+        shown.id = *id;
+        QCOMPARE(bed->resume(shown), diskFull ? std::nullopt : id);
+        QCOMPARE(session().activeMeetingNoteId(), id);
+        QCOMPARE(session().userNotes(), QStringLiteral("Do not lose this"));
+        if (diskFull) {
+            QCOMPARE(session().userFeedbackMessage(),
+                     std::optional(QStringLiteral(
+                         "The disk is full, so nothing can be recorded. Free some disk space, then try again.")));
+            QVERIFY(session().startWasRefused());
+            QVERIFY(!session().isRecording());
+            QVERIFY(session().holdsStoppedMeeting());
+            return;
+        }
+        QVERIFY(session().isRecording());
+        QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
+        QCOMPARE(bed->finish(false), std::optional(true));
     }
 
     void aMissingNoteIsWrittenAgainOnSave_data() {

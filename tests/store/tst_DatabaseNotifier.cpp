@@ -126,6 +126,35 @@ private slots:
         QCOMPARE(notifier().openProblem().value(), OpenProblem::damaged(path()));
     }
 
+    // A write whose caller tells its failure itself is told once: the store
+    // does not publish the failure too, unless it means the file is damaged.
+    void aFailureTheCallerTellsIsPublishedOnlyAsDamage_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a refused update") << false;
+        QTest::newRow("a damaged page") << true;
+    }
+    void aFailureTheCallerTellsIsPublishedOnlyAsDamage() {
+        QFETCH(bool, damaged);
+        QUuid id = notifier().notes.value().first().id;
+        if (damaged) {
+            m_store = std::make_unique<TestStore>();
+            id = createLargeDatabase(path(), 700).last();
+            m_store->openWithNotifier();
+            QTRY_VERIFY(notifier().hasLoadedData.value());
+            m_store->manager().waitForQueue();
+            damageNewestNotesPage(path());
+        } else {
+            execute(path(), {"CREATE TRIGGER refuse BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"});
+        }
+        std::optional<Result<void>> answer;
+        notifier().changeNote(
+            id, [](Note& note) { note.userNotes = QStringLiteral("changed"); },
+            [&](const Result<void>& changed) { answer = changed; }, true);
+        QTRY_VERIFY(answer);
+        QVERIFY(!answer->ok());
+        QCOMPARE(notifier().error().has_value(), damaged);
+    }
+
     void firstLoadPublishesNotesBeforeTheFlags() {
         m_secondNotifier = std::make_unique<DatabaseNotifier>(m_store->manager());
         QStringList events;

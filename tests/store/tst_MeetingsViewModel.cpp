@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(m_notifier->activeSubscribers, 1);
         m_notifier->error = Error{"SQLiteManager", 1, "SQLite error during x: y"};
         QCOMPARE(model().errorMessage.value(),
-                 std::optional<QString>("Your meetings could not be read or changed (SQLite error during x: y). "
+                 std::optional<QString>("Your meetings could not be read or changed. "
                                         "Try again; if it keeps failing, restart BrindleQuorum."));
         // A description already written for the user is shown as it is.
         m_notifier->error = Error{"SQLiteManager", 14, "The notes database at /n can't be opened."};
@@ -108,8 +108,7 @@ private slots:
         const QString description = QStringLiteral("SQLite error during updating note: the cause");
         m_notifier->error = Error{"SQLiteManager", code, description};
         QCOMPARE(model().errorMessage.value(),
-                 std::optional(QStringLiteral("Your change could not be saved: %1 (%2). ").arg(cause, description) +
-                               advice));
+                 std::optional(QStringLiteral("Your change could not be saved: %1. ").arg(cause) + advice));
         // Another domain's code of the same number is not the store's refusal.
         m_notifier->error = Error{"Other", code, description};
         QCOMPARE(model().errorMessage.value(), std::optional(description));

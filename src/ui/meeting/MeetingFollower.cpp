@@ -23,7 +23,8 @@ MeetingPhase MeetingFollower::phase() const {
             !m_session.aiSummary().trimmed().isEmpty(),
             m_session.meetingsBeingCompleted().contains(id),
             m_session.isFinishingWithNotes(),
-            hold && hold->meeting == id};
+            hold && hold->meeting == id,
+            m_model.isActiveMeeting() && m_session.holdsStoppedMeeting()};
 }
 
 void MeetingFollower::schedule() {

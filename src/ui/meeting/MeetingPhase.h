@@ -21,6 +21,10 @@ struct MeetingPhase {
     bool notesAsked = false;
     // The meeting's words wait for its transcription model (TranscriptionHold).
     bool wordsHeld = false;
+    // The session holds the meeting stopped and unsaved, its save having
+    // failed: the screen shows it as a meeting not running (every tab, the
+    // words it holds, Resume Recording), though it stays the active one.
+    bool leftUnsaved = false;
 
     // The status card's headline and progress line: while the session
     // generates this meeting's notes, or waits for its transcript's last

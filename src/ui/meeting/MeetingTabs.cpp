@@ -1,7 +1,7 @@
 #include "MeetingTabs.h"
 
 QList<NotesTab> MeetingTabs::available(const MeetingPhase& phase) {
-    if (phase.active)
+    if (phase.active && !phase.leftUnsaved)
         return phase.recording ? QList<NotesTab>{NotesTab::myNotes}
                                : QList<NotesTab>{NotesTab::myNotes, NotesTab::aiSummary};
     return NotesTabs::all();

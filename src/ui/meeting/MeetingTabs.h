@@ -6,8 +6,8 @@
 #include <QList>
 
 // The meeting screen's tabs as they follow the meeting's state: all three for
-// a meeting not running; My Notes and AI Summary while the session carries
-// the meeting; only My Notes, with no switch, while the session records it.
+// a meeting not running, or held stopped and unsaved; My Notes and AI Summary
+// while the session carries the meeting otherwise; only My Notes, with no switch, while the session records it.
 // The selected tab stays among those offered, and AI Summary is selected when
 // the notes' generation ends with a summary. Main thread only.
 class MeetingTabs {

@@ -236,9 +236,10 @@ void MeetingView::resumeShownMeeting() {
 }
 
 void MeetingView::showRecordingError() {
-    // A refusal because another meeting runs reaches the user as the session's message instead.
+    // A refusal because another meeting runs, or one told before anything
+    // recorded, reaches the user as the session's message instead.
     const auto error = m_services.recordingManager.error();
-    if (!error)
+    if (!error || m_services.session.startWasRefused())
         return;
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording Error"), error->description,
                                   QMessageBox::Ok, this);
@@ -264,7 +265,7 @@ void MeetingView::render() {
 
     askAIButton().setTranscript(plainTranscript());
     askAIButton().setMeetingTitle(m_model->editedTitle());
-    resumeButton().setVisible(!now.active);
+    resumeButton().setVisible(!now.active || now.leftUnsaved);
     m_pages->setTexts(m_model->editedNotes(), m_model->editedAINotes());
     if (selected == NotesTab::transcript)
         renderTranscript();

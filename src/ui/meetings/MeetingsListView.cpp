@@ -120,6 +120,9 @@ void MeetingsListView::observe() {
     m_subscriptions.push_back(m_viewModel.errorMessage.subscribe([this](const std::optional<QString>& message) {
         if (message && !message->isEmpty())
             m_toast->present(*message);
+        // A write or a read went through since: the failure is over, and so is its message.
+        else if (m_toast->isPresented())
+            m_toast->dismiss();
         scheduleRefresh(false);
     }));
     m_subscriptions.push_back(m_session.isRecording.subscribe(stateChanged));

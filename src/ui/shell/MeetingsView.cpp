@@ -114,6 +114,16 @@ void MeetingsView::handleAppear() {
             m_toast->dismiss();
     }));
 
+    // A message given while a recording's stop notice is up answers to that
+    // stop's cause (a full disk, say): it goes once the notice changes with the truth.
+    m_onScreen.push_back(m_services.list.session.recordingStoppedMessage.subscribe(
+        [this](const std::optional<QString>& notice) {
+            if (m_stopNoticeAtFeedback && notice != m_stopNoticeAtFeedback) {
+                m_stopNoticeAtFeedback.reset();
+                m_toast->dismiss();
+            }
+        }));
+
     handlePendingMeetingActionIfNeeded(m_services.navigationState.pendingMeetingAction());
 }
 
@@ -199,10 +209,14 @@ void MeetingsView::runStartRecording(const Done& done) {
     // A meeting being finished is saved first, then the new one starts.
     if (const auto active = session.activeMeetingNoteId(); active && !session.isFinishing()) {
         openMeeting(*active, true);
+        // A meeting left unsaved records again from its Resume Recording; a full disk is told at once.
+        if (session.holdsStoppedMeeting())
+            session.tellIfNoRoomToRecord();
         return done();
     }
-    const auto raiseRecordingError = [services = m_services] {
-        if (services.recordingManager.error())
+    // A start refused before it recorded was told by the session.
+    const auto raiseRecordingError = [services = m_services, &session] {
+        if (services.recordingManager.error() && !session.startWasRefused())
             services.showRecordingError = true;
     };
     session.startNewMeeting([self = QPointer(this), &session, raiseRecordingError, done,
@@ -278,6 +292,7 @@ void MeetingsView::showFeedbackToast(const std::optional<QString>& message) {
         return;
     m_toast->present(*message);
     ++m_feedbackShown;
+    m_stopNoticeAtFeedback = m_services.list.session.recordingStoppedMessage();
     // Reset on the next turn: the session is still delivering this message, and
     // the same text must show again the next time it is set.
     MainThread::post(this, [this] { m_services.list.session.userFeedbackMessage = std::nullopt; });

@@ -107,4 +107,6 @@ private:
     // Feedback toasts shown so far, and how many had been when the running start began.
     int m_feedbackShown = 0;
     std::optional<int> m_feedbackShownBeforeStart;
+    // The stop notice that was up when the feedback toast shown last came, if one was.
+    std::optional<QString> m_stopNoticeAtFeedback;
 };

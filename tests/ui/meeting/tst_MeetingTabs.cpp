@@ -7,13 +7,14 @@ Q_DECLARE_METATYPE(MeetingPhase)
 
 namespace {
 // A phase from its flags' initials: a(ctive) r(ecording) w(aiting) g(enerating) s(ummary) n(otes asked),
-// c(ompleted with words not transcribed yet), h(eld words).
+// c(ompleted with words not transcribed yet), h(eld words), u(nsaved: stopped, its save failed).
 MeetingPhase phase(const QString& flags) {
     MeetingPhase phase{flags.contains('a'), flags.contains('r'), flags.contains('w'), flags.contains('g'),
                        flags.contains('s')};
     phase.notesAsked = flags.contains('n');
     phase.beingCompleted = flags.contains('c');
     phase.wordsHeld = flags.contains('h');
+    phase.leftUnsaved = flags.contains('u');
     return phase;
 }
 } // namespace
@@ -32,6 +33,8 @@ private slots:
         QTest::newRow("active, recording") << "ar" << QList<NotesTab>{NotesTab::myNotes} << false;
         QTest::newRow("active, generating")
             << "ag" << QList<NotesTab>{NotesTab::myNotes, NotesTab::aiSummary} << true;
+        // Its save failed: the words the session holds are shown as a stored meeting's are.
+        QTest::newRow("active, left unsaved") << "au" << all << true;
     }
     void offeredTabs() {
         QFETCH(QString, flags);

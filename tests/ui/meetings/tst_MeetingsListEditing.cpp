@@ -122,7 +122,10 @@ private slots:
                                 "is full'); END;"});
         rename(bed, "a", QStringLiteral("Never stored"));
         QTRY_VERIFY(bed.store.notifier().error.value().has_value());
-        QVERIFY(bed.model->errorMessage.value()->contains(QStringLiteral("disk is full")));
+        // Told in the user's words; SQLite's own are for the log.
+        QCOMPARE(bed.model->errorMessage.value(),
+                 std::optional(QStringLiteral("Your meetings could not be read or changed. Try again; if it keeps "
+                                              "failing, restart BrindleQuorum.")));
         auto* toast = bed.list().findChild<Toast*>();
         QVERIFY(toast->isPresented());
         QCOMPARE(bed.storedTitles(), QStringList({"a"}));
