@@ -310,11 +310,12 @@ private slots:
         // no more than the time since it was asked for.
         const double durationLost = double(killedAtMs) / 1000.0 - kept.duration;
         QVERIFY2(kept.duration <= double(killedSinceAskedMs) / 1000.0 + 0.5 && durationLost <= 5.0,
-                 qPrintable(QStringLiteral("kept %1 s of a meeting killed %2 s after its capture showed, %3 s after "
-                                           "it was asked for")
-                                .arg(kept.duration)
-                                .arg(killedAtMs / 1000.0)
-                                .arg(killedSinceAskedMs / 1000.0)));
+                 qPrintable(
+                     QStringLiteral("kept %1 s of a meeting killed %2 s after its capture showed, %3 s after "
+                                    "it was asked for")
+                         .arg(kept.duration)
+                         .arg(killedAtMs / 1000.0)
+                         .arg(killedSinceAskedMs / 1000.0)));
         qsizetype newestWord = -1;
         for (qsizetype i = 0; i < words.size(); ++i)
             if (kept.userNotes.contains(words[i].second))

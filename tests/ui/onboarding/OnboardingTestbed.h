@@ -94,9 +94,9 @@ private:
 // without provider credentials, real provider settings, a summary service with
 // time-outs half as long (a model list's 5 s, room for the answer of the local
 // server on a loaded machine, where a twentieth, 0.5 s, ran out before it), one
-// fake OpenAI-compatible server for LM Studio and Ollama, a microphone and an on-device model the test switches, a
-// folder of programs where the test installs sound settings, and a clock the
-// test advances for the steps' delays.
+// fake OpenAI-compatible server for LM Studio and Ollama, a microphone and an
+// on-device model the test switches, a folder of programs where the test
+// installs sound settings, and a clock the test advances for the steps' delays.
 class OnboardingTestbed {
 public:
     explicit OnboardingTestbed(const QString& provider = QStringLiteral("OpenAI")) {

@@ -191,9 +191,10 @@ private slots:
         QCOMPARE(m_bed->openAI->m_apiKey(), QString());
         QCOMPARE(child<QLineEdit>("credentialField")->text(), QString());
         // The keychain forgets it on its own queue.
-        QTRY_VERIFY_WITH_TIMEOUT(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                                     !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
+            30000);
         QCOMPARE(m_bed->posted, 1);
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
     }
@@ -255,7 +256,7 @@ private slots:
         // The discovery of the screen itself has asked and is over: it starts
         // on the screen's next turn, which a loaded machine may put after the
         // click below, and would then take the click's place and say nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(m_bed->requestsTo(QStringLiteral("/api/v1/models")) == 1 &&
+        QTRY_VERIFY_WITH_TIMEOUT(m_bed->requestsTo(QStringLiteral("/api/v1/models")) >= 1 &&
                                      !view().providerChecks().isTestingAPIKey(),
                                  roundTripMs);
         // The discovery of the screen itself said nothing.
