@@ -5,7 +5,16 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
+
+namespace {
+std::atomic<int> connectionBusyTimeout{SQLiteConnection::busyTimeoutMs};
+} // namespace
+
+int SQLiteConnection::busyTimeout() { return connectionBusyTimeout; }
+
+void SQLiteConnection::setBusyTimeout(int milliseconds) { connectionBusyTimeout = milliseconds; }
 
 SQLiteConnection::SQLiteConnection(const QString& path, Access access) {
     sqlite3* db = nullptr;
@@ -13,7 +22,7 @@ SQLiteConnection::SQLiteConnection(const QString& path, Access access) {
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (result == SQLITE_OK) {
         m_db = db;
-        sqlite3_busy_timeout(db, busyTimeoutMs);
+        sqlite3_busy_timeout(db, busyTimeout());
         return;
     }
     m_openErrorCode = db ? sqlite3_errcode(db) : result;

@@ -21,6 +21,11 @@ public:
     // How long a statement waits for another connection's lock on the file
     // before it fails with SQLITE_BUSY.
     static constexpr int busyTimeoutMs = 2000;
+    // The wait of the connections opened from now on: busyTimeoutMs unless
+    // changed. Only tests shorten it, those that hold the file until a write
+    // gives up (each write waits it out, however many come while held).
+    static int busyTimeout();
+    static void setBusyTimeout(int milliseconds);
 
     enum class Access { readWrite, readOnly };
 

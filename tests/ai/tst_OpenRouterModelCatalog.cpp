@@ -209,7 +209,7 @@ private slots:
         auto context = std::make_unique<QObject>();
         m_catalog->validateOpenRouterModel(QStringLiteral("meta/llama"), QStringLiteral("sk-or"), QString(),
                                            QString(), context.get(), [&completed](Validation) { completed = true; });
-        QTRY_COMPARE(catalogRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(catalogRequests(), 1, 20000);
         context.reset();
         // Time for a completion that must not come.
         QTest::qWait(100);

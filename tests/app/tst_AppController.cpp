@@ -45,6 +45,8 @@ Q_DECLARE_METATYPE(Sidebar::NavigationItem)
 class tst_AppController : public QObject {
     Q_OBJECT
 private:
+    // A case holds the file until the store's writes give up.
+    const ShortStoreWaits m_shortWaits;
     std::unique_ptr<AppTestbed> m_bed;
     std::unique_ptr<AppController> m_app;
     QList<NavigationState::PendingMeetingAction> m_queued;

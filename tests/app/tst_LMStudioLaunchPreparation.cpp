@@ -139,8 +139,8 @@ private slots:
         serverUp();
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_COMPARE(logged(Log::Level::Info),
-                     QStringList{"Preloaded the selected LM Studio model at launch."});
+        QTRY_COMPARE_WITH_TIMEOUT(logged(Log::Level::Info),
+                                  QStringList{"Preloaded the selected LM Studio model at launch."}, 20000);
         QCOMPARE(requestsTo(modelsPath), 1);
         QCOMPARE(requestsTo(loadPath), 1);
         QCOMPARE(m_server->requests().last().json().value("model").toString(), QStringLiteral("qwen-7b"));
@@ -152,7 +152,7 @@ private slots:
         serverUp(false);
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_COMPARE(logged(Log::Level::Error).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logged(Log::Level::Error).size(), 1, 20000);
         QVERIFY2(
             logged(Log::Level::Error).first().startsWith("Failed to preload the selected LM Studio model: "),
             qPrintable(logged(Log::Level::Error).first()));
@@ -165,7 +165,7 @@ private slots:
         m_manager->lmStudioModelName = QString();
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_COMPARE(requestsTo(modelsPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(modelsPath), 1, 20000);
         // Time for a load that must not be sent.
         QTest::qWait(100);
         QCOMPARE(requestsTo(loadPath), 0);
@@ -189,26 +189,28 @@ private slots:
         serverDown();
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_COMPARE(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()),
+                                  20000);
         QCOMPARE(logged(Log::Level::Error),
                  QStringList{"LM Studio was unavailable at launch: " + connectionFailure()});
         QVERIFY(preparation->isPolling());
         // The loop probes at once, then again after each failure, once the wait is over.
-        QTRY_COMPARE(m_clock.pendingCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_clock.pendingCount(), 1, 20000);
         const int probed = requestsTo(modelsPath);
         m_clock.advance(interval - 1ms);
         QCOMPARE(m_clock.pendingCount(), 1);
         m_clock.advance(1ms);
-        QTRY_COMPARE(requestsTo(modelsPath), probed + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(modelsPath), probed + 1, 20000);
         QVERIFY(runLoopUntil([&] { return requestsTo(modelsPath) >= 3; }));
-        QTRY_VERIFY2(logged(Log::Level::Debug)
-                         .contains("LM Studio still unavailable while polling: " + connectionFailure()),
-                     qPrintable(logged(Log::Level::Debug).join(" / ")));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            logged(Log::Level::Debug)
+                .contains("LM Studio still unavailable while polling: " + connectionFailure()),
+            qPrintable(logged(Log::Level::Debug).join(" / ")), 20000);
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()));
 
         serverUp();
         QVERIFY(runLoopUntil([&] { return requestsTo(loadPath) == 1; }));
-        QTRY_VERIFY(!preparation->isPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(!preparation->isPolling(), 20000);
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::nullopt);
         QCOMPARE(logged(Log::Level::Info),
                  QStringList{"LM Studio recovered after launch, preloaded selected model."});
@@ -237,7 +239,7 @@ private slots:
         m_manager->lmStudioModelName = model;
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_VERIFY(preparation->isPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(preparation->isPolling(), 20000);
         serverUp(loadSucceeds);
         QVERIFY(runLoopUntil([&] { return !preparation->isPolling(); }));
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::nullopt);
@@ -251,7 +253,7 @@ private slots:
         serverDown();
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_VERIFY(preparation->isPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(preparation->isPolling(), 20000);
         m_manager->selectedProvider = APIProvider::ollama;
         QVERIFY(!preparation->isPolling());
         QCOMPARE(m_manager->lmStudioStartupIssue(), std::optional(connectionFailure()));
@@ -275,7 +277,7 @@ private slots:
         QVERIFY(!preparation->isPolling());
         m_manager->selectedProvider = APIProvider::lmStudio;
         QVERIFY(preparation->isPolling());
-        QTRY_VERIFY(requestsTo(modelsPath) >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(modelsPath) >= 1, 20000);
         QCOMPARE(m_manager->lmStudioStartupIssue(), QStringLiteral("LM Studio is not running."));
     }
 
@@ -283,12 +285,12 @@ private slots:
         m_server->script(modelsPath, FakeOpenAIServer::neverAnswers());
         const auto preparation = makePreparation();
         preparation->prepareLMStudioAtLaunch();
-        QTRY_COMPARE(requestsTo(modelsPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(modelsPath), 1, 20000);
         m_manager->selectedProvider = APIProvider::openAI;
         // The check goes on to its time-out, records the issue and starts a
         // loop that finds another provider on its first pass.
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->lmStudioStartupIssue().has_value(), 5000);
-        QTRY_VERIFY(!preparation->isPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(!preparation->isPolling(), 20000);
         QCOMPARE(m_clock.pendingCount(), 0);
         m_clock.advance(3 * interval);
         QCOMPARE(requestsTo(modelsPath), 1);

@@ -262,6 +262,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.hasWindow(), waitMs);
         const QString window = program.window();
         std::unique_ptr<QProcess> talking(m_audio.play(speech, QStringLiteral("bq_mic_feed")));
+        // The meeting can't have begun before it was asked for.
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         QCOMPARE(activateAction(QStringLiteral("new-meeting")).exitCode, 0);
         // The meeting's clock starts with its capture.
         QTRY_VERIFY_WITH_TIMEOUT(m_audio.recordStreamCount() >= 1, waitMs);
@@ -290,6 +293,7 @@ private slots:
         watchUntil(killAtMs);
         program.signal(SIGKILL);
         const qint64 killedAtMs = meeting.elapsed();
+        const qint64 killedSinceAskedMs = sinceAsked.elapsed();
         QVERIFY(program.waitForExit());
         talking->kill();
         talking->waitForFinished();
@@ -301,9 +305,17 @@ private slots:
         QVERIFY2(kept.userNotes.contains(QStringLiteral("alpha")), qPrintable(kept.userNotes));
         QVERIFY(!kept.recordingPath.isEmpty());
         QVERIFY(!QDir(kept.recordingPath).entryList({QStringLiteral("*.wav")}, QDir::Files).isEmpty());
-        // The meeting's clock starts a little before its capture streams show.
+        // The meeting's clock starts a little before its capture streams show,
+        // and on a loaded machine seconds before the test sees them: it keeps
+        // no more than the time since it was asked for.
         const double durationLost = double(killedAtMs) / 1000.0 - kept.duration;
-        QVERIFY2(durationLost >= -2.0 && durationLost <= 5.0, qPrintable(QString::number(kept.duration)));
+        QVERIFY2(kept.duration <= double(killedSinceAskedMs) / 1000.0 + 0.5 && durationLost <= 5.0,
+                 qPrintable(
+                     QStringLiteral("kept %1 s of a meeting killed %2 s after its capture showed, %3 s after "
+                                    "it was asked for")
+                         .arg(kept.duration)
+                         .arg(killedAtMs / 1000.0)
+                         .arg(killedSinceAskedMs / 1000.0)));
         qsizetype newestWord = -1;
         for (qsizetype i = 0; i < words.size(); ++i)
             if (kept.userNotes.contains(words[i].second))

@@ -60,7 +60,9 @@ struct NoticeSeen {
     bool alwaysOnTop = true;
     // Seconds from the request to the last sample that showed it.
     double lastAt = -1;
-    // Once shown, it was gone while the quit still ran.
+    // Once shown, it was gone while the quit still ran: before the quit
+    // withdrew it as it ended the event loop (the loop may still run out its
+    // current turn after that, which a loaded machine stretches).
     bool hidBeforeTheEnd = false;
     // How often it was shown, however briefly.
     int shows = 0;
@@ -75,6 +77,9 @@ public:
             notice->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, [this] { sample(); });
         m_timer.start(50);
+        // The quit's end withdraws the notice and ends the event loop in one go.
+        connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::waiting, this,
+                [this](const QString& text) { m_withdrawn = text.isEmpty(); });
     }
     const NoticeSeen& seen() const { return m_seen; }
 
@@ -91,7 +96,7 @@ private:
         if (!notice || !m_sinceQuit.isValid())
             return;
         if (!notice->isVisible()) {
-            m_seen.hidBeforeTheEnd |= m_seen.firstAt >= 0;
+            m_seen.hidBeforeTheEnd |= m_seen.firstAt >= 0 && !m_withdrawn;
             return;
         }
         const double at = m_sinceQuit.elapsed() / 1000.0;
@@ -113,6 +118,7 @@ private:
     const QElapsedTimer& m_sinceQuit;
     QTimer m_timer;
     NoticeSeen m_seen;
+    bool m_withdrawn = false;
 };
 
 bool pressIn(const MainWindow& window, const QString& keys) {

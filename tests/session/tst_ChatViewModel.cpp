@@ -158,7 +158,7 @@ private slots:
 
         chat.sendMessage(QStringLiteral("When do we ship?"));
         QVERIFY(chat.isProcessing());
-        QTRY_VERIFY(!chat.isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isProcessing(), 20000);
         QCOMPARE(chat.messages().size(), 4);
         const auto& answer = chat.messages().last();
         QVERIFY(!answer.isFromUser);
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(chat.messages().first().text,
                  QStringLiteral("Conversation has been reset. How can I help you?"));
         chat.sendMessage(QStringLiteral("Q"));
-        QTRY_VERIFY(!chat.isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isProcessing(), 20000);
         QVERIFY(m_model.sessions.first().instructions->endsWith("Conversation history:\nUser: Q\n"));
     }
 
@@ -444,7 +444,7 @@ private slots:
         const QUuid id = m_store->manager().loadNotes().value().first().id;
         ChatViewModel chat(id, services(300ms));
         chat.sendMessage(QStringLiteral("Anyone there?"));
-        QTRY_VERIFY(!chat.isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isProcessing(), 20000);
         QCOMPARE(chat.messages().last().text,
                  QStringLiteral("Sorry, I couldn't process your request. Please try again."));
         QVERIFY(!chat.messages().last().isFromUser);
@@ -462,7 +462,7 @@ private slots:
         const auto storedConversation = [&] {
             return m_store->manager().loadNotes().value().first().aiConversation;
         };
-        QTRY_VERIFY(storedConversation() != QStringLiteral("[]"));
+        QTRY_VERIFY_WITH_TIMEOUT(storedConversation() != QStringLiteral("[]"), 20000);
         const auto decoded = ChatMessage::decodeConversation(storedConversation());
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.value().size(), 2);
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(decoded.value()[1].text, QStringLiteral("Friday."));
 
         chat.resetConversation();
-        QTRY_COMPARE(storedConversation(), QStringLiteral("[]"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedConversation(), QStringLiteral("[]"), 20000);
         QCOMPARE(chat.messages().size(), 1);
     }
 
@@ -483,7 +483,7 @@ private slots:
         m_model.nextResponse = QStringLiteral("Answer");
         ChatViewModel chat(std::nullopt, services());
         chat.sendMessage(QStringLiteral("Q"));
-        QTRY_VERIFY(!chat.isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isProcessing(), 20000);
         chat.resetConversation();
         QCoreApplication::sendPostedEvents(); // loadNotes() then waits for the store's queue
         const auto after = m_store->manager().loadNotes().value().first();
@@ -500,7 +500,7 @@ private slots:
         QVERIFY(chat.isMeetingActive());
         m_center.post("MeetingStatusChanged", {{"isActive", false}});
         QVERIFY(!chat.isMeetingActive());
-        QTRY_COMPARE(chat.formattedNotes, QStringLiteral("AI notes"));
+        QTRY_COMPARE_WITH_TIMEOUT(chat.formattedNotes, QStringLiteral("AI notes"), 20000);
         QCOMPARE(chat.userNotes, QStringLiteral("My notes"));
         QCOMPARE(chat.rawTranscript, m_transcript.raw);
     }

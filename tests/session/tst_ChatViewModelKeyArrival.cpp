@@ -47,10 +47,10 @@ private slots:
         ChatViewModel chat(std::nullopt, ChatServices::chat(manager, m_model, store.manager(), center, server));
         QVERIFY(!manager.apiKey(APIProvider::openAI));
 
-        QTRY_VERIFY(manager.apiKey(APIProvider::openAI));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.apiKey(APIProvider::openAI), 20000);
         std::optional<Result<QString>> answer;
         chat.generateResponse("Q", [&answer](Result<QString> result) { answer = std::move(result); });
-        QTRY_VERIFY(answer);
+        QTRY_VERIFY_WITH_TIMEOUT(answer, 20000);
         QVERIFY2(answer->ok(), qPrintable(answer->ok() ? QString() : answer->error().description));
         QCOMPARE(answer->value(), QStringLiteral("Hello"));
         QCOMPARE(server.requests().first().header("Authorization"),

@@ -26,6 +26,8 @@ const QString chat = QStringLiteral(R"([{"id":"x","text":"Hi","isFromUser":true,
 class tst_MeetingNoteWriter : public QObject {
     Q_OBJECT
 
+    // Cases hold the file until the store's writes give up.
+    const ShortStoreWaits shortWaits;
     std::unique_ptr<TestStore> store;
     std::unique_ptr<MeetingNoteWriter> writer;
     MeetingNoteWriter::Contents session;

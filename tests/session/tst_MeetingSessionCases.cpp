@@ -35,6 +35,8 @@ const QString keySetup = QStringLiteral(
 class tst_MeetingSessionCases : public QObject {
     Q_OBJECT
 private:
+    // Cases hold the file until the store's writes give up.
+    const ShortStoreWaits shortWaits;
     std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
     bool m_diskFull = false;

@@ -28,6 +28,8 @@ QStringList sentencesOf(const QString& structured) {
 class tst_MeetingSessionDeviceLoss : public QObject {
     Q_OBJECT
 private:
+    // A case holds the file until the store's writes give up.
+    const ShortStoreWaits shortWaits;
     std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 

@@ -56,6 +56,8 @@ bool honourFilePermissions() {
 class tst_SessionNote : public QObject {
     Q_OBJECT
 
+    // Cases hold the file until the store's writes give up.
+    const ShortStoreWaits shortWaits;
     std::unique_ptr<TestStore> store;
     MeetingNoteWriter::Contents session;
     std::unique_ptr<MeetingNoteWriter> writer;

@@ -13,7 +13,17 @@ namespace {
 
 // Deadlines for the desktop's own programs to come up: generous, since a
 // loaded machine starts a process slowly and only a broken one reaches them.
-constexpr int startTimeoutMs = 60000;
+// With eight busy processes beside eight tests and other users of the
+// machine, a test's start took up to 50 s, 15 s of it the display and its
+// window manager (the X server holds up every client while it compiles its
+// keymap), and loaded runs passed a limit of 60 s here.
+constexpr int startTimeoutMs = 120000;
+
+// Whether `process` has ended. Asked before the application object exists,
+// so without an event loop that would notice it: waiting for no time does.
+bool hasEnded(QProcess& process) {
+    return process.state() != QProcess::Running || process.waitForFinished(0);
+}
 
 std::optional<QByteArray> savedVariable(const char* name) {
     return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
@@ -146,7 +156,7 @@ bool DesktopSession::startDisplay(QSize screen) {
         const bool managed = QTest::qWaitFor(
             [this, manager] {
                 QByteArray output;
-                return manager->state() != QProcess::Running ||
+                return hasEnded(*manager) ||
                        (run(QStringLiteral("xprop"),
                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
                         output.contains("window id"));

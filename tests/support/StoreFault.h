@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SQLiteConnection.h"
+
 #include <QString>
 
 #include <sqlite3.h>
@@ -42,4 +44,24 @@ private:
     sqlite3* m_db = nullptr;
     const char* m_undo;
     bool m_active = false;
+};
+
+// While it lives, the store's connections opened from then on wait a quarter
+// of a second for a file another program holds (SQLiteConnection::
+// busyTimeout), not the product's 2 s. For a test that holds the file with a
+// lock() until the store's writes give up: each write waits the time out,
+// and on a loaded machine the few writes of a meeting's start took half a
+// minute at 2 s. The lock of a store's own moment of work (a check's read)
+// is still waited for.
+class ShortStoreWaits {
+public:
+    explicit ShortStoreWaits(int milliseconds = 250) : m_saved(SQLiteConnection::busyTimeout()) {
+        SQLiteConnection::setBusyTimeout(milliseconds);
+    }
+    ~ShortStoreWaits() { SQLiteConnection::setBusyTimeout(m_saved); }
+    ShortStoreWaits(const ShortStoreWaits&) = delete;
+    ShortStoreWaits& operator=(const ShortStoreWaits&) = delete;
+
+private:
+    int m_saved;
 };

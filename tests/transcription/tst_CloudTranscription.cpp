@@ -89,7 +89,7 @@ void tst_CloudTranscription::uploadsTheMixedChunk() {
     const auto chunk = finished(2);
     service->transcribeChunk(chunk, 2);
 
-    QTRY_COMPARE(m_results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_results.size(), 1, 20000);
     QCOMPARE(m_results[0].text, QStringLiteral("Hello there, team."));
     QCOMPARE(m_results[0].source, QStringLiteral("combined"));
     QCOMPARE(m_results[0].chunkIndex, qint64(2));
@@ -148,7 +148,7 @@ void tst_CloudTranscription::failedExchanges() {
     auto service = make();
     service->transcribeChunk(finished(0), 0);
 
-    QTRY_COMPARE(m_errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors.size(), 1, 20000);
     if (description.endsWith('*'))
         QVERIFY2(m_errors[0].startsWith(description.chopped(1)), qPrintable(m_errors[0]));
     else
@@ -163,7 +163,7 @@ void tst_CloudTranscription::keyNeverReachesErrorsOrLog() {
     auto service = make();
     service->transcribeChunk(finished(0), 0);
 
-    QTRY_COMPARE(m_errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors.size(), 1, 20000);
     QVERIFY(!m_errors[0].contains(*m_key));
     QVERIFY(m_errors[0].startsWith("API error: HTTP 401: "));
     QVERIFY(!m_logged.isEmpty());
@@ -178,7 +178,7 @@ void tst_CloudTranscription::redirectToAnotherServerIsNotFollowed() {
     auto service = make();
     service->transcribeChunk(finished(0), 0);
 
-    QTRY_COMPARE(m_errors.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors.size(), 1, 20000);
     QCOMPARE(elsewhere.requests().size(), 0);
     QCOMPARE(m_errors[0],
              QStringLiteral(
@@ -199,7 +199,7 @@ void tst_CloudTranscription::noValidKeySendsNothing() {
     const auto chunk = isEager ? ChunkFiles::eager(m_temporary->path(), 0, 3000, m_start) : finished(0);
     service->transcribeChunk(chunk, 0);
 
-    QTRY_COMPARE(m_errors, QStringList({"OpenAI API key is missing"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors, QStringList({"OpenAI API key is missing"}), 20000);
     QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(exists(chunk.systemAudioURL), !isEager);
     QVERIFY(!service->eagerTranscriptionInFlight());
@@ -219,9 +219,9 @@ void tst_CloudTranscription::eagerSnapshotIsUploadedAloneAndRemoved() {
     const auto first = ChunkFiles::eager(m_temporary->path(), 3, 3000, m_start);
     service->transcribeChunk(first, 3);
 
-    QTRY_COMPARE(m_server->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, 20000);
     QVERIFY(m_server->requests().first().body.contains("filename=\"eager_system_3_3000.wav\""));
-    QTRY_VERIFY(!service->eagerTranscriptionInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!service->eagerTranscriptionInFlight(), 20000);
     QVERIFY(!exists(first.systemAudioURL));
     QCOMPARE(m_results.size(), uploadSucceeds ? 1 : 0);
     if (uploadSucceeds)
@@ -230,8 +230,8 @@ void tst_CloudTranscription::eagerSnapshotIsUploadedAloneAndRemoved() {
     // The gate lets the next snapshot through.
     const auto second = ChunkFiles::eager(m_temporary->path(), 3, 6000, m_start);
     service->transcribeChunk(second, 3);
-    QTRY_COMPARE(m_server->requests().size(), 2);
-    QTRY_VERIFY(!exists(second.systemAudioURL));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!exists(second.systemAudioURL), 20000);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(QDir(m_temporary->path()).entryList({"*.wav"}).isEmpty());
 }
@@ -242,7 +242,7 @@ void tst_CloudTranscription::unreadableChunkIsReported() {
     QFile::remove(chunk.systemAudioURL.toLocalFile());
     service->transcribeChunk(chunk, 0);
 
-    QTRY_COMPARE(m_errors, QStringList({"Failed to process audio file"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_errors, QStringList({"Failed to process audio file"}), 20000);
     QVERIFY(settlePendingWork());
     QVERIFY(m_server->requests().isEmpty());
 }
@@ -251,10 +251,10 @@ void tst_CloudTranscription::overlapBetweenCloudResultsIsRemoved() {
     auto service = make();
     answerWith(FakeOpenAIServer::json(R"({"text":"and then we went home"})"));
     service->transcribeChunk(finished(0), 0);
-    QTRY_COMPARE(m_results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_results.size(), 1, 20000);
     answerWith(FakeOpenAIServer::json(R"({"text":"We went home and slept"})"));
     service->transcribeChunk(finished(1), 1);
-    QTRY_COMPARE(m_results.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_results.size(), 2, 20000);
     QCOMPARE(m_results[1].text, QStringLiteral("and slept"));
 }
 
@@ -263,7 +263,7 @@ void tst_CloudTranscription::cleanedAnswer() {
         R"({"text":"<|startoftranscript|><|en|><|transcribe|><|0.00|> Hello there. Hello there! How are you?<|4.20|><|endoftext|>"})"));
     auto service = make();
     service->transcribeChunk(finished(0), 0);
-    QTRY_COMPARE(m_results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_results.size(), 1, 20000);
     QCOMPARE(m_results[0].text, QStringLiteral("Hello there. How are you."));
 }
 

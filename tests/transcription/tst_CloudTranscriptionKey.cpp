@@ -56,7 +56,7 @@ void tst_CloudTranscriptionKey::storedKeyIsSentTrimmed() {
     const auto chunk = ChunkFiles::finished(recording.path(), 0, QDateTime::currentDateTimeUtc());
     std::thread([&] { service->transcribeChunk(chunk, 0); }).join();
 
-    QTRY_COMPARE(results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QCOMPARE(server.requests().first().header("Authorization").value_or(""),
              QByteArray("Bearer sk-stored-0123456789abcdef"));
     KeychainManager::remove(QStringLiteral("OpenAIAPIKey"));

@@ -66,10 +66,11 @@ void tst_CloudTranscriptionKeyAtStart::keyIsReadyForTheFirstChunk() {
         TranscriptionMethod::openAI, "whisper-tiny", std::nullopt, collaborators);
     QCOMPARE(OpenAIManager::shared().selectedProvider(), APIProvider::ollama);
     // The user starts recording a moment later.
-    QTRY_COMPARE(OpenAIManager::shared().m_apiKey(), QStringLiteral("sk-stored-at-start-0123456789"));
+    QTRY_COMPARE_WITH_TIMEOUT(OpenAIManager::shared().m_apiKey(),
+                              QStringLiteral("sk-stored-at-start-0123456789"), 20000);
     service->transcribeChunk(ChunkFiles::finished(recording.path(), 0, QDateTime::currentDateTimeUtc()), 0);
 
-    QTRY_COMPARE(results.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
     QVERIFY(errors.isEmpty());
     QCOMPARE(server.requests().first().header("Authorization").value_or(""),
              QByteArray("Bearer sk-stored-at-start-0123456789"));

@@ -191,8 +191,8 @@ private slots:
         QSignalSpy outcomes(updater.get(), &ReportingUpdater::checkFinished);
         updater->setAutomaticallyChecksForUpdates(true);
         updater->start();
-        QTRY_COMPARE(feedRequests(), 1);
-        QTRY_VERIFY(!updater->isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!updater->isChecking(), 20000);
 
         m_now = m_now.addSecs(23 * 3600 + 59 * 60);
         m_wakes.advance(10 * 20ms);
@@ -202,8 +202,8 @@ private slots:
         m_now = m_now.addSecs(60);
         m_wakes.advance(20ms);
         QVERIFY(updater->isChecking());
-        QTRY_COMPARE(feedRequests(), 2);
-        QTRY_VERIFY(!updater->isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!updater->isChecking(), 20000);
         // Nothing newer: a scheduled check does not bother the user.
         QCOMPARE(outcomes.size(), 0);
     }
@@ -213,8 +213,8 @@ private slots:
         auto updater = makeUpdater(5s, 20ms);
         updater->setAutomaticallyChecksForUpdates(true);
         updater->start();
-        QTRY_COMPARE(feedRequests(), 1);
-        QTRY_VERIFY(!updater->isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!updater->isChecking(), 20000);
         updater.reset();
 
         m_now = m_now.addSecs(12 * 3600);
@@ -226,7 +226,7 @@ private slots:
         m_now = m_now.addSecs(12 * 3600);
         m_wakes.advance(20ms);
         QVERIFY(updater->isChecking());
-        QTRY_COMPARE(feedRequests(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 2, 20000);
     }
 
     void aClockSetBackDoesNotStopTheSchedule() {
@@ -235,7 +235,7 @@ private slots:
         const auto updater = makeUpdater(5s, 20ms);
         updater->setAutomaticallyChecksForUpdates(true);
         updater->start();
-        QTRY_COMPARE(feedRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 1, 20000);
     }
 
     void noAutomaticCheckWhileSwitchedOff() {
@@ -263,8 +263,8 @@ private slots:
         QSignalSpy outcomes(updater.get(), &ReportingUpdater::checkFinished);
         updater->setAutomaticallyChecksForUpdates(true);
         updater->start();
-        QTRY_COMPARE(feedRequests(), 1);
-        QTRY_VERIFY(!updater->isChecking());
+        QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!updater->isChecking(), 20000);
         QCOMPARE(outcomes.size(), 0);
     }
 };

@@ -92,10 +92,11 @@ private:
 // Everything the onboarding works with, made for one test: a settings file in
 // a folder of its own with a documents folder beside it, the test keyring
 // without provider credentials, real provider settings, a summary service with
-// time-outs 20 times shorter, one fake OpenAI-compatible server for LM Studio
-// and Ollama, a microphone and an on-device model the test switches, a
-// folder of programs where the test installs sound settings, and a clock the
-// test advances for the steps' delays.
+// time-outs half as long (a model list's 5 s, room for the answer of the local
+// server on a loaded machine, where a twentieth, 0.5 s, ran out before it), one
+// fake OpenAI-compatible server for LM Studio and Ollama, a microphone and an
+// on-device model the test switches, a folder of programs where the test
+// installs sound settings, and a clock the test advances for the steps' delays.
 class OnboardingTestbed {
 public:
     explicit OnboardingTestbed(const QString& provider = QStringLiteral("OpenAI")) {
@@ -172,7 +173,7 @@ public:
     FakeInputDevice microphone;
     MicrophoneAuthorization microphoneAuthorization{microphone};
     DesktopSettingsPanel soundSettings = DesktopSettingsPanel::sound({programs()});
-    MeetingSummaryService summary{onDevice, 0.05};
+    MeetingSummaryService summary{onDevice, 0.5};
     PermissionsManager permissions{defaults, PulseAudioContext::shared()};
     bool lmStudioInstalled = false;
     std::optional<QString> documents;

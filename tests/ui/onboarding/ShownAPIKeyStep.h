@@ -38,7 +38,10 @@ public:
         m_host->show();
         // The checks started as the step is made and shown have all ended, and the screen has caught up.
         runPostedWork();
-        [&] { QTRY_VERIFY(checksEnded >= checksStarted && !m_coordinator->isValidatingAPIKey()); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(checksEnded >= checksStarted && !m_coordinator->isValidatingAPIKey(),
+                                     20000);
+        }();
         runPostedWork();
     }
 

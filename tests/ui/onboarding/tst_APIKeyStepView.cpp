@@ -137,10 +137,11 @@ private slots:
             bed.server.script("/api/v1/models",
                               FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"qwen", "Qwen 7B"}})));
         });
-        QTRY_VERIFY(step.alternative().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(step.alternative().has_value(), 20000);
         step.alternativeButton()->click();
         QCOMPARE(m_bed->openAI->selectedProvider(), APIProvider::lmStudio);
-        QTRY_COMPARE(step.statusMessage(), QStringLiteral("Connected to LM Studio. Found Qwen 7B."));
+        QTRY_COMPARE_WITH_TIMEOUT(step.statusMessage(),
+                                  QStringLiteral("Connected to LM Studio. Found Qwen 7B."), 20000);
         QCOMPARE(step.title(), QStringLiteral("LM Studio Detected"));
         QCOMPARE(step.statusSymbol(), QStringLiteral("checkmark.circle.fill"));
     }
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(step.checkButton()->isBusy());
         QVERIFY(!step.checkButton()->isEnabled());
         m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
-        QTRY_VERIFY(m_coordinator->apiKeyValidated());
+        QTRY_VERIFY_WITH_TIMEOUT(m_coordinator->apiKeyValidated(), 20000);
         runPostedWork();
         QVERIFY(step.keyField()->showsValidation());
         QVERIFY(step.keyField()->isValid());
@@ -182,7 +183,7 @@ private slots:
         runPostedWork();
         step.checkButton()->click();
         m_bed->clock.advance(OnboardingCoordinator::keyCheckDelay);
-        QTRY_VERIFY(!m_coordinator->apiKeyErrorMessage().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_coordinator->apiKeyErrorMessage().isEmpty(), 20000);
         runPostedWork();
         QVERIFY(step.keyField()->showsValidation());
         QVERIFY(!step.keyField()->isValid());
@@ -217,7 +218,7 @@ private slots:
             bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[{"id":"llama3.2"}]})"));
         });
         step.checkButton()->click();
-        QTRY_VERIFY(step.toast()->isPresented());
+        QTRY_VERIFY_WITH_TIMEOUT(step.toast()->isPresented(), 20000);
         QCOMPARE(step.toast()->message(), toast);
         runPostedWork();
         QCOMPARE(step.statusMessage(), status);
@@ -253,7 +254,7 @@ private slots:
         });
         QVERIFY2(namesOnlyItself(step.statusMessage()), qPrintable(step.statusMessage()));
         step.checkButton()->click();
-        QTRY_VERIFY(step.toast()->isPresented());
+        QTRY_VERIFY_WITH_TIMEOUT(step.toast()->isPresented(), 20000);
         runPostedWork();
         QCOMPARE(step.statusSymbol(), QStringLiteral("checkmark.circle.fill"));
         QVERIFY2(namesOnlyItself(step.statusMessage()), qPrintable(step.statusMessage()));
@@ -264,7 +265,7 @@ private slots:
             bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"error":{"message":"no <b>models</b>"}})", 503));
         });
         step.checkButton()->click();
-        QTRY_COMPARE(step.statusMessage(), QStringLiteral("no <b>models</b>"));
+        QTRY_COMPARE_WITH_TIMEOUT(step.statusMessage(), QStringLiteral("no <b>models</b>"), 20000);
         QCOMPARE(step.statusSymbol(), QStringLiteral("xmark.circle.fill"));
         auto* message = step.findChild<QLabel*>(QStringLiteral("statusMessage"));
         QCOMPARE(message->textFormat(), Qt::PlainText);

@@ -208,7 +208,7 @@ private slots:
         goTo(step);
         // The step's own checks (the local server's models, the on-device model) have
         // answered, and the layout has taken in what they brought.
-        QTRY_VERIFY(!coordinator().isValidatingAPIKey());
+        QTRY_VERIFY_WITH_TIMEOUT(!coordinator().isValidatingAPIKey(), 20000);
         runPostedWork();
         for (auto* label : m_view->stepView()->findChildren<QLabel*>()) {
             if (!label->isVisibleTo(m_view.get()) || !label->wordWrap() || label->text().isEmpty())
@@ -539,7 +539,8 @@ private slots:
             return;
         }
         QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
-        QTRY_COMPARE(KeychainManager::read(QStringLiteral("OpenAIAPIKey")), std::optional(typed));
+        QTRY_COMPARE_WITH_TIMEOUT(KeychainManager::read(QStringLiteral("OpenAIAPIKey")), std::optional(typed),
+                                  20000);
     }
 
     // An empty key field leaves Return to the window: "Skip", where nothing typed is lost.
@@ -628,7 +629,7 @@ private slots:
     void aPassedCheckMovesOnAfterTheToast() {
         show();
         passACheck();
-        QTRY_VERIFY(apiKeyStep().toast() && apiKeyStep().toast()->isPresented());
+        QTRY_VERIFY_WITH_TIMEOUT(apiKeyStep().toast() && apiKeyStep().toast()->isPresented(), 20000);
         QCOMPARE(apiKeyStep().toast()->message(), QStringLiteral("OpenAI key validated."));
         QVERIFY(apiKeyStep().showsValidatedLine());
         m_bed->clock.advance(APIKeyStepView::advanceDelay - std::chrono::milliseconds(1));

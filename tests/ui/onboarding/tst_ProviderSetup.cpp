@@ -37,7 +37,7 @@ private:
     // The background checks that the coordinator starts when it is made have ended.
     static void settle(OnboardingCoordinator& coordinator) {
         QCoreApplication::sendPostedEvents();
-        QTRY_VERIFY(!coordinator.isValidatingAPIKey());
+        QTRY_VERIFY_WITH_TIMEOUT(!coordinator.isValidatingAPIKey(), 20000);
     }
 
 private slots:
@@ -151,7 +151,7 @@ private slots:
         bed.server.script("/api/v1/models",
                           FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"qwen", "Qwen"}})));
         OnboardingCoordinator coordinator(bed.services());
-        QTRY_VERIFY(coordinator.lmStudioServerReachable());
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator.lmStudioServerReachable(), 20000);
         settle(coordinator);
         coordinator.apiKey = QStringLiteral("typed");
         coordinator.apiKeyValidated = true;
@@ -209,7 +209,7 @@ private slots:
 
         // The background check of the refresh keeps the state without reporting a result.
         OnboardingCoordinator coordinator(bed.services());
-        QTRY_VERIFY(coordinator.lmStudioServerReachable());
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator.lmStudioServerReachable(), 20000);
         settle(coordinator);
         QCOMPARE(coordinator.lmStudioAvailableModels().size(), listed.size());
         QCOMPARE(bed.openAI->lmStudioModelName(), expected);
@@ -219,7 +219,7 @@ private slots:
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
         QVERIFY(coordinator.isValidatingAPIKey());
-        QTRY_VERIFY(outcome.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.passed.has_value(), 20000);
         QVERIFY(*outcome.passed);
         QVERIFY(coordinator.apiKeyValidated());
         QCOMPARE(coordinator.apiKeyErrorMessage(), QString());
@@ -233,10 +233,10 @@ private slots:
         OnboardingTestbed bed(QStringLiteral("LM Studio"));
         bed.server.script(models, FakeOpenAIServer::held());
         OnboardingCoordinator coordinator(bed.services());
-        QTRY_COMPARE(bed.requestsTo(models), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bed.requestsTo(models), 1, 20000);
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
-        QTRY_COMPARE(bed.requestsTo(models), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(bed.requestsTo(models), 2, 20000);
 
         QVERIFY(bed.server.answerHeld(FakeOpenAIServer::json(R"({"error":{"message":"loading"}})", 500)));
         // Time for the older answer to arrive; nothing of it may show.
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(coordinator.apiKeyErrorMessage(), QString());
 
         QVERIFY(bed.server.answerHeld(FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"qwen", "Qwen"}}))));
-        QTRY_VERIFY(outcome.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.passed.has_value(), 20000);
         QVERIFY(*outcome.passed);
         QVERIFY(!coordinator.isValidatingAPIKey());
         QVERIFY(coordinator.lmStudioServerReachable());
@@ -260,14 +260,14 @@ private slots:
         bed.server.script("/api/v1/models",
                           FakeOpenAIServer::json(OnboardingTestbed::lmStudioModels({{"qwen", "Qwen"}})));
         OnboardingCoordinator coordinator(bed.services());
-        QTRY_VERIFY(coordinator.lmStudioServerReachable());
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator.lmStudioServerReachable(), 20000);
         settle(coordinator);
 
         const QString address = QStringLiteral("http://127.0.0.1:%1/v1").arg(OnboardingTestbed::closedPort());
         bed.openAI->lmStudioBaseURL = address;
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
-        QTRY_VERIFY(outcome.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.passed.has_value(), 20000);
         QVERIFY(!*outcome.passed);
         QVERIFY(!coordinator.lmStudioServerReachable());
         QVERIFY(coordinator.lmStudioAvailableModels().isEmpty());
@@ -315,7 +315,7 @@ private slots:
 
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
-        QTRY_VERIFY(outcome.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.passed.has_value(), 20000);
         QVERIFY(*outcome.passed);
         QVERIFY(coordinator.apiKeyValidated());
         QCOMPARE(bed.requestsTo(QStringLiteral("/v1/models")), 1);
@@ -325,7 +325,7 @@ private slots:
         bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"error":{"message":"model store locked"}})", 500));
         Outcome failed;
         coordinator.validateSelectedProvider(failed.completion());
-        QTRY_VERIFY(failed.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(failed.passed.has_value(), 20000);
         QVERIFY(!*failed.passed);
         QCOMPARE(coordinator.apiKeyErrorMessage(), QStringLiteral("model store locked"));
     }
@@ -388,7 +388,7 @@ private slots:
         Outcome outcome;
         coordinator.validateSelectedProvider(outcome.completion());
         QVERIFY(coordinator.isValidatingAPIKey());
-        QTRY_VERIFY(outcome.passed.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.passed.has_value(), 20000);
         QCOMPARE(*outcome.passed, message.isEmpty());
         QCOMPARE(coordinator.apiKeyValidated(), message.isEmpty());
         QCOMPARE(coordinator.apiKeyErrorMessage(), message);
@@ -398,7 +398,7 @@ private slots:
         OnboardingTestbed bed(QStringLiteral("OpenAI"));
         bed.lmStudioInstalled = true;
         OnboardingCoordinator coordinator(bed.services());
-        QTRY_VERIFY(coordinator.lmStudioInstalled());
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator.lmStudioInstalled(), 20000);
         QVERIFY(!coordinator.lmStudioServerReachable());
     }
 };

@@ -26,12 +26,14 @@
 
 // Everything a settings screen works with, made for one test: a temporary home
 // and settings file, the test keyring with no provider credential, real
-// provider settings, a summary service whose time-outs are 20 times shorter,
-// one fake OpenAI-compatible server standing in for every provider and for
-// OpenRouter's catalogue, a network the test switches, a notification centre
-// whose "APISettingsChanged" posts are counted, the real update manager over
-// an updater the test drives, and real meeting detection over stand-ins for
-// the microphone, the windows and the notification server.
+// provider settings, a summary service whose time-outs are five times shorter
+// (a model list's 2 s: short for a test that waits one out, and room for the
+// answer of the local server on a loaded machine, where a twentieth, 0.5 s,
+// ran out before it), one fake OpenAI-compatible server standing in for every
+// provider and for OpenRouter's catalogue, a network the test switches, a
+// notification centre whose "APISettingsChanged" posts are counted, the real
+// update manager over an updater the test drives, and real meeting detection
+// over stand-ins for the microphone, the windows and the notification server.
 class SettingsTestbed {
 public:
     explicit SettingsTestbed(const QString& provider = QStringLiteral("OpenAI")) {
@@ -138,7 +140,7 @@ public:
     RecordingManagerTestbed recordings;
     FakeOpenAIServer server;
     const OnDeviceLanguageModel* onDeviceModel = &OnDeviceLanguageModel::systemDefault();
-    MeetingSummaryService summary{OnDeviceLanguageModel::systemDefault(), 0.05};
+    MeetingSummaryService summary{OnDeviceLanguageModel::systemDefault(), 0.2};
     NotificationCenter center;
     Published<bool> isRecording{false};
     bool lmStudioInstalled = true;

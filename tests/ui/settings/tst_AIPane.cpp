@@ -19,6 +19,11 @@
 
 #include <memory>
 
+namespace {
+// A round trip to the local server, on a loaded machine.
+constexpr int roundTripMs = 20000;
+} // namespace
+
 // The AI pane for each provider, shown in the settings screen offscreen over
 // the real provider settings, the test keyring and a local server.
 class tst_AIPane : public QObject {
@@ -186,8 +191,10 @@ private slots:
         QCOMPARE(m_bed->openAI->m_apiKey(), QString());
         QCOMPARE(child<QLineEdit>("credentialField")->text(), QString());
         // The keychain forgets it on its own queue.
-        QTRY_VERIFY(Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
-                    !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).ok() &&
+                !Keychain::read(QStringLiteral("BrindleQuorum"), QStringLiteral("OpenAIAPIKey")).value(),
+            30000);
         QCOMPARE(m_bed->posted, 1);
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
     }
@@ -227,7 +234,7 @@ private slots:
         show(QStringLiteral("LM Studio"), [](SettingsTestbed& bed) {
             bed.server.script("/api/v1/models", FakeOpenAIServer::json(SettingsTestbed::lmStudioModels({"llama", "qwen"})));
         });
-        QTRY_COMPARE(view().providerChecks().lmStudioModelOptions().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view().providerChecks().lmStudioModelOptions().size(), 2, roundTripMs);
         // A name stored after the discovery: the picker only reads it.
         m_bed->openAI->lmStudioModelName = stored;
         runPostedWork();
@@ -246,12 +253,17 @@ private slots:
     void testConnectionForLMStudioRunsTheDiscoveryAndShowsItsFailure() {
         show(QStringLiteral("LM Studio"),
              [](SettingsTestbed& bed) { bed.server.script("/api/v1/models", FakeOpenAIServer::json("", 503)); });
-        QTRY_VERIFY(!view().providerChecks().isTestingAPIKey());
+        // The discovery of the screen itself has asked and is over: it starts
+        // on the screen's next turn, which a loaded machine may put after the
+        // click below, and would then take the click's place and say nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(m_bed->requestsTo(QStringLiteral("/api/v1/models")) >= 1 &&
+                                     !view().providerChecks().isTestingAPIKey(),
+                                 roundTripMs);
         // The discovery of the screen itself said nothing.
         QVERIFY(!child<SettingsResultView>("testResult")->isVisible());
         QTest::mouseClick(child<QPushButton>("testButton"), Qt::LeftButton);
         QCOMPARE(m_bed->requestsTo(QStringLiteral("/v1/models")), 0);
-        QTRY_VERIFY(child<SettingsResultView>("testResult")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(child<SettingsResultView>("testResult")->isVisible(), roundTripMs);
         QCOMPARE(child<SettingsResultView>("testResult")->message(),
                  QStringLiteral("The AI service request failed with HTTP 503."));
         QVERIFY(!child<SettingsResultView>("testResult")->isSuccess());
@@ -268,7 +280,7 @@ private slots:
         QCOMPARE(test->text(), QStringLiteral("Testing…"));
         QVERIFY(!test->isEnabled());
         QVERIFY(!child<QPushButton>("clearButton")->isEnabled());
-        QTRY_COMPARE(test->text(), QStringLiteral("Test Key"));
+        QTRY_COMPARE_WITH_TIMEOUT(test->text(), QStringLiteral("Test Key"), roundTripMs);
         QCOMPARE(child<SettingsResultView>("testResult")->message(), QStringLiteral("OpenAI took too long to respond."));
     }
 
@@ -293,7 +305,7 @@ private slots:
         QCOMPARE(child<QLineEdit>("modelNameField")->text(), QStringLiteral("llama3.2"));
         QCOMPARE(m_bed->openAI->ollamaModelName(), QStringLiteral("llama3.2"));
         // The server never answers: the test ends with its time-out.
-        QTRY_VERIFY(test->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), roundTripMs);
         QCOMPARE(QApplication::focusWidget(), test);
         QVERIFY(child<SettingsResultView>("testResult")->isVisible());
         QVERIFY(!child<SettingsResultView>("testResult")->isSuccess());
@@ -309,7 +321,7 @@ private slots:
         view().resize(760, 900);
         QTest::mouseClick(child<QPushButton>("testButton"), Qt::LeftButton);
         auto* result = child<SettingsResultView>("testResult");
-        QTRY_VERIFY(result->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), roundTripMs);
         QCOMPARE(result->message(), QString::fromUtf8(page));
         const auto labels = result->findChildren<QLabel*>();
         auto* line = *std::find_if(labels.begin(), labels.end(), [](QLabel* label) { return !label->text().isEmpty(); });

@@ -50,7 +50,8 @@ private:
                              [&outcome](bool success, const QString& message) { outcome = Outcome{success, message}; });
         if (atOnce)
             *atOnce = outcome.has_value();
-        if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 5000))
+        // An answer of the local server, or the request's 2 s, on a loaded machine.
+        if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 20000))
             return std::nullopt;
         return outcome;
     }
@@ -229,13 +230,13 @@ private slots:
         m_checks->runProviderTest();
         QVERIFY(m_checks->isTestingAPIKey());
         QVERIFY(!m_checks->showAPIKeyTestResult());
-        QTRY_VERIFY(m_checks->showAPIKeyTestResult());
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->showAPIKeyTestResult(), 20000);
         QVERIFY(!m_checks->isTestingAPIKey());
         QVERIFY(m_checks->apiKeyValid());
         QCOMPARE(m_bed->posted, 1);
         m_bed->server.script("/v1/models", FakeOpenAIServer::json("{}", 401));
         m_checks->runProviderTest();
-        QTRY_VERIFY(m_checks->showAPIKeyTestResult());
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->showAPIKeyTestResult(), 20000);
         QVERIFY(!m_checks->apiKeyValid());
         QCOMPARE(m_bed->posted, 1);
     }
@@ -244,12 +245,12 @@ private slots:
         m_bed->openAI->m_apiKey = validKey();
         m_bed->server.script("/v1/models", FakeOpenAIServer::neverAnswers());
         m_checks->runProviderTest();
-        QTRY_COMPARE(m_bed->server.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->server.requests().size(), 1, 20000);
         m_bed->openAI->selectedProvider = APIProvider::ollama;
         m_checks->providerChanged();
         QVERIFY(!m_checks->isTestingAPIKey());
-        // Time for a late result that must not show.
-        QTest::qWait(700);
+        // Time for a late result that must not show: past the request's 2 s.
+        QTest::qWait(2500);
         QVERIFY(!m_checks->showAPIKeyTestResult());
         QVERIFY(!m_checks->isTestingAPIKey());
     }
@@ -268,7 +269,7 @@ private slots:
         m_bed->server.script("/v1/models", FakeOpenAIServer::json(SettingsTestbed::models({"whisper-1"})));
         m_checks->testTranscriptionAPIKey();
         QVERIFY(m_checks->isTestingTranscriptionAPIKey());
-        QTRY_VERIFY(m_checks->showTranscriptionAPIKeyTestResult());
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->showTranscriptionAPIKeyTestResult(), 20000);
         QCOMPARE(m_checks->transcriptionAPIKeyTestMessage(), QStringLiteral("API key looks valid."));
         QCOMPARE(m_checks->showAPIKeyTestResult(), shownInAIPane);
         QCOMPARE(m_checks->apiKeyTestMessage(), shownInAIPane ? QStringLiteral("API key looks valid.") : QString());
@@ -298,7 +299,7 @@ private slots:
         m_bed->openAI->lmStudioModelName = stored;
         m_bed->server.script("/api/v1/models", FakeOpenAIServer::json(SettingsTestbed::lmStudioModels(listed)));
         m_checks->runProviderTest();
-        QTRY_VERIFY(m_checks->showAPIKeyTestResult());
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->showAPIKeyTestResult(), 20000);
         QVERIFY(m_checks->apiKeyValid());
         QCOMPARE(m_checks->apiKeyTestMessage(), message);
         QCOMPARE(m_bed->openAI->lmStudioModelName(), kept);
@@ -310,15 +311,15 @@ private slots:
         makeChecks(QStringLiteral("LM Studio"));
         m_bed->server.script("/api/v1/models", FakeOpenAIServer::json(SettingsTestbed::lmStudioModels({"qwen"})));
         m_checks->runProviderTest();
-        QTRY_COMPARE(m_checks->lmStudioModelOptions().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_checks->lmStudioModelOptions().size(), 1, 20000);
         m_bed->server.script("/api/v1/models", FakeOpenAIServer::json("", 500));
         m_checks->scheduleLMStudioDiscovery(0ms);
-        QTRY_COMPARE(m_bed->server.requests().size(), 2);
-        QTRY_VERIFY(m_checks->lmStudioModelOptions().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->server.requests().size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->lmStudioModelOptions().isEmpty(), 20000);
         QVERIFY(!m_checks->isTestingAPIKey());
         QVERIFY(!m_checks->showAPIKeyTestResult());
         m_checks->runProviderTest();
-        QTRY_VERIFY(m_checks->showAPIKeyTestResult());
+        QTRY_VERIFY_WITH_TIMEOUT(m_checks->showAPIKeyTestResult(), 20000);
         QVERIFY(!m_checks->apiKeyValid());
         QCOMPARE(m_checks->apiKeyTestMessage(), QStringLiteral("The AI service request failed with HTTP 500."));
     }
@@ -339,7 +340,7 @@ private slots:
         m_bed->openAI->lmStudioBaseURL = slow->url(QStringLiteral("/v1")).toString();
         m_checks->runProviderTest();
         QVERIFY(m_checks->isTestingAPIKey());
-        QTRY_COMPARE(slow->requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->requests().size(), 1, 20000);
         if (change == QLatin1String("base URL"))
             m_bed->openAI->lmStudioBaseURL = m_bed->server.url(QStringLiteral("/v1")).toString();
         else if (change == QLatin1String("token"))
@@ -348,7 +349,7 @@ private slots:
             m_bed->openAI->selectedProvider = APIProvider::ollama;
         // The slow server goes away: its answer arrives now, as a failure.
         slow.reset();
-        QTRY_VERIFY(!m_checks->isTestingAPIKey());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_checks->isTestingAPIKey(), 20000);
         QVERIFY(!m_checks->showAPIKeyTestResult());
         QCOMPARE(m_bed->posted, 0);
     }
@@ -384,7 +385,7 @@ private slots:
         QCOMPARE(m_bed->server.requests().size(), 0);
         clock.advance(100ms);
         QVERIFY(!m_checks->isLMStudioDiscoveryWaiting());
-        QTRY_COMPARE(m_checks->lmStudioModelOptions().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_checks->lmStudioModelOptions().size(), 1, 20000);
         QCOMPARE(clock.pendingCount(), 0);
         clock.advance(300ms);
         QCOMPARE(m_bed->server.requests().size(), 1);

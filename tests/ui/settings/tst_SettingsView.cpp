@@ -303,9 +303,9 @@ private slots:
         QCOMPARE(m_bed->requestsTo(catalogPath), 0);
         clock.advance(300ms);
         QVERIFY(view().openRouterValidation().isTestingModelCompat());
-        QTRY_COMPARE(m_bed->requestsTo(catalogPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->requestsTo(catalogPath), 1, 20000);
         auto* result = child<SettingsResultView>("modelValidationResult");
-        QTRY_VERIFY(result->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), 20000);
         QCOMPARE(result->message(), QStringLiteral("Model ID is valid."));
         QVERIFY(result->isSuccess());
         // Nothing else waits to check again.
@@ -336,7 +336,7 @@ private slots:
         });
         view().setSelectedPane(SettingsPane::ai);
         auto* result = child<SettingsResultView>("modelValidationResult");
-        QTRY_VERIFY(result->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), 20000);
         QCOMPARE(result->message(), QStringLiteral("Model ID not found on OpenRouter."));
         // An edit schedules a check; Ollama cancels it and clears the line.
         QTest::keyClicks(child<QLineEdit>("modelNameField"), QStringLiteral("x"));
@@ -349,8 +349,8 @@ private slots:
         const int before = m_bed->requestsTo(catalogPath);
         m_bed->server.script(catalogPath, FakeOpenAIServer::json(SettingsTestbed::lmStudioModels({"qwen"})));
         picker->setCurrentIndex(picker->findText(QStringLiteral("LM Studio")));
-        QTRY_COMPARE(m_bed->requestsTo(catalogPath), before + 1);
-        QTRY_COMPARE(view().providerChecks().lmStudioModelOptions().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->requestsTo(catalogPath), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view().providerChecks().lmStudioModelOptions().size(), 1, 20000);
         QCOMPARE(m_bed->openAI->lmStudioModelName(), QStringLiteral("qwen"));
     }
 
@@ -367,7 +367,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         clock.advance(0ms);
         QVERIFY(view().openRouterValidation().isTestingModelCompat());
-        QTRY_COMPARE(m_bed->requestsTo(catalogPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->requestsTo(catalogPath), 1, 20000);
         m_bed->network->setReachable(false);
         QTRY_VERIFY(!view().openRouterValidation().isTestingModelCompat());
         QVERIFY(!view().openRouterValidation().isValidationScheduled());
@@ -383,8 +383,9 @@ private slots:
         m_bed->network->setReachable(true);
         QTRY_VERIFY(clock.pendingCount() > 0);
         clock.advance(0ms);
-        QTRY_COMPARE(m_bed->requestsTo(catalogPath), 2);
-        QTRY_COMPARE(view().openRouterValidation().modelTestMessage(), QStringLiteral("Model ID is valid."));
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->requestsTo(catalogPath), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view().openRouterValidation().modelTestMessage(),
+                                  QStringLiteral("Model ID is valid."), 20000);
     }
 
     void leavingTheScreenCancelsWaitingChecks_data() {

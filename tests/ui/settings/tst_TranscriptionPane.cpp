@@ -385,14 +385,15 @@ private slots:
         QCOMPARE(test->text(), QStringLiteral("Testing…"));
         QVERIFY(!test->isEnabled());
         QVERIFY(!m_screen.child<QPushButton>("transcriptionClearButton")->isEnabled());
-        QTRY_VERIFY(result->isVisible());
+        // The request's 2 s run out, on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), 20000);
         QVERIFY(!result->isSuccess());
         QCOMPARE(test->text(), QStringLiteral("Test Key"));
         QVERIFY(test->isEnabled());
 
         bed().server.script("/v1/models", FakeOpenAIServer::json(SettingsTestbed::models({"gpt-4o"})));
         QTest::mouseClick(test, Qt::LeftButton);
-        QTRY_VERIFY(result->isVisible() && result->isSuccess());
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible() && result->isSuccess(), 20000);
         QCOMPARE(bed().posted, 1);
         // The summary provider is OpenAI: the AI pane shows the same outcome.
         QVERIFY(m_screen.view().providerChecks().showAPIKeyTestResult());
