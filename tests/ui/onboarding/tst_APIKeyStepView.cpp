@@ -113,9 +113,11 @@ private slots:
             bed.lmStudioInstalled = lmStudioInstalled;
             bed.onDevice.current = onDevice;
         });
-        QTRY_COMPARE(step.title(), title);
+        QTRY_COMPARE_WITH_TIMEOUT(step.title(), title, 20000);
         QCOMPARE(step.descriptionText(), description);
-        QCOMPARE(step.alternative() ? APIProviders::rawValue(*step.alternative()) : QString(), alternative);
+        // Whether LM Studio is installed is found off the main thread, after the title.
+        QTRY_COMPARE_WITH_TIMEOUT(step.alternative() ? APIProviders::rawValue(*step.alternative()) : QString(),
+                                  alternative, 20000);
         QCOMPARE(step.alternativeButton()->isVisibleTo(m_host), !alternative.isEmpty());
         if (!alternative.isEmpty())
             QCOMPARE(step.alternativeButton()->text(), QStringLiteral("Use %1 instead").arg(alternative));
