@@ -134,10 +134,17 @@ bool DesktopSession::startNotificationServer() {
 }
 
 bool DesktopSession::startDisplay(QSize screen) {
-    auto* server = start(QStringLiteral("Xvfb"),
-                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+    // Without -noreset the server starts over each time its last client
+    // leaves, as the check below that it takes clients does; on a loaded
+    // machine the window manager started right after it then failed to open
+    // the display.
+    const QString serverLog = m_dir.filePath(QStringLiteral("xvfb.log"));
+    auto* server =
+        start(QStringLiteral("Xvfb"),
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+               QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())},
+              serverLog);
     if (!server)
         return false;
     const auto number = firstLine(server);
@@ -177,7 +184,7 @@ bool DesktopSession::startDisplay(QSize screen) {
         if (managed && manager->state() == QProcess::Running)
             return true;
         QByteArray said;
-        for (const QString& path : {log, cache + QStringLiteral("/openbox/openbox.log")}) {
+        for (const QString& path : {serverLog, log, cache + QStringLiteral("/openbox/openbox.log")}) {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
                 said += file.readAll().trimmed() + ' ';
