@@ -13,14 +13,12 @@ namespace {
 
 // Deadlines for the desktop's own programs to come up: generous, since a
 // loaded machine starts a process slowly and only a broken one reaches them.
-// With eight busy processes beside eight tests and other users of the
-// machine, a test's start took up to 50 s, 15 s of it the display and its
-// window manager (the X server holds up every client while it compiles its
-// keymap), and loaded runs passed a limit of 60 s here.
-constexpr int startTimeoutMs = 120000;
+constexpr int startTimeoutMs = 60000;
 
 // Whether `process` has ended. Asked before the application object exists,
 // so without an event loop that would notice it: waiting for no time does.
+// (Unnoticed, a window manager that had ended was waited for until the
+// deadline, and its second start never came.)
 bool hasEnded(QProcess& process) {
     return process.state() != QProcess::Running || process.waitForFinished(0);
 }
@@ -62,9 +60,11 @@ DesktopSession::~DesktopSession() {
 }
 
 OwnedProcess* DesktopSession::start(const QString& program, const QStringList& arguments,
-                                    const QString& errorLog) {
+                                    const QString& errorLog, const QProcessEnvironment& environment) {
     auto* process = new OwnedProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!environment.isEmpty())
+        process->setProcessEnvironment(environment);
     process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : errorLog);
     process->start(program, arguments);
     m_processes << process;
@@ -134,10 +134,17 @@ bool DesktopSession::startNotificationServer() {
 }
 
 bool DesktopSession::startDisplay(QSize screen) {
-    auto* server = start(QStringLiteral("Xvfb"),
-                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
+    // Without -noreset the server starts over each time its last client
+    // leaves, as the check below that it takes clients does; on a loaded
+    // machine the window manager started right after it then failed to open
+    // the display.
+    const QString serverLog = m_dir.filePath(QStringLiteral("xvfb.log"));
+    auto* server =
+        start(QStringLiteral("Xvfb"),
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+               QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())},
+              serverLog);
     if (!server)
         return false;
     const auto number = firstLine(server);
@@ -146,11 +153,23 @@ bool DesktopSession::startDisplay(QSize screen) {
         return false;
     }
     qputenv("DISPLAY", ":" + number);
+    // The display takes clients before a window manager is started on it.
+    if (!QTest::qWaitFor([this] { return run(QStringLiteral("xprop"), {QStringLiteral("-root")}); },
+                         startTimeoutMs)) {
+        m_failure = QStringLiteral("the display :%1 took no client").arg(QString::fromLatin1(number));
+        return false;
+    }
     // A window manager that ends before it manages the display is started
-    // once more; what it said is kept for the failure.
+    // once more; what it said is kept for the failure. Openbox keeps its log
+    // (where it says why it ended) and its sessions in its cache folder: one
+    // of its own, not the home's, which the window managers of tests run side
+    // by side would share.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QString log = m_dir.filePath(QStringLiteral("openbox-%1.log").arg(attempt));
-        auto* manager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, log);
+        const QString cache = m_dir.filePath(QStringLiteral("openbox-cache-%1").arg(attempt));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        auto* manager = start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}, log, environment);
         if (!manager)
             return false;
         const bool managed = QTest::qWaitFor(
@@ -164,13 +183,17 @@ bool DesktopSession::startDisplay(QSize screen) {
             startTimeoutMs);
         if (managed && manager->state() == QProcess::Running)
             return true;
-        QFile said(log);
-        said.open(QIODevice::ReadOnly);
+        QByteArray said;
+        for (const QString& path : {serverLog, log, cache + QStringLiteral("/openbox/openbox.log")}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                said += file.readAll().trimmed() + ' ';
+        }
         m_failure = QStringLiteral("the window manager did not start (%1): %2")
                         .arg(manager->state() == QProcess::Running
                                  ? QStringLiteral("still running")
                                  : QStringLiteral("exit code %1").arg(manager->exitCode()),
-                             QString::fromLocal8Bit(said.readAll().trimmed().right(400)));
+                             QString::fromLocal8Bit(said.trimmed().right(400)));
         if (manager->state() == QProcess::Running)
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -46,8 +47,10 @@ public:
     bool runAs(const QString& program, const QString& name, const QStringList& arguments);
 
 private:
-    // What the program writes to its error output goes to `errorLog`, or nowhere.
-    OwnedProcess* start(const QString& program, const QStringList& arguments, const QString& errorLog = {});
+    // What the program writes to its error output goes to `errorLog`, or nowhere;
+    // it runs in `environment`, or this process's.
+    OwnedProcess* start(const QString& program, const QStringList& arguments, const QString& errorLog = {},
+                        const QProcessEnvironment& environment = {});
     QByteArray firstLine(QProcess* process);
     bool startBus();
     bool startNotificationServer();
