@@ -11,8 +11,9 @@ constexpr auto step = 250ms;
 
 } // namespace
 
-LateResultsWait::Source LateResultsWait::Source::of(RecordingManager& manager) {
-    return {[&manager] { return manager.isTranscribingClosedChunks(); },
+LateResultsWait::Source LateResultsWait::Source::of(RecordingManager& manager,
+                                                   std::function<QSet<QString>()> recordings) {
+    return {[&manager, recordings = std::move(recordings)] { return manager.isTranscribingClosedChunks(recordings()); },
             [&manager] {
                 const auto* service = manager.recordingService();
                 return std::chrono::milliseconds(qint64((service ? service->chunkDuration : 10.0) * 1000));

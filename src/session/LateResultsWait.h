@@ -3,6 +3,8 @@
 #include "platform/SingleShotTimer.h"
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -26,8 +28,10 @@ public:
         // How long a full chunk of the recording is.
         std::function<std::chrono::milliseconds()> chunkLength;
 
-        // The recording manager's.
-        static Source of(RecordingManager& manager);
+        // The recording manager's, for the chunks of `recordings` (the
+        // meeting's own) alone: an earlier recording being completed owes
+        // nothing to this meeting.
+        static Source of(RecordingManager& manager, std::function<QSet<QString>()> recordings);
     };
 
     // A wait with no limit of its own: it ends when nothing is due or when

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "transcription/RecordingManager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using namespace std::chrono_literals;
@@ -36,6 +37,9 @@ MeetingEnd::MeetingEnd(Services services, Meeting meeting)
     });
     // Meetings an earlier run could not finish transcribing are completed now.
     MainThread::post(&m_context, [this] { completeEarlierRecordings(); });
+    // The program ends with its event loop; a loop run again (as a test does) may start meetings again.
+    if (auto* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, &m_context, [this] { m_quitEnded = false; });
 }
 
 MeetingEnd::~MeetingEnd() = default;
@@ -47,6 +51,8 @@ bool MeetingEnd::begin(bool writesNotes, std::function<void(bool)> done) {
         m_finish->number = ++m_finishCount;
         m_finish->wasResuming = m_meeting.state().resuming;
         m_finish->writesNotes = writesNotes;
+        // A recording that began as a quit was asked: the quit waits for its finish, not for owed words.
+        m_owedWords->endNow();
     }
     if (done)
         m_finish->waiting.push_back(std::move(done));
@@ -65,8 +71,8 @@ void MeetingEnd::recordingStopped() {
         if (isIn(finish, Phase::awaitingLastResults))
             lastResultsIn(waited);
     });
-    // Asked for before the wait began: a quit whose deadline has passed, or a start that waits.
-    if (m_quit && m_quit->deadlinePassed)
+    // Asked for before the wait began: a quit whose waits are over, or a start that waits.
+    if (m_quit && m_quit->waitsOver)
         m_lateResults->endNow();
     else if (m_finish && m_finish->hurried)
         m_lateResults->shortenTo(0ms);
@@ -86,9 +92,9 @@ void MeetingEnd::lastResultsIn(bool waited) {
         if (isIn(finish, Phase::writingNotes))
             save();
     });
-    // A quit's deadline already passed gives them up on the next turn.
-    if (m_quit && m_quit->deadlinePassed)
-        quitBy(0ms);
+    // A quit whose waits are over gives them up on the next turn.
+    if (m_quit && m_quit->waitsOver)
+        atQuitTime(0ms, [this] { quitWaitsOver(); });
 }
 
 void MeetingEnd::followLateResults() {
@@ -103,6 +109,8 @@ void MeetingEnd::followLateResults() {
 void MeetingEnd::save() {
     // Notes that end after this change nothing stored.
     m_finish->phase = Phase::saving;
+    if (m_quit)
+        giveSaveItsReserve();
     m_meeting.save(m_finish->wasResuming, [this, finish = m_finish->number](bool saved) {
         if (isIn(finish, Phase::saving))
             end(saved);
@@ -134,23 +142,55 @@ bool MeetingEnd::quit(std::function<void(bool)> done, std::chrono::milliseconds 
     quitBy(limit);
     if (!first)
         return false;
-    if (m_finish)
+    if (m_finish) {
+        if (m_finish->phase == Phase::saving)
+            giveSaveItsReserve();
         return true;
+    }
+    if (m_meeting.state().unsaved) {
+        saveHeldMeeting();
+        return false;
+    }
     quitAfterFinish(true);
     return false;
 }
 
-void MeetingEnd::quitBy(std::chrono::milliseconds limit) {
-    SingleShotTimer* deadline = m_services.timers(&m_context);
-    QObject::connect(deadline, &SingleShotTimer::timeout, &m_context, [this] { quitDeadlinePassed(); });
-    deadline->start(limit);
-    m_quit->deadlines.push_back(deadline);
+void MeetingEnd::saveHeldMeeting() {
+    m_finish.emplace();
+    m_finish->number = ++m_finishCount;
+    m_finish->wasResuming = m_meeting.state().resuming;
+    save();
 }
 
-void MeetingEnd::quitDeadlinePassed() {
-    m_quit->deadlinePassed = true;
+void MeetingEnd::quitBy(std::chrono::milliseconds limit) {
+    atQuitTime(std::max(limit - m_services.saveReserve, 0ms), [this] { quitWaitsOver(); });
+    atQuitTime(limit, [this] { quitDeadlinePassed(); });
+}
+
+void MeetingEnd::atQuitTime(std::chrono::milliseconds delay, std::function<void()> passed) {
+    SingleShotTimer* timer = m_services.timers(&m_context);
+    QObject::connect(timer, &SingleShotTimer::timeout, &m_context, [this, passed = std::move(passed)] {
+        if (m_quit)
+            passed();
+    });
+    timer->start(delay);
+    m_quit->deadlines.push_back(timer);
+}
+
+void MeetingEnd::giveSaveItsReserve() {
+    atQuitTime(m_services.saveReserve, [this, finish = m_finish->number] {
+        if (!isIn(finish, Phase::saving))
+            return;
+        m_finish->reserveOver = true;
+        if (m_quit->deadlinePassed)
+            endQuit(false);
+    });
+}
+
+void MeetingEnd::quitWaitsOver() {
+    m_quit->waitsOver = true;
     if (!m_finish)
-        return m_owedWords->endNow();
+        return;
     switch (m_finish->phase) {
     case Phase::awaitingLastResults:
         // On to the notes, given up on the next turn, or to the save.
@@ -164,18 +204,38 @@ void MeetingEnd::quitDeadlinePassed() {
     }
 }
 
+void MeetingEnd::quitDeadlinePassed() {
+    m_quit->deadlinePassed = true;
+    quitWaitsOver();
+    if (!m_quit)
+        return;
+    if (!m_finish)
+        return endQuit(true);
+    // A save the store has not answered in its reserve: the program stays with
+    // the meeting, whose finish ends when the store answers.
+    if (m_finish->phase == Phase::saving && m_finish->reserveOver)
+        endQuit(false);
+}
+
 void MeetingEnd::quitAfterFinish(bool saved) {
     if (!saved)
         return endQuit(false);
     if (m_quit->deadlinePassed)
         return endQuit(true);
     // Words later than the deadline go into the saved meeting as they come.
-    m_owedWords->start([this](bool) { endQuit(true); });
+    // A finish begun meanwhile ends this wait, and the quit waits for it instead.
+    m_owedWords->start([this](bool) {
+        if (m_quit && !m_finish)
+            endQuit(true);
+    });
 }
 
 void MeetingEnd::endQuit(bool saved) {
-    m_owedWords->endNow();
+    if (!m_quit)
+        return;
     auto quit = *std::exchange(m_quit, std::nullopt);
+    m_quitEnded = saved;
+    m_owedWords->endNow();
     // Possibly from one's own timeout: stopped now, gone later.
     for (SingleShotTimer* deadline : quit.deadlines) {
         deadline->stop();

@@ -38,10 +38,15 @@ class TranscriptRecovery;
 // they come. A call out of that order changes nothing.
 //
 // A quit has one deadline, its limit counted from the moment it is asked,
-// whatever phase the finish is in: the waits still ahead or under way end by
-// then, and once the meeting is saved the quit waits, until then at most, for
-// the words its chunks still owe. Chunks of earlier recordings being completed
-// are not waited for: their words are completed again at the next start.
+// whatever phase the finish is in. The finish's waits end a little before it
+// (`saveReserve`), so that the save they lead to is answered by then; once the
+// meeting is saved the quit waits, until the deadline at most, for the words
+// its chunks still owe. Chunks of earlier recordings being completed are not
+// waited for: their words are completed again at the next start. A meeting the
+// session holds unsaved (its last save failed) is saved again. The quit ends
+// unsaved, and is called off, when that save fails or is still unanswered at
+// the deadline: the program then stays with the meeting. While a quit runs,
+// and after one that ended saved, no meeting starts (isQuitting()).
 //
 // Start-up and a local model becoming ready complete earlier recordings
 // (TranscriptRecovery), passing by the meeting recorded or finished now: its
@@ -60,6 +65,8 @@ public:
         bool resuming = false;
         // The recording meeting's row is kept a few seconds behind (MeetingCheckpoint).
         bool checkpointing = false;
+        // The session holds its meeting stopped and unsaved: its last save failed.
+        bool unsaved = false;
         // The meeting the session holds, the note it started, and the note it resumed.
         std::optional<QUuid> active;
         std::optional<QUuid> sessionNote;
@@ -90,11 +97,15 @@ public:
         RecordingManager& recordingManager;
         DatabaseManager& databaseManager;
         DatabaseNotifier& notifier;
-        // Whether the stopped recording's chunks still owe results, and a chunk's length.
+        // Whether the chunks of the meeting's own recordings still owe results, and a chunk's length.
         LateResultsWait::Source lastResults;
         // How long a finish waits for them at most; by default a chunk's length.
         std::optional<std::chrono::milliseconds> lateResultsLimit;
         SingleShotTimer::Factory timers;
+        // How long before a quit's deadline the finish's waits end: the time
+        // its save has to be answered by the deadline. A save begun later
+        // (the recording stopped after the deadline) has as long from its start.
+        std::chrono::milliseconds saveReserve = std::chrono::seconds(2);
     };
 
     // Completes the earlier recordings on the next turn.
@@ -115,16 +126,22 @@ public:
     bool writesNotes() const { return m_finish && m_finish->writesNotes; }
     bool wasResuming() const { return m_finish && m_finish->wasResuming; }
 
-    // The program quits: the finish under way, if any, ends, then the quit
-    // waits for the words a meeting's chunks still owe (owesLateResults()),
-    // all of it by `limit` from now. AI notes not in by then are given up;
-    // words still owed then go into the saved meeting as they come, or are
-    // transcribed at the next start. `done(saved)` at the end: false when the
-    // finish's save failed, which calls the quit off. A later call's limit
-    // brings the deadline forward when it is sooner, never back. True for the
-    // first call while a finish is under way: the session then saves the
-    // meeting at once as it stands.
+    // The program quits: the finish under way, if any, ends (a meeting held
+    // unsaved is saved again), then the quit waits for the words a meeting's
+    // chunks still owe (owesLateResults()), all of it by `limit` from now. AI
+    // notes not in by then are given up; words still owed then go into the
+    // saved meeting as they come, or are transcribed at the next start.
+    // `done(saved)` at the end: false, which calls the quit off, when the
+    // save failed or the store has not answered it by the deadline (the
+    // finish goes on and ends when it answers). A later call's limit brings
+    // the deadline forward when it is sooner, never back. True for the first
+    // call while a finish is under way: the session then saves the meeting at
+    // once as it stands.
     bool quit(std::function<void(bool)> done, std::chrono::milliseconds limit);
+    // From a quit's request until it is called off; after a quit that ended
+    // saved, until the event loop ends (the program with it): no meeting may
+    // start meanwhile.
+    bool isQuitting() const { return m_quit.has_value() || m_quitEnded; }
     // Whether the chunks of a meeting this session finishes or finished still
     // owe words that are to be added to it: what a quit waits for, for a
     // while, before it leaves them to the next start.
@@ -155,6 +172,8 @@ private:
         bool writesNotes = false;
         // A start waits for it: its wait for the last results ends at once.
         bool hurried = false;
+        // Its save, under a quit, has had its reserve: the quit's deadline calls the quit off.
+        bool reserveOver = false;
         // Told whether the meeting was saved, when the finish ends.
         std::vector<std::function<void(bool)>> waiting;
         // Chunks answered while it finishes, whose words its final save holds.
@@ -162,8 +181,9 @@ private:
     };
     // The quit asked for.
     struct Quit {
-        // One per request; the soonest ends its waits.
+        // Two per request (the end of the finish's waits, and the deadline); the soonest of each counts.
         std::vector<SingleShotTimer*> deadlines;
+        bool waitsOver = false;
         bool deadlinePassed = false;
         // Told at its end.
         std::vector<std::function<void(bool)>> waiting;
@@ -178,10 +198,19 @@ private:
     void end(bool saved);
     // The quit's deadline is `limit` from now unless it is sooner already.
     void quitBy(std::chrono::milliseconds limit);
-    // The deadline has passed: the waits of the phase the finish is in end now.
+    // Runs `passed` in `delay` unless the quit has ended by then.
+    void atQuitTime(std::chrono::milliseconds delay, std::function<void()> passed);
+    // The save under way has `saveReserve` from now to be answered before the quit may call it off.
+    void giveSaveItsReserve();
+    // The meeting held unsaved is saved again, as a finish that only saves.
+    void saveHeldMeeting();
+    // The finish's waits are over: those of the phase it is in end now.
+    void quitWaitsOver();
+    // The deadline has passed: the quit ends, called off when the save is still unanswered.
     void quitDeadlinePassed();
     // The finish is over: the quit waits for the words still owed.
     void quitAfterFinish(bool saved);
+    // Once, whoever asks: the quit is taken first, so an end asked for by its own completions finds none.
     void endQuit(bool saved);
     // Whether the note is the meeting recorded or finished now.
     bool isBusy(const QUuid& id) const;
@@ -201,6 +230,8 @@ private:
     std::optional<Finish> m_finish;
     quint64 m_finishCount = 0;
     std::optional<Quit> m_quit;
+    // A quit ended with the meeting saved: the program ends with the event loop.
+    bool m_quitEnded = false;
     // A finish stopped waiting for its last results while they were still
     // owed: they go into the saved note as they come.
     bool m_lastResultsOwed = false;

@@ -18,6 +18,11 @@ QString MeetingStartRules::anotherMeetingText() {
     return QStringLiteral("Another meeting is already active. Open it before resuming a different meeting.");
 }
 
+QString MeetingStartRules::quittingText() {
+    return QStringLiteral("Recording did not start, because BrindleQuorum is quitting. Open BrindleQuorum again "
+                          "once it has quit to record a new meeting.");
+}
+
 std::optional<QString> MeetingStartRules::storeRefusal(const std::optional<Error>& openProblem) {
     // The problem already names the file, the cause and what to do.
     if (!openProblem)

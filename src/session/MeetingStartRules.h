@@ -46,6 +46,8 @@ public:
     static std::optional<QUuid> heldMeeting(const Session& session);
     static Resume resume(const Session& session, const QUuid& note);
     static QString anotherMeetingText();
+    // Why no meeting starts or resumes while the program quits.
+    static QString quittingText();
     // Why no meeting may start or resume while the notes store can't keep
     // meetings (`openProblem`: a damaged, read-only or unopened notes file),
     // said before anything records; none while the store can keep them.

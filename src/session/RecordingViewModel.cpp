@@ -90,6 +90,13 @@ RecordingViewModel::RecordingViewModel(Services services)
             isStartingMeeting = false;
         if (lost)
             endMeetingAfterLoss();
+        // Started before the quit was asked, it began recording after: the
+        // quit finishes it as it finishes one that recorded then.
+        if (recording && m_end->isQuitting())
+            later([this] {
+                if (isRecording() && !m_end->isFinishing())
+                    finishMeeting(false);
+            });
     }));
     cancellables.push_back(m_recorder->watchResults(
         [this](const QList<TranscriptionResult>& results) { applyTranscriptions(results); }));
@@ -116,7 +123,9 @@ std::unique_ptr<MeetingEnd> RecordingViewModel::makeMeetingEnd() {
         MeetingEnd::Services{.recordingManager = m_services.recordingManager,
                              .databaseManager = m_services.databaseManager,
                              .notifier = m_services.notifier,
-                             .lastResults = LateResultsWait::Source::of(m_services.recordingManager),
+                             .lastResults = LateResultsWait::Source::of(
+                                 m_services.recordingManager,
+                                 [this] { return m_transcript->ownRecordings(m_recorder->recordings()); }),
                              .lateResultsLimit = m_services.lateResultsLimit,
                              .timers = SingleShotTimer::system()},
         MeetingEnd::Meeting{
@@ -127,6 +136,8 @@ std::unique_ptr<MeetingEnd> RecordingViewModel::makeMeetingEnd() {
                                              .resuming = isResumingMeeting(),
                                              .checkpointing =
                                                  m_checkpoint->isStarted() && activeMeetingNoteId(),
+                                             .unsaved = m_saveFailed && activeMeetingNoteId() &&
+                                                        !isStartingMeeting() && !isRecording(),
                                              .active = activeMeetingNoteId(),
                                              .sessionNote = currentSessionNoteId(),
                                              .resumedNote = resumedNoteId()};
@@ -195,6 +206,8 @@ void RecordingViewModel::resetSession() {
 }
 
 void RecordingViewModel::startNewMeeting(Completion<std::optional<QUuid>> completion) {
+    if (refusedWhileQuitting())
+        return completion(std::nullopt);
     if (m_end->afterFinish([this, completion] { startNewMeeting(completion); },
                            [done = orNothing(completion)] { done(std::nullopt); }))
         return;
@@ -240,6 +253,14 @@ void RecordingViewModel::discardEmptySession() {
         m_note->discardStartingRow(*id, [&notifier = m_services.notifier, id = *id] { notifier.deleteNote(id); });
 }
 
+bool RecordingViewModel::refusedWhileQuitting() {
+    if (!m_end->isQuitting())
+        return false;
+    userFeedbackMessage = MeetingStartRules::quittingText();
+    m_startRefused = true;
+    return true;
+}
+
 bool RecordingViewModel::refusedToStart() {
     m_startRefused = false;
     if (const auto refusal = MeetingStartRules::storeRefusal(m_services.notifier.openProblem()))
@@ -259,6 +280,10 @@ bool RecordingViewModel::tellIfNoRoomToRecord() {
 
 bool RecordingViewModel::holdsStoppedMeeting() const {
     return m_saveFailed && activeMeetingNoteId() && !isStartingMeeting() && !isRecording() && !m_end->isFinishing();
+}
+
+bool RecordingViewModel::isQuitting() const {
+    return m_end->isQuitting();
 }
 
 void RecordingViewModel::startRecording(Completion<bool> completion) {
@@ -384,7 +409,16 @@ void RecordingViewModel::meetingFinished(bool saved) {
         if (!saved)
             m_stopNoticeOnceSaved = DeviceLossNotice::afterSave(m_lossCause, {true, std::nullopt, QString()});
     }
-    finishSave(saved, {}, afterLoss);
+    // A meeting a loss left unsaved, saved again (by a quit), is told in the same notice.
+    finishSave(saved, {}, afterLoss || toldInStopNotice(saved));
+}
+
+bool RecordingViewModel::toldInStopNotice(bool saved) {
+    // A meeting its stop left unsaved is told by the stop's notice, which follows each answer of the store.
+    const bool told = !saved && m_stopNoticeOnceSaved && recordingStoppedMessage();
+    if (told)
+        tellSaveAfterStop(false);
+    return told;
 }
 
 void RecordingViewModel::tellSaveAfterStop(bool saved) {
@@ -518,17 +552,14 @@ void RecordingViewModel::saveIfIdle(Completion<bool> completion) {
     // A finish under way saves the meeting itself.
     if (!activeMeetingNoteId() || isRecording() || m_end->isFinishing())
         return orNothing(std::move(completion))(false);
-    saveMeeting(isResumingMeeting(), [this, completion](bool ok) {
-        // A meeting its stop left unsaved is told by the stop's notice, which follows each answer of the store.
-        const bool told = !ok && m_stopNoticeOnceSaved && recordingStoppedMessage();
-        if (told)
-            tellSaveAfterStop(false);
-        finishSave(ok, completion, told);
-    });
+    saveMeeting(isResumingMeeting(),
+                [this, completion](bool ok) { finishSave(ok, completion, toldInStopNotice(ok)); });
 }
 
 void RecordingViewModel::resumeMeeting(const Note& note, Completion<std::optional<QUuid>> completion) {
     const auto done = orNothing(completion);
+    if (refusedWhileQuitting())
+        return done(std::nullopt);
     const auto again = [this, note, completion] {
         // Read again as the finish saved it: it may be the meeting finished.
         Note listed = note;

@@ -157,11 +157,15 @@ public:
     // MeetingEnd::quit()). A meeting recording or finishing is saved at once as
     // it stands (a desktop may end the program soon after asking it to quit),
     // then finished as a stop finishes it; AI notes not in by then are given
-    // up. The quit then waits for the words the meeting's chunks still owe
+    // up. A meeting held unsaved (holdsStoppedMeeting()) is saved again. The
+    // quit then waits for the words the meeting's chunks still owe
     // (owesLateResults()); those later than the limit are added to the saved
     // meeting as they come. `done(saved)` at the end; at once, with true, when
-    // no meeting is recording or finishing and none owes words. A second call
-    // brings the end forward when its limit is sooner.
+    // no meeting is recording, finishing or unsaved and none owes words;
+    // false when the save failed or the store had not answered it by the
+    // limit: the session then keeps the meeting. Starts are refused from this
+    // call on (isQuitting()). A second call brings the end forward when its
+    // limit is sooner.
     void finishBeforeQuit(Completion<bool> done, std::chrono::milliseconds limit);
     // Whether a chunk of a meeting this session finishes or finished still owes
     // results that are to be added to it: what a quit waits for, for a while,
@@ -185,6 +189,8 @@ public:
     // The session holds its meeting stopped and unsaved (the save after the
     // stop failed): neither starting, recording nor finishing it.
     bool holdsStoppedMeeting() const;
+    // From a quit's request until it is called off, or the program ends: no meeting starts meanwhile.
+    bool isQuitting() const;
     // Whether the disk has no room for a recording now; the user is told so.
     bool tellIfNoRoomToRecord();
     // The last start or resume was refused before anything recorded and the
@@ -228,6 +234,8 @@ private:
     // Whether a meeting may not start or resume now (the notes store can't keep
     // it, or the disk has no room to record it); the user is told why.
     bool refusedToStart();
+    // Whether a start or a resume is refused because the program is quitting; the user is told so.
+    bool refusedWhileQuitting();
     void startRecording(Completion<bool> completion);
     void stopRecording(std::function<void()> completion = {});
     // The recording is over: its length is kept and the meeting shows as stopped.
@@ -249,6 +257,8 @@ private:
     void saveMeeting(bool isResuming, Completion<bool> completion);
     // The stop notice of a recording that stopped on its own, told again with the save's outcome.
     void tellSaveAfterStop(bool saved);
+    // Tells a failed save of a meeting its stop left unsaved in the stop's notice; whether it did.
+    bool toldInStopNotice(bool saved);
     // `failureTold`: a failed save is already in the stop notice, so no message of its own.
     void finishSave(bool ok, Completion<bool> completion, bool failureTold = false);
     // Queues the recording meeting's checkpoint (MeetingCheckpoint::Write).

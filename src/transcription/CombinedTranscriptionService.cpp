@@ -97,7 +97,7 @@ void CombinedTranscriptionService::transcribeChunk(const AudioChunk& chunk, qint
         return admit(
             {chunk, index, chunkFolder(chunk), recording, std::make_shared<SnapshotFiles>(chunk), nullptr});
     }
-    admit({chunk, index, chunkFolder(chunk), recording, nullptr, m_pendingChunks.admit(std::move(origin.settled))});
+    admit({chunk, index, chunkFolder(chunk), recording, nullptr, m_pendingChunks.admit(recording, std::move(origin.settled))});
 }
 
 void CombinedTranscriptionService::admit(const ChunkWork& work) {

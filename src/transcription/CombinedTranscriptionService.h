@@ -95,8 +95,10 @@ public:
     bool fluidModelLoaded() const;
     bool isLoadingFluidModel() const;
     bool eagerTranscriptionInFlight() const { return m_eagerTranscriptionInFlight.load(); }
-    // Finished chunks handed over whose answers are not all posted yet. Main thread.
+    // Finished chunks handed over whose answers are not all posted yet: all of
+    // them, or those of `recordings` and those that name none. Main thread.
     qint64 pendingChunkCount() const { return m_pendingChunks.count(); }
+    qint64 pendingChunkCount(const QSet<QString>& recordings) const { return m_pendingChunks.count(recordings); }
 
     // The stored results of one chunk folder, ordered by timestamp. Main thread.
     QList<TranscriptionResult> meetingTranscripts(const QUrl& folder) const {

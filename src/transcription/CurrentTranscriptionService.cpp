@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 CurrentTranscriptionService::CurrentTranscriptionService(Factory make, Handlers handlers)
     : m_make(std::move(make)), m_handlers(std::move(handlers)) {}
 
@@ -22,9 +24,10 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
     auto onResult = [this, context, generation](const TranscriptionResult& result) {
         if (!context)
             return;
-        ++m_resultsOnTheirWay;
+        ++m_resultsOnTheirWay[result.recording];
         MainThread::post(context, [this, generation, result] {
-            --m_resultsOnTheirWay;
+            if (--m_resultsOnTheirWay[result.recording] == 0)
+                m_resultsOnTheirWay.remove(result.recording);
             if (generation == m_generation)
                 handleResult(result);
         });
@@ -57,7 +60,13 @@ void CurrentTranscriptionService::replace(TranscriptionMethod method, const QStr
 }
 
 bool CurrentTranscriptionService::isTranscribing() const {
-    return m_resultsOnTheirWay > 0 || (m_service && m_service->pendingChunkCount() > 0);
+    return !m_resultsOnTheirWay.isEmpty() || (m_service && m_service->pendingChunkCount() > 0);
+}
+
+bool CurrentTranscriptionService::isTranscribing(const QSet<QString>& recordings) const {
+    const auto owed = [&](const QString& recording) { return m_resultsOnTheirWay.contains(recording); };
+    return owed(QString()) || std::any_of(recordings.begin(), recordings.end(), owed) ||
+           (m_service && m_service->pendingChunkCount(recordings) > 0);
 }
 
 void CurrentTranscriptionService::handleResult(const TranscriptionResult& result) {

@@ -6,7 +6,9 @@
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -74,8 +76,10 @@ public:
     CombinedTranscriptionService* get() const { return m_service.get(); }
     const std::shared_ptr<CombinedTranscriptionService>& shared() const { return m_service; }
     // Whether the current service still owes an answer for a finished chunk it
-    // was handed: transcribing it, or its result not yet handed on.
+    // was handed: transcribing it, or its result not yet handed on. Of any
+    // chunk, or of a chunk of `recordings` (or one that names none).
     bool isTranscribing() const;
+    bool isTranscribing(const QSet<QString>& recordings) const;
 
     static ModelState modelState(RecognizerModelState state);
     // Whether a model in this state is being downloaded or loaded.
@@ -94,8 +98,8 @@ private:
     std::shared_ptr<CombinedTranscriptionService> m_service;
     // Answers of a replaced service carry an older generation and are dropped.
     quint64 m_generation = 0;
-    // Results posted to this object and not yet handled.
-    qint64 m_resultsOnTheirWay = 0;
+    // Results posted to this object and not yet handled, by recording.
+    QHash<QString, qint64> m_resultsOnTheirWay;
     Subscription m_modelStateSubscription;
     Subscription m_modelLoadFailureSubscription;
 };

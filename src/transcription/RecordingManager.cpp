@@ -91,10 +91,18 @@ qint64 RecordingManager::currentChunkIndex() const {
 }
 
 bool RecordingManager::isTranscribingClosedChunks() const {
-    if (m_recordingService && m_handedOverChunks &&
-        m_handedOverChunks->load() < m_recordingService->closedChunkCount())
-        return true;
-    return m_transcription.isTranscribing();
+    return closedChunksOnTheirWay() || m_transcription.isTranscribing();
+}
+
+bool RecordingManager::isTranscribingClosedChunks(const QSet<QString>& recordings) const {
+    const bool own =
+        m_recordingService && recordings.contains(m_recordingService->recordingFolderURL().toLocalFile());
+    return (own && closedChunksOnTheirWay()) || m_transcription.isTranscribing(recordings);
+}
+
+bool RecordingManager::closedChunksOnTheirWay() const {
+    return m_recordingService && m_handedOverChunks &&
+           m_handedOverChunks->load() < m_recordingService->closedChunkCount();
 }
 
 bool RecordingManager::isLocalMethod() const {

@@ -107,8 +107,11 @@ public:
     // Whether a chunk the current (or last) recording closed still owes its
     // results: on its way to transcription, being transcribed, or its result
     // not yet merged into `transcriptions`; chunks of earlier recordings and
-    // those recover() handed over count too.
+    // those recover() handed over count too. The second counts only the chunks
+    // of `recordings` (a meeting's own): those of other recordings being
+    // completed owe that meeting nothing.
     bool isTranscribingClosedChunks() const;
+    bool isTranscribingClosedChunks(const QSet<QString>& recordings) const;
     // The folders of the recordings whose results `transcriptions` takes: the
     // one a new meeting started, and those a resumed one added.
     const QSet<QString>& meetingRecordings() const { return m_meetingRecordings; }
@@ -201,6 +204,8 @@ private:
     // The local model may have become ready: tells so once it has.
     void modelLoadedChanged(bool loaded);
     bool localEngineReady() const;
+    // The current (or last) recording closed chunks not yet handed to transcription.
+    bool closedChunksOnTheirWay() const;
     // Hands the running meeting's chunks that ended unanswered to transcription again.
     void retryUnansweredChunks();
 

@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString ownRecording = QStringLiteral("/Recording_own");
+// How long before a quit's deadline the finish's waits end, for its save to be answered.
+constexpr auto reserve = std::chrono::milliseconds(1000);
 
 // A recording folder an earlier run left with its one chunk handed to
 // transcription and never answered.
@@ -75,7 +77,8 @@ class tst_MeetingEnd : public QObject {
                                  .notifier = store->notifier(),
                                  .lastResults = {[this] { return played.owed; }, [] { return 30s; }},
                                  .lateResultsLimit = std::nullopt,
-                                 .timers = clock->timers()},
+                                 .timers = clock->timers(),
+                                 .saveReserve = reserve},
             MeetingEnd::Meeting{
                 .state = [this] { return played.state; },
                 .ownRecordings = [this] { return played.own; },
@@ -113,6 +116,20 @@ class tst_MeetingEnd : public QObject {
         played.state.recording = false;
         played.state.checkpointing = false;
         end->recordingStopped();
+    }
+    // What a quit told, and how long after its request.
+    struct QuitSeen {
+        QList<bool> told;
+        std::optional<std::chrono::milliseconds> endedAfter;
+    };
+    // Asks for a quit with `limit`; what it tells goes into `seen`.
+    bool quitInto(QuitSeen& seen, std::chrono::milliseconds limit) {
+        return end->quit(
+            [this, &seen, askedAt = clock->now()](bool saved) {
+                seen.told.append(saved);
+                seen.endedAfter = clock->now() - askedAt;
+            },
+            limit);
     }
     bool everCompleting(const QUuid& id) const { return completingSince(0, id); }
     // Told as being completed since the `told`th time the notes being completed were told.
@@ -230,7 +247,8 @@ private slots:
         QCOMPARE(played.saves.size(), writesNotes ? 0 : 1);
         if (writesNotes && quit) {
             QVERIFY(end->quit([&](bool saved) { told.append(saved); }, 3s));
-            clock->advance(3s - 1ms);
+            // Saved with the reserve left for the store to answer by the deadline.
+            clock->advance(3s - reserve - 1ms);
             QVERIFY(played.saves.isEmpty());
             clock->advance(1ms);
             QCOMPARE(played.saves.size(), 1);
@@ -272,14 +290,15 @@ private slots:
     }
 
     // A quit cuts the wait for the last results and the notes to its limit,
-    // from its first call: the meeting is saved at its deadline, with what
-    // came by then; results still owed are left to come later.
+    // from its first call, less the reserve its save has to be answered in:
+    // the meeting is saved then, with what came by then; results still owed
+    // are left to come later.
     void aQuitEndsTheFinishsWaitsAtItsDeadline_data() {
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<bool>("resultsCome");
         QTest::newRow("the last results come, the notes don't") << 3000 << true;
         QTest::newRow("neither the last results nor the notes come") << 3000 << false;
-        QTest::newRow("a limit shorter than a step of the wait") << 100 << false;
+        QTest::newRow("a limit shorter than the save's reserve") << 100 << false;
     }
     void aQuitEndsTheFinishsWaitsAtItsDeadline() {
         QFETCH(int, limitMs);
@@ -300,9 +319,11 @@ private slots:
             QCOMPARE(played.notes.size(), 1);
         }
         // The quit came a second into the wait.
-        const auto savedAt = 1s + limit;
-        clock->advance(savedAt - clock->now() - 1ms);
-        QVERIFY(played.saves.isEmpty());
+        const auto savedAt = 1s + std::max(limit - reserve, 0ms);
+        if (savedAt > clock->now()) {
+            clock->advance(savedAt - clock->now() - 1ms);
+            QVERIFY(played.saves.isEmpty());
+        }
         clock->advance(1ms);
         QCOMPARE(played.lastResults, QList<bool>{true});
         QCOMPARE(played.notes.size(), 1);
@@ -356,13 +377,8 @@ private slots:
         }
 
         const auto askedAt = clock->now();
-        std::optional<std::chrono::milliseconds> endedAfter;
-        QVERIFY(end->quit(
-            [&](bool saved) {
-                QVERIFY(saved);
-                endedAfter = clock->now() - askedAt;
-            },
-            3s));
+        QuitSeen seen;
+        QVERIFY(quitInto(seen, 3s));
         if (soonerMs >= 0) {
             clock->advance(500ms);
             QVERIFY(!end->quit([](bool) {}, std::chrono::milliseconds(soonerMs)));
@@ -373,9 +389,10 @@ private slots:
         if (phase == "during the save")
             played.saves[0](true);
         clock->advance(askedAt + std::chrono::milliseconds(endsAfterMs) - clock->now() - 1ms);
-        QVERIFY(!endedAfter);
+        QVERIFY(seen.told.isEmpty());
         clock->advance(1ms);
-        QCOMPARE(endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(seen.told, QList<bool>{true});
+        QCOMPARE(seen.endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
         QCOMPARE(played.saves.size(), 1);
         QCOMPARE(played.finished, QList<bool>{true});
         QVERIFY(!end->isFinishing());
@@ -411,25 +428,146 @@ private slots:
         QCOMPARE(end->owesLateResults(), meetingFinished);
 
         const auto askedAt = clock->now();
-        std::optional<std::chrono::milliseconds> endedAfter;
-        QVERIFY(!end->quit(
-            [&](bool saved) {
-                QVERIFY(saved);
-                endedAfter = clock->now() - askedAt;
-            },
-            3s));
+        QuitSeen seen;
+        QVERIFY(!quitInto(seen, 3s));
         if (wordsAfterMs >= 0) {
             clock->advance(std::chrono::milliseconds(wordsAfterMs));
             played.owed = false;
         }
         if (endsAfterMs > 0) {
             clock->advance(askedAt + std::chrono::milliseconds(endsAfterMs) - clock->now() - 1ms);
-            QVERIFY(!endedAfter);
+            QVERIFY(seen.told.isEmpty());
             clock->advance(1ms);
         }
-        QCOMPARE(endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(seen.told, QList<bool>{true});
+        QCOMPARE(seen.endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
         QCOMPARE(played.saves.size(), meetingFinished ? 1 : 0);
         QCOMPARE(clock->pendingCount(), 0);
+    }
+
+    // A meeting whose finish's save failed (a full disk) is held unsaved: a
+    // quit saves it again at once. Saved, the quit ends and no meeting starts
+    // until the program has; failed, or still unanswered at the deadline, the
+    // quit is called off, reporting it unsaved, and the program stays with
+    // the meeting, whose finish ends when the store answers.
+    void aQuitSavesAMeetingLeftUnsavedAgain_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("saved") << "saved" << 0;
+        QTest::newRow("failing again") << "failed" << 0;
+        QTest::newRow("not answered by the deadline") << "never" << 3000;
+    }
+    void aQuitSavesAMeetingLeftUnsavedAgain() {
+        QFETCH(QString, answer);
+        QFETCH(int, endsAfterMs);
+        finishing(false);
+        QCOMPARE(played.saves.size(), 1);
+        played.saves[0](false);
+        QCOMPARE(played.finished, QList<bool>{false});
+        played.state.unsaved = true;
+        QVERIFY(!end->isQuitting());
+
+        QuitSeen seen;
+        QVERIFY(!quitInto(seen, 3s));
+        QCOMPARE(played.saves.size(), 2);
+        QVERIFY(end->isQuitting());
+        if (answer == "never") {
+            clock->advance(3s - 1ms);
+            QVERIFY(seen.told.isEmpty());
+            clock->advance(1ms);
+        } else {
+            played.saves[1](answer == "saved");
+        }
+        QCOMPARE(seen.told, QList<bool>{answer == "saved"});
+        QCOMPARE(seen.endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(end->isQuitting(), answer == "saved");
+        if (answer == "never") {
+            QVERIFY(end->isFinishing());
+            played.saves[1](true);
+        }
+        QCOMPARE(seen.told.size(), 1);
+        QCOMPARE(played.finished, QList<bool>({false, answer != "failed"}));
+        QCOMPARE(clock->pendingCount(), 0);
+    }
+
+    // A save still under way at a quit's deadline, after the store had its
+    // reserve to answer it (a save begun after the deadline, as the recording
+    // stopped late, has as long from its start): the quit is called off,
+    // reporting it unsaved, rather than waiting without end; the finish ends
+    // when the store answers.
+    void aSaveUnansweredAtTheDeadlineCallsTheQuitOff_data() {
+        QTest::addColumn<bool>("stopsAfterTheDeadline");
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("a save under way at the deadline") << false << 3000;
+        // The stop at 4 s, and the reserve from there.
+        QTest::newRow("a save begun after the deadline") << true << 5000;
+    }
+    void aSaveUnansweredAtTheDeadlineCallsTheQuitOff() {
+        QFETCH(bool, stopsAfterTheDeadline);
+        QFETCH(int, endsAfterMs);
+        QVERIFY(end->begin(false));
+        played.state.recording = false;
+        played.state.checkpointing = false;
+        if (!stopsAfterTheDeadline) {
+            end->recordingStopped();
+            QCOMPARE(played.saves.size(), 1);
+        }
+        QList<bool> told;
+        QVERIFY(end->quit([&](bool saved) { told.append(saved); }, 3s));
+        if (stopsAfterTheDeadline) {
+            clock->advance(4s);
+            QVERIFY(told.isEmpty());
+            end->recordingStopped();
+            QCOMPARE(played.saves.size(), 1);
+        }
+        clock->advance(std::chrono::milliseconds(endsAfterMs) - clock->now() - 1ms);
+        QVERIFY(told.isEmpty());
+        clock->advance(1ms);
+        QCOMPARE(told, QList<bool>{false});
+        QVERIFY(!end->isQuitting());
+        QVERIFY(end->isFinishing());
+        played.saves[0](true);
+        QCOMPARE(played.finished, QList<bool>{true});
+        QCOMPARE(told, QList<bool>{false});
+        QCOMPARE(clock->pendingCount(), 0);
+    }
+
+    // A recording that began as the quit was asked is finished while the
+    // quit waits for an earlier meeting's owed words: the quit then waits for
+    // that finish and reports what its save answered, once.
+    void aFinishDuringTheQuitsWaitDecidesItsEnd_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("saved") << "saved" << 1000;
+        QTest::newRow("failed") << "failed" << 1000;
+        QTest::newRow("not answered by the deadline") << "never" << 3000;
+    }
+    void aFinishDuringTheQuitsWaitDecidesItsEnd() {
+        QFETCH(QString, answer);
+        QFETCH(int, endsAfterMs);
+        played.owed = true;
+        finishing(false);
+        clock->advance(30s);
+        QCOMPARE(played.saves.size(), 1);
+        played.saves[0](true);
+        QVERIFY(end->owesLateResults());
+
+        const auto askedAt = clock->now();
+        QuitSeen seen;
+        QVERIFY(!quitInto(seen, 3s));
+        clock->advance(500ms);
+        recording();
+        played.owed = false;
+        finishing(false);
+        QCOMPARE(played.saves.size(), 2);
+        clock->advance(500ms);
+        QVERIFY(seen.told.isEmpty());
+        if (answer != "never")
+            played.saves[1](answer == "saved");
+        clock->advance(askedAt + 3s - clock->now());
+        QCOMPARE(seen.told, QList<bool>{answer == "saved"});
+        QCOMPARE(seen.endedAfter, std::optional(std::chrono::milliseconds(endsAfterMs)));
+        QCOMPARE(end->isQuitting(), answer == "saved");
     }
 
     // A call out of the finish's order changes nothing: a stop without a

@@ -55,6 +55,15 @@ private:
         return id;
     }
 
+    // Starts a meeting and records it, with notes typed into it; its id, or none when it did not go so.
+    std::optional<QUuid> recordTypedMeeting() {
+        const auto id = bed->start();
+        if (!id || !bed->begin())
+            return std::nullopt;
+        session().userNotes = QStringLiteral("Do not lose this");
+        return id;
+    }
+
 private slots:
     void initTestCase() {
         audio = std::make_unique<AudioHarness>();
@@ -201,9 +210,8 @@ private slots:
     }
     void aMeetingWhoseSaveFailedResumesOnceSaved() {
         QFETCH(bool, diskFull);
-        const auto id = bed->start();
-        QVERIFY(id && bed->begin());
-        session().userNotes = QStringLiteral("Do not lose this");
+        const auto id = recordTypedMeeting();
+        QVERIFY(id);
         {
             const auto lock = StoreFault::lock(bed->store.path());
             QVERIFY(lock.isActive());
@@ -227,6 +235,58 @@ private slots:
         }
         QVERIFY(session().isRecording());
         QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
+        QCOMPARE(bed->finish(false), std::optional(true));
+    }
+
+    // A quit saves again a meeting whose save failed. From the quit's
+    // request no meeting starts or resumes, and the user reads why; saved, the
+    // quit ends and starts stay refused until the program has ended. When the
+    // save fails again the quit is called off: the session keeps the meeting,
+    // and starts are allowed again.
+    void aQuitSavesAMeetingWhoseSaveFailedAndRefusesStarts_data() {
+        QTest::addColumn<bool>("storeFree");
+        QTest::newRow("the store writes again") << true;
+        QTest::newRow("the store still refuses") << false;
+    }
+    void aQuitSavesAMeetingWhoseSaveFailedAndRefusesStarts() {
+        QFETCH(bool, storeFree);
+        const auto id = recordTypedMeeting();
+        QVERIFY(id);
+        auto lock = StoreFault::lock(bed->store.path());
+        QVERIFY(lock.isActive());
+        QCOMPARE(bed->finish(false), std::optional(false));
+        QVERIFY(session().holdsStoppedMeeting());
+        if (storeFree)
+            lock.release();
+
+        std::optional<bool> quit;
+        session().finishBeforeQuit([&](bool saved) { quit = saved; }, 20s);
+        QVERIFY(session().isQuitting());
+        session().userFeedbackMessage = std::nullopt;
+        QCOMPARE(bed->start(), std::nullopt);
+        const QString quitting = QStringLiteral("Recording did not start, because BrindleQuorum is quitting. Open "
+                                                "BrindleQuorum again once it has quit to record a new meeting.");
+        QCOMPARE(session().userFeedbackMessage(), std::optional(quitting));
+        Note shown;
+        shown.id = *id;
+        QCOMPARE(bed->resume(shown), std::nullopt);
+        QVERIFY(session().startWasRefused());
+        QTRY_VERIFY_WITH_TIMEOUT(quit.has_value(), 30000);
+        QCOMPARE(*quit, storeFree);
+        QVERIFY(!session().isRecording());
+        QCOMPARE(session().isQuitting(), storeFree);
+        if (storeFree) {
+            QVERIFY(!session().activeMeetingNoteId());
+            QCOMPARE(bed->storedNote(*id)->userNotes, QStringLiteral("Do not lose this"));
+            QCOMPARE(bed->start(), std::nullopt);
+            return;
+        }
+        QVERIFY(session().holdsStoppedMeeting());
+        QCOMPARE(session().userNotes(), QStringLiteral("Do not lose this"));
+        lock.release();
+        QVERIFY(!session().tellIfNoRoomToRecord());
+        QCOMPARE(bed->resume(shown), id);
+        QVERIFY(session().isRecording());
         QCOMPARE(bed->finish(false), std::optional(true));
     }
 
