@@ -3,19 +3,25 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 
 class RecordingViewModel;
 
 // Ending the application from a menu, the tray or the desktop: a meeting still
-// recording, or finishing after its stop, is saved first, then the quit waits
-// while its chunks still owe their words (RecordingViewModel::finishBeforeQuit);
-// all of it ends by a limit counted from the request, what is still owed then
-// being transcribed at the next start. When the meeting's save fails the
-// application stays open with the meeting, and the session says why. A quit
-// that will wait says so in the window and the tray as soon as it is asked
-// for, with its limit, until the application ends or the quit is called off.
-// Its two limits, below, are the only ones a quit has. Main thread only.
+// recording, or finishing after its stop, or left unsaved by a failed save, is
+// saved first, then the quit waits while its chunks still owe their words
+// (RecordingViewModel::finishBeforeQuit); all of it ends by a limit counted
+// from the request, what is still owed then being transcribed at the next
+// start. When the meeting's save fails, or the store has not answered it by
+// the limit, the quit is called off: the application stays open with the
+// meeting, the session says why the save failed, and the window and the tray
+// say that the program did not quit, and what to do, until the next quit or
+// the user dismisses it. A quit that will wait says so in the window and the
+// tray as soon as it is asked for, with its limit, until the application ends
+// or the quit is called off. No meeting starts while it runs. Its two limits,
+// below, are the only ones a quit has; what the program still does after its
+// event loop has ended counts within them (timeLeft()). Main thread only.
 namespace ApplicationQuit {
 
 // Quit from the menu or the tray: a user who asked to quit accepts a short
@@ -31,12 +37,19 @@ constexpr std::chrono::seconds signalLimit{8};
 class Progress : public QObject {
     Q_OBJECT
 signals:
-    // The text to show while the quit waits; empty once it no longer does
-    // (the application ends, or a failed save calls the quit off).
+    // The text to show while the quit waits, or why it was called off; empty
+    // once there is nothing to say (the application ends, or the next quit
+    // waits for nothing).
     void waiting(const QString& text);
 };
 Progress& progress();
 
 void request(RecordingViewModel& session, std::chrono::milliseconds limit = userLimit);
+
+// What is left of the limit of the quit that ended the event loop, at most
+// `atMost`: what the program may still wait for as it ends (the keychain's
+// saves) without going past the limit the window announced. `atMost` when no
+// quit was asked for.
+std::chrono::milliseconds timeLeft(std::chrono::milliseconds atMost);
 
 } // namespace ApplicationQuit

@@ -1,5 +1,6 @@
 #include "CompositionRoot.h"
 
+#include "ApplicationQuit.h"
 #include "UnsavedSecrets.h"
 
 #include "ai/MeetingSummaryService.h"
@@ -37,9 +38,9 @@
 
 namespace {
 
-// How long a quit waits for keys still being saved in the keyring; a keyring
-// behind its unlock prompt may take a moment, one that never answers would
-// hold the quit for D-Bus's 25 s.
+// How long a quit waits for keys still being saved in the keyring, at most: a
+// keyring behind its unlock prompt may take a moment, one that never answers
+// would hold the quit for D-Bus's 25 s. Never past the quit's own limit.
 constexpr std::chrono::seconds keychainWriteLimit{5};
 
 MeetingNotesGenerator::Services notesServices(CompositionRoot& root) {
@@ -111,7 +112,8 @@ CompositionRoot::~CompositionRoot() {
     if (m_openAIManager.isMade())
         m_openAIManager.get().savePendingChanges();
     // Before the settings are written, so that a key given up is told at the next start.
-    UnsavedSecrets::record(UserDefaults::standard(), m_keychain.finishBeforeQuit(keychainWriteLimit));
+    UnsavedSecrets::record(UserDefaults::standard(),
+                           m_keychain.finishBeforeQuit(ApplicationQuit::timeLeft(keychainWriteLimit)));
 }
 
 CompositionRoot& CompositionRoot::shared() {

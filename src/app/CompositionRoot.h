@@ -53,7 +53,8 @@ struct SettingsServices;
 //
 // It dies in the reverse order, before the application object, once the
 // keychain's pending work has ended (reads at once, saves within a few
-// seconds; a save given up is recorded for the next start): each service
+// seconds and within what is left of the quit's limit; a save given up is
+// recorded for the next start): each service
 // outlives those that hold it, the store's queued writes reach the file as the
 // notifier goes, and the settings are written after the other services: the
 // user's settings flush, then the writer writes whatever else is pending. The

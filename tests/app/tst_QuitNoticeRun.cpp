@@ -19,11 +19,13 @@
 #include "app/QuitNotice.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/TerminationSignalWatcher.h"
 #include "platform/UserDefaults.h"
 #include "session/RecordingViewModel.h"
 #include "speech/SpeechTestSupport.h"
 #include "support/AudioHarness.h"
+#include "ui/components/Toast.h"
 #include "ui/meeting/AIGenerationStatusView.h"
 #include "ui/meeting/MeetingView.h"
 #include "ui/settings/SettingsView.h"
@@ -121,6 +123,15 @@ private:
     bool m_withdrawn = false;
 };
 
+// What the toasts on the window say.
+QStringList toasts(const MainWindow& window) {
+    QStringList said;
+    for (const Toast* toast : window.findChildren<Toast*>())
+        if (toast->isPresented() && toast->isVisible())
+            said.append(toast->message());
+    return said;
+}
+
 bool pressIn(const MainWindow& window, const QString& keys) {
     return DesktopCommands::pressKeys(QString::number(window.winId()), keys);
 }
@@ -147,6 +158,17 @@ private:
         m_app->showWindow();
         return QTest::qWaitForWindowExposed(m_app->window()) &&
                QTest::qWaitFor([&] { return menuItem(*m_app->window(), QStringLiteral("Quick Note")); }, waitMs);
+    }
+
+    // Records a few seconds of a meeting, then stops it with Ctrl+S, the
+    // engine holding its last chunk: the meeting is finishing.
+    void recordAndStop(const MainWindow& window) {
+        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
+        QTRY_VERIFY2_WITH_TIMEOUT(session().isRecording(),
+                                  qPrintable(session().userFeedbackMessage().value_or(QString())), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session().recordingTimeString() >= QStringLiteral("00:03"), waitMs);
+        QVERIFY(pressIn(window, QStringLiteral("ctrl+s")));
+        QTRY_VERIFY_WITH_TIMEOUT(!session().isRecording() && session().isFinishing(), waitMs);
     }
 
     // Runs the application's event loop from `quit` to the quit's end, as the
@@ -218,12 +240,9 @@ private slots:
             talking->kill();
             talking->waitForFinished();
         });
-        NotificationCenter::defaultCenter().post(CommandNames::StartRecordingCommand);
-        QTRY_VERIFY2_WITH_TIMEOUT(session().isRecording(),
-                                  qPrintable(session().userFeedbackMessage().value_or(QString())), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(session().recordingTimeString() >= QStringLiteral("00:03"), waitMs);
-        QVERIFY(pressIn(window, QStringLiteral("ctrl+s")));
-        QTRY_VERIFY_WITH_TIMEOUT(!session().isRecording() && session().isFinishing(), waitMs);
+        recordAndStop(window);
+        if (QTest::currentTestFailed())
+            return;
 
         // The stop wrote no notes and promises none.
         auto* meeting = window.findChild<MeetingView*>();
@@ -272,6 +291,57 @@ private slots:
         QVERIFY(seen.alwaysOnTop);
         // It stayed until the quit ended, and went with it.
         QVERIFY(!seen.hidBeforeTheEnd);
+        QVERIFY(window.findChild<QuitNotice*>()->isHidden());
+    }
+
+    // Ctrl+R while a quit waits for a stopped meeting's last words starts
+    // nothing: the user reads why, the quit ends as it would have, and no
+    // recording runs when it does.
+    void aStartWhileTheQuitWaitsIsRefused() {
+        UserDefaults::standard().set(QStringLiteral("chunkDurationSeconds"), 30);
+        QVERIFY(QFile(m_hold).open(QIODevice::WriteOnly));
+        QVERIFY(showWindow());
+        MainWindow& window = *m_app->window();
+        recordAndStop(window);
+        if (QTest::currentTestFailed())
+            return;
+        int recordings = 0;
+        const Subscription counted =
+            session().isRecording.subscribe([&](bool recording) { recordings += recording; });
+
+        QElapsedTimer sinceQuit;
+        NoticeWatch watch(window, session(), sinceQuit);
+        bool pressed = false;
+        QStringList toldAfterThePress;
+        // Ctrl+R 1.5 s after the notice showed; the engine answers 2 s later.
+        QTimer steps;
+        connect(&steps, &QTimer::timeout, [&] {
+            const double at = sinceQuit.elapsed() / 1000.0;
+            if (watch.seen().firstAt < 0)
+                return;
+            if (!pressed && at > watch.seen().firstAt + 1.5) {
+                pressed = true;
+                QVERIFY(pressIn(window, QStringLiteral("ctrl+r")));
+            }
+            if (pressed && toldAfterThePress.isEmpty())
+                toldAfterThePress = toasts(window);
+            if (pressed && at > watch.seen().firstAt + 3.5)
+                QFile::remove(m_hold);
+        });
+        steps.start(100);
+        QVERIFY(runQuit([&] {
+            sinceQuit.start();
+            QVERIFY(pressIn(window, QStringLiteral("ctrl+q")));
+        }));
+        qInfo("Ctrl+R during the quit's wait: \"%s\"; the quit ended after %.2f s",
+              qPrintable(toldAfterThePress.join(" | ")), sinceQuit.elapsed() / 1000.0);
+        QVERIFY(pressed);
+        QCOMPARE(toldAfterThePress,
+                 QStringList{QStringLiteral("Recording did not start, because BrindleQuorum is quitting. Open "
+                                            "BrindleQuorum again once it has quit to record a new meeting.")});
+        QCOMPARE(recordings, 0);
+        QVERIFY(!session().isRecording());
+        QVERIFY(!session().isStartingMeeting());
         QVERIFY(window.findChild<QuitNotice*>()->isHidden());
     }
 };
