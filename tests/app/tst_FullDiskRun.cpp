@@ -12,6 +12,7 @@
 #include "app/AppController.h"
 #include "app/CompositionRoot.h"
 #include "app/MainWindow.h"
+#include "app/QuitNotice.h"
 #include "platform/Subscription.h"
 #include "session/RecordingViewModel.h"
 #include "speech/SpeechTestSupport.h"
@@ -29,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +38,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -116,6 +119,17 @@ QStringList alerts(MainWindow* window) {
         if (alert->isVisible())
             said.append(alert->text());
     return said;
+}
+
+// The meeting `id` as the notes file holds it now.
+std::optional<Note> storedNote(const QUuid& id) {
+    const auto stored = DatabaseManager::shared().loadNotes();
+    if (!stored)
+        return std::nullopt;
+    for (const Note& note : stored.value())
+        if (note.id == id)
+            return note;
+    return std::nullopt;
 }
 
 // Everything the window says to the user.
@@ -285,6 +299,57 @@ private slots:
             QCOMPARE(kept->userNotes, note.userNotes);
         }
         QVERIFY(QFile::remove(QDir(documentsFolder()).filePath(QStringLiteral("filler"))));
+
+        // A second meeting the full disk stops and leaves unsaved; space freed,
+        // Ctrl+Q saves it as the session holds it, its later words included.
+        QVERIFY(fillLeaving(documentsFolder(), QStringLiteral("filler"), 384 * 1024));
+        QVERIFY(DesktopCommands::pressKeys(QString::number(window->winId()), QStringLiteral("ctrl+r")));
+        QTRY_VERIFY_WITH_TIMEOUT(recordings == 2, waitMs);
+        const auto second = session.activeMeetingNoteId();
+        QVERIFY(second && second != meeting);
+        QTRY_VERIFY_WITH_TIMEOUT(session.holdsStoppedMeeting(), waitMs);
+        const auto checkpointed = storedNote(*second);
+        QVERIFY(checkpointed);
+        const QString held = session.structuredFinalTranscript();
+        const double heldSeconds = session.meetingDuration();
+        qInfo("unsaved by the full disk: the session holds %lld words over %.1f s; the row %lld words over %.1f s",
+              qlonglong(held.count(QStringLiteral("Hello world"))), heldSeconds,
+              qlonglong(checkpointed->structuredTranscript.count(QStringLiteral("Hello world"))),
+              checkpointed->totalMeetingTime);
+        // Ctrl+Q while the disk is still full: the save fails again, and the
+        // program stays with the meeting, saying why in plain words.
+        QVERIFY(DesktopCommands::pressKeys(QString::number(window->winId()), QStringLiteral("ctrl+q")));
+        auto* quitNotice = window->findChild<QuitNotice*>();
+        QVERIFY(quitNotice);
+        const QString calledOff =
+            QStringLiteral("BrindleQuorum did not quit: the meeting could not be saved, and quitting now would lose "
+                           "it. Fix what stopped the save, then quit again.");
+        QTRY_VERIFY_WITH_TIMEOUT(quitNotice->isVisible() && quitNotice->text() == calledOff, waitMs);
+        qInfo("Ctrl+Q while full: %s | %s", qPrintable(quitNotice->text()),
+              qPrintable(everythingSaid(window).join(" | ")));
+        QVERIFY(session.holdsStoppedMeeting());
+        QVERIFY(notices(window).size() == 1 && notices(window).first().contains(QStringLiteral("could not be saved")));
+        for (const QString& said : everythingSaid(window))
+            QVERIFY2(readsAsTheUsers(said), qPrintable(said));
+
+        QVERIFY(QFile::remove(QDir(documentsFolder()).filePath(QStringLiteral("filler"))));
+        QElapsedTimer sinceQuit;
+        QTimer::singleShot(0, window, [&] {
+            sinceQuit.start();
+            QVERIFY(DesktopCommands::pressKeys(QString::number(window->winId()), QStringLiteral("ctrl+q")));
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(60000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        qInfo("the quit ended after %.2f s", sinceQuit.elapsed() / 1000.0);
+        const auto savedByTheQuit = storedNote(*second);
+        QVERIFY(savedByTheQuit);
+        QCOMPARE(savedByTheQuit->structuredTranscript, held);
+        QCOMPARE(savedByTheQuit->totalMeetingTime, heldSeconds);
+        QVERIFY(!session.activeMeetingNoteId());
+        QVERIFY(quitNotice->isHidden());
     }
 };
 
