@@ -67,6 +67,7 @@ private slots:
     void overlapWithThePreviousText_data();
     void overlapWithThePreviousText();
     void storeReplacesByChunkSourceAndKind();
+    void pendingChunksAreCountedByRecording();
 
 private:
     std::shared_ptr<CombinedTranscriptionService> make(TranscriptionMethod method,
@@ -566,6 +567,30 @@ void tst_CombinedTranscriptionService::storeReplacesByChunkSourceAndKind() {
     for (const auto& result : service->meetingTranscripts(folder))
         ids.append(result.id());
     QCOMPARE(ids, QStringList({"3-system-final", "3-mic-final", "4-system-final", "4-mic-final"}));
+}
+
+// What a meeting waits for is its own recordings' chunks: an earlier
+// recording's chunk still with the engine owes it nothing, while a chunk that
+// names no recording counts for every meeting.
+void tst_CombinedTranscriptionService::pendingChunksAreCountedByRecording() {
+    auto& answers = m_recognizers->whisper->answers;
+    answers.setFallback(FakeAnswer::success("spoken words"));
+    answers.scriptFile("system_audio_2.wav", FakeAnswer::success("an earlier meeting", 400ms));
+    auto service = make(TranscriptionMethod::whisperKit);
+    QTRY_VERIFY(service->modelLoaded());
+    const QSet<QString> own{QStringLiteral("/Recording_own")};
+    service->transcribeChunk(finished(1), 1, {.recording = QStringLiteral("/Recording_own"), .settled = {}});
+    service->transcribeChunk(finished(2), 2, {.recording = QStringLiteral("/Recording_earlier"), .settled = {}});
+    QCOMPARE(service->pendingChunkCount(), qint64(2));
+    QCOMPARE(service->pendingChunkCount(own), qint64(1));
+
+    QTRY_COMPARE(service->pendingChunkCount(own), qint64(0));
+    QCOMPARE(service->pendingChunkCount(), qint64(1));
+    QCOMPARE(service->pendingChunkCount({QStringLiteral("/Recording_earlier")}), qint64(1));
+    service->transcribeChunk(finished(3), 3);
+    QCOMPARE(service->pendingChunkCount(own), qint64(1));
+    QTRY_COMPARE(service->pendingChunkCount(), qint64(0));
+    QCOMPARE(service->pendingChunkCount(own), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_CombinedTranscriptionService)
