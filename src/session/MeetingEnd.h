@@ -181,7 +181,8 @@ private:
     };
     // The quit asked for.
     struct Quit {
-        // Two per request (the end of the finish's waits, and the deadline); the soonest of each counts.
+        // Two per request (the end of the finish's waits, and the deadline), the soonest of each counting,
+        // and one per save it waits for (its reserve).
         std::vector<SingleShotTimer*> deadlines;
         bool waitsOver = false;
         bool deadlinePassed = false;
