@@ -233,6 +233,11 @@ void RecordingViewModel::beginRecording(Completion<bool> completion) {
         isStartingMeeting = false;
         return done(false);
     }
+    // A quit asked for since the start: nothing records, and the empty note goes.
+    if (refusedWhileQuitting()) {
+        discardEmptySession();
+        return done(false);
+    }
     startRecording([this, done](bool ok) {
         if (ok)
             isStartingMeeting = false;

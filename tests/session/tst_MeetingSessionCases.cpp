@@ -25,6 +25,8 @@ namespace {
 
 const QString saveFailure = QStringLiteral(
     "Failed to save the meeting. Your notes are still loaded; try again after resolving the database issue.");
+const QString quitting = QStringLiteral("Recording did not start, because BrindleQuorum is quitting. Open "
+                                        "BrindleQuorum again once it has quit to record a new meeting.");
 const QString keySetup = QStringLiteral(
     "AI setup required: add an OpenAI or OpenRouter API key, or select a local model in Settings.");
 
@@ -264,8 +266,6 @@ private slots:
         QVERIFY(session().isQuitting());
         session().userFeedbackMessage = std::nullopt;
         QCOMPARE(bed->start(), std::nullopt);
-        const QString quitting = QStringLiteral("Recording did not start, because BrindleQuorum is quitting. Open "
-                                                "BrindleQuorum again once it has quit to record a new meeting.");
         QCOMPARE(session().userFeedbackMessage(), std::optional(quitting));
         Note shown;
         shown.id = *id;
@@ -288,6 +288,21 @@ private slots:
         QCOMPARE(bed->resume(shown), id);
         QVERIFY(session().isRecording());
         QCOMPARE(bed->finish(false), std::optional(true));
+    }
+
+    // A meeting whose start was under way when a quit was asked for never
+    // records: the user reads why, and its empty note goes.
+    void aStartUnderWayWhenAQuitIsAskedDoesNotRecord() {
+        const auto id = bed->start();
+        QVERIFY(id);
+        std::optional<bool> quit;
+        session().finishBeforeQuit([&](bool saved) { quit = saved; }, 20s);
+        QCOMPARE(quit, std::optional(true));
+        QVERIFY(!bed->begin());
+        QCOMPARE(session().userFeedbackMessage(), std::optional(quitting));
+        QVERIFY(!session().isRecording() && !session().isStartingMeeting());
+        QVERIFY(!session().activeMeetingNoteId());
+        QTRY_COMPARE(bed->storedNotes().size(), 0);
     }
 
     void aMissingNoteIsWrittenAgainOnSave_data() {
