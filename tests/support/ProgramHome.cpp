@@ -6,6 +6,26 @@
 // static objects, and so gone after them.
 #include "TemporaryHome.h"
 
+#include <QtGlobal>
+
+#include <optional>
+
 namespace {
-TemporaryHome programHome __attribute__((init_priority(101)));
+
+// Set for the processes a test program starts: a test that starts a program
+// of the tests (itself, say) hands it the temporary home it should live in.
+constexpr char startedByATest[] = "BQ_TEST_PROGRAM_HOME";
+
+struct ProgramHome {
+    ProgramHome() {
+        if (qEnvironmentVariableIsSet(startedByATest))
+            return;
+        home.emplace();
+        qputenv(startedByATest, "1");
+    }
+    std::optional<TemporaryHome> home;
+};
+
+ProgramHome programHome __attribute__((init_priority(101)));
+
 } // namespace
