@@ -14,7 +14,7 @@ than a compiler: comments, literals and preprocessor lines are blanked, and
 names are taken from the declarations at namespace scope. Names in different
 named namespaces are told apart; overloaded operators are left alone.
 
-usage: check_unity_names.py <build folder>
+usage: check_unity_names.py <build folder, or its src/ folder>
 """
 
 import re
