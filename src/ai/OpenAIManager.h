@@ -157,13 +157,18 @@ private:
         Published<QString>* address;
         Published<QString>* modelName;
     };
-    const std::array<ProviderFields, APIProviders::allCases.size()> m_fields{{
-        {&m_apiKey, nullptr, nullptr},
-        {&openRouterApiKey, nullptr, &openRouterModelName},
-        {nullptr, nullptr, nullptr},
-        {&lmStudioAPIToken, &lmStudioBaseURL, &lmStudioModelName},
-        {nullptr, &ollamaBaseURL, &ollamaModelName},
-    }};
+    using PerProvider = std::array<ProviderFields, APIProviders::allCases.size()>;
+    // A brace list one row short would leave the last provider without fields, silently.
+    template <class... Rows> static PerProvider onePerProvider(Rows... rows) {
+        static_assert(sizeof...(Rows) == APIProviders::allCases.size(), "one row for each provider");
+        return {rows...};
+    }
+    const PerProvider m_fields =
+        onePerProvider(ProviderFields{&m_apiKey, nullptr, nullptr},
+                       ProviderFields{&openRouterApiKey, nullptr, &openRouterModelName},
+                       ProviderFields{nullptr, nullptr, nullptr},
+                       ProviderFields{&lmStudioAPIToken, &lmStudioBaseURL, &lmStudioModelName},
+                       ProviderFields{nullptr, &ollamaBaseURL, &ollamaModelName});
     const ProviderFields& fields(APIProvider provider) const { return m_fields[std::size_t(provider)]; }
 
     UserDefaults& m_defaults;

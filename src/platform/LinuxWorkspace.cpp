@@ -26,8 +26,8 @@ unsigned internAtom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : unsigned(XCB_ATOM_NONE);
 }
 
-Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, unsigned window, unsigned atom,
-                                         unsigned type, uint32_t length) {
+Reply<xcb_get_property_reply_t> windowProperty(xcb_connection_t* connection, unsigned window, unsigned atom,
+                                               unsigned type, uint32_t length) {
     return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, atom, type, 0, length), nullptr));
 }
@@ -70,7 +70,7 @@ void LinuxWorkspace::disconnectDisplay() {
 std::optional<Workspace::Application> LinuxWorkspace::frontmostApplication() {
     if (!connectDisplay() || m_activeWindowAtom == XCB_ATOM_NONE)
         return std::nullopt;
-    const auto active = property(m_connection, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
+    const auto active = windowProperty(m_connection, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 1);
     if (!active || xcb_get_property_value_length(active.get()) < int(sizeof(xcb_window_t)))
         return std::nullopt;
     const auto window = *static_cast<xcb_window_t*>(xcb_get_property_value(active.get()));

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString property(const pa_proplist* properties, const char* key) {
+QString proplistText(const pa_proplist* properties, const char* key) {
     const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
     return value ? QString::fromUtf8(value) : QString();
 }
@@ -234,10 +234,10 @@ Result<std::vector<PulseAudioContext::SinkInput>> PulseAudioContext::sinkInputs(
                     if (!info)
                         return;
                     bool numeric = false;
-                    const int pid = property(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt(&numeric);
+                    const int pid = proplistText(info->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt(&numeric);
                     static_cast<std::vector<SinkInput>*>(data)->push_back(
-                        {info->index, info->sink, property(info->proplist, PA_PROP_APPLICATION_NAME),
-                         property(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY), numeric ? pid : -1});
+                        {info->index, info->sink, proplistText(info->proplist, PA_PROP_APPLICATION_NAME),
+                         proplistText(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY), numeric ? pid : -1});
                 },
                 inputs);
         });

@@ -74,7 +74,10 @@ RecordingViewModel::RecordingViewModel(Services services)
           m_services.checkpointDelay)),
       m_end(makeMeetingEnd()) {
     if (!m_services.diskIsFull)
-        m_services.diskIsFull = [] { return RecordingRoom::lacking(Paths::homeDocumentsDirectory()); };
+        m_services.diskIsFull = [this] {
+            return RecordingRoom::lacking(Paths::homeDocumentsDirectory(),
+                                          m_services.recordingManager.chunkDurationSeconds());
+        };
     // Each part's change is the session's.
     const std::initializer_list<ObservableObject*> parts = {m_contents.get(), m_note.get(), m_clock.get(),
                                                             m_transcript.get(), m_generator.get()};

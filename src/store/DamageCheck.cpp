@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds interruptAgain{5};
 
 } // namespace
 
-DamageCheck::DamageCheck(QString path) : m_path(std::move(path)), m_passed(m_path) {}
+DamageCheck::DamageCheck(QString path, std::chrono::milliseconds busyTimeout)
+    : m_path(std::move(path)), m_busyTimeout(busyTimeout), m_passed(m_path) {}
 
 DamageCheck::~DamageCheck() { stop(); }
 
@@ -46,7 +47,8 @@ std::optional<DamageCheck::Finding> DamageCheck::checkEveryTable() {
         if (m_stopped)
             return std::nullopt;
         if (!connection)
-            connection = std::make_unique<SQLiteConnection>(m_path, SQLiteConnection::Access::readOnly);
+            connection =
+                std::make_unique<SQLiteConnection>(m_path, SQLiteConnection::Access::readOnly, m_busyTimeout);
         m_running = connection.get();
         m_interrupted = false;
         lock.unlock();

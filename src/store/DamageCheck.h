@@ -2,17 +2,17 @@
 
 #include "DamageFinding.h"
 #include "PassedCheckRecord.h"
+#include "SQLiteConnection.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-class SQLiteConnection;
 
 // The check of the notes file for damage (PRAGMA integrity_check), which
 // reads every page and every row and takes seconds on a long history. It runs
@@ -43,7 +43,9 @@ class DamageCheck {
 public:
     using Finding = DamageFinding;
 
-    explicit DamageCheck(QString path);
+    // Its reads wait `busyTimeout` for another connection's lock (SQLiteConnection).
+    explicit DamageCheck(QString path,
+                         std::chrono::milliseconds busyTimeout = SQLiteConnection::defaultBusyTimeout);
     // Stops the check.
     ~DamageCheck();
     DamageCheck(const DamageCheck&) = delete;
@@ -82,6 +84,7 @@ private:
     void interruptRunning(std::unique_lock<std::mutex>& lock);
 
     const QString m_path;
+    const std::chrono::milliseconds m_busyTimeout;
     const PassedCheckRecord m_passed;
     std::mutex m_mutex;
     std::condition_variable m_changed;

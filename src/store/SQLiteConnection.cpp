@@ -5,24 +5,16 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <utility>
 
-namespace {
-std::atomic<int> connectionBusyTimeout{SQLiteConnection::busyTimeoutMs};
-} // namespace
-
-int SQLiteConnection::busyTimeout() { return connectionBusyTimeout; }
-
-void SQLiteConnection::setBusyTimeout(int milliseconds) { connectionBusyTimeout = milliseconds; }
-
-SQLiteConnection::SQLiteConnection(const QString& path, Access access) {
+SQLiteConnection::SQLiteConnection(const QString& path, Access access,
+                                   std::chrono::milliseconds busyTimeout) {
     sqlite3* db = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (result == SQLITE_OK) {
         m_db = db;
-        sqlite3_busy_timeout(db, busyTimeout());
+        sqlite3_busy_timeout(db, int(busyTimeout.count()));
         return;
     }
     m_openErrorCode = db ? sqlite3_errcode(db) : result;

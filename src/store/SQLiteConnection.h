@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -19,21 +20,17 @@ class SerialQueue;
 class SQLiteConnection {
 public:
     // How long a statement waits for another connection's lock on the file
-    // before it fails with SQLITE_BUSY.
-    static constexpr int busyTimeoutMs = 2000;
-    // The wait of the connections opened from now on: busyTimeoutMs unless
-    // changed. Only tests shorten it, those that hold the file until a write
-    // gives up (each write waits it out, however many come while held).
-    static int busyTimeout();
-    static void setBusyTimeout(int milliseconds);
+    // before it fails with SQLITE_BUSY, unless its owner gives another wait.
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{2000};
 
     enum class Access { readWrite, readOnly };
 
     // Opens the file read-write (and creates it when absent), or only for
     // reading. A lock held for a moment by another reader or writer is waited
     // for, so a save is not lost to a backup or a sqlite3 shell that happens
-    // to be reading.
-    explicit SQLiteConnection(const QString& path, Access access = Access::readWrite);
+    // to be reading, for `busyTimeout`.
+    explicit SQLiteConnection(const QString& path, Access access = Access::readWrite,
+                              std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     ~SQLiteConnection();
     SQLiteConnection(const SQLiteConnection&) = delete;
     SQLiteConnection& operator=(const SQLiteConnection&) = delete;

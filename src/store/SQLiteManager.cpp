@@ -35,8 +35,9 @@ QString SQLiteManager::defaultDatabasePath() {
     return QDir(folder).filePath(QStringLiteral("notes.sqlite"));
 }
 
-SQLiteManager::SQLiteManager(QString dbPath)
-    : db(std::make_unique<SQLiteConnection>(dbPath)), m_damageCheck(std::make_unique<DamageCheck>(dbPath)),
+SQLiteManager::SQLiteManager(QString dbPath, std::chrono::milliseconds busyTimeout)
+    : db(std::make_unique<SQLiteConnection>(dbPath, SQLiteConnection::Access::readWrite, busyTimeout)),
+      m_damageCheck(std::make_unique<DamageCheck>(dbPath, busyTimeout)),
       m_listedNotes(std::make_unique<ListedNotes>()),
       m_dbPath(std::move(dbPath)) {
     if (!db->isOpen()) {

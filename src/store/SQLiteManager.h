@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DamageFinding.h"
+#include "SQLiteConnection.h"
 #include "SearchResult.h"
 #include "SearchScope.h"
 #include "platform/Error.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,6 @@
 class CancelFlag;
 class DamageCheck;
 class ListedNotes;
-class SQLiteConnection;
 class SerialQueue;
 
 // The one connection that writes the notes database and every statement run
@@ -42,7 +43,9 @@ public:
     static QString defaultDatabasePath();
     static Error textsNotLoadedError();
 
-    explicit SQLiteManager(QString dbPath);
+    // Its statements wait `busyTimeout` for another program's lock on the file (SQLiteConnection).
+    explicit SQLiteManager(QString dbPath,
+                           std::chrono::milliseconds busyTimeout = SQLiteConnection::defaultBusyTimeout);
     ~SQLiteManager();
     SQLiteManager(const SQLiteManager&) = delete;
     SQLiteManager& operator=(const SQLiteManager&) = delete;

@@ -247,6 +247,13 @@ int RecordingManager::chunkDurationSeconds(std::optional<qint64> stored, Transcr
     return int(std::max<qint64>(seconds, 5));
 }
 
+int RecordingManager::chunkDurationSeconds() const {
+    return chunkDurationSeconds(m_defaults.contains(chunkDurationSecondsKey)
+                                    ? std::optional<qint64>(m_defaults.integerValue(chunkDurationSecondsKey))
+                                    : std::nullopt,
+                                transcriptionMethod());
+}
+
 void RecordingManager::startRecording(bool isResuming, std::function<void(Result<void>)> completion) {
     if (isRecording() || m_isStartingRecording) {
         MainThread::post(this, [completion] {
@@ -284,11 +291,7 @@ void RecordingManager::startRecording(bool isResuming, std::function<void(Result
 }
 
 void RecordingManager::continueStart(bool isResuming, const std::function<void(Result<void>)>& completion) {
-    auto made = m_start.makeService(chunkDurationSeconds(
-        m_defaults.contains(chunkDurationSecondsKey)
-            ? std::optional<qint64>(m_defaults.integerValue(chunkDurationSecondsKey))
-            : std::nullopt,
-        transcriptionMethod()));
+    auto made = m_start.makeService(chunkDurationSeconds());
     Result<void> outcome;
     if (made) {
         auto& service = *made.value();

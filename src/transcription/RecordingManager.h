@@ -159,6 +159,8 @@ public:
     static inline const QString chunkDurationSecondsKey = QStringLiteral("chunkDurationSeconds");
     // Chunk length in seconds for a stored chunkDurationSecondsKey (absent: 0) and a method.
     static int chunkDurationSeconds(std::optional<qint64> stored, TranscriptionMethod method);
+    // The chunk length in seconds the next recording records with.
+    int chunkDurationSeconds() const;
 
     // Local models.
     void refreshModelStatus();

@@ -21,6 +21,9 @@
 // update manager of the packaged kind with its own settings file there, and
 // meeting detection over a stand-in desktop, as the screens find them.
 struct AppTestbed : ShellTestbed {
+    AppTestbed() = default;
+    explicit AppTestbed(SessionTestbed::Options waits) : ShellTestbed(std::move(waits)) {}
+
     NotificationDelegate notificationDelegate{NotificationCenter::defaultCenter()};
     const SharedInstance<NotificationDelegate>::Registration registeredDelegate{notificationDelegate};
     UserDefaults updateDefaults{SettingsFileWriter::shared(),

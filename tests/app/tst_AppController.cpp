@@ -45,8 +45,6 @@ Q_DECLARE_METATYPE(Sidebar::NavigationItem)
 class tst_AppController : public QObject {
     Q_OBJECT
 private:
-    // A case holds the file until the store's writes give up.
-    const ShortStoreWaits m_shortWaits;
     std::unique_ptr<AppTestbed> m_bed;
     std::unique_ptr<AppController> m_app;
     QList<NavigationState::PendingMeetingAction> m_queued;
@@ -122,7 +120,10 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_bed = std::make_unique<AppTestbed>(); }
+    // A case holds the file until the store's writes give up.
+    void initTestCase() {
+        m_bed = std::make_unique<AppTestbed>(SessionTestbed::Options{.storeBusyTimeout = shortStoreWait});
+    }
 
     void cleanup() {
         m_bed->finishAnyMeeting();

@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "platform/Subscription.h"
 #include "platform/UserDefaults.h"
+#include "session/RecordingRoom.h"
 #include "session/RecordingViewModel.h"
 #include "speech/SpeechTestSupport.h"
 #include "store/DatabaseManager.h"
@@ -112,12 +113,14 @@ bool aToastCameAndWasDismissed(MainWindow* window, RecordingViewModel& session) 
 }
 
 // Settings of a user past onboarding whose recordings are cut into 5 s chunks.
+constexpr int shortChunkSeconds = 5;
 void writeSettingsWithShortChunks() {
-    writeFile(settingsPath(), QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
-                                                         {QStringLiteral("transcriptionMethod"),
-                                                          QStringLiteral("Parakeet (Local)")},
-                                                         {QStringLiteral("chunkDurationSeconds"), 5}})
-                                  .toJson());
+    writeFile(
+        settingsPath(),
+        QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
+                                  {QStringLiteral("transcriptionMethod"), QStringLiteral("Parakeet (Local)")},
+                                  {QStringLiteral("chunkDurationSeconds"), shortChunkSeconds}})
+            .toJson());
 }
 
 // Fills the filesystem holding `folder` until about `left` bytes are free in
@@ -534,7 +537,9 @@ private slots:
     // to free space before resuming. A Resume before that tells the same
     // story; once space is freed it records again.
     void aFullDiskStopsTheRecordingAndTheMeetingIsSaved() {
-        whenTheDiskFillsUnderAMeeting("size=2m", true, 256 * 1024, [&](const DiskStoppedMeeting& stopped) {
+        // Room for the first chunk that a start asks, and little more.
+        const qint64 left = RecordingRoom::neededBytes(shortChunkSeconds) + 128 * 1024;
+        whenTheDiskFillsUnderAMeeting("size=4m", true, left, [&](const DiskStoppedMeeting& stopped) {
             auto& [controller, window, heard, meeting, notice, filler] = stopped;
             RecordingViewModel& session = RecordingViewModel::shared();
             QCOMPARE(notice, QStringLiteral(
@@ -580,7 +585,8 @@ private slots:
     // message says so and what the store holds of it, as it holds it; once
     // space is freed, going back to the list from the meeting saves it.
     void aFullDiskForTheMeetingTooSaysWhatIsStored() {
-        whenTheDiskFillsUnderAMeeting("size=3m", false, 384 * 1024, [&](const DiskStoppedMeeting& stopped) {
+        const qint64 left = RecordingRoom::neededBytes(shortChunkSeconds) + 256 * 1024;
+        whenTheDiskFillsUnderAMeeting("size=5m", false, left, [&](const DiskStoppedMeeting& stopped) {
             auto& [controller, window, heard, meeting, notice, filler] = stopped;
             RecordingViewModel& session = RecordingViewModel::shared();
             const QString why = QStringLiteral(

@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/QuitNotice.h"
 #include "platform/Subscription.h"
+#include "session/RecordingRoom.h"
 #include "session/RecordingViewModel.h"
 #include "speech/SpeechTestSupport.h"
 #include "store/DatabaseManager.h"
@@ -54,6 +55,7 @@ const QString diskFull =
 QString documentsFolder() { return QDir::home().filePath(QStringLiteral("Documents")); }
 
 // A user past onboarding whose recordings are cut into 5 s chunks.
+constexpr int chunkSeconds = 5;
 bool writeSettings() {
     const QString path = QDir::home().filePath(QStringLiteral(".config/BrindleQuorum/defaults.json"));
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -62,7 +64,7 @@ bool writeSettings() {
            file.write(QJsonDocument(QJsonObject{{QStringLiteral("onboardingComplete"), true},
                                                 {QStringLiteral("transcriptionMethod"),
                                                  QStringLiteral("Parakeet (Local)")},
-                                                {QStringLiteral("chunkDurationSeconds"), 5}})
+                                                {QStringLiteral("chunkDurationSeconds"), chunkSeconds}})
                           .toJson()) > 0;
 }
 
@@ -187,7 +189,7 @@ private slots:
     void aFullDiskIsToldOnceAndTrulyFromTheStopToTheResume() {
         QVERIFY(writeSettings());
         QDir().mkpath(documentsFolder());
-        if (::mount("tmpfs", documentsFolder().toUtf8().constData(), "tmpfs", 0, "size=3m") != 0)
+        if (::mount("tmpfs", documentsFolder().toUtf8().constData(), "tmpfs", 0, "size=5m") != 0)
             QSKIP("A full filesystem needs mounting rights (root).");
         m_mounted = true;
         const QTemporaryDir fixtures;
@@ -195,7 +197,9 @@ private slots:
         QVERIFY(ProgramSpeech::installModel(QDir::homePath(), fixtures.path()));
         const QList<Note> earlier = storeEarlierMeetings(20);
         QVERIFY(!earlier.isEmpty());
-        QVERIFY(fillLeaving(documentsFolder(), QStringLiteral("filler"), 384 * 1024));
+        // Room for the first chunk that a start asks, and a little more.
+        QVERIFY(fillLeaving(documentsFolder(), QStringLiteral("filler"),
+                            RecordingRoom::neededBytes(chunkSeconds) + 256 * 1024));
 
         AppController controller(CompositionRoot::shared().services());
         MainWindow* window = DesktopRun::shownWindow(controller);

@@ -61,10 +61,16 @@ public:
         std::optional<std::chrono::milliseconds> lateResultsLimit = std::nullopt;
         // Whether the disk has no room to record: never, unless a test says so.
         std::function<bool()> diskIsFull = [] { return false; };
+        // How long the store waits for a lock another connection holds on its file.
+        std::chrono::milliseconds storeBusyTimeout = SQLiteConnection::defaultBusyTimeout;
     };
 
     // With a sound server of its own.
-    SessionTestbed() : m_ownAudio(std::make_unique<AudioHarness>()), audio(*m_ownAudio) { setUp(); }
+    SessionTestbed() : SessionTestbed(Options{}) {}
+    explicit SessionTestbed(Options waits)
+        : options(std::move(waits)), m_ownAudio(std::make_unique<AudioHarness>()), audio(*m_ownAudio) {
+        setUp();
+    }
     explicit SessionTestbed(AudioHarness& sound) : SessionTestbed(sound, Options{}) {}
     SessionTestbed(AudioHarness& sound, Options waits) : options(waits), audio(sound) { setUp(); }
 
@@ -190,7 +196,7 @@ public:
     FakeSpeechRecognizers recognizers;
     UserDefaults defaults{SettingsFileWriter::shared(), home.filePath(QStringLiteral("defaults.json"))};
     FakeOpenAIServer server;
-    TestStore store;
+    TestStore store{options.storeBusyTimeout};
     FakeOnDeviceLanguageModel onDeviceModel;
     std::unique_ptr<OpenAIManager> openAI;
     std::unique_ptr<MeetingSummaryService> summary;

@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-// A model's answer to the title prompt made into one plain line.
+// A model's answer to the title prompt made into one plain line; an empty
+// one keeps the meeting's title.
 class tst_GeneratedTitle : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +35,34 @@ private slots:
             << "Planning the next quarter's roadmap with product, design, sales, support, platform, legal"
             << "Planning the next quarter's roadmap with product, design, sales, support";
         QTest::newRow("one long word") << QString(100, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
+        QTest::newRow("emoji across the limit, cut before it")
+            << QString(79, QLatin1Char('x')) + QStringLiteral("\U0001F600 and more")
+            << QString(79, QLatin1Char('x'));
+        QTest::newRow("emoji with a skin tone across the limit, cut before it")
+            << QString(77, QLatin1Char('x')) + QStringLiteral("\U0001F44D\U0001F3FD and more")
+            << QString(77, QLatin1Char('x'));
+        QTest::newRow("rule before the title") << "---\nQuarterly Budget Review"
+                                               << "Quarterly Budget Review";
+        QTest::newRow("title label") << "Title: Quarterly Budget Review"
+                                     << "Quarterly Budget Review";
+        QTest::newRow("bold title label") << "**Title:** Quarterly Budget Review"
+                                          << "Quarterly Budget Review";
+        QTest::newRow("label on a line of its own") << "**Title:**\n\nQuarterly Budget Review"
+                                                    << "Quarterly Budget Review";
+        QTest::newRow("a line that introduces the title")
+            << "Here is a concise title for the meeting:\n\nQuarterly Budget Review"
+            << "Quarterly Budget Review";
+        QTest::newRow("reasoning cut off before the title")
+            << "<think>\nOkay, the user wants a title for a meeting about the budget. Let me"
+            << "";
+        QTest::newRow("title before cut-off reasoning") << "Quarterly Budget Review\n<think>\nCheck"
+                                                        << "Quarterly Budget Review";
+        QTest::newRow("underscores inside words stay") << "Fixing config_loader in _setup_"
+                                                       << "Fixing config_loader in setup";
+        QTest::newRow("no usable line: rules only") << "---\n***\n==="
+                                                    << "";
+        QTest::newRow("no usable line: only an introduction") << "Here is a concise title for the meeting:"
+                                                              << "";
     }
     void titleOfAnAnswer() {
         QFETCH(QString, answer);

@@ -26,8 +26,6 @@ const QString chat = QStringLiteral(R"([{"id":"x","text":"Hi","isFromUser":true,
 class tst_MeetingNoteWriter : public QObject {
     Q_OBJECT
 
-    // Cases hold the file until the store's writes give up.
-    const ShortStoreWaits shortWaits;
     std::unique_ptr<TestStore> store;
     std::unique_ptr<MeetingNoteWriter> writer;
     MeetingNoteWriter::Contents session;
@@ -71,7 +69,8 @@ class tst_MeetingNoteWriter : public QObject {
 
 private slots:
     void init() {
-        store = std::make_unique<TestStore>();
+        // Cases hold the file until the store's writes give up.
+        store = std::make_unique<TestStore>(shortStoreWait);
         store->openWithNotifier();
         session = {QStringLiteral("Budget"), QStringLiteral("Said"), QStringLiteral("[]"), QStringLiteral("# AI"),
                    QStringLiteral("Typed"), 12.5, std::nullopt};

@@ -37,8 +37,6 @@ const QString keySetup = QStringLiteral(
 class tst_MeetingSessionCases : public QObject {
     Q_OBJECT
 private:
-    // Cases hold the file until the store's writes give up.
-    const ShortStoreWaits shortWaits;
     std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
     bool m_diskFull = false;
@@ -76,8 +74,11 @@ private slots:
     // waits for them only briefly.
     void init() {
         m_diskFull = false;
+        // Cases hold the file until the store's writes give up.
         bed = std::make_unique<SessionTestbed>(
-            *audio, SessionTestbed::Options{.lateResultsLimit = 250ms, .diskIsFull = [this] { return m_diskFull; }});
+            *audio, SessionTestbed::Options{.lateResultsLimit = 250ms,
+                                            .diskIsFull = [this] { return m_diskFull; },
+                                            .storeBusyTimeout = shortStoreWait});
     }
     void cleanup() { bed.reset(); }
 
@@ -418,8 +419,10 @@ private slots:
     void aMeetingWhoseFirstRowWasRefusedSurvivesACrash() {
         // The earlier testbed goes first: the next one's files would be in its temporary home.
         bed.reset();
-        bed = std::make_unique<SessionTestbed>(
-            *audio, SessionTestbed::Options{.checkpointDelay = 50ms, .lateResultsLimit = 250ms});
+        bed = std::make_unique<SessionTestbed>(*audio,
+                                               SessionTestbed::Options{.checkpointDelay = 50ms,
+                                                                       .lateResultsLimit = 250ms,
+                                                                       .storeBusyTimeout = shortStoreWait});
         std::optional<QUuid> id;
         {
             auto lock = StoreFault::lock(bed->store.path());

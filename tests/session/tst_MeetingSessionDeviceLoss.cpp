@@ -28,8 +28,6 @@ QStringList sentencesOf(const QString& structured) {
 class tst_MeetingSessionDeviceLoss : public QObject {
     Q_OBJECT
 private:
-    // A case holds the file until the store's writes give up.
-    const ShortStoreWaits shortWaits;
     std::unique_ptr<AudioHarness> audio;
     std::unique_ptr<SessionTestbed> bed;
 
@@ -38,7 +36,9 @@ private slots:
     void init() {
         audio = std::make_unique<AudioHarness>();
         QVERIFY(audio->isReady());
-        bed = std::make_unique<SessionTestbed>(*audio);
+        // A case holds the file until the store's writes give up.
+        bed = std::make_unique<SessionTestbed>(*audio,
+                                               SessionTestbed::Options{.storeBusyTimeout = shortStoreWait});
     }
     void cleanup() {
         bed.reset();

@@ -56,8 +56,6 @@ bool honourFilePermissions() {
 class tst_SessionNote : public QObject {
     Q_OBJECT
 
-    // Cases hold the file until the store's writes give up.
-    const ShortStoreWaits shortWaits;
     std::unique_ptr<TestStore> store;
     MeetingNoteWriter::Contents session;
     std::unique_ptr<MeetingNoteWriter> writer;
@@ -163,7 +161,8 @@ private slots:
     // Before any store starts its thread.
     void initTestCase() { permissionsHonoured = honourFilePermissions(); }
     void init() {
-        store = std::make_unique<TestStore>();
+        // Cases hold the file until the store's writes give up.
+        store = std::make_unique<TestStore>(shortStoreWait);
         store->openWithNotifier();
         session = {QStringLiteral("Budget"),
                    QStringLiteral("Said"),

@@ -7,9 +7,9 @@
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 
-TestStore::TestStore()
-    : m_defaults(
-          std::make_unique<UserDefaults>(SettingsFileWriter::shared(), m_dir.filePath("defaults.json"))) {}
+TestStore::TestStore(std::chrono::milliseconds busyTimeout)
+    : m_busyTimeout(busyTimeout), m_defaults(std::make_unique<UserDefaults>(
+                                      SettingsFileWriter::shared(), m_dir.filePath("defaults.json"))) {}
 
 TestStore::~TestStore() { close(); }
 
@@ -21,7 +21,7 @@ void TestStore::close() {
 
 void TestStore::open() {
     close();
-    m_sqlite = std::make_unique<SQLiteManager>(path());
+    m_sqlite = std::make_unique<SQLiteManager>(path(), m_busyTimeout);
     m_manager = std::make_unique<DatabaseManager>(*m_sqlite, *m_defaults);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/SQLiteConnection.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 class DatabaseManager;
@@ -15,7 +18,8 @@ class UserDefaults;
 // when asked, a DatabaseNotifier. Torn down in the reverse order.
 class TestStore {
 public:
-    TestStore();
+    // Its statements wait `busyTimeout` for a lock another connection holds.
+    explicit TestStore(std::chrono::milliseconds busyTimeout = SQLiteConnection::defaultBusyTimeout);
     ~TestStore();
 
     QString path() const { return m_dir.filePath("notes.sqlite"); }
@@ -33,6 +37,7 @@ private:
     void close();
 
     QTemporaryDir m_dir;
+    std::chrono::milliseconds m_busyTimeout;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<SQLiteManager> m_sqlite;
     std::unique_ptr<DatabaseManager> m_manager;

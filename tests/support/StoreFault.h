@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <sqlite3.h>
 
 // Another connection to a notes file that breaks the store until it is let go.
@@ -46,22 +48,8 @@ private:
     bool m_active = false;
 };
 
-// While it lives, the store's connections opened from then on wait a quarter
-// of a second for a file another program holds (SQLiteConnection::
-// busyTimeout), not the product's 2 s. For a test that holds the file with a
-// lock() until the store's writes give up: each write waits the time out,
-// and on a loaded machine the few writes of a meeting's start took half a
-// minute at 2 s. The lock of a store's own moment of work (a check's read)
-// is still waited for.
-class ShortStoreWaits {
-public:
-    explicit ShortStoreWaits(int milliseconds = 250) : m_saved(SQLiteConnection::busyTimeout()) {
-        SQLiteConnection::setBusyTimeout(milliseconds);
-    }
-    ~ShortStoreWaits() { SQLiteConnection::setBusyTimeout(m_saved); }
-    ShortStoreWaits(const ShortStoreWaits&) = delete;
-    ShortStoreWaits& operator=(const ShortStoreWaits&) = delete;
-
-private:
-    int m_saved;
-};
+// The wait of a store's statements for a file another program holds, for a
+// test that holds it with lock() until the store's writes give up: each write
+// waits it out, and on a loaded machine the few writes of a meeting's start
+// took half a minute at the product's 2 s (SQLiteConnection::defaultBusyTimeout).
+constexpr std::chrono::milliseconds shortStoreWait{250};

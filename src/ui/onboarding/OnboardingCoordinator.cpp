@@ -329,13 +329,26 @@ void OnboardingCoordinator::dropProviderCheck() {
 }
 
 bool OnboardingCoordinator::pickOllamaModel(const QList<SummaryModelOption>& models) {
+    // Ollama runs only models it has pulled: listing none, it can run none, whatever name was typed.
+    if (models.isEmpty())
+        return false;
     // A name the user typed stays: Ollama also answers to names it does not list, such as one without its tag.
     if (!openAIManager().ollamaModelName().trimmed().isEmpty())
         return true;
-    if (models.isEmpty())
-        return false;
     openAIManager().ollamaModelName = models.first().id;
     return true;
+}
+
+void OnboardingCoordinator::continueFromProviderStep() {
+    const APIProvider provider = openAIManager().selectedProvider();
+    if (ProviderKind::isCloud(provider))
+        return goToStep(OnboardingStep::completion);
+    if (provider != APIProvider::ollama || apiKeyValidated())
+        return nextStep();
+    validateSelectedProvider([this](bool passed) {
+        if (passed && currentStep() == OnboardingStep::apiKey)
+            nextStep();
+    });
 }
 
 void OnboardingCoordinator::pickLMStudioModel(const QList<SummaryModelOption>& models) {

@@ -98,8 +98,14 @@ public:
     // Keeps the chosen LM Studio model when it is listed, else takes the first listed one.
     void pickLMStudioModel(const QList<SummaryModelOption>& models);
     // Keeps the Ollama model the user named, else takes the first listed one;
-    // false when there is none to take.
+    // false when the server lists none, as it then has no model to write notes with.
     bool pickOllamaModel(const QList<SummaryModelOption>& models);
+    // The AI step's primary button. "Skip" (a cloud provider) goes on to the
+    // completion with or without a key; "Continue" goes on to the next step,
+    // but for Ollama only with a model to write notes with: until a check has
+    // passed it checks first, and on a failure the step stays with the check's
+    // reason on screen.
+    void continueFromProviderStep();
 
     // "sk-" followed by enough characters for 40 in all, counted as the user sees them.
     static bool isWellFormedKey(const QString& key);

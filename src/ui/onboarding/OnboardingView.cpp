@@ -174,9 +174,8 @@ bool OnboardingView::canProceed() const {
 void OnboardingView::handlePrimaryAction() {
     if (!canProceed())
         return;
-    if (m_coordinator->currentStep() == OnboardingStep::apiKey &&
-        ProviderKind::isCloud(m_coordinator->openAIManager().selectedProvider()))
-        m_coordinator->goToStep(OnboardingStep::completion);
+    if (m_coordinator->currentStep() == OnboardingStep::apiKey)
+        m_coordinator->continueFromProviderStep();
     else
         m_coordinator->nextStep();
 }

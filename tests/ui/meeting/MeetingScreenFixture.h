@@ -15,7 +15,7 @@
 // and navigation state the application would hand them.
 class MeetingScreenFixture {
 public:
-    MeetingScreenFixture() {
+    explicit MeetingScreenFixture(SessionTestbed::Options waits = {}) : bed(std::move(waits)) {
         // The store's first load, scheduled when it was made, is published before any test counts.
         QTRY_VERIFY(bed.store.notifier().hasLoadedData.value());
         savesSeen = bed.store.notifier().notes.subscribe([this](const QList<Note>&) { ++notePublishes; });
@@ -76,6 +76,9 @@ private:
 // once) and brought back to no meeting before every test.
 class MeetingScreenTestCase : public QObject {
     Q_OBJECT
+public:
+    explicit MeetingScreenTestCase(SessionTestbed::Options waits = {}) : m_waits(std::move(waits)) {}
+
 protected:
     std::unique_ptr<MeetingScreenFixture> fixture;
     RecordingViewModel& session() { return *fixture->bed.session; }
@@ -89,9 +92,12 @@ protected:
 
 protected slots:
     void initTestCase() {
-        fixture = std::make_unique<MeetingScreenFixture>();
+        fixture = std::make_unique<MeetingScreenFixture>(m_waits);
         QVERIFY(fixture->bed.audio.isReady());
     }
     void cleanupTestCase() { fixture.reset(); }
     void init() { fixture->reset(); }
+
+private:
+    SessionTestbed::Options m_waits;
 };

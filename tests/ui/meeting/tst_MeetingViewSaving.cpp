@@ -72,8 +72,11 @@ int typeAndQuit(const QString& storePath, const QUuid& id, bool closeWindows) {
 // session. The delay runs on the test's clock.
 class tst_MeetingViewSaving : public MeetingScreenTestCase {
     Q_OBJECT
+public:
     // A case holds the file until the store's writes give up.
-    const ShortStoreWaits shortWaits;
+    tst_MeetingViewSaving() : MeetingScreenTestCase({.storeBusyTimeout = shortStoreWait}) {}
+
+private:
     void advance(std::chrono::milliseconds by) { fixture->clock.advance(by); }
 
     // Waits until the editors have handed what they show to the screen, which

@@ -552,6 +552,29 @@ private slots:
         QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
     }
 
+    // Ollama's "Continue" goes on only with a model to write notes with: it
+    // checks first, and a server without models keeps the step, saying why.
+    void ollamasContinueWaitsForAModel() {
+        show(QStringLiteral("Ollama"), false, [](OnboardingTestbed& bed) {
+            bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[]})"));
+        });
+        goTo(OnboardingStep::apiKey);
+        QCOMPARE(m_view->primaryButton()->text(), QStringLiteral("Continue"));
+        m_view->primaryButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!coordinator().isValidatingAPIKey(), 20000);
+        runPostedWork();
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+        QCOMPARE(apiKeyStep().statusMessage(),
+                 QStringLiteral("Ollama is running but has no models yet. Pull one "
+                                "with \u201Collama pull\u201D, then check again."));
+        QCOMPARE(m_bed->openAI->ollamaModelName(), QString());
+
+        m_bed->server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[{"id":"llama3.2:latest"}]})"));
+        m_view->primaryButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(coordinator().currentStep(), OnboardingStep::completion, 20000);
+        QCOMPARE(m_bed->openAI->ollamaModelName(), QStringLiteral("llama3.2:latest"));
+    }
+
     // The format error shows under the field, whole; the entry keeps its height.
     void theKeyFieldKeepsItsHeightWithTheError() {
         show();

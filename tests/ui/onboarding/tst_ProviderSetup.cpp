@@ -331,7 +331,8 @@ private slots:
     }
 
     // Notes need a model: a check that passes leaves one chosen, the one the
-    // user named or else the first the server lists; a server listing none fails it.
+    // user named or else the first the server lists; a server listing none
+    // fails it, whatever was named, as Ollama runs only the models it has.
     void ollamasCheckLeavesAModelChosen_data() {
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("listed");
@@ -342,6 +343,8 @@ private slots:
             << " " << R"([{"id":"qwen3:8b"},{"id":"llama3.2:latest"}])" << true << "qwen3:8b";
         QTest::newRow("named, not listed") << "llama3.2" << R"([{"id":"llama3.2:latest"}])" << true << "llama3.2";
         QTest::newRow("none named, none listed") << "" << "[]" << false << "";
+        QTest::newRow("named, none listed") << "llama3.2"
+                                            << "[]" << false << "llama3.2";
     }
     void ollamasCheckLeavesAModelChosen() {
         QFETCH(QString, named);

@@ -17,6 +17,9 @@
 // private sound server, the real recording manager and store in a temporary
 // home) and a notification centre the test reads.
 struct ShellTestbed {
+    ShellTestbed() = default;
+    explicit ShellTestbed(SessionTestbed::Options waits) : meeting(std::move(waits)) {}
+
     SessionTestbed meeting;
     FakeUserNotificationCenter notifications;
 

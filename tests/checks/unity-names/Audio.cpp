@@ -1,0 +1,3 @@
+namespace {
+int property(const char* key) { return key ? 1 : 0; }
+}
