@@ -2,6 +2,10 @@
 
 #include "support/TemporaryHome.h"
 #include "ui/components/SymbolIcon.h"
+#include "ui/meeting/MeetingTitleField.h"
+#include "ui/meeting/NotesTabSwitch.h"
+#include "ui/meeting/TitleText.h"
+#include "ui/settings/SettingsPaneSidebar.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -139,6 +143,63 @@ private slots:
     void cleanupTestCase() {
         m_services.reset();
         m_home.reset();
+    }
+
+    // The meeting's tab switch and the settings' pane buttons read as page tabs
+    // in a page tab list, the shown one selected.
+    void tabsReadAsPageTabs_data() {
+        QTest::addColumn<QString>("shot");
+        QTest::addColumn<QString>("listClass");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QString>("selected");
+        const QString meeting = QLatin1String(NotesTabSwitch::staticMetaObject.className());
+        const QStringList meetingTabs{"Transcript", "My Notes", "AI Summary"};
+        QTest::newRow("meeting") << "meeting-my-notes" << meeting << meetingTabs << "My Notes";
+        QTest::newRow("meeting, transcript shown") << "meeting-transcript" << meeting << meetingTabs << "Transcript";
+        const QStringList panes{"General", "Recording", "Transcription", "AI", "Prompt", "Advanced"};
+        const QString settings = QLatin1String(SettingsPaneSidebar::staticMetaObject.className());
+        QTest::newRow("settings") << "settings-general-idle" << settings << panes << "General";
+        QTest::newRow("settings, prompt shown") << "settings-prompt-custom" << settings << panes << "Prompt";
+    }
+    void tabsReadAsPageTabs() {
+        QFETCH(QString, shot);
+        QFETCH(QString, listClass);
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, selected);
+        std::unique_ptr<QWidget> made;
+        QWidget* window = Gallery::stage(m_shots.at(shot), made);
+        QWidget* list = nullptr;
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == listClass)
+                list = widget;
+        QVERIFY(list);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(read->role(), Role::PageTabList);
+        QStringList names;
+        QStringList selectedNames;
+        for (int index = 0; index < read->childCount(); ++index) {
+            QAccessibleInterface* tab = read->child(index);
+            if (!qobject_cast<QAbstractButton*>(tab->object()))
+                continue;
+            QCOMPARE(tab->role(), Role::PageTab);
+            QCOMPARE(tab->parent()->object(), list);
+            names << tab->text(QAccessible::Name);
+            if (tab->state().selected && tab->state().checked)
+                selectedNames << tab->text(QAccessible::Name);
+        }
+        QCOMPARE(names, tabs);
+        QCOMPARE(selectedNames, QStringList{selected});
+    }
+
+    // The meeting's title reads as the screen's heading, with its text.
+    void theMeetingsTitleIsItsHeading() {
+        std::unique_ptr<QWidget> made;
+        QWidget* window = Gallery::stage(m_shots.at(QStringLiteral("meeting-my-notes")), made);
+        auto* title = window->findChild<MeetingTitleField*>();
+        QVERIFY(title);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&title->label());
+        QCOMPARE(read->role(), Role::Heading);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Quarterly planning sync"));
     }
 
     void everyControlHasANameAndItsRole_data() {
