@@ -3,6 +3,7 @@
 #include "ai/APIProvider.h"
 #include "app/AppMenus.h"
 #include "platform/CommandNames.h"
+#include "ui/components/AccessiblePopups.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
@@ -337,6 +338,8 @@ private slots:
     }
 
     void theTranscriptButtonOpensTheOverlayAndEveryWayOfClosingResetsIt() {
+        // As the program sets it up.
+        AccessiblePopups::install();
         enter(session(), Phase::recording, false);
         auto bar = makeBar();
         QTRY_VERIFY(bar->transcriptButton().isEnabled());
@@ -344,6 +347,12 @@ private slots:
         compareShown(*bar, true);
         TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
+        // A screen reader walking down from the application finds it.
+        QTRY_VERIFY(bar->transcriptOverlay().popup()->isVisible());
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(bar->transcriptOverlay().popup());
+        QVERIFY(application->indexOfChild(shown) >= 0);
+        QCOMPARE(application->child(application->indexOfChild(shown)), shown);
         QCOMPARE(overlay->width(), TranscriptOverlayView::overlayWidth);
         // No transcript yet: the overlay is given the session's stand-in text.
         QCOMPARE(overlay->transcriptStatus(), QStringLiteral("Waiting"));
