@@ -1,8 +1,8 @@
 #include "NotesTabSwitch.h"
 
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
-#include "ui/components/AccessibleRole.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
