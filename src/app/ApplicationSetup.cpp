@@ -2,6 +2,7 @@
 
 #include "ApplicationIcon.h"
 
+#include "ui/components/AccessiblePopups.h"
 #include "ui/components/SymbolIcon.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ void prepare() {
     QApplication::setApplicationDisplayName(QStringLiteral("BrindleQuorum"));
     QApplication::setDesktopFileName(ApplicationIcon::name);
     SymbolIcon::installFallbackTheme();
+    AccessiblePopups::install();
 }
 
 } // namespace ApplicationSetup

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/CompositionRoot.h"
+#include "platform/SharedInstance.h"
+
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -34,6 +37,17 @@ bool add(Provider provider);
 std::vector<GalleryShot> allShots();
 // Lets the event loop run for a while (animations, timers), e.g. in a shot's prepare.
 void settle(int milliseconds);
+// Makes the shot's widget into `made`, shows it at the shot's size and brings it
+// to the state to photograph; returns the window shown.
+QWidget* stage(const GalleryShot& shot, std::unique_ptr<QWidget>& made);
+
+// The application's services the shots reach, as the program builds them;
+// made after the application object.
+struct Services {
+    CompositionRoot root;
+    // The screens' testbeds reach the sound server as the tests do.
+    SharedInstance<PulseAudioContext>::Registration soundServer{root.soundServer()};
+};
 } // namespace Gallery
 
 #define BQ_GALLERY_CONCAT_(a, b) a##b

@@ -62,7 +62,7 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, QWi
       m_icon(symbolLabel(m_row, 16)), m_edit(new QLineEdit(m_row)), m_status(symbolLabel(m_row, 16)),
       m_messageRow(new QWidget(this)), m_messageIcon(symbolLabel(m_messageRow, 12)),
       m_message(plainLabel(m_messageRow, 12)) {
-    m_title->setText(title);
+    setTitle(title);
 
     m_edit->setPlaceholderText(placeholder);
     m_edit->setFrame(false);
@@ -109,6 +109,8 @@ QString AppTextField::title() const {
 
 void AppTextField::setTitle(const QString& title) {
     m_title->setText(title);
+    // The entry reads as the title above it.
+    m_edit->setAccessibleName(title);
 }
 
 // A wrapped message asks for its lines at the field's width: a layout that

@@ -12,14 +12,23 @@
 ToolbarSearchField::ToolbarSearchField(const QString& placeholder, QWidget* parent)
     : QLineEdit(parent), m_clear(new QAction(this)) {
     setPlaceholderText(placeholder);
+    // Without a label beside it, the field reads as what its placeholder asks for.
+    setAccessibleName(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     // The style sheet's outline has no ring of its own; the field shows where
     // the keyboard is as every other control does.
     new FocusRingOverlay(this, 6);
-    addAction(SymbolIcon::named(QStringLiteral("magnifyingglass"), Color::secondaryText()),
-              QLineEdit::LeadingPosition);
+    // The field shows each action as a button: the search symbol's reads as
+    // "Search", without the tooltip its action's text would bring; the clear
+    // button's as its action's text, which it does not show.
+    const QAction* symbol = addAction(SymbolIcon::named(QStringLiteral("magnifyingglass"), Color::secondaryText()),
+                                      QLineEdit::LeadingPosition);
+    for (QObject* shown : symbol->associatedObjects())
+        if (auto* button = qobject_cast<QWidget*>(shown); button && button != this)
+            button->setAccessibleName(QStringLiteral("Search"));
     // Clearing with the button ends the search, as Escape does.
-    m_clear->setToolTip(QStringLiteral("Clear"));
+    m_clear->setText(QStringLiteral("Clear"));
+    m_clear->setToolTip(m_clear->text());
     addAction(m_clear, QLineEdit::TrailingPosition);
     connect(m_clear, &QAction::triggered, this, [this] {
         setText(QString());

@@ -54,6 +54,10 @@ ActiveMeetingFloatingBar::ActiveMeetingFloatingBar(RecordingViewModel& session,
                 m_overlay->toggle();
         }));
     connect(m_transcript, &QAbstractButton::clicked, m_overlay, &TranscriptOverlayPresenter::toggle);
+    // The button reads as checked while the transcript shows, however it opened or closed.
+    m_transcript->setCheckable(true);
+    connect(m_transcript, &QAbstractButton::clicked, this, [this] { m_transcript->setChecked(showTranscript()); });
+    connect(m_overlay, &TranscriptOverlayPresenter::visibleChanged, m_transcript, &QAbstractButton::setChecked);
     connect(m_pauseResume, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::pauseOrResume);
     connect(m_microphone, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::toggleMicrophone);
     connect(m_generate, &QAbstractButton::clicked, this, &ActiveMeetingFloatingBar::generateNotes);

@@ -3,6 +3,7 @@
 #include "MarkdownEditorView.h"
 #include "NotesEditor.h"
 #include "TranscriptBox.h"
+#include "TranscriptTextView.h"
 
 MeetingTabPages::MeetingTabPages(const SingleShotTimer::Factory& timers, QWidget* parent)
     : QStackedWidget(parent), m_transcript(new TranscriptBox(this)), m_myNotes(new NotesEditor(this, timers)),
@@ -10,6 +11,10 @@ MeetingTabPages::MeetingTabPages(const SingleShotTimer::Factory& timers, QWidget
     addWidget(m_transcript);
     addWidget(m_myNotes);
     addWidget(m_aiSummary);
+    // Each page reads as the tab that shows it.
+    m_transcript->textView().setAccessibleName(NotesTabs::rawValue(NotesTab::transcript));
+    m_myNotes->view().setAccessibleName(NotesTabs::rawValue(NotesTab::myNotes));
+    m_aiSummary->view().setAccessibleName(NotesTabs::rawValue(NotesTab::aiSummary));
     connect(&m_myNotes->view(), &MarkdownEditorView::markdownTextChanged, this,
             &MeetingTabPages::notesEdited);
     connect(&m_aiSummary->view(), &MarkdownEditorView::markdownTextChanged, this,

@@ -3,6 +3,7 @@
 #include "ScreenText.h"
 #include "TitleText.h"
 #include "store/Note.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Color.h"
 
 #include <QEvent>
@@ -12,12 +13,15 @@
 
 MeetingTitleField::MeetingTitleField(QWidget* parent)
     : QWidget(parent), m_stack(new QStackedLayout(this)), m_label(new TitleText(this)), m_field(new QLineEdit(this)) {
+    // The screen's title reads as its heading, the field as what it asks for.
+    AccessibleRole::set(*m_label, QAccessible::Heading);
     m_label->setFont(ScreenText::font(m_label->font(), 26, QFont::Bold));
     m_label->setCursor(Qt::IBeamCursor);
     m_label->installEventFilter(this);
     m_field->setFont(ScreenText::font(m_field->font(), 26, QFont::Bold));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Meeting Title"));
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->installEventFilter(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_label);

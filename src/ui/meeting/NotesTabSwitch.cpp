@@ -1,12 +1,12 @@
 #include "NotesTabSwitch.h"
 
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -22,6 +22,7 @@ NotesTabSwitch::NotesTabSwitch(QWidget* parent)
     m_group->setExclusive(true);
     setAttribute(Qt::WA_StyledBackground);
     setObjectName(QStringLiteral("NotesTabSwitch"));
+    AccessibleRole::set(*this, QAccessible::PageTabList);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
         if (index >= 0 && index < m_tabs.size())
@@ -38,8 +39,7 @@ void NotesTabSwitch::setTabs(const QList<NotesTab>& tabs) {
         delete button;
     }
     for (int i = 0; i < tabs.size(); ++i) {
-        auto* segment = new QPushButton(NotesTabs::rawValue(tabs[i]), this);
-        segment->setCheckable(true);
+        auto* segment = new PageTabButton(NotesTabs::rawValue(tabs[i]), this);
         segment->setCursor(Qt::PointingHandCursor);
         FocusRingOverlay::attach(segment, segmentRadius);
         segment->installEventFilter(this);

@@ -107,6 +107,9 @@ TranscriptOverlayView::TranscriptOverlayView(Pasteboard& pasteboard, QWidget* pa
     m_boxStack->addWidget(m_empty);
     m_boxStack->addWidget(m_list);
     m_boxStack->addWidget(m_plainText);
+    // The words read as the transcript the title names.
+    m_list->setAccessibleName(m_title->text());
+    m_plainText->setAccessibleName(m_title->text());
     m_plainText->setReadOnly(true);
     m_plainText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_plainText->setUndoRedoEnabled(false);

@@ -34,7 +34,9 @@ OnboardingHeader::OnboardingHeader(QWidget* parent)
     m_back->setAutoRaise(true);
     FocusRingOverlay::attach(m_back, 6);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setToolTip(QStringLiteral("Back"));
+    const QString back = QStringLiteral("Back");
+    m_back->setToolTip(back);
+    m_back->setAccessibleName(back);
     m_back->setIconSize(QSize(16, 16));
     // A focused text field keeps the left arrow for its cursor.
     m_back->setShortcut(QKeySequence(Qt::Key_Left));

@@ -74,7 +74,10 @@ PromptPane::PromptPane(UserDefaults& defaults, Published<bool>& isRecording, std
     content->addWidget(m_editor);
     content->addLayout(actions);
 
-    auto* section = new SettingsSection(QStringLiteral("Summary Prompt"), this);
+    const QString title = QStringLiteral("Summary Prompt");
+    // The editor reads as the section it fills.
+    m_editor->setAccessibleName(title);
+    auto* section = new SettingsSection(title, this);
     section->setObjectName(QStringLiteral("summaryPromptSection"));
     section->content()->addWidget(m_content);
     auto* layout = new QVBoxLayout(this);

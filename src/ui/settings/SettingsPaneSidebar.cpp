@@ -3,12 +3,14 @@
 #include "SettingsPaneSidebarButton.h"
 
 #include "ui/components/Color.h"
+#include "ui/components/AccessibleRole.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 SettingsPaneSidebar::SettingsPaneSidebar(QWidget* parent) : QWidget(parent) {
     setFixedWidth(248);
+    AccessibleRole::set(*this, QAccessible::PageTabList);
     auto* layout = new QVBoxLayout(this);
     // The window has no toolbar above the sidebar, so the first pane keeps a margin on top too.
     layout->setContentsMargins(16, 16, 16, 16);

@@ -5,6 +5,7 @@
 #include "ui/components/ButtonReturnKey.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRing.h"
+#include "ui/components/AccessibleRole.h"
 #include "ui/components/PaletteRestyler.h"
 
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@ SettingsPaneSidebarButton::SettingsPaneSidebarButton(SettingsPane pane, QWidget*
       m_subtitle(SettingsStyle::plainLabel(SettingsPanes::subtitle(pane), this)),
       m_hoverFade(new QVariantAnimation(this)) {
     setCheckable(true);
+    AccessibleRole::set(*this, QAccessible::PageTab);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     // The subtitle wraps: the height follows the width.

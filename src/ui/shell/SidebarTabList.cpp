@@ -9,6 +9,8 @@
 #include <QPainter>
 
 SidebarTabList::SidebarTabList(QWidget* parent) : QListWidget(parent) {
+    // Its rows are the window's tabs; the list reads as the column it is.
+    setAccessibleName(QStringLiteral("Sidebar"));
     setFocusPolicy(Qt::TabFocus);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);

@@ -76,6 +76,7 @@ UpdateCheckDialog::UpdateCheckDialog(const UpdateCheckOutcome& outcome, URLOpene
     if (!outcome.releaseNotes.isEmpty()) {
         auto* notes = new QPlainTextEdit(outcome.releaseNotes, this);
         notes->setObjectName(QStringLiteral("releaseNotes"));
+        notes->setAccessibleName(QStringLiteral("Release notes"));
         notes->setReadOnly(true);
         notes->setMinimumHeight(140);
         layout->addWidget(notes, 1);

@@ -3,6 +3,7 @@
 #include "ai/APIProvider.h"
 #include "app/AppMenus.h"
 #include "platform/CommandNames.h"
+#include "ui/components/AccessiblePopups.h"
 #include "ui/components/AppButton.h"
 #include "ui/components/Color.h"
 #include "ui/meeting/ActiveMeetingFloatingBar.h"
@@ -14,6 +15,7 @@
 #include "ui/meeting/TranscriptOverlayPopup.h"
 #include "ui/meeting/TranscriptOverlayPresenter.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
@@ -49,6 +51,12 @@ QColor named(const QString& name) {
 
 // One icon button as the table states it: label (tooltip and accessible
 // name), symbol and its colour, enabled.
+// Whether the overlay shows, as the bar says and as its button reads to a screen reader.
+void compareShown(ActiveMeetingFloatingBar& bar, bool shown) {
+    QCOMPARE(bar.showTranscript(), shown);
+    QCOMPARE(bool(QAccessible::queryAccessibleInterface(&bar.transcriptButton())->state().checked), shown);
+}
+
 void compareButton(const FloatingBarIconButton& button, const QString& expected) {
     const QStringList parts = expected.split(QLatin1Char('|'));
     QCOMPARE(button.accessibilityLabel(), parts[0]);
@@ -316,34 +324,42 @@ private slots:
         enter(session(), Phase::starting, false);
         QTRY_VERIFY(!bar->transcriptButton().isEnabled());
         postToggleTranscript();
-        QVERIFY(!bar->showTranscript());
+        compareShown(*bar, false);
         QVERIFY(!bar->transcriptOverlay().popup());
 
         enter(session(), Phase::recording, false);
         postToggleTranscript();
-        QVERIFY(bar->showTranscript());
+        compareShown(*bar, true);
         QVERIFY(bar->transcriptOverlay().popup());
         QTRY_VERIFY(bar->transcriptOverlay().popup()->isVisible());
         postToggleTranscript();
-        QVERIFY(!bar->showTranscript());
+        compareShown(*bar, false);
         QTRY_VERIFY(!bar->transcriptOverlay().popup());
     }
 
     void theTranscriptButtonOpensTheOverlayAndEveryWayOfClosingResetsIt() {
+        // As the program sets it up.
+        AccessiblePopups::install();
         enter(session(), Phase::recording, false);
         auto bar = makeBar();
         QTRY_VERIFY(bar->transcriptButton().isEnabled());
         QTest::mouseClick(&bar->transcriptButton(), Qt::LeftButton);
-        QVERIFY(bar->showTranscript());
+        compareShown(*bar, true);
         TranscriptOverlayView* overlay = bar->transcriptOverlay().overlay();
         QVERIFY(overlay);
+        // A screen reader walking down from the application finds it.
+        QTRY_VERIFY(bar->transcriptOverlay().popup()->isVisible());
+        QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(bar->transcriptOverlay().popup());
+        QVERIFY(application->indexOfChild(shown) >= 0);
+        QCOMPARE(application->child(application->indexOfChild(shown)), shown);
         QCOMPARE(overlay->width(), TranscriptOverlayView::overlayWidth);
         // No transcript yet: the overlay is given the session's stand-in text.
         QCOMPARE(overlay->transcriptStatus(), QStringLiteral("Waiting"));
 
         // "Done".
         QTest::mouseClick(&overlay->doneButton(), Qt::LeftButton);
-        QVERIFY(!bar->showTranscript());
+        compareShown(*bar, false);
         QTRY_VERIFY(!bar->transcriptOverlay().popup());
 
         // A click outside the popup.
@@ -352,16 +368,16 @@ private slots:
         QVERIFY(popup);
         QTRY_VERIFY(popup->isVisible());
         QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, -20));
-        QVERIFY(!bar->showTranscript());
+        compareShown(*bar, false);
         QTRY_VERIFY(!bar->transcriptOverlay().popup());
 
         // Escape; then the button opens it once more.
         QTest::mouseClick(&bar->transcriptButton(), Qt::LeftButton);
         QTRY_VERIFY(bar->transcriptOverlay().popup() && bar->transcriptOverlay().popup()->isVisible());
         QTest::keyClick(bar->transcriptOverlay().popup(), Qt::Key_Escape);
-        QVERIFY(!bar->showTranscript());
+        compareShown(*bar, false);
         QTest::mouseClick(&bar->transcriptButton(), Qt::LeftButton);
-        QVERIFY(bar->showTranscript());
+        compareShown(*bar, true);
     }
 
     void theOverlayFollowsTheSessionWhileOpen() {

@@ -9,6 +9,7 @@
 #include "ui/settings/SettingsLockNotice.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -112,12 +113,22 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, reset);
         show(QStringLiteral("Mine"));
-        QTest::mouseClick(m_screen.child<QPushButton>("resetPromptButton"), Qt::LeftButton);
+        // Asked from the keyboard.
+        QPushButton* resetButton = m_screen.child<QPushButton>("resetPromptButton");
+        resetButton->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(resetButton->window()));
+        resetButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(resetButton, Qt::Key_Space);
         auto* alert = m_screen.view().findChild<QMessageBox*>(QStringLiteral("promptResetConfirmation"));
         QVERIFY(alert);
         QTRY_VERIFY(alert->isVisible());
         alert->findChild<QAbstractButton*>(answer)->click();
         runPostedWork();
+        // The window the alert leaves keeps the keyboard, for when it is active again, on a control a
+        // screen reader names (the window manager gives the window back; offscreen has none).
+        QWidget* keyboard = resetButton->window()->focusWidget();
+        QVERIFY(keyboard);
+        QVERIFY(!QAccessible::queryAccessibleInterface(keyboard)->text(QAccessible::Name).isEmpty());
         QCOMPARE(stored(), std::optional<QString>(reset ? QString() : QStringLiteral("Mine")));
         QCOMPARE(editor()->toPlainText(), reset ? defaultSummaryPromptTemplate : QStringLiteral("Mine"));
         QCOMPARE(status(), reset ? QStringLiteral("Using built-in default") : QStringLiteral("Custom prompt active"));

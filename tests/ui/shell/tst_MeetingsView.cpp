@@ -9,6 +9,7 @@
 #include "ui/meetings/MeetingsListView.h"
 #include "ui/shell/MeetingsView.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -260,6 +261,12 @@ private slots:
         QTRY_COMPARE(spy.names(), QStringList({CommandNames::MeetingOpened, CommandNames::FocusActiveMeetingNotes}));
         for (const auto& posted : spy.posted)
             QCOMPARE(posted.userInfo.value(CommandNames::objectKey).toUuid(), *id);
+        // There, a screen reader names the control the keyboard is on.
+        const auto focusName = [] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus ? QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name) : QString();
+        };
+        QTRY_COMPARE(focusName(), QStringLiteral("My Notes"));
 
         // A second start while the meeting is active only brings its notes forward.
         m_navigation->selectedSidebarItem = Tab::settings;

@@ -9,6 +9,8 @@
 #include "ui/shell/SidebarTabList.h"
 #include "ui/shell/SidebarView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -218,9 +220,15 @@ private slots:
         QCOMPARE(cardText(QStringLiteral("recordingState")), QStringLiteral("Paused"));
         QTest::mouseClick(pause, Qt::LeftButton);
         QTRY_VERIFY(!session().isPaused());
-        QTest::mouseClick(buttons().at(1), Qt::LeftButton);
+        // Stopped from the keyboard: the card goes, and the keyboard lands on a control a screen reader names.
+        m_sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sidebar.get()));
+        buttons().at(1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(buttons().at(1), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!session().activeMeetingNoteId(), 20000);
         QVERIFY(!cardShown());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(!QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name).isEmpty());
         // Stopped without AI notes.
         QCOMPARE(m_bed->meeting.storedNote(*id)->formattedNotes, QString());
     }
