@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
     : QListView(parent), m_model(model), m_dot(new RecordingIndicatorDot(this)),
       m_hoverFade(new QVariantAnimation(this)), m_scroll(new QVariantAnimation(this)) {
@@ -77,32 +79,36 @@ void MeetingRowsView::mirrorFocusedRow() {
     // Without a focused row the first meeting is current, so that the keyboard
     // coming into the list is never reported at a day's header.
     int row = m_focusedRow ? m_model.rowOf(*m_focusedRow) : -1;
-    for (int first = 0; row < 0 && first < m_model.rowCount(); ++first)
+    for (int first = 0; row < 0 && first < m_model.rowCount(); ++first) {
         if (m_model.kind(first) != MeetingsListModel::RowKind::header)
             row = first;
+    }
     selectionModel()->setCurrentIndex(row < 0 ? QModelIndex() : m_model.index(row), QItemSelectionModel::NoUpdate);
 }
 
 void MeetingRowsView::mirrorSelection() {
     QList<int> rows;
-    for (const QUuid& id : m_model.selectedIds())
+    for (const QUuid& id : m_model.selectedIds()) {
         if (const int row = m_model.rowOf(id); row >= 0)
             rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    const auto onlyHeadersBetween = [this](int above, int below) {
+        for (int row = above + 1; row < below; ++row) {
+            if (m_model.kind(row) != MeetingsListModel::RowKind::header)
+                return false;
+        }
+        return true;
+    };
     // Runs of rows, across the headers between them (which are never
     // selected), so that selecting all stays one range however many there are.
     QItemSelection selection;
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype last = i;
-        while (last + 1 < rows.size() && [&] {
-            for (int between = rows[last] + 1; between < rows[last + 1]; ++between)
-                if (m_model.kind(between) != MeetingsListModel::RowKind::header)
-                    return false;
-            return true;
-        }())
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype last = first;
+        while (last + 1 < rows.size() && onlyHeadersBetween(rows[last], rows[last + 1]))
             ++last;
-        selection.select(m_model.index(rows[i]), m_model.index(rows[last]));
-        i = last + 1;
+        selection.select(m_model.index(rows[first]), m_model.index(rows[last]));
+        first = last + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
