@@ -17,8 +17,8 @@ void settle() {
 } // namespace
 
 // Every message reaches a screen reader as it appears: a notification of its
-// own that starts showing, named with its text; a toast says its kind in
-// words; a banner tells each new message once.
+// own in the window, named with its text; a toast says its kind in words; a
+// banner tells each new message once.
 class tst_Announcer : public QObject {
     Q_OBJECT
 private slots:
@@ -35,9 +35,10 @@ private slots:
         QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(told.first());
         QCOMPARE(notification->role(), QAccessible::Notification);
         QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("Recording started"));
-        // Never a stop for the keyboard, never a pixel on screen.
+        // In the window, and never a widget: nothing painted, laid out or focused.
+        QCOMPARE(notification->parent()->object(), &window);
         QVERIFY(!notification->state().focusable);
-        QVERIFY(told.first()->size().isEmpty());
+        QCOMPARE(window.findChildren<QWidget*>().size(), 1);
     }
 
     // A screen reader reads each message when it gets to it: messages told at
