@@ -17,6 +17,7 @@
 #include "session/RecordingViewModel.h"
 #include "store/DatabaseNotifier.h"
 #include "store/MeetingsViewModel.h"
+#include "ui/components/Announcer.h"
 #include "ui/components/NoticeBanner.h"
 #include "ui/onboarding/OnboardingSettings.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -70,6 +71,7 @@ AppController::AppController(AppServices services, QObject* parent)
 
 AppController::~AppController() {
     m_recordingStopped.cancel();
+    m_recordingAnnounced.cancel();
     m_mainContentObservers.clear();
     m_selectMeetingsTabObserver.cancel();
     m_window.reset();
@@ -143,6 +145,13 @@ void AppController::buildScene() {
                 m_notices->dismiss(m_shownStopNotice);
             m_shownStopNotice = now;
             presentNotice(m_shownStopNotice);
+        });
+    // A screen reader hears a recording start and stop wherever it was started from.
+    m_recordingAnnounced =
+        m_session->isRecording.subscribe([this, was = m_session->isRecording()](bool recording) mutable {
+            if (std::exchange(was, recording) != recording)
+                Announcer::announce(m_window.get(), recording ? QStringLiteral("Recording started")
+                                                              : QStringLiteral("Recording stopped"));
         });
     // The opening's at once, damage the store finds later when it is found.
     m_storeProblem = m_notifier->openProblem.subscribe([this](const std::optional<Error>& problem) {

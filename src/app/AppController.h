@@ -93,6 +93,7 @@ private:
     bool m_observesSelectMeetingsTab = false;
     bool m_closingAfterMeeting = false;
     Subscription m_recordingStopped;
+    Subscription m_recordingAnnounced;
     QString m_shownStopNotice; // the session's last reason a recording stopped, while shown
     Subscription m_storeProblem;
     QDockWidget* m_noticeArea = nullptr;

@@ -1,5 +1,6 @@
 #include "QuitNotice.h"
 
+#include "ui/components/Announcer.h"
 #include "ui/components/Color.h"
 #include "ui/components/PaletteRestyler.h"
 
@@ -39,6 +40,8 @@ QuitNotice::QuitNotice(QWidget* parent)
 }
 
 void QuitNotice::setText(const QString& text) {
+    if (text != m_text->text())
+        Announcer::announce(this, text);
     m_text->setText(text);
     setVisible(!text.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "NoticeBanner.h"
 
+#include "Announcer.h"
 #include "Color.h"
 #include "FocusRingOverlay.h"
 #include "PaletteRestyler.h"
@@ -11,6 +12,8 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 NoticeBanner::NoticeBanner(QWidget* parent) : QWidget(parent), m_rows(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("noticeBanner"));
@@ -25,6 +28,7 @@ void NoticeBanner::present(const QString& message) {
         return;
     m_messages.append(message);
     rebuild();
+    Announcer::announce(this, message);
 }
 
 void NoticeBanner::dismiss(const QString& message) {
@@ -42,8 +46,12 @@ void NoticeBanner::setMessages(const QStringList& messages) {
     }
     if (distinct == m_messages)
         return;
-    m_messages = distinct;
+    const QStringList before = std::exchange(m_messages, distinct);
     rebuild();
+    for (const auto& message : distinct) {
+        if (!before.contains(message))
+            Announcer::announce(this, message);
+    }
 }
 
 void NoticeBanner::resizeEvent(QResizeEvent* event) {

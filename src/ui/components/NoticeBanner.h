@@ -10,7 +10,8 @@ class QVBoxLayout;
 // stopped, that settings were reset. Each message is a row of plain text with
 // a close button, on a panel tinted with the warning colour; the banner takes
 // no room while it holds none. Presenting a text already shown does not show
-// it twice. Main thread only.
+// it twice. Each new message is told to a screen reader as it appears. Main
+// thread only.
 class NoticeBanner : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "Toast.h"
 
+#include "Announcer.h"
 #include "Color.h"
 #include "FocusRingOverlay.h"
 #include "PaletteRestyler.h"
@@ -15,6 +16,12 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QToolButton>
+
+namespace {
+QString kindWord(Toast::Style style) {
+    return style == Toast::Style::success ? QStringLiteral("Success") : QStringLiteral("Error");
+}
+} // namespace
 
 std::optional<std::chrono::milliseconds> Toast::displayDuration(Style style) {
     if (style == Style::success)
@@ -33,6 +40,8 @@ Toast::Toast(QMargins outerMargins, QWidget* parent, Style style, const SingleSh
     font.setWeight(QFont::Normal);
     m_text->setFont(font);
     m_icon->setFixedSize(16, 16);
+    // Its kind is in words too, not in its colour and symbol alone.
+    m_icon->setAccessibleName(kindWord(m_style));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -85,6 +94,7 @@ QString Toast::message() const {
 
 void Toast::present(const QString& message) {
     m_text->setText(message);
+    setAccessibleName(kindWord(m_style) + QStringLiteral(": ") + message);
     const bool wasPresented = m_presented;
     m_presented = true;
     ToastStack::presented(this);
@@ -104,6 +114,7 @@ void Toast::present(const QString& message) {
     }
     if (const auto shown = displayDuration(m_style))
         m_hideTimer->start(*shown);
+    Announcer::announce(this, accessibleName());
 }
 
 void Toast::dismiss() {

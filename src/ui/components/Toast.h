@@ -20,8 +20,9 @@ class QToolButton;
 // Escape, or its caller says the failure is over: a user who looked away
 // must still learn why something did not happen. Either style slides in and
 // is dismissed at once by a click or a drag. Each present() shows the message
-// again, even when the same text is already up. Toasts over the same window
-// stack instead of covering each other (ToastStack). Main thread only.
+// again, even when the same text is already up, and tells a screen reader its
+// kind and text ("Error: ...") each time. Toasts over the same window stack
+// instead of covering each other (ToastStack). Main thread only.
 class Toast : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "TranscriptionHoldBanner.h"
 
+#include "ui/components/Announcer.h"
 #include "ui/components/Color.h"
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/PaletteRestyler.h"
@@ -57,6 +58,7 @@ void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& ho
     m_openSettings->setVisible(hold->remedy == Remedy::download && m_actions.openTranscriptionSettings);
     m_downloadAgain->setVisible(hold->remedy == Remedy::downloadAgain && m_actions.downloadAgain);
     m_retry->setVisible(hold->remedy != Remedy::download && m_actions.retry);
+    Announcer::announce(this, hold->text);
 }
 
 void TranscriptionHoldBanner::restyle() {

@@ -6,9 +6,12 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
     : QListView(parent), m_model(model), m_dot(new RecordingIndicatorDot(this)),
@@ -17,7 +20,10 @@ MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
     setItemDelegate(new MeetingsListDelegate([this](const QUuid& id) { return hoverProgress(id); },
                                              [this](const QUuid& id) { return hasFocus() && m_focusedRow == id; },
                                              *m_dot, this));
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // Selected and current rows are only told to a screen reader: the delegate
+    // paints the model's selection, and the scrolling to a row is animated.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAutoScroll(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -48,6 +54,15 @@ MeetingRowsView::MeetingRowsView(MeetingsListModel& model, QWidget* parent)
     });
     connect(&model, &QAbstractItemModel::modelReset, this, &MeetingRowsView::updateRecordingDot);
     connect(&model, &QAbstractItemModel::dataChanged, this, &MeetingRowsView::updateRecordingDot);
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        mirrorSelection();
+        mirrorFocusedRow();
+    });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.contains(MeetingsListModel::SelectedRole))
+                    mirrorSelection();
+            });
 }
 
 MeetingRowsView::~MeetingRowsView() = default;
@@ -56,7 +71,46 @@ void MeetingRowsView::setFocusedRow(const std::optional<QUuid>& id) {
     if (id == m_focusedRow)
         return;
     m_focusedRow = id;
+    mirrorFocusedRow();
     viewport()->update();
+}
+
+void MeetingRowsView::mirrorFocusedRow() {
+    // Without a focused row the first meeting is current, so that the keyboard
+    // coming into the list is never reported at a day's header.
+    int row = m_focusedRow ? m_model.rowOf(*m_focusedRow) : -1;
+    for (int first = 0; row < 0 && first < m_model.rowCount(); ++first) {
+        if (m_model.kind(first) != MeetingsListModel::RowKind::header)
+            row = first;
+    }
+    selectionModel()->setCurrentIndex(row < 0 ? QModelIndex() : m_model.index(row), QItemSelectionModel::NoUpdate);
+}
+
+void MeetingRowsView::mirrorSelection() {
+    QList<int> rows;
+    for (const QUuid& id : m_model.selectedIds()) {
+        if (const int row = m_model.rowOf(id); row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    const auto onlyHeadersBetween = [this](int above, int below) {
+        for (int row = above + 1; row < below; ++row) {
+            if (m_model.kind(row) != MeetingsListModel::RowKind::header)
+                return false;
+        }
+        return true;
+    };
+    // Runs of rows, across the headers between them (which are never
+    // selected), so that selecting all stays one range however many there are.
+    QItemSelection selection;
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype last = first;
+        while (last + 1 < rows.size() && onlyHeadersBetween(rows[last], rows[last + 1]))
+            ++last;
+        selection.select(m_model.index(rows[first]), m_model.index(rows[last]));
+        first = last + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void MeetingRowsView::focusInEvent(QFocusEvent* event) {
@@ -195,6 +249,17 @@ void MeetingRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void MeetingRowsView::contextMenuEvent(QContextMenuEvent* event) {
     if (const auto id = meetingAt(event->pos()))
         emit actionsRequested(*id, event->globalPos());
+}
+
+void MeetingRowsView::keyPressEvent(QKeyEvent* event) {
+    // The list's own keys (MeetingsListKeyboard) move the selection; what else
+    // reaches the rows only scrolls them, as a plain scroll area does.
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                          : QAbstractSlider::SliderToMaximum);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void MeetingRowsView::keyboardSearch(const QString&) {

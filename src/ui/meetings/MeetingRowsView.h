@@ -14,7 +14,9 @@ class RecordingIndicatorDot;
 // button or its context menu) and paints what the model says. Hover fades in
 // and out over 0.15 s; the recording dot pulses only while its row is on screen,
 // and it tells when other rows may have come on screen. While it has the
-// keyboard focus, the focus ring is on the focused row.
+// keyboard focus, the focus ring is on the focused row. Its selection model
+// mirrors the model's selection and the focused row (its current row), which
+// is what a screen reader follows; no key or click of its own changes them.
 //
 // Main thread only.
 class MeetingRowsView : public QListView {
@@ -53,6 +55,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyboardSearch(const QString& search) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +69,9 @@ private:
     void setHovered(const std::optional<QUuid>& id);
     double hoverProgress(const QUuid& id) const;
     void updateRecordingDot();
+    // The selection model takes the model's selection and the focused row.
+    void mirrorSelection();
+    void mirrorFocusedRow();
 
     MeetingsListModel& m_model;
     RecordingIndicatorDot* m_dot;

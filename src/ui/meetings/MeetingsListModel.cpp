@@ -123,19 +123,20 @@ int MeetingsListModel::rowOf(const QUuid& id) const {
 
 void MeetingsListModel::setSelectedIds(const QSet<QUuid>& ids) {
     m_selectedIds = ids;
-    notifyAllRows(SelectedRole);
+    notifyAllRows({SelectedRole});
 }
 
 void MeetingsListModel::setActiveRecordingId(const std::optional<QUuid>& id) {
     if (m_activeRecordingId == id)
         return;
     m_activeRecordingId = id;
-    notifyAllRows(ActiveRecordingRole);
+    // A screen reader hears of it in the row's name.
+    notifyAllRows({ActiveRecordingRole, Qt::AccessibleTextRole});
 }
 
-void MeetingsListModel::notifyAllRows(int role) {
+void MeetingsListModel::notifyAllRows(const QList<int>& roles) {
     if (!m_rows.empty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {role});
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
 }
 
 const Note& MeetingsListModel::noteAt(const Row& row) const {
@@ -162,14 +163,14 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
     const Note& note = noteAt(row);
     switch (role) {
     case Qt::DisplayRole:
-        // Hits show the display title as it is; day rows name an untitled meeting.
-        if (row.kind == RowKind::searchResult)
-            return note.displayTitle();
-        return note.title.isEmpty() ? untitledMeetingTitle : note.title;
+        return titleOf(row);
+    case Qt::AccessibleTextRole:
+        return spokenRow(row);
     case IdRole:
         return note.id;
     case TimeRole:
         return timeOfDay(note.createdAt.toLocalTime().time());
+    case Qt::AccessibleDescriptionRole:
     case SnippetRole: {
         if (row.kind != RowKind::searchResult)
             return {};
@@ -185,4 +186,31 @@ QVariant MeetingsListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+Qt::ItemFlags MeetingsListModel::flags(const QModelIndex& index) const {
+    // A day's header is no stop for the keyboard nor for a screen reader.
+    if (index.isValid() && index.row() < int(m_rows.size()) && m_rows.at(index.row()).kind == RowKind::header)
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return QAbstractListModel::flags(index);
+}
+
+QString MeetingsListModel::titleOf(const Row& row) const {
+    const Note& note = noteAt(row);
+    // Hits show the display title as it is; day rows name an untitled meeting.
+    if (row.kind == RowKind::searchResult)
+        return note.displayTitle();
+    return note.title.isEmpty() ? untitledMeetingTitle : note.title;
+}
+
+QString MeetingsListModel::spokenRow(const Row& row) const {
+    const Note& note = noteAt(row);
+    QStringList parts;
+    // A hit without a title shows none, and is read by its day and time.
+    if (const QString title = titleOf(row); !title.trimmed().isEmpty())
+        parts.append(title);
+    parts.append({dayHeaderTitle(note.createdAt), timeOfDay(note.createdAt.toLocalTime().time())});
+    if (m_activeRecordingId == note.id)
+        parts.append(QStringLiteral("recording"));
+    return parts.join(QStringLiteral(", "));
 }

@@ -16,7 +16,9 @@
 // The rows of the meetings list: day headers each followed by that day's
 // meetings, or one flat run of search hits. Rows carry plain values; the
 // delegate paints them. Selection and the recorded meeting are held here only to
-// be painted; the meetings view model owns the selection.
+// be painted and told; the meetings view model owns the selection. A screen
+// reader reads a meeting's row by its title, day and time and whether it
+// records, and a hit's snippet as its description; headers can't be selected.
 //
 // Main thread only.
 class MeetingsListModel : public QAbstractListModel {
@@ -58,9 +60,11 @@ public:
     // The row of a meeting or hit; -1 when it is not listed.
     int rowOf(const QUuid& id) const;
     std::optional<QUuid> activeRecordingId() const { return m_activeRecordingId; }
+    const QSet<QUuid>& selectedIds() const { return m_selectedIds; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     struct Row {
@@ -78,7 +82,10 @@ private:
     // after an older one (the notes are not newest first).
     static std::optional<std::vector<DayRun>> dayRuns(const QList<Note>& notes);
     const Note& noteAt(const Row& row) const;
-    void notifyAllRows(int role);
+    QString titleOf(const Row& row) const;
+    // "Weekly sync, Tue, 3 June 2025, 09:30, recording": what a screen reader says of a row.
+    QString spokenRow(const Row& row) const;
+    void notifyAllRows(const QList<int>& roles);
 
     std::vector<Row> m_rows;
     // The headers' days; their titles are made when painted.

@@ -23,6 +23,7 @@ MeetingsListPages::MeetingsListPages(MeetingsListModel& model, std::function<voi
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_rows = new MeetingRowsView(model, m_listPage);
     m_rows->setObjectName(QStringLiteral("meetingsList"));
+    m_rows->setAccessibleName(QStringLiteral("Meetings"));
     listLayout->addWidget(m_rows, 0, 0);
     m_loadingOverlay = new QWidget(m_listPage);
     m_loadingOverlay->setObjectName(QStringLiteral("loadingOverlay"));

@@ -1,3 +1,4 @@
+#include "support/ToldMessages.h"
 #include "ui/meeting/TranscriptionHoldBanner.h"
 
 #include <QApplication>
@@ -7,7 +8,8 @@
 
 Q_DECLARE_METATYPE(TranscriptionHold::Remedy)
 
-// The buttons the banner offers for each remedy, and what each press asks for.
+// The buttons the banner offers for each remedy, what each press asks for, and
+// what a screen reader is told when a hold begins.
 class tst_TranscriptionHoldBanner : public QObject {
     Q_OBJECT
 private slots:
@@ -47,6 +49,19 @@ private slots:
 
         banner.setHold(std::nullopt);
         QVERIFY(!banner.isVisible());
+    }
+
+    void aScreenReaderIsToldOfEachNewHold() {
+        QWidget window;
+        auto* banner = new TranscriptionHoldBanner({}, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TranscriptionHold missing{QUuid::createUuid(), QStringLiteral("The model is not downloaded."),
+                                        TranscriptionHold::Remedy::download};
+        banner->setHold(missing);
+        banner->setHold(missing);
+        banner->setHold(std::nullopt);
+        QCOMPARE(toldMessages(window), QStringList{missing.text});
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ui/meetings/RenameMeetingView.h"
 
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,46 @@ private slots:
         QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
         bed.key(Qt::Key_Up, Qt::KeypadModifier);
         QCOMPARE(bed.selection(), QStringLiteral("{b} b b"));
+    }
+
+    // A screen reader follows the row at the keyboard, focused and selected,
+    // through the list's own accessible rows; a day's header is never one.
+    void aScreenReaderFollowsTheArrows() {
+        MeetingsListTestbed bed({"a", "b", "c"});
+        bed.show();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&bed.rows());
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Meetings"));
+        // "focused {selected}", each row by the title its name starts with.
+        const auto read = [list] {
+            QString focused;
+            QStringList selected;
+            for (int child = 0; child < list->childCount(); ++child) {
+                QAccessibleInterface* row = list->child(child);
+                const QString title = row->text(QAccessible::Name).section(QLatin1Char(','), 0, 0);
+                if (row->state().focused)
+                    focused += title;
+                if (row->state().selected)
+                    selected.append(title);
+            }
+            return QStringLiteral("%1 {%2}").arg(focused, selected.join(QLatin1Char(' ')));
+        };
+        // Coming into the list, the keyboard is at a meeting, not at the day's header above it.
+        QCOMPARE(read(), QStringLiteral("a {}"));
+        bed.key(Qt::Key_Down);
+        QCOMPARE(read(), QStringLiteral("a {a}"));
+        bed.key(Qt::Key_Down);
+        QCOMPARE(read(), QStringLiteral("b {b}"));
+        bed.key(Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(read(), QStringLiteral("c {b c}"));
+        bed.key(Qt::Key_Up);
+        QCOMPARE(read(), QStringLiteral("b {b}"));
+        bed.key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(read(), QStringLiteral("b {a b c}"));
+        // Keys the list leaves alone scroll it and move no row.
+        bed.key(Qt::Key_End);
+        bed.key(Qt::Key_PageUp);
+        QCOMPARE(read(), QStringLiteral("b {a b c}"));
+        QCOMPARE(bed.selection(), QStringLiteral("{a b c} b b"));
     }
 
     void arrowsStayWithAnotherListThatHasTheKeyboard() {

@@ -208,6 +208,33 @@ private slots:
         QCOMPARE(model.index(model.rowOf(a.id)).data(MeetingsListModel::ActiveRecordingRole).toBool(), true);
         QCOMPARE(model.index(model.rowOf(b.id)).data(MeetingsListModel::ActiveRecordingRole).toBool(), false);
     }
+
+    // What a screen reader says of each row: two untitled meetings read apart.
+    void rowsAreReadByTitleDayTimeAndRecording() {
+        const Note sync = noteAt("Weekly sync", local(2025, 6, 3, 9, 30));
+        const Note first = noteAt("", local(2025, 6, 3, 9, 0));
+        const Note second = noteAt("", local(2025, 6, 3, 8, 0));
+        MeetingsListModel model;
+        model.showDayGroups({sync, first, second});
+        model.setActiveRecordingId(sync.id);
+        QStringList read;
+        for (int row = 1; row < model.rowCount(); ++row)
+            read.append(model.index(row).data(Qt::AccessibleTextRole).toString());
+        QCOMPARE(read, QStringList({"Weekly sync, Tue, 3 June 2025, 09:30, recording",
+                                    "Untitled Meeting, Tue, 3 June 2025, 09:00",
+                                    "Untitled Meeting, Tue, 3 June 2025, 08:00"}));
+        // A day's header is read, never selected.
+        QVERIFY(!(model.flags(model.index(0)) & Qt::ItemIsSelectable));
+        QVERIFY(model.flags(model.index(1)) & Qt::ItemIsSelectable);
+
+        SearchResult hit{first.id, first, {}};
+        hit.matchingSnippets = {{QUuid::createUuid(), QStringLiteral("the budget for June"), {}}};
+        model.setActiveRecordingId(std::nullopt);
+        model.showSearchResults({hit});
+        QCOMPARE(model.index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Tue, 3 June 2025, 09:00"));
+        QCOMPARE(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("the budget for June"));
+        QVERIFY(model.flags(model.index(0)) & Qt::ItemIsSelectable);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_MeetingsListModel)

@@ -102,6 +102,29 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(started, 1);
     }
+
+    // The rows' own selection, which a screen reader reads, follows the
+    // model's: meetings of two days are one run, and the day between is never selected.
+    void theRowsSelectionSpansDaysWithoutTheirHeaders() {
+        Note today;
+        Note yesterday;
+        today.createdAt = QDateTime::currentDateTime();
+        yesterday.createdAt = today.createdAt.addDays(-1);
+        MeetingsListModel days;
+        MeetingsListPages pages(days, [] {});
+        days.showDayGroups({today, yesterday});
+        days.setSelectedIds({today.id, yesterday.id});
+        QItemSelectionModel& selection = *pages.rows().selectionModel();
+        QCOMPARE(selection.selection().size(), 1);
+        QList<int> selected;
+        for (int row = 0; row < days.rowCount(); ++row) {
+            if (selection.isSelected(days.index(row)))
+                selected.append(row);
+        }
+        QCOMPARE(selected, QList<int>({1, 3}));
+        days.setSelectedIds({yesterday.id});
+        QCOMPARE(selection.selectedIndexes(), QModelIndexList{days.index(3)});
+    }
 };
 
 QTEST_MAIN(tst_MeetingsListPages)
