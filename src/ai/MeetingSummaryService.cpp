@@ -118,7 +118,8 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     }
     summaryLog().error("Request to %s failed: %s", qUtf8Printable(provider),
                 qUtf8Printable(reply.transferError.description));
-    completion(reply.transferError);
+    // Qt's words (a certificate, a proxy, a protocol) go to the log; the notes say where it failed.
+    completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
 }
 
 ProviderRequest::Handler answered(const SummaryProviderConfiguration& configuration,
