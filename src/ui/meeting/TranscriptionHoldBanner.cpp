@@ -4,6 +4,7 @@
 #include "ui/components/FocusRingOverlay.h"
 #include "ui/components/PaletteRestyler.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,15 +49,27 @@ QPushButton* TranscriptionHoldBanner::addButton(const QString& name, const QStri
 void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& hold) {
     if (hold == m_hold)
         return;
+    const bool textChanged = hold && (!m_hold || m_hold->text != hold->text);
     m_hold = hold;
     setVisible(hold.has_value());
     if (!hold)
         return;
     m_text->setText(hold->text);
+    // A screen reader is told each new text: an attempt the user asked for, and how it ended.
+    if (textChanged)
+        announce();
     using Remedy = TranscriptionHold::Remedy;
     m_openSettings->setVisible(hold->remedy == Remedy::download && m_actions.openTranscriptionSettings);
     m_downloadAgain->setVisible(hold->remedy == Remedy::downloadAgain && m_actions.downloadAgain);
     m_retry->setVisible(hold->remedy != Remedy::download && m_actions.retry);
+}
+
+void TranscriptionHoldBanner::announce() {
+    m_text->setAccessibleName(m_text->text());
+    QAccessibleEvent named(m_text, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void TranscriptionHoldBanner::restyle() {

@@ -48,6 +48,22 @@ private slots:
         banner.setHold(std::nullopt);
         QVERIFY(!banner.isVisible());
     }
+
+    // Try Again that fails again: the banner says it tries, then why the words
+    // wait, and a screen reader is given each text as the label's name.
+    void showsTheAttemptThenTheFailureAgain() {
+        TranscriptionHoldBanner banner({.openTranscriptionSettings = {}, .retry = [] {}, .downloadAgain = {}});
+        banner.show();
+        const TranscriptionHold failed{QUuid::createUuid(), QStringLiteral("The model could not be loaded."),
+                                       TranscriptionHold::Remedy::retry};
+        auto* text = banner.findChild<QLabel*>(QStringLiteral("transcriptionHoldText"));
+        for (const auto& hold : {failed, failed.trying(TranscriptionHold::Attempt::loading), failed}) {
+            banner.setHold(hold);
+            QCOMPARE(text->text(), hold.text);
+            QCOMPARE(text->accessibleName(), hold.text);
+            QVERIFY(banner.findChild<QPushButton*>(QStringLiteral("transcriptionHoldRetry"))->isVisible());
+        }
+    }
 };
 
 QTEST_MAIN(tst_TranscriptionHoldBanner)
