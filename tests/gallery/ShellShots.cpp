@@ -209,6 +209,8 @@ GalleryShot laptopShot(const QString& name, ShellState state, QSize laptop = lap
                     Shell::onShow->openMeeting();
                 if (state.modelTrouble != ShellState::ModelTrouble::none) {
                     applyModelTrouble(state);
+                    // The session's own answer to those facts comes a turn later; the shot's hold follows it.
+                    Gallery::settle(100);
                     holdWords(state);
                 }
                 auto& stopped = RecordingViewModel::shared().recordingStoppedMessage;
