@@ -86,8 +86,8 @@ void failLater(QObject* context, const std::function<void(Error)>& completion, E
 }
 
 // Completes with the body of a 2xx answer, the status and server message of any
-// other, or the transfer's failure. A reply without an HTTP status is an
-// invalid response.
+// other, or the transfer's failure in plain words (Qt's own go to the log). A
+// reply without an HTTP status is an invalid response.
 void complete(const ProviderReply& reply, const SummaryProviderConfiguration& configuration,
               const std::function<void(Result<QByteArray>)>& completion) {
     const QString provider = displayName(configuration);
