@@ -86,8 +86,8 @@ void failLater(QObject* context, const std::function<void(Error)>& completion, E
 }
 
 // Completes with the body of a 2xx answer, the status and server message of any
-// other, or the transfer's failure. A reply without an HTTP status is an
-// invalid response.
+// other, or the transfer's failure in plain words (Qt's own go to the log). A
+// reply without an HTTP status is an invalid response.
 void complete(const ProviderReply& reply, const SummaryProviderConfiguration& configuration,
               const std::function<void(Result<QByteArray>)>& completion) {
     const QString provider = displayName(configuration);
@@ -118,7 +118,8 @@ void complete(const ProviderReply& reply, const SummaryProviderConfiguration& co
     }
     summaryLog().error("Request to %s failed: %s", qUtf8Printable(provider),
                 qUtf8Printable(reply.transferError.description));
-    completion(reply.transferError);
+    // Qt's words (a certificate, a proxy, a protocol) go to the log; the notes say where it failed.
+    completion(MeetingSummaryServiceError::connectionFailed(provider, shownBase));
 }
 
 ProviderRequest::Handler answered(const SummaryProviderConfiguration& configuration,

@@ -2,6 +2,8 @@
 
 #include "RecordingError.h"
 
+#include "platform/Log.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+
+namespace {
+
+// The path and the sound file library's words are for the log; the error says what they mean.
+const Log& audioFileLog() {
+    static const Log instance(QStringLiteral("AudioFile"));
+    return instance;
+}
+
+} // namespace
 
 Result<std::unique_ptr<AudioFile>> AudioFile::openForWriting(const QString& path, double sampleRate) {
     SF_INFO info{};
@@ -22,11 +34,11 @@ Result<std::unique_ptr<AudioFile>> AudioFile::openForWriting(const QString& path
         // The header did not fit: an empty file is all the failed open left.
         if (QFileInfo(path).size() == 0)
             QFile::remove(path);
+        const QString detail = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr)));
+        audioFileLog().error("Could not create %s", qPrintable(detail));
         if (cause == ENOSPC || cause == EDQUOT)
-            return Error(RecordingError{RecordingError::Case::diskFull, path});
-        return Error{
-            QStringLiteral("AudioFile"), sf_error(nullptr),
-            QStringLiteral("Could not create %1: %2").arg(path, QString::fromUtf8(sf_strerror(nullptr)))};
+            return Error(RecordingError{RecordingError::Case::diskFull, detail});
+        return Error(RecordingError{RecordingError::Case::filesNotWritable, detail});
     }
     return std::unique_ptr<AudioFile>(new AudioFile(path, file));
 }
@@ -41,7 +53,7 @@ AudioFile::~AudioFile() {
 
 Result<void> AudioFile::write(const float* samples, size_t frames) {
     if (!m_file)
-        return Error{QStringLiteral("AudioFile"), 0, QStringLiteral("%1 is closed").arg(m_path)};
+        return Error(RecordingError{RecordingError::Case::filesNotWritable, m_path + QStringLiteral(" is closed")});
     Result<void> written;
     while (frames > 0) {
         const size_t taken = std::min(frames, bufferFrames - m_buffer.size());
@@ -58,12 +70,17 @@ Result<void> AudioFile::write(const float* samples, size_t frames) {
 
 Result<void> AudioFile::flush() {
     const auto frames = sf_count_t(m_buffer.size());
+    errno = 0;
     const bool written = sf_writef_float(m_file, m_buffer.data(), frames) == frames;
+    const int cause = errno;
     m_buffer.clear();
-    if (!written)
-        return Error{
-            QStringLiteral("AudioFile"), sf_error(m_file),
-            QStringLiteral("Could not write %1: %2").arg(m_path, QString::fromUtf8(sf_strerror(m_file)))};
+    if (!written) {
+        const QString detail = QStringLiteral("%1: %2").arg(m_path, QString::fromUtf8(sf_strerror(m_file)));
+        audioFileLog().error("Could not write %s", qPrintable(detail));
+        const bool full = cause == ENOSPC || cause == EDQUOT;
+        return Error(RecordingError{full ? RecordingError::Case::diskFull : RecordingError::Case::filesNotWritable,
+                                    detail});
+    }
     return {};
 }
 

@@ -85,6 +85,7 @@ Result<void> RecordingService::startRecording() {
         MainThread::post(this, [this, error] { endWithError(error); });
     };
     if (auto started = m_systemAudioTap->start(); !started) {
+        logger.error("System audio did not start: %s", qPrintable(started.error().description));
         m_systemAudioTap.reset();
         abandonStart();
         return Error(

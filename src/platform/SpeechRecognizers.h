@@ -109,6 +109,8 @@ public:
 
     // Parakeet v3: download to the default location (yields the models' folder),
     // load the models from there, create a recognizer initialized with them.
+    // A failed download is told in the user's words (its cause and what to do);
+    // a failed load or creation in the engine's, for the log.
     virtual void downloadParakeetModels(bool force, std::function<void(Result<QString>)> completion) = 0;
     virtual void loadParakeetModels(const QString& folder, std::function<void(Result<ParakeetModels>)> completion) = 0;
     virtual void createParakeetRecognizer(const ParakeetModels& models,

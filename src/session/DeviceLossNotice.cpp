@@ -29,6 +29,11 @@ StopStory storyOf(const std::optional<Error>& cause) {
         return {QStringLiteral("Recording stopped because a sound device went away."),
                 QStringLiteral("Connect the microphone or speakers again, then open the meeting and click Resume "
                                "Recording.")};
+    // Only the recording's own texts are written for the user; another layer's
+    // words (a stream, a file's path) went to the log where they were made.
+    if (cause->domain != QLatin1String("RecordingError"))
+        return {QStringLiteral("Recording stopped because the sound could not be recorded."),
+                QStringLiteral("To go on recording it, open the meeting and click Resume Recording.")};
     QString said = cause->description;
     // A cause that is already a sentence keeps its one full stop.
     while (said.endsWith(QLatin1Char('.')))

@@ -179,10 +179,15 @@ void RecordingViewModel::updateTranscriptionHold() {
 }
 
 void RecordingViewModel::retryTranscriptionModel() {
+    // Said at once: a model that fails again brings back the same hold, and the user sees it ran.
+    if (const auto held = transcriptionHold())
+        transcriptionHold = held->trying(TranscriptionHold::Attempt::loading);
     m_services.recordingManager.loadLocalModelNow();
 }
 
 void RecordingViewModel::downloadTranscriptionModelAgain() {
+    if (const auto held = transcriptionHold())
+        transcriptionHold = held->trying(TranscriptionHold::Attempt::downloading);
     m_services.recordingManager.downloadWhisperKitModel();
 }
 

@@ -18,13 +18,6 @@ QString inTranscriptionSettings(bool recording) {
                      : QStringLiteral("in Settings \u203a Transcription. ");
 }
 
-// The engine's failure inside the text's brackets, without a full stop of its own.
-QString failureInBrackets(QString failure) {
-    while (failure.endsWith(QLatin1Char('.')))
-        failure.chop(1);
-    return failure;
-}
-
 // The title the transcription pane's menu shows, or the id of a model it does not offer.
 QString whisperTitle(const QString& model) {
     const auto option = WhisperModelOption::withId(model);
@@ -46,12 +39,10 @@ QString whisperFailedText(const QString& model, bool recording) {
            inTranscriptionSettings(recording) + keptSound;
 }
 
+// The failure is said for the user already (OnDeviceEngines), with what to do.
 QString parakeetFailedText(const QString& failure, bool recording) {
-    return notTranscribed(recording) +
-           QStringLiteral("the Parakeet model could not be downloaded or loaded (%1). Check the internet "
-                          "connection and press Try Again. ")
-               .arg(failureInBrackets(failure)) +
-           keptSound;
+    return notTranscribed(recording) + QStringLiteral("the Parakeet model is not ready. ") + failure +
+           QLatin1Char(' ') + keptSound;
 }
 
 } // namespace
@@ -79,4 +70,15 @@ std::optional<TranscriptionHold> TranscriptionHold::of(const QUuid& meeting, con
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+TranscriptionHold TranscriptionHold::trying(Attempt what) const {
+    TranscriptionHold shown = *this;
+    shown.attempt = what;
+    if (what == Attempt::none)
+        return shown;
+    shown.text = (what == Attempt::downloading ? QStringLiteral("Downloading the model again\u2026 ")
+                                               : QStringLiteral("Trying to load the model again\u2026 ")) +
+                 keptSound;
+    return shown;
 }

@@ -36,14 +36,21 @@ struct TranscriptionHold {
         bool recording = false;
     };
 
+    // What the user asked for last, which runs now: the hold says so until it
+    // ends, and then says again why the words wait, or goes.
+    enum class Attempt { none, loading, downloading };
+
     // The meeting (note) whose words wait.
     QUuid meeting;
     QString text;
     Remedy remedy = Remedy::download;
+    Attempt attempt = Attempt::none;
 
     bool operator==(const TranscriptionHold&) const = default;
 
     // The hold of a meeting with these facts, recording now or just stopped;
     // none while the model is ready, loading, or the method is not on the device.
     static std::optional<TranscriptionHold> of(const QUuid& meeting, const Facts& facts);
+    // This hold while the attempt the user asked for runs.
+    TranscriptionHold trying(Attempt attempt) const;
 };

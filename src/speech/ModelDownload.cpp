@@ -64,9 +64,7 @@ void ModelDownload::completeAll(const Result<QString>& result) {
 
 void ModelDownload::start() {
     if (!m_folder.create()) {
-        fail(make(disk, QStringLiteral("The model could not be saved: the folder %1 could not be created.")
-                            .arg(m_folder.path())),
-             false);
+        fail(notSaved(QStringLiteral("the folder %1 could not be created").arg(m_folder.path())), false);
         return;
     }
     auto* sizes = new ModelFileSizes(m_network, m_options, m_model, m_folder, this);
@@ -117,8 +115,7 @@ void ModelDownload::fetch(qsizetype index) {
         return;
     }
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
-             false);
+        fail(notSaved(m_part.errorString()), false);
         return;
     }
     const QNetworkRequest request = requestFor(file, m_offset);
@@ -174,8 +171,7 @@ void ModelDownload::receive() {
     m_watch->start(m_options.stallTimeoutMs);
     const QByteArray data = m_reply->readAll();
     if (m_part.write(data) != data.size()) {
-        fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(m_part.errorString())),
-             false);
+        fail(notSaved(m_part.errorString()), false);
         return;
     }
     m_progress.changeBy(data.size());
@@ -191,7 +187,7 @@ void ModelDownload::fetched() {
         return;
     }
     if (m_stop == Stop::stall) {
-        retryOrFail(make(stalled, QStringLiteral("Download stalled. Please try again.")), again);
+        retryOrFail(stalledDownload(), again);
         return;
     }
     const bool hasStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -212,11 +208,10 @@ void ModelDownload::fetched() {
     const qint64 got = m_part.size();
     if (got < whole) {
         retryOrFail(
-            make(network, QStringLiteral("The model download failed: the connection ended after %1 of "
-                                            "%2 bytes of %3.")
-                                 .arg(got)
-                                 .arg(whole)
-                                 .arg(m_model.files[m_index].name)),
+            arrivedDamaged(network, QStringLiteral("the connection ended after %1 of %2 bytes of %3")
+                                        .arg(got)
+                                        .arg(whole)
+                                        .arg(m_model.files[m_index].name)),
             again);
         return;
     }
@@ -229,10 +224,10 @@ void ModelDownload::finishFile() {
     const qint64 got = QFileInfo(m_part.fileName()).size();
     if (got != m_sizes[m_index]) {
         checkFailed(
-            make(size, QStringLiteral("The model download failed: %1 has %2 bytes, %3 were expected.")
-                              .arg(file.name)
-                              .arg(got)
-                              .arg(m_sizes[m_index])));
+            arrivedDamaged(size, QStringLiteral("%1 has %2 bytes, %3 were expected")
+                                     .arg(file.name)
+                                     .arg(got)
+                                     .arg(m_sizes[m_index])));
         return;
     }
     if (m_hashes[m_index].isEmpty()) {
@@ -242,8 +237,8 @@ void ModelDownload::finishFile() {
     ModelFileHash::check(m_part.fileName(), m_hashes[m_index], this, [this](bool matches) {
         if (!matches) {
             checkFailed(
-                make(checksum, QStringLiteral("The model download failed: %1 does not match its checksum.")
-                                      .arg(m_model.files[m_index].name)));
+                arrivedDamaged(checksum, QStringLiteral("%1 does not match its checksum")
+                                             .arg(m_model.files[m_index].name)));
             return;
         }
         placeFile();
@@ -253,9 +248,7 @@ void ModelDownload::finishFile() {
 void ModelDownload::placeFile() {
     const auto& file = m_model.files[m_index];
     if (!m_folder.place(file.name)) {
-        fail(make(disk, QStringLiteral("The model could not be saved: %1 could not be moved into place.")
-                               .arg(file.name)),
-             false);
+        fail(notSaved(QStringLiteral("%1 could not be moved into place").arg(file.name)), false);
         return;
     }
     nextFile();
@@ -303,7 +296,7 @@ void ModelDownload::nextFile() {
 void ModelDownload::finishModel() {
     if (!m_marker.isEmpty()) {
         if (const auto error = m_folder.writeMarker(m_marker, m_model)) {
-            fail(make(disk, QStringLiteral("The model could not be saved: %1.").arg(*error)), true);
+            fail(notSaved(*error), true);
             return;
         }
     }

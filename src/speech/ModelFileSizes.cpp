@@ -108,9 +108,7 @@ void ModelFileSizes::answered(qsizetype index, bool followRedirects) {
     }
     if (!file.size) {
         if (!known) {
-            finish(make(size,
-                        QStringLiteral("The model download failed: the server did not give the size of %1.")
-                            .arg(file.name)));
+            finish(arrivedDamaged(size, QStringLiteral("the server did not give the size of %1").arg(file.name)));
             return;
         }
         m_announced.sizes[index] = announced;

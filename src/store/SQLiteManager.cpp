@@ -42,7 +42,7 @@ SQLiteManager::SQLiteManager(QString dbPath, std::chrono::milliseconds busyTimeo
       m_dbPath(std::move(dbPath)) {
     if (!db->isOpen()) {
         Log("SQLiteManager").error("Could not open the notes database: %s", qPrintable(db->errorMessage()));
-        m_openProblem = OpenProblem::cannotOpen(m_dbPath, db->errorCode(), db->errorMessage());
+        m_openProblem = OpenProblem::cannotOpen(m_dbPath, db->errorCode());
         return;
     }
     const auto version = SchemaMigration(*db).version();

@@ -25,7 +25,7 @@ public:
     std::optional<int> version();
     // From version `from` (as version() read it) to `to`. A later version is
     // left as it is. The failure is SQLite's code and message for the step that
-    // failed.
+    // failed, for the log: the user is told by OpenProblem.
     Result<void> bringUpToDate(int from, int to);
 
 private:

@@ -1,5 +1,7 @@
 #include "StoreRefusal.h"
 
+#include "OpenProblem.h"
+
 #include <sqlite3.h>
 
 std::optional<StoreRefusal> StoreRefusal::of(const std::optional<Error>& error) {
@@ -26,14 +28,14 @@ bool StoreRefusal::meansDamage(const std::optional<Error>& error) {
 }
 
 QString StoreRefusal::describe(const Error& error) {
-    const auto refusal = of(error);
-    // SQLite's own words say what failed, not what it means for the user: the log keeps them.
-    if (!refusal && error.domain == QLatin1String("SQLiteManager") &&
-        error.description.startsWith(QLatin1String("SQLite error during")))
-        return QStringLiteral(
-            "Your meetings could not be read or changed. Try again; if it keeps failing, restart BrindleQuorum.");
-    if (!refusal)
+    // SQLite's own words say what failed, not what it means for the user: the
+    // log keeps them, and those of any other layer. Only a text written for the
+    // user is shown as it is.
+    if (const auto refusal = of(error))
+        return QStringLiteral("Your change could not be saved: %1. Nothing more can be saved until you %2.")
+            .arg(refusal->cause, refusal->remedy);
+    if (OpenProblem::isOne(error))
         return error.description;
-    return QStringLiteral("Your change could not be saved: %1. Nothing more can be saved until you %2.")
-        .arg(refusal->cause, refusal->remedy);
+    return QStringLiteral(
+        "Your meetings could not be read or changed. Try again; if it keeps failing, restart BrindleQuorum.");
 }

@@ -17,6 +17,8 @@ struct StoreRefusal {
     // Whether the store's error says the notes file is damaged.
     static bool meansDamage(const std::optional<Error>& error);
     // The store's error as the user reads it: what failed and what to do when
-    // it is a refusal the user can mend; SQLite's own text is never shown.
+    // it is a refusal the user can mend, an OpenProblem as it is written, and
+    // otherwise that the meetings could not be read or changed. No other
+    // description is shown: SQLite's and the layers' own words go to the log.
     static QString describe(const Error& error);
 };

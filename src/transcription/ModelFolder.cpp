@@ -1,5 +1,7 @@
 #include "ModelFolder.h"
 
+#include "platform/Log.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,9 +14,13 @@
 
 namespace {
 
+// The path and the system's words go to the log; the user reads what to do.
 Error fileSystemError(const QString& what, const QString& path, int code) {
+    Log(QStringLiteral("ModelFolder"))
+        .error("%s \"%s\": %s", qUtf8Printable(what), qUtf8Printable(path), std::strerror(code));
     return {QStringLiteral("NSPOSIXErrorDomain"), code,
-            QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+            QStringLiteral("The model could not be saved on this computer. Check that the disk has free space and "
+                           "your home folder can be written, then try again.")};
 }
 
 bool copyRecursively(const QString& from, const QString& to) {

@@ -16,6 +16,15 @@ const Log& onDeviceLog() {
     return instance;
 }
 
+// A model that fails to load is told so, with what to do; the engine's reason
+// names files and parsers and goes to the log.
+const QString whisperNotLoaded = QStringLiteral(
+    "The Whisper model is on this computer but could not be loaded; its files may be damaged. Download it again, "
+    "or choose another model.");
+const QString parakeetNotLoaded = QStringLiteral(
+    "The Parakeet model is on this computer but could not be loaded. Try again; if it keeps failing, choose "
+    "another engine.");
+
 } // namespace
 
 std::shared_ptr<OnDeviceEngines> OnDeviceEngines::create(SpeechRecognizers& recognizers,
@@ -141,8 +150,7 @@ void OnDeviceEngines::installWhisper(const QString& id,
         // The user is told in plain words; the engine's own reason is kept here.
         onDeviceLog().info("The Whisper model could not be loaded: %s", qUtf8Printable(result.error().description));
         m_events.stateChanged(RecognizerModelState::unloaded);
-        m_events.loadFailed(TranscriptionError::apiError(QStringLiteral("Failed to load model: ") +
-                                                         result.error().description));
+        m_events.loadFailed(TranscriptionError::apiError(whisperNotLoaded));
         return;
     }
     m_events.stateChanged(result.value()->modelState());
@@ -158,20 +166,20 @@ void OnDeviceEngines::loadParakeet() {
     onMain([](OnDeviceEngines& engines) { engines.m_events.stateChanged(RecognizerModelState::loading); });
 
     const auto weak = weak_from_this();
-    const auto fail = [weak](const Error& error) {
-        MainThread::post([weak, error] {
+    const auto fail = [weak](const Error& error, bool downloading) {
+        MainThread::post([weak, error, downloading] {
             if (auto engines = weak.lock())
-                engines->failParakeet(error);
+                engines->failParakeet(error, downloading);
         });
     };
     SpeechRecognizers& recognizers = m_recognizers;
     recognizers.downloadParakeetModels(false, [weak, fail, &recognizers](Result<QString> folder) {
         if (!folder)
-            return fail(folder.error());
+            return fail(folder.error(), true);
         recognizers.loadParakeetModels(
             folder.value(), [weak, fail, &recognizers](Result<ParakeetModels> models) {
                 if (!models)
-                    return fail(models.error());
+                    return fail(models.error(), false);
                 recognizers.createParakeetRecognizer(
                     models.value(),
                     [weak, models = models.value()](Result<std::shared_ptr<ParakeetRecognizer>> recognizer) {
@@ -187,7 +195,7 @@ void OnDeviceEngines::loadParakeet() {
 void OnDeviceEngines::installParakeet(const ParakeetModels& models,
                                       const Result<std::shared_ptr<ParakeetRecognizer>>& result) {
     if (!result)
-        return failParakeet(result.error());
+        return failParakeet(result.error(), false);
     {
         std::lock_guard lock(m_mutex);
         fluidModels = models;
@@ -200,7 +208,7 @@ void OnDeviceEngines::installParakeet(const ParakeetModels& models,
     m_events.stateChanged(RecognizerModelState::loaded);
 }
 
-void OnDeviceEngines::failParakeet(const Error& error) {
+void OnDeviceEngines::failParakeet(const Error& error, bool downloading) {
     bool askedAgain = false;
     {
         std::lock_guard lock(m_mutex);
@@ -209,11 +217,13 @@ void OnDeviceEngines::failParakeet(const Error& error) {
         if (!askedAgain)
             m_parakeetBackoff.failed(m_now());
     }
+    onDeviceLog().info("The Parakeet model could not be %s: %s", downloading ? "downloaded" : "loaded",
+                       qUtf8Printable(error.description));
     if (askedAgain)
         return loadParakeet();
     m_events.stateChanged(RecognizerModelState::unloaded);
-    m_events.loadFailed(
-        TranscriptionError::apiError(QStringLiteral("Failed to load Parakeet model: ") + error.description));
+    // A download's failure is said for the user already (SpeechRecognizers).
+    m_events.loadFailed(TranscriptionError::apiError(downloading ? error.description : parakeetNotLoaded));
 }
 
 bool OnDeviceEngines::transcribeFile(Engine engine, const QUrl& file, const QString& source,

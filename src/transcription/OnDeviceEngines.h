@@ -36,7 +36,8 @@ public:
     static constexpr std::chrono::milliseconds longestRetryDelay{60000};
 
     // Reported on the main thread: each change of the loading model's state,
-    // and a load that failed (once the state is reset).
+    // and a load that failed (once the state is reset), with a message in the
+    // user's words; the engine's own reason goes to the log.
     struct Events {
         std::function<void(RecognizerModelState)> stateChanged;
         std::function<void(const TranscriptionError&)> loadFailed;
@@ -90,7 +91,8 @@ private:
     void installWhisper(const QString& id, const Result<std::shared_ptr<WhisperRecognizer>>& result);
     void installParakeet(const ParakeetModels& models,
                          const Result<std::shared_ptr<ParakeetRecognizer>>& result);
-    void failParakeet(const Error& error);
+    // `downloading`: the model's download failed, not its load.
+    void failParakeet(const Error& error, bool downloading);
     // Runs `work` on the main thread while the engines still exist.
     void onMain(std::function<void(OnDeviceEngines&)> work);
 

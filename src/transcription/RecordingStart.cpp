@@ -4,6 +4,7 @@
 #include "audio/RecordingError.h"
 #include "audio/RecordingQueues.h"
 #include "audio/RecordingService.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/MicrophoneAuthorization.h"
 #include "platform/PulseAudioContext.h"
@@ -52,8 +53,10 @@ Result<std::unique_ptr<RecordingService>> RecordingStart::makeService(int chunkS
     auto service = std::make_unique<RecordingService>(m_audioManager, *m_queues);
     service->chunkDuration = chunkSeconds;
     const QString folder = service->recordingFolderURL().toLocalFile();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        Log(QStringLiteral("RecordingStart")).error("Could not create the recording folder %s", qPrintable(folder));
         return Error(RecordingError{RecordingError::Case::failedToCreateRecordingDirectory, folder});
+    }
     if (auto opened = service->setupMicrophone(); !opened) {
         // The microphone cannot open without a sound server: name that, not the engine.
         if (opened.error() == Error(RecordingError{RecordingError::Case::failedToCreateAudioEngine, {}}) &&

@@ -80,8 +80,11 @@ UpdateCheckOutcome FeedUpdater::outcomeOf(const ProviderReply& reply) const {
     }
     // A success status with a broken transfer is a connection that failed half-way.
     if (!reply.statusCode || (reply.hasSuccessStatus() && reply.transferFailed())) {
-        outcome.message =
-            QStringLiteral("The update server could not be reached: %1").arg(reply.transferError.description);
+        // Qt's words name the host and the protocol: the log has them.
+        Log(QStringLiteral("FeedUpdater"))
+            .error("The update server could not be reached: %s", qPrintable(reply.transferError.description));
+        outcome.message = QStringLiteral(
+            "The update server could not be reached. Check the internet connection, then try again later.");
         return outcome;
     }
     if (!reply.hasSuccessStatus()) {

@@ -37,18 +37,21 @@ private:
     }
 
     // Answers with a success status and half of the promised body, then hangs up.
-    static void answerWithHalfABody(QTcpServer& server) {
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    // Answers every request with `bytes`, then closes the connection.
+    static void answerWith(QTcpServer& server, const QByteArray& bytes) {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, bytes] {
             auto* socket = server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, bytes] {
                 QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
-                    "{\"choices\":[{\"message\":");
+                socket->write(bytes);
                 socket->disconnectFromHost();
             });
         });
+    }
+    static void answerWithHalfABody(QTcpServer& server) {
+        answerWith(server, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
+                           "{\"choices\":[{\"message\":");
     }
 
 private slots:
@@ -293,6 +296,9 @@ private slots:
             << "cut short"
             << "Could not connect to LM Studio at http://127.0.0.1:%1/v1. Make sure the server is running.";
         QTest::newRow("never answers") << "silent" << "LM Studio took too long to respond.";
+        // Qt's own words for a server that speaks no HTTP are the log's.
+        QTest::newRow("not an HTTP server")
+            << "not http" << "Could not connect to LM Studio at http://127.0.0.1:%1/v1. Make sure the server is running.";
     }
     void transportFailuresNameProviderAndAddressWithoutSecrets() {
         QFETCH(QString, scenario);
@@ -309,8 +315,11 @@ private slots:
             port = probe.serverPort();
         }
         QTcpServer cutShort;
-        if (scenario == QLatin1String("cut short")) {
-            answerWithHalfABody(cutShort);
+        if (scenario == QLatin1String("cut short") || scenario == QLatin1String("not http")) {
+            if (scenario == QLatin1String("cut short"))
+                answerWithHalfABody(cutShort);
+            else
+                answerWith(cutShort, "SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n");
             QVERIFY(cutShort.listen(QHostAddress::LocalHost, 0));
             port = cutShort.serverPort();
         }

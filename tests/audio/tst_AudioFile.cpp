@@ -1,5 +1,6 @@
 #include "audio/AudioFile.h"
 #include "audio/RecordingError.h"
+#include "support/LoggedLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,14 +83,18 @@ private slots:
         QVERIFY(!leftAFile);
     }
 
-    // Any other failure keeps naming the file and the system's reason.
-    void anotherFailureNamesTheFile() {
+    // Any other failure is told in plain words too; the file and the sound
+    // file library's reason are for the log.
+    void anotherFailureIsToldInPlainWords() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("missing/mic_audio_0.wav"));
+        LoggedLines log;
         const auto opened = AudioFile::openForWriting(path, 48000);
         QVERIFY(!opened);
         QVERIFY(!RecordingError::meansDiskFull(opened.error()));
-        QVERIFY2(opened.error().description.contains(path), qPrintable(opened.error().description));
+        QCOMPARE(opened.error(), Error(RecordingError{RecordingError::Case::filesNotWritable, {}}));
+        QVERIFY2(!opened.error().description.contains(folder.path()), qPrintable(opened.error().description));
+        QVERIFY2(log.contains(path), log.lines().join('\n').constData());
     }
 };
 

@@ -1,6 +1,8 @@
 #include "audio/MicrophoneChunkWriter.h"
+#include "audio/RecordingError.h"
 #include "platform/SerialQueue.h"
 #include "support/AudioHarness.h"
+#include "support/LoggedLines.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,14 +128,16 @@ private slots:
         QVERIFY(writer.openFirst(folder.filePath(QStringLiteral("mic_audio_0.wav"))));
         QVERIFY(!MicrophoneChunkWriter(m_queue, 44100, {})
                      .openFirst(folder.filePath(QStringLiteral("no/such.wav"))));
+        LoggedLines log;
         writer.startNext(folder.filePath(QStringLiteral("missing/mic_audio_1.wav")));
         appendInPieces(writer, ramp(40000), 1024);
         drain(writer);
         {
             std::lock_guard lock(mutex);
             QCOMPARE(failures.size(), 1);
-            QVERIFY2(failures.first().contains(QStringLiteral("mic_audio_1.wav")),
-                     qPrintable(failures.first()));
+            // Said for the user; the file is named in the log.
+            QCOMPARE(failures.first(), (RecordingError{RecordingError::Case::filesNotWritable, {}}.description()));
+            QVERIFY(log.contains(QStringLiteral("mic_audio_1.wav")));
         }
         // The next file is made as usual, with only what came after it.
         const auto later = ramp(2000, 3);

@@ -1,5 +1,7 @@
 #include "ObservedRecording.h"
+#include "audio/RecordingError.h"
 #include "support/AudioHarness.h"
+#include "support/LoggedLines.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
@@ -36,19 +38,19 @@ private slots:
         QTest::addColumn<AudioHarness::Devices>("devices");
         QTest::addColumn<QString>("removed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no sound server") << false << AudioHarness::Devices::none << QString()
-                                         << QStringLiteral("Failed to create audio engine");
-        QTest::newRow("no devices") << true << AudioHarness::Devices::none << QString()
-                                    << QStringLiteral("Failed to create audio engine");
+        const QString noMicrophone = QStringLiteral("The microphone could not be opened. Check that a microphone is "
+                                                    "connected and chosen as the input in the sound settings, then "
+                                                    "try again.");
+        QTest::newRow("no sound server") << false << AudioHarness::Devices::none << QString() << noMicrophone;
+        QTest::newRow("no devices") << true << AudioHarness::Devices::none << QString() << noMicrophone;
         // The server then offers an output's monitor as its default input.
         QTest::newRow("no microphone")
-            << true << AudioHarness::Devices::speakersAndMicrophone << QStringLiteral("bq_microphone")
-            << QStringLiteral("Failed to create audio engine");
+            << true << AudioHarness::Devices::speakersAndMicrophone << QStringLiteral("bq_microphone") << noMicrophone;
+        // The sound server's words go to the log only.
         QTest::newRow("no default sink")
             << true << AudioHarness::Devices::microphoneOnly << QString()
-            << QStringLiteral(
-                   "Failed to start system audio tap. Make sure an output device is set as the default output "
-                   "in the sound settings. Details: CAError: ");
+            << QStringLiteral("The computer's sound could not be recorded. Make sure an output device is set as the "
+                              "default output in the sound settings, then try again.");
     }
     void startWithoutWhatItNeeds() {
         QFETCH(bool, serverRuns);
@@ -66,6 +68,7 @@ private slots:
         } else {
             qputenv("PULSE_SERVER", QFile::encodeName(m_home->filePath(QStringLiteral("nobody-listens"))));
         }
+        LoggedLines log;
         ObservedRecording observed;
         auto service = observed.makeService(true);
         auto result = service->setupMicrophone();
@@ -73,7 +76,11 @@ private slots:
             result = service->startRecording();
         QVERIFY(!result);
         QCOMPARE(result.error().domain, QStringLiteral("RecordingError"));
-        QVERIFY2(result.error().description.startsWith(message), qPrintable(result.error().description));
+        QCOMPARE(result.error().description, message);
+        // What the sound server said is kept for the log.
+        QVERIFY2(log.contains(QStringLiteral("Microphone unavailable: ")) ||
+                     log.contains(QStringLiteral("System audio did not start: CAError")),
+                 log.lines().join('\n').constData());
         QVERIFY(!service->isRecording());
         QVERIFY(!QFileInfo::exists(service->recordingFolderURL().toLocalFile()));
         if (audio)
@@ -86,12 +93,15 @@ private slots:
         AudioHarness audio;
         QVERIFY(audio.isReady());
         ObservedRecording observed;
+        LoggedLines log;
         // No folder: the tap starts, then the first microphone file cannot be made.
         auto service = observed.makeService(false);
         QVERIFY(service->setupMicrophone());
         const auto result = service->startRecording();
         QVERIFY(!result);
-        QVERIFY(result.error().description.contains(QStringLiteral("mic_audio_0.wav")));
+        // Said for the user; the file is named in the log.
+        QCOMPARE(result.error(), Error(RecordingError{RecordingError::Case::filesNotWritable, {}}));
+        QVERIFY(log.contains(QStringLiteral("mic_audio_0.wav")));
         QVERIFY(!service->isRecording());
         QCOMPARE(audio.recordStreamCount(), 0);
         QVERIFY(!QFileInfo::exists(service->recordingFolderURL().toLocalFile()));
@@ -101,13 +111,15 @@ private slots:
         AudioHarness audio;
         QVERIFY(audio.isReady());
         ObservedRecording observed;
+        LoggedLines log;
         auto service = observed.makeService(true);
         const QDir folder(service->recordingFolderURL().toLocalFile());
         QVERIFY(folder.mkpath(QStringLiteral("mic_audio_1.wav")));
         QVERIFY(service->setupMicrophone());
         QVERIFY(service->startRecording());
         QTRY_COMPARE_WITH_TIMEOUT(observed.errors.size(), 1, 30000);
-        QVERIFY(observed.errors.first().description.contains(QStringLiteral("mic_audio_1.wav")));
+        QCOMPARE(observed.errors.first(), Error(RecordingError{RecordingError::Case::filesNotWritable, {}}));
+        QVERIFY(log.contains(QStringLiteral("mic_audio_1.wav")));
         QVERIFY(!service->isRecording());
         QCOMPARE(audio.recordStreamCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(observed.chunkCount(), 1, 10000);

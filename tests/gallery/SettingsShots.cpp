@@ -172,8 +172,9 @@ BedSetUp parakeet(std::optional<bool> loads) {
     };
 }
 
-const QString offline = QStringLiteral("The model download failed: network error (Host huggingface.co not found). "
-                                       "Check the internet connection, then try again.");
+// As the downloader says it for the user (the network's own words are the log's).
+const QString offline = QStringLiteral("The model could not be downloaded: the connection to the download server "
+                                       "failed. Check the internet connection, then try again.");
 
 // The engine `method`, whose model load fails with `reason` where `script` answers it.
 BedSetUp loadFails(FakeScript FakeSpeechRecognizers::*script, const QString& reason, const QString& method,
@@ -238,12 +239,13 @@ std::vector<GalleryShot> paneShots() {
                             whisper(false, false), [](SettingsShotFrame& frame) {
                                 clickDownload(frame);
                                 frame.bed().recordings.recognizers.whisperDownloadRequests().value(0).completion(
-                                    Error{QStringLiteral("ModelDownloader"), 3,
-                                          QStringLiteral("Could not download whisper-base: the model hub answered "
-                                                         "503 Service Unavailable.")});
+                                    Error{QStringLiteral("SpeechRecognizers"), 13,
+                                          QStringLiteral("The model could not be downloaded: the download server did "
+                                                         "not send it. Try again later.")});
                             }));
-    // The service's own load failed on a damaged file. A model not on disk is
-    // not loaded until "Download Model" is pressed, so it has no load to fail.
+    // The service's own load failed on a damaged file: said in plain words, with
+    // Download Again. A model not on disk is not loaded until "Download Model"
+    // is pressed, so it has no load to fail.
     list.push_back(paneShot(QStringLiteral("transcription-whisper-load-failed-on-disk"), SettingsPane::transcription,
                             loadFails(&FakeSpeechRecognizers::whisperCreations,
                                       QStringLiteral("base-encoder.int8.onnx could not be read: the file is truncated."),

@@ -56,11 +56,14 @@ struct ShellState {
     ModelTrouble modelTrouble = ModelTrouble::none;
     // A quit waiting for the meeting's last words.
     bool quitting = false;
+    // The user pressed Try Again on the meeting's model, which loads now.
+    bool tryingAgain = false;
 };
 
+// As the engines publish it: in plain words (the engine's own, naming the files, is the log's).
 const QString whisperLoadFailure =
-    QStringLiteral("Failed to load model: the file turbo-encoder.int8.onnx in /home/someone/Documents/huggingface/"
-                   "models/csukuangfj/sherpa-onnx-whisper/openai_whisper-large-v3-v20240930_turbo_632MB is damaged.");
+    QStringLiteral("The Whisper model is on this computer but could not be loaded; its files may be damaged. Download "
+                   "it again, or choose another model.");
 
 // What the recording manager says of the Whisper model. Said again just before
 // the picture: the manager's own refreshes (of the models on disk, of a new
@@ -87,10 +90,12 @@ void holdWords(const ShellState& state) {
     if (!id)
         return;
     const auto& manager = RecordingManager::shared();
-    session.transcriptionHold = TranscriptionHold::of(
+    const auto hold = TranscriptionHold::of(
         *id, {manager.transcriptionMethod(), manager.whisperKitModelSize(), manager.downloadedModels(),
               manager.currentlyDownloadingModels(), manager.transcriptionModelLoaded(), manager.modelLoadFailure(),
               state.recording});
+    session.transcriptionHold =
+        hold && state.tryingAgain ? std::optional(hold->trying(TranscriptionHold::Attempt::loading)) : hold;
 }
 
 void apply(const ShellState& state) {
@@ -204,6 +209,8 @@ GalleryShot laptopShot(const QString& name, ShellState state, QSize laptop = lap
                     Shell::onShow->openMeeting();
                 if (state.modelTrouble != ShellState::ModelTrouble::none) {
                     applyModelTrouble(state);
+                    // The session's own answer to those facts comes a turn later; the shot's hold follows it.
+                    Gallery::settle(100);
                     holdWords(state);
                 }
                 auto& stopped = RecordingViewModel::shared().recordingStoppedMessage;
@@ -306,6 +313,9 @@ std::vector<GalleryShot> shots() {
                                .modelTrouble = Trouble::failing}));
     list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-failing-stopped"),
                               {.method = whisper, .meetingOpen = true, .modelTrouble = Trouble::failing}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-whisper-trying-again"),
+                              {.recording = true, .method = whisper, .meetingOpen = true,
+                               .modelTrouble = Trouble::failing, .tryingAgain = true}));
     list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting"),
                               {.recording = true, .meetingOpen = true, .quitting = true}));
     const Error diskFull = RecordingError{RecordingError::Case::diskFull,

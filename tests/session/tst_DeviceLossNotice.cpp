@@ -44,6 +44,12 @@ private slots:
             << QStringLiteral("Recording stopped: The recording's files could not be written: the disk is full. "
                               "The meeting so far is saved. To go on recording it, open the meeting and click Resume "
                               "Recording.");
+        // Another layer's words (a stream, a path) are the log's, never the notice's.
+        QTest::newRow("another layer's words")
+            << QStringLiteral("CAError") << 0
+            << QStringLiteral("CAError: Error reading data for output device alsa_output.pci-0000: Entity killed")
+            << QStringLiteral("Recording stopped because the sound could not be recorded. The meeting so far is "
+                              "saved. To go on recording it, open the meeting and click Resume Recording.");
         // A description carrying a placeholder is shown as written.
         QTest::newRow("placeholder in the reason")
             << QStringLiteral("RecordingError") << 1 << QStringLiteral("file %1 %2 lost")

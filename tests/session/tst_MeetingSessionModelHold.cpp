@@ -93,6 +93,26 @@ private slots:
         QVERIFY(!bed.session->transcriptionHold());
     }
 
+    // Try Again on a model that still fails: the hold says at once that it
+    // tries, then why the words wait again, so the user sees it ran.
+    void aTryThatFailsAgainIsSeen() {
+        SessionTestbed bed;
+        breakParakeet(bed);
+        const auto id = startHeld(bed);
+        QVERIFY(id);
+        const auto failed = bed.session->transcriptionHold();
+        QList<std::optional<TranscriptionHold>> shown;
+        const auto watching = bed.session->transcriptionHold.subscribe(
+            [&shown](const std::optional<TranscriptionHold>& hold) { shown.append(hold); });
+        shown.clear();
+        bed.session->retryTranscriptionModel();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), std::optional(failed->trying(TranscriptionHold::Attempt::loading)));
+        QVERIFY(shown.first()->text.startsWith(QStringLiteral("Trying to load the model again")));
+        QTRY_COMPARE_WITH_TIMEOUT(bed.session->transcriptionHold(), failed, 20000);
+        QCOMPARE(bed.finish(false), std::optional(true));
+    }
+
     // The model loads while the meeting records: the chunks it gave up come
     // back into the meeting's own transcript, never into its note behind the
     // session's back, and the saved meeting holds each chunk's words once.

@@ -29,6 +29,9 @@ private slots:
                                      QStringLiteral("Protobuf")};
         const QString damaged = QStringLiteral("could not be loaded; its files may be damaged. Download it again, "
                                                "press Try Again, or choose another model ");
+        // The engines' failures are said for the user (OnDeviceEngines): the hold tells them as they are.
+        const QString refused = QStringLiteral("The model could not be downloaded: the connection to the download "
+                                               "server failed. Check the internet connection, then try again.");
         const QString whileRecording = QStringLiteral("are not being transcribed");
         const QString afterStop = QStringLiteral("were not transcribed");
         const QString onceStopped = QStringLiteral("once the meeting stops");
@@ -69,14 +72,12 @@ private slots:
             << QStringList{whileRecording, onceStopped} + engineText;
         for (const bool recording : {true, false})
             QTest::addRow("Parakeet failing to download, %s", recording ? "recording" : "stopped")
-                << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false,
-                         QStringLiteral("Failed to load Parakeet model: network error.")}
+                << Facts{TranscriptionMethod::fluidAudio, tiny, {}, {}, false, refused}
                 << recording << true << int(Remedy::retry)
                 << QStringList{recording ? whileRecording : afterStop,
-                               QStringLiteral("Parakeet model could not be downloaded or loaded"),
-                               QStringLiteral("(Failed to load Parakeet model: network error). "),
-                               QStringLiteral("Try Again")}
-                << QStringList{recording ? afterStop : whileRecording, onceStopped};
+                               QStringLiteral("the Parakeet model is not ready. ") + refused + QStringLiteral(" This"),
+                               QStringLiteral("sound is kept")}
+                << QStringList{recording ? afterStop : whileRecording, onceStopped, QStringLiteral("(")};
         QTest::newRow("Whisper downloading") << Facts{TranscriptionMethod::whisperKit, tiny, {}, {tiny}, false, {}}
                                              << true << false << 0 << QStringList{} << QStringList{};
         QTest::newRow("Whisper on disk, loading") << Facts{TranscriptionMethod::whisperKit, tiny, {tiny}, {}, false, {}}
@@ -109,6 +110,29 @@ private slots:
         for (const QString& part : neverSays)
             QVERIFY2(!hold->text.contains(part), qPrintable(hold->text + QStringLiteral(" has ") + part));
         QVERIFY2(hold->text.count(QStringLiteral("could not be")) <= 1, qPrintable(hold->text));
+    }
+
+    // Try Again and Download Again say at once that they run: the hold stays
+    // the meeting's, with its remedy, until the attempt ends.
+    void anAttemptTheUserAskedForSaysSo() {
+        const QUuid meeting = QUuid::createUuid();
+        const auto failed = TranscriptionHold::of(
+            meeting, {TranscriptionMethod::whisperKit, QStringLiteral("whisper-tiny"), {QStringLiteral("whisper-tiny")},
+                      {}, false, QStringLiteral("could not be loaded"), true});
+        QVERIFY(failed);
+        QCOMPARE(failed->attempt, TranscriptionHold::Attempt::none);
+        using Attempt = TranscriptionHold::Attempt;
+        const std::pair<Attempt, QString> attempts[] = {{Attempt::loading, "Trying to load the model again… "},
+                                                        {Attempt::downloading, "Downloading the model again… "}};
+        for (const auto& [attempt, says] : attempts) {
+            const auto trying = failed->trying(attempt);
+            QVERIFY2(trying.text.startsWith(says), qPrintable(trying.text));
+            QVERIFY(trying.text.contains(QStringLiteral("sound is kept")));
+            QCOMPARE(trying.meeting, meeting);
+            QCOMPARE(trying.remedy, failed->remedy);
+            // The failure that comes back differs from it, so the screen shows it again.
+            QVERIFY(trying != *failed);
+        }
     }
 };
 

@@ -8,12 +8,15 @@
 #include "platform/UserDefaults.h"
 #include "speech/EngineSpeechRecognizers.h"
 #include "support/AudioHarness.h"
+#include "support/LoggedLines.h"
 #include "support/TemporaryHome.h"
 #include "transcription/CombinedTranscriptionService.h"
+#include "transcription/OnDeviceEngines.h"
 #include "transcription/RecordingManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -248,6 +251,39 @@ private slots:
         m_fixtures = m_home->filePath("fixtures");
         const QString generated = makeSpeechFixtures(m_fixtures);
         QVERIFY2(generated.isEmpty(), qPrintable(generated));
+    }
+
+    // A Whisper model on disk whose encoder is damaged, loaded by the real
+    // engine in its worker: the user reads plain words and what to do; the
+    // engine's own reason, which names the file, is in the log.
+    void aDamagedModelIsToldInPlainWords() {
+        const QDir model(m_home->filePath(QStringLiteral("damaged-whisper")));
+        QVERIFY(QDir().mkpath(model.path()));
+        QString encoder;
+        for (const auto& name : QDir(QDir(m_fixtures).filePath("whisper-en")).entryList(QDir::Files)) {
+            QVERIFY(QFile::copy(QDir(m_fixtures).filePath("whisper-en/" + name), model.filePath(name)));
+            if (name.contains(QLatin1String("encoder")))
+                encoder = model.filePath(name);
+        }
+        QFile damaged(encoder);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray("not a model, cut short by a failed download").repeated(64));
+        damaged.close();
+
+        LoggedLines log;
+        EngineSpeechRecognizers recognizers;
+        QStringList told;
+        const auto engines = OnDeviceEngines::create(
+            recognizers, QStringLiteral("whisper-tiny"), model.path(), std::chrono::minutes(5),
+            {.stateChanged = [](RecognizerModelState) {},
+             .loadFailed = [&told](const TranscriptionError& error) { told.append(error.message()); }});
+        engines->load(OnDeviceEngines::Engine::whisper);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 30000);
+        QCOMPARE(told.first(), QStringLiteral("The Whisper model is on this computer but could not be loaded; its "
+                                              "files may be damaged. Download it again, or choose another model."));
+        QVERIFY2(log.contains(QStringLiteral("The Whisper model could not be loaded: ")) &&
+                     log.contains(QFileInfo(encoder).fileName()),
+                 log.lines().join('\n').constData());
     }
 
     void speechComesBackInChunkOrder() {

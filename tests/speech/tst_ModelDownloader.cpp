@@ -3,12 +3,14 @@
 #include "speech/ModelDownloader.h"
 #include "speech/SpeechEngineThread.h"
 #include "support/FakeModelHub.h"
+#include "support/LoggedLines.h"
 #include "support/TemporaryHome.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTest>
 
 #include <algorithm>
@@ -68,8 +70,12 @@ private:
 
     std::optional<Result<QString>> download(FakeModelHub& hub, const CatalogueModel& model,
                                             const QString& folder, Progress& progress) {
+        return downloadFrom(hub.url(), model, folder, progress);
+    }
+    std::optional<Result<QString>> downloadFrom(const QUrl& hub, const CatalogueModel& model, const QString& folder,
+                                                Progress& progress) {
         ModelDownloadOptions options;
-        options.hub = hub.url();
+        options.hub = hub;
         options.connectTimeoutMs = 1500;
         options.stallTimeoutMs = 1500;
         std::unique_ptr<ModelDownloader, void (*)(ModelDownloader*)> downloader(
@@ -291,7 +297,7 @@ private slots:
         auto result = download(hub, model(), folder, progress);
         QVERIFY(result);
         QVERIFY(!result->ok());
-        QVERIFY2(result->error().description.contains("big.onnx does not match its checksum."),
+        QVERIFY2(result->error().description.contains("a file arrived incomplete or damaged."),
                  errorText(result).constData());
         QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
         QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
@@ -343,7 +349,7 @@ private slots:
         auto result = download(hub, catalogue, folder, progress);
         QVERIFY(result);
         QVERIFY(!result->ok());
-        QVERIFY2(result->error().description.contains("big.onnx does not match its checksum."),
+        QVERIFY2(result->error().description.contains("a file arrived incomplete or damaged."),
                  errorText(result).constData());
         QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
         QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
@@ -432,31 +438,58 @@ private slots:
         QCOMPARE(models->value().folder, folder);
     }
 
+    // A hub that refuses the connection: the user reads what to do, the log
+    // what the network said, and neither the host nor Qt's words reach the text.
+    void aRefusedConnectionIsToldInPlainWords() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl hub(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        LoggedLines log;
+        Progress progress;
+        const auto result = downloadFrom(hub, model(), m_home->filePath("refused"), progress);
+        QVERIFY(result && !result->ok());
+        QCOMPARE(result->error().description,
+                 QStringLiteral("The model could not be downloaded: the connection to the download server failed. "
+                                "Check the internet connection, then try again."));
+        QVERIFY2(log.contains(QStringLiteral("Connection refused")), log.lines().join('\n').constData());
+    }
+
     void failureLeavesNoModel_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("resumable");
+        // What the user reads is plain; what the server or the files said is in the log.
+        QTest::addColumn<QString>("logged");
         QTest::newRow("server error") << "status"
-                                      << "the server answered HTTP 503. Try again later." << false;
+                                      << "the download server did not send it. Try again later." << false
+                                      << "the server answered HTTP 503";
         QTest::newRow("stall") << "stall"
-                               << "Download stalled. Please try again." << true;
+                               << "Download stalled. Please try again." << true << "Download stalled.";
         QTest::newRow("no answer") << "silent"
                                    << "could not be reached within 2 seconds. Check the internet connection, "
                                       "then try again."
-                                   << true;
+                                   << true << "could not be reached within 2 seconds";
         QTest::newRow("no answer to the size request") << "silent size"
-                                                       << "could not be reached within 2 seconds." << false;
+                                                       << "could not be reached within 2 seconds." << false
+                                                       << "could not be reached within 2 seconds";
         QTest::newRow("size mismatch") << "size"
-                                       << "big.onnx has 409600 bytes, 409605 were expected." << false;
+                                       << "a file arrived incomplete or damaged. Try again." << false
+                                       << "big.onnx has 409600 bytes, 409605 were expected";
         QTest::newRow("checksum") << "checksum"
-                                  << "big.onnx does not match its checksum." << false;
+                                  << "a file arrived incomplete or damaged. Try again." << false
+                                  << "big.onnx does not match its checksum";
         QTest::newRow("disk full") << "disk"
-                                   << "The model could not be saved" << false;
+                                   << "The model could not be saved on this computer. Check that the disk has free "
+                                      "space"
+                                   << false << "The model could not be saved: ";
     }
     void failureLeavesNoModel() {
         QFETCH(QString, failure);
         QFETCH(QString, message);
         QFETCH(bool, resumable);
+        QFETCH(QString, logged);
+        LoggedLines log;
         FakeModelHub hub;
         hub.serve(path("big.onnx"), m_big);
         hub.serve(path("small.txt"), m_small);
@@ -483,6 +516,9 @@ private slots:
         QVERIFY(result);
         QVERIFY(!result->ok());
         QVERIFY2(result->error().description.contains(message), errorText(result).constData());
+        QVERIFY2(!result->error().description.contains(folder) && !result->error().description.contains("big.onnx"),
+                 errorText(result).constData());
+        QVERIFY2(log.contains(logged), log.lines().join('\n').constData());
         QVERIFY(!QFile::exists(QDir(folder).filePath(marker)));
         QVERIFY(!QFile::exists(QDir(folder).filePath("big.onnx")));
         if (!resumable) {

@@ -130,7 +130,7 @@ private slots:
         result = learn({"owner/model", {{"encoder.onnx", {}, {}}}});
         QVERIFY(result && !result->ok());
         QCOMPARE(result->error().description,
-                 QStringLiteral("The model download failed: the server answered HTTP 503. Try again later."));
+                 QStringLiteral("The model could not be downloaded: the download server did not send it. Try again later."));
         QCOMPARE(headRequests("encoder.onnx"), 3);
     }
 
@@ -141,8 +141,8 @@ private slots:
         QVERIFY(result && !result->ok());
         QCOMPARE(
             result->error().description,
-            QStringLiteral("The model download failed: the server could not be reached within 1 seconds. "
-                           "Check the internet connection, then try again."));
+            QStringLiteral("The model could not be downloaded: the download server could not be reached within 1 "
+                           "seconds. Check the internet connection, then try again."));
         QCOMPARE(headRequests("encoder.onnx"), 2);
     }
 
@@ -150,7 +150,7 @@ private slots:
         const auto result = learn({"owner/model", {{"missing.onnx", {}, {}}}});
         QVERIFY(result && !result->ok());
         QCOMPARE(result->error().description,
-                 QStringLiteral("The model download failed: the server answered HTTP 404. Try again later."));
+                 QStringLiteral("The model could not be downloaded: the download server did not send it. Try again later."));
     }
 };
 

@@ -85,6 +85,14 @@ private slots:
         // A description already written for the user is shown as it is.
         m_notifier->error = Error{"SQLiteManager", 14, "The notes database at /n can't be opened."};
         QCOMPARE(model().errorMessage.value(), std::optional<QString>("The notes database at /n can't be opened."));
+        // Any other layer's words are not: they go to the log.
+        for (const Error& other : {Error{"SQLiteManager", 10, "disk I/O error"}, Error{"DatabaseManager", 1, "Note not found"},
+                                   Error{"QNetworkReply", 3, "Host db.example not found"}}) {
+            m_notifier->error = other;
+            QCOMPARE(model().errorMessage.value(),
+                     std::optional<QString>("Your meetings could not be read or changed. "
+                                            "Try again; if it keeps failing, restart BrindleQuorum."));
+        }
     }
 
     void aRefusedWriteSaysWhatToDo_data() {
@@ -109,9 +117,11 @@ private slots:
         m_notifier->error = Error{"SQLiteManager", code, description};
         QCOMPARE(model().errorMessage.value(),
                  std::optional(QStringLiteral("Your change could not be saved: %1. ").arg(cause) + advice));
-        // Another domain's code of the same number is not the store's refusal.
+        // Another domain's code of the same number is not the store's refusal, and its words are the log's.
         m_notifier->error = Error{"Other", code, description};
-        QCOMPARE(model().errorMessage.value(), std::optional(description));
+        QCOMPARE(model().errorMessage.value(),
+                 std::optional<QString>("Your meetings could not be read or changed. "
+                                        "Try again; if it keeps failing, restart BrindleQuorum."));
     }
 
     void selection_data() {

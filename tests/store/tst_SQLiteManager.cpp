@@ -2,6 +2,7 @@
 #include "store/StoreRefusal.h"
 
 #include "StoreFixtures.h"
+#include "support/LoggedLines.h"
 #include "support/TemporaryHome.h"
 
 #include <QCryptographicHash>
@@ -555,8 +556,7 @@ private slots:
             SQLiteManager manager(path());
             QVERIFY(manager.openProblem());
             const QString told = manager.openProblem()->description;
-            QVERIFY2(told.contains(path()) && told.contains(QStringLiteral("already an index named notes_headings")) &&
-                         told.contains(QStringLiteral("move the file aside or restore it from a backup")),
+            QVERIFY2(told.contains(path()) && told.contains(QStringLiteral("move the file aside or restore it from a backup")),
                      qPrintable(told));
             QVERIFY(!manager.saveNote(makeNote("New meeting")));
             QVERIFY(!manager.deleteNote(QUuid(QStringLiteral("11111111-1111-1111-1111-111111111111"))));
@@ -564,6 +564,64 @@ private slots:
         }
         QCOMPARE(fileHash(path()), before);
         QCOMPARE(column(path(), "PRAGMA user_version;"), QStringList{"7"});
+    }
+
+    // Each way a file fails at its opening is told in the user's words, with the
+    // file and what to do; SQLite's own message is in the log and nowhere else,
+    // also not once the list's error or a refused start repeats it.
+    void openProblemsAreToldInTheUsersWords_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sqliteSaid");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not a database") << "garbage" << "file is not a database" << "is damaged and can't be read";
+        QTest::newRow("cannot be opened") << "blocked" << "unable to open database file" << "can't be opened";
+        QTest::newRow("a step meets an index in the way")
+            << "in the way" << "already an index named notes_headings"
+            << "could not be brought up to date for this version of BrindleQuorum, so";
+        QTest::newRow("a step meets another program's write")
+            << "locked" << "database is locked"
+            << "because another program is using it, so meetings can't be saved in it. It was left as it was, and "
+               "nothing more is written to it. Close any other program that uses the file, then restart";
+    }
+    void openProblemsAreToldInTheUsersWords() {
+        QFETCH(QString, kind);
+        QFETCH(QString, sqliteSaid);
+        QFETCH(QString, told);
+        QString file = path();
+        sqlite3* other = nullptr;
+        if (kind == "garbage") {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray("Not a database at all.\n").repeated(200));
+        } else if (kind == "blocked") {
+            QFile blocker(m_dir->filePath("not-a-folder"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            file = m_dir->filePath("not-a-folder/notes.sqlite");
+        } else if (kind == "in the way") {
+            createHistoricalDatabase(file, 7);
+            execute(file, {"CREATE INDEX notes_headings ON notes(title);"});
+        } else {
+            createHistoricalDatabase(file, 7);
+            sqlite3_open(file.toUtf8().constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        LoggedLines logged;
+        SQLiteManager manager(file);
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        QVERIFY(manager.openProblem());
+        const QString said = manager.openProblem()->description;
+        QVERIFY2(said.startsWith(QStringLiteral("The notes database at ") + file + QLatin1Char(' ')), qPrintable(said));
+        QVERIFY2(said.contains(told), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("restart BrindleQuorum")), qPrintable(said));
+        QVERIFY2(!said.contains(sqliteSaid) && !said.contains(QStringLiteral("SQLite error")), qPrintable(said));
+        QVERIFY2(logged.contains(sqliteSaid), logged.lines().join('\n').constData());
+        // The list's error shows it as it is written, or the refusal it means.
+        const QString listed = StoreRefusal::describe(*manager.openProblem());
+        QVERIFY2(listed == said || StoreRefusal::of(manager.openProblem()), qPrintable(listed));
+        QVERIFY2(!listed.contains(sqliteSaid), qPrintable(listed));
     }
 
     void fileThatCannotBeOpenedFailsEveryOperation() {

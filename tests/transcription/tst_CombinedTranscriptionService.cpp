@@ -232,8 +232,10 @@ void tst_CombinedTranscriptionService::finishedChunkWaitsForTheModel() {
         return;
     }
     QTRY_COMPARE(m_errors.size(), 1);
-    QVERIFY(m_errors[0].startsWith("API error: Failed to load "));
-    QVERIFY(m_errors[0].endsWith("no model here"));
+    // Said for the user: the engine's reason is the log's.
+    QVERIFY(m_errors[0].startsWith("API error: The "));
+    QVERIFY(m_errors[0].contains("could not be loaded"));
+    QVERIFY(!m_errors[0].contains("no model here"));
     clock.advance(100ms);
     QTRY_COMPARE(clock.pendingCount(), 1);
     QCOMPARE(m_errors.size(), 1);
@@ -440,7 +442,8 @@ void tst_CombinedTranscriptionService::loadFailureResetsStateBeforeReporting() {
         },
         TranscriptionMethod::whisperKit, "whisper-tiny", std::nullopt, collaborators);
     QVERIFY(service->isLoadingModel());
-    QTRY_COMPARE(m_errors, QStringList({"API error: Failed to load model: checksum mismatch"}));
+    QTRY_COMPARE(m_errors, QStringList({"API error: The Whisper model is on this computer but could not be loaded; "
+                                        "its files may be damaged. Download it again, or choose another model."}));
     QVERIFY(resetFirst);
 }
 

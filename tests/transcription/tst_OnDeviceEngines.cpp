@@ -1,7 +1,7 @@
 #include "ChunkFiles.h"
 
-#include "platform/Log.h"
 #include "support/FakeSpeechRecognizers.h"
+#include "support/LoggedLines.h"
 #include "transcription/OnDeviceEngines.h"
 
 #include <QDir>
@@ -95,21 +95,48 @@ private slots:
         QVERIFY(m_failures.isEmpty());
     }
 
+    // Each step's failure as the engine says it, and what the user reads: plain
+    // words and what to do, never a path or a parser's words, which the log keeps.
     void failedLoadIsResetThenReported_data() {
         QTest::addColumn<Engine>("engine");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("engineSaid");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("whisper") << Engine::whisper << "API error: Failed to load model: checksum mismatch";
-        QTest::newRow("parakeet") << Engine::parakeet
-                                  << "API error: Failed to load Parakeet model: checksum mismatch";
+        const QString damaged =
+            QStringLiteral("Load model from /models/tiny/tiny-encoder.int8.onnx failed:Protobuf parsing failed.");
+        const QString parakeetNotLoaded = QStringLiteral(
+            "API error: The Parakeet model is on this computer but could not be loaded. Try again; if it keeps "
+            "failing, choose another engine.");
+        QTest::newRow("whisper") << Engine::whisper << "create" << damaged
+                                 << "API error: The Whisper model is on this computer but could not be loaded; its "
+                                    "files may be damaged. Download it again, or choose another model.";
+        QTest::newRow("parakeet, its files") << Engine::parakeet << "load"
+                                             << "The Parakeet model file joiner.int8.onnx is missing in /m/parakeet."
+                                             << parakeetNotLoaded;
+        QTest::newRow("parakeet, its engine") << Engine::parakeet << "create" << damaged << parakeetNotLoaded;
+        // A download's failure is written for the user by the downloader.
+        const QString refused = QStringLiteral("The model could not be downloaded: the connection to the download "
+                                               "server failed. Check the internet connection, then try again.");
+        QTest::newRow("parakeet, its download")
+            << Engine::parakeet << "download" << refused << QStringLiteral("API error: ") + refused;
     }
     void failedLoadIsResetThenReported() {
         QFETCH(Engine, engine);
+        QFETCH(QString, step);
+        QFETCH(QString, engineSaid);
         QFETCH(QString, failure);
-        m_recognizers->whisperCreations.setFallback(FakeAnswer::failed("checksum mismatch"));
-        m_recognizers->parakeetCreations.setFallback(FakeAnswer::failed("checksum mismatch"));
+        FakeScript& failing = step == "download" ? m_recognizers->parakeetDownloads
+                              : step == "load"   ? m_recognizers->parakeetLoads
+                              : engine == Engine::whisper ? m_recognizers->whisperCreations
+                                                          : m_recognizers->parakeetCreations;
+        if (step != "download")
+            m_recognizers->parakeetDownloads.setFallback(FakeAnswer::success(QStringLiteral("/m/parakeet")));
+        failing.setFallback(FakeAnswer::failed(engineSaid));
+        LoggedLines log;
         auto engines = make();
         engines->load(engine);
         QTRY_COMPARE(m_failures, QStringList({failure}));
+        QVERIFY2(log.contains(engineSaid), log.lines().join('\n').constData());
         QCOMPARE(m_statesAtFailure, QList<RecognizerModelState>(
                                         {RecognizerModelState::loading, RecognizerModelState::unloaded}));
         QVERIFY(!loading(*engines, engine));
@@ -197,9 +224,7 @@ private slots:
     }
     void laterModelChoiceWins() {
         QFETCH(bool, staleLoadSucceeds);
-        QByteArrayList logged;
-        Log::setSink(
-            [&logged](Log::Level, const QByteArray&, const QByteArray& line) { logged.append(line); });
+        LoggedLines logged;
         auto stale = std::make_shared<FakeWhisperRecognizer>();
         auto chosen = std::make_shared<FakeWhisperRecognizer>();
         chosen->answers.setFallback(FakeAnswer::success("from the chosen model"));
@@ -218,8 +243,7 @@ private slots:
         // The stale answer comes last and changes nothing.
         m_recognizers->whisperCreations.answerWaiting(
             staleLoadSucceeds ? FakeAnswer::success() : FakeAnswer::failed("checksum mismatch"));
-        QTRY_VERIFY(logged.join('\n').contains("Dropped the load of Whisper model whisper-tiny"));
-        Log::setSink({});
+        QTRY_VERIFY(logged.contains("Dropped the load of Whisper model whisper-tiny"));
         QVERIFY(engines->whisperLoaded());
         QVERIFY(!engines->isLoadingWhisper());
         QVERIFY(m_failures.isEmpty());

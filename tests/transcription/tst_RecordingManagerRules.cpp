@@ -215,7 +215,9 @@ private slots:
             manager->startRecording(false, [&outcome](Result<void> result) { outcome = result; });
             QTRY_VERIFY(outcome.has_value());
             QVERIFY(!outcome->ok());
-            QCOMPARE(outcome->error().description, QStringLiteral("Microphone permission not granted"));
+            QCOMPARE(outcome->error().description,
+                     QStringLiteral("No microphone was found, so nothing can be recorded. Check that a microphone is "
+                                    "connected and chosen as the input in the sound settings, then try again."));
             QVERIFY(!manager->isRecording());
         }
     }

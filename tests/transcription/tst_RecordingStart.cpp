@@ -5,6 +5,7 @@
 #include "platform/PulseAudioContext.h"
 #include "platform/PulseAudioInputDeviceMonitor.h"
 #include "support/AudioHarness.h"
+#include "support/LoggedLines.h"
 #include "support/TestServices.h"
 #include "transcription/RecordingStart.h"
 
@@ -104,7 +105,7 @@ private slots:
     }
 
     // Documents is a file, so no recording folder can be made under it.
-    void aFolderThatCannotBeMadeIsNamed() {
+    void aFolderThatCannotBeMadeIsToldAndLogged() {
         RecordingManagerTestbed bed;
         const QString documents = bed.home.filePath(QStringLiteral("Documents"));
         QVERIFY(QDir(documents).removeRecursively());
@@ -112,14 +113,18 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         RecordingStart start(bed.audioSources, bed.microphone);
+        LoggedLines log;
         const auto made = start.makeService(10);
         QVERIFY(!made);
         QCOMPARE(made.error().domain,
                  recordingError(RecordingError::Case::failedToCreateRecordingDirectory).domain);
         QCOMPARE(made.error().code,
                  recordingError(RecordingError::Case::failedToCreateRecordingDirectory).code);
-        QVERIFY2(made.error().description.contains(bed.home.filePath(QStringLiteral("Documents/Recording_"))),
+        // The user reads where in plain words; the log names the folder.
+        QVERIFY2(made.error().description.contains(QStringLiteral("in your Documents folder")) &&
+                     !made.error().description.contains(bed.home.path()),
                  qPrintable(made.error().description));
+        QVERIFY(log.contains(bed.home.filePath(QStringLiteral("Documents/Recording_"))));
     }
 
     void aServiceIsReadyToStart() {
@@ -147,6 +152,7 @@ private slots:
             QSKIP("runs without a sound server");
         RecordingManagerTestbed bed;
         RecordingStart start(bed.audioSources, bed.microphone);
+        LoggedLines log;
         const auto made = start.makeService(10);
         QVERIFY(!made);
         QCOMPARE(made.error(), recordingError(RecordingError::Case::soundServerUnreachable));

@@ -168,8 +168,9 @@ private slots:
         m_server->script("/feed.json", FakeOpenAIServer::dropsConnection());
         const auto outcome = userCheck(*makeUpdater());
         QCOMPARE(outcome.kind, Kind::failed);
-        QVERIFY2(outcome.message.startsWith("The update server could not be reached: "),
-                 qPrintable(outcome.message));
+        // In plain words: Qt's own (the host, the protocol) are for the log.
+        QCOMPARE(outcome.message, QStringLiteral("The update server could not be reached. Check the internet "
+                                                 "connection, then try again later."));
     }
 
     void aSecondAskWhileCheckingSendsOneRequest() {

@@ -16,6 +16,7 @@
 #include "ScreenPresence.h"
 #include "TranscriptBox.h"
 
+#include "audio/RecordingError.h"
 #include "platform/CommandNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -238,8 +239,9 @@ void MeetingView::resumeShownMeeting() {
 void MeetingView::showRecordingError() {
     // A refusal because another meeting runs, or one told before anything
     // recorded, reaches the user as the session's message instead.
+    // Only the recording's own errors are for this alert: they are in plain words.
     const auto error = m_services.recordingManager.error();
-    if (!error || m_services.session.startWasRefused())
+    if (!RecordingError::isOne(error) || m_services.session.startWasRefused())
         return;
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recording Error"), error->description,
                                   QMessageBox::Ok, this);

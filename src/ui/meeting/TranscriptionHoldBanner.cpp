@@ -49,6 +49,7 @@ QPushButton* TranscriptionHoldBanner::addButton(const QString& name, const QStri
 void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& hold) {
     if (hold == m_hold)
         return;
+    const bool textChanged = hold && (!m_hold || m_hold->text != hold->text);
     m_hold = hold;
     setVisible(hold.has_value());
     if (!hold)
@@ -58,7 +59,9 @@ void TranscriptionHoldBanner::setHold(const std::optional<TranscriptionHold>& ho
     m_openSettings->setVisible(hold->remedy == Remedy::download && m_actions.openTranscriptionSettings);
     m_downloadAgain->setVisible(hold->remedy == Remedy::downloadAgain && m_actions.downloadAgain);
     m_retry->setVisible(hold->remedy != Remedy::download && m_actions.retry);
-    Announcer::announce(this, hold->text);
+    // A screen reader is told each new text: an attempt the user asked for, and how it ended.
+    if (textChanged)
+        Announcer::announce(this, hold->text);
 }
 
 void TranscriptionHoldBanner::restyle() {

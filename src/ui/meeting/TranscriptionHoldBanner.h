@@ -14,8 +14,9 @@ class QPushButton;
 // (TranscriptionHold): says why in plain text, with the buttons that get the
 // model: the transcription settings, where it is downloaded; another try of
 // its download and load; or, for a model on disk that fails to load, its
-// download again beside another try. Takes no room while there is none. Main
-// thread only.
+// download again beside another try. While an attempt the user asked for
+// runs, says so; each new text is announced to screen readers. Takes no room
+// while there is none. Main thread only.
 class TranscriptionHoldBanner : public QFrame {
     Q_OBJECT
 public:

@@ -143,6 +143,16 @@ void TranscriptionPane::buildParakeetSection(QWidget* parent) {
     m_parakeetFailure->setObjectName(QStringLiteral("parakeetFailure"));
     m_parakeetFailure->setTextFormat(Qt::PlainText);
     rows->addWidget(m_parakeetFailure);
+    // Another try of the download and load: the pane's way back from a failure.
+    m_parakeetRetry = new QPushButton(QStringLiteral("Try Again"), m_parakeetSection);
+    m_parakeetRetry->setObjectName(QStringLiteral("parakeetRetryButton"));
+    m_parakeetRetry->setAccessibleName(QStringLiteral("Try Again to download and load the Parakeet model"));
+    FocusRingOverlay::attach(m_parakeetRetry, SettingsStyle::buttonRadius);
+    m_parakeetRetry->setMinimumWidth(m_parakeetRetry->fontMetrics().horizontalAdvance(m_parakeetRetry->text()) + 48);
+    auto* retry = new QHBoxLayout;
+    retry->addWidget(m_parakeetRetry);
+    retry->addStretch(1);
+    rows->addLayout(retry);
     m_parakeetDownloadCallout = calloutLabel(QString(), m_parakeetSection);
     m_parakeetDownloadCallout->setObjectName(QStringLiteral("parakeetDownloadCallout"));
     rows->addWidget(m_parakeetDownloadCallout);
@@ -193,6 +203,7 @@ void TranscriptionPane::connectControls() {
     connect(m_card, &WhisperModelStatusCard::downloadRequested, this, [this] { downloadSelectedWhisperModel(); });
     connect(m_card, &WhisperModelStatusCard::refreshRequested, this,
             [this] { m_services.recordingManager.refreshModelStatus(); });
+    connect(m_parakeetRetry, &QPushButton::clicked, this, [this] { m_services.recordingManager.loadLocalModelNow(); });
     connect(m_keyField, &QLineEdit::textEdited, this, [this](const QString& text) { setKey(text); });
     connect(m_testButton, &QPushButton::clicked, this, [this] { m_services.providerChecks.testTranscriptionAPIKey(); });
     connect(m_clearButton, &QPushButton::clicked, this, [this] { clearKey(); });
@@ -230,6 +241,7 @@ void TranscriptionPane::refresh() {
     const auto parakeet = TranscriptionPaneTexts::parakeetStatus(
         manager.isTranscriptionModelLoading(), manager.transcriptionModelLoaded(), loadFailure.has_value());
     m_parakeetFailure->setVisible(loadFailure.has_value());
+    m_parakeetRetry->setVisible(loadFailure.has_value() && !manager.isTranscriptionModelLoading());
     // Says what the status says: a promise of a download would contradict a model
     // that is ready, or the failure shown above it.
     m_parakeetDownloadCallout->setText(parakeet.callout);
@@ -279,10 +291,8 @@ void TranscriptionPane::refreshWhisper() {
     }
     m_card->setStatus(option ? option->title : QStringLiteral("Selected model"), flags,
                       manager.modelDownloadProgress().value(selected, 0.0f));
-    // The download the user asked for is the newer news.
-    m_card->setFailureMessage(!m_downloadFailure.isEmpty() ? m_downloadFailure
-                              : flags.loadFailed           ? *loadFailure
-                                                           : QString());
+    // The failed load is the card's own state; a download the user asked for says why it failed.
+    m_card->setFailureMessage(m_downloadFailure);
 }
 
 void TranscriptionPane::chooseEngine(int index) {

@@ -81,6 +81,8 @@ private:
     QLabel* m_parakeetStatus = nullptr;
     // Why the model's last load failed, and what to do: wrapped, never cut short.
     QLabel* m_parakeetFailure = nullptr;
+    // Shown with the failure: downloads and loads the model again.
+    QPushButton* m_parakeetRetry = nullptr;
     QLabel* m_parakeetDownloadCallout = nullptr;
     SettingsSection* m_credentialsSection = nullptr;
     QLineEdit* m_keyField = nullptr;

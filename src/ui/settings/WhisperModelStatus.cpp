@@ -27,7 +27,8 @@ const std::array<Look, 6> looks{{
      &Color::secondaryText},
     {"%1 needs a one-time download", "Download the selected model to enable on-device transcription.",
      "icloud.and.arrow.down.fill", &Color::primaryAccent},
-    {"%1 could not be loaded", "Whisper tries again when a recording needs it. If it keeps failing, choose another model.",
+    {"%1 could not be loaded", "Its files may be damaged. Download it again, which replaces them, or choose another "
+     "model.",
      "exclamationmark.triangle.fill", &Color::error},
 }};
 
@@ -76,14 +77,15 @@ Action action(const Flags& flags) {
     if (!flags.isDownloaded && !flags.isDownloading)
         return Action::download;
     if (settledOnDisk(flags))
-        return Action::refresh;
+        return flags.loadFailed ? Action::downloadAgain : Action::refresh;
     return Action::none;
 }
 
 Badge badge(const Flags& flags) {
     if (flags.isLoaded)
         return Badge::readyForOfflineTranscription;
-    if (settledOnDisk(flags))
+    // Files that fail to load are not worth a badge.
+    if (settledOnDisk(flags) && !flags.loadFailed)
         return Badge::downloadedHere;
     return Badge::none;
 }

@@ -19,7 +19,9 @@ struct Flags {
 };
 
 enum class State { downloading, preparing, ready, downloaded, needsDownload, failed };
-enum class Action { none, download, refresh };
+// downloadAgain: the model's files are on disk but failed to load; the
+// download fetches again those that are damaged.
+enum class Action { none, download, refresh, downloadAgain };
 enum class Badge { none, readyForOfflineTranscription, downloadedHere };
 
 State state(const Flags& flags);

@@ -119,7 +119,9 @@ void WhisperModelStatusCard::setStatus(const QString& modelTitle, const Flags& f
     m_progress->setValue(int(qBound(0.0f, progress, 1.0f) * progressSteps));
     m_progressText->setText(progressText(progress));
     const Action shown = action(flags);
-    m_downloadButton->setVisible(shown == Action::download);
+    m_downloadButton->setVisible(shown == Action::download || shown == Action::downloadAgain);
+    m_downloadButton->setText(shown == Action::downloadAgain ? QStringLiteral("Download Again")
+                                                             : QStringLiteral("Download Model"));
     m_refreshButton->setVisible(shown == Action::refresh);
     m_badgeRow->setVisible(m_badge != Badge::none);
     m_badgeText->setText(badgeText(m_badge));

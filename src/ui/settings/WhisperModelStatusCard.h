@@ -14,8 +14,8 @@ class SettingsResultView;
 
 // The selected Whisper model's state in the transcription pane: a symbol, a
 // title and a detail line for the state; the progress while downloading; the
-// reason the last download failed; "Download Model" or "Refresh Status" and a
-// badge as the flags say. The symbol pulses when the state changes, and keeps
+// reason the last download failed; "Download Model", "Download Again" (files
+// on disk that failed to load) or "Refresh Status", and a badge as the flags say. The symbol pulses when the state changes, and keeps
 // pulsing while the model downloads or is prepared. Main thread only.
 class WhisperModelStatusCard : public QWidget {
     Q_OBJECT

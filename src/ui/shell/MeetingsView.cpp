@@ -2,6 +2,7 @@
 
 #include "NavigationKeyFilter.h"
 
+#include "audio/RecordingError.h"
 #include "platform/CommandNames.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -216,7 +217,7 @@ void MeetingsView::runStartRecording(const Done& done) {
     }
     // A start refused before it recorded was told by the session.
     const auto raiseRecordingError = [services = m_services, &session] {
-        if (services.recordingManager.error() && !session.startWasRefused())
+        if (RecordingError::isOne(services.recordingManager.error()) && !session.startWasRefused())
             services.showRecordingError = true;
     };
     session.startNewMeeting([self = QPointer(this), &session, raiseRecordingError, done,

@@ -33,9 +33,10 @@ std::optional<SidebarModelStatus> modelStatus(const SidebarModelFacts& facts) {
     case TranscriptionMethod::fluidAudio:
         if (facts.isTranscriptionModelLoading)
             return SidebarModelStatus{QObject::tr("Preparing Parakeet model"), std::nullopt};
+        // The why and what to do are the meeting's banner's and the settings'; a line says no more.
+        if (facts.modelLoadFailure)
+            return SidebarModelStatus{QObject::tr("Parakeet model is not ready"), std::nullopt};
         break;
     }
-    if (facts.modelLoadFailure)
-        return SidebarModelStatus{*facts.modelLoadFailure, std::nullopt};
     return std::nullopt;
 }

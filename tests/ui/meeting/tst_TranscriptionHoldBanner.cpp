@@ -63,6 +63,26 @@ private slots:
         banner->setHold(std::nullopt);
         QCOMPARE(toldMessages(window), QStringList{missing.text});
     }
+
+    // Try Again that fails again: the banner says it tries, then why the words
+    // wait, and a screen reader is told each text.
+    void showsTheAttemptThenTheFailureAgain() {
+        QWidget window;
+        auto& banner = *new TranscriptionHoldBanner({.openTranscriptionSettings = {}, .retry = [] {}, .downloadAgain = {}},
+                                                    &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TranscriptionHold failed{QUuid::createUuid(), QStringLiteral("The model could not be loaded."),
+                                       TranscriptionHold::Remedy::retry};
+        auto* text = banner.findChild<QLabel*>(QStringLiteral("transcriptionHoldText"));
+        const auto trying = failed.trying(TranscriptionHold::Attempt::loading);
+        for (const auto& hold : {failed, trying, failed}) {
+            banner.setHold(hold);
+            QCOMPARE(text->text(), hold.text);
+            QVERIFY(banner.findChild<QPushButton*>(QStringLiteral("transcriptionHoldRetry"))->isVisible());
+        }
+        QCOMPARE(toldMessages(window), (QStringList{failed.text, trying.text, failed.text}));
+    }
 };
 
 QTEST_MAIN(tst_TranscriptionHoldBanner)

@@ -457,7 +457,9 @@ private slots:
         bed.store.notifier().error = Error{QStringLiteral("SQLiteManager"), 5, QStringLiteral("database is locked")};
         auto* toast = bed.list().findChild<Toast*>();
         QVERIFY(toast->isPresented());
-        QCOMPARE(toast->message(), QStringLiteral("database is locked"));
+        // SQLite's own words are the log's: the user reads what they mean.
+        QCOMPARE(toast->message(), QStringLiteral("Your meetings could not be read or changed. Try again; if it keeps "
+                                                  "failing, restart BrindleQuorum."));
     }
 };
 

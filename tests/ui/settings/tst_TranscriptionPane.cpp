@@ -57,6 +57,12 @@ private:
             [](SettingsTestbed& bed) { bed.restartRecordingManager(QStringLiteral("OpenAI API")); }, provider);
     }
 
+    // A download's failure as the downloader says it for the user.
+    static QString refused() {
+        return QStringLiteral("The model could not be downloaded: the connection to the download server failed. "
+                              "Check the internet connection, then try again.");
+    }
+
     static QString validKey() { return QStringLiteral("sk-test-0123456789abcdef"); }
 
 private slots:
@@ -149,8 +155,8 @@ private slots:
         QTest::addColumn<bool>("refresh");
         QTest::addColumn<QString>("badge");
         QTest::newRow("needs download") << false << "fail" << State::needsDownload << true << false << "";
-        QTest::newRow("on disk, failed to load") << true << "fail" << State::failed << false << true
-                                                 << "Downloaded to this computer";
+        // Files that fail to load are offered again: their download replaces the damaged ones.
+        QTest::newRow("on disk, failed to load") << true << "fail" << State::failed << true << false << "";
         QTest::newRow("preparing") << true << "never" << State::preparing << false << false << "";
         QTest::newRow("ready") << true << "succeed" << State::ready << false << true
                                << "Ready for offline transcription";
@@ -175,48 +181,39 @@ private slots:
         QVERIFY(!m_screen.child<QWidget>("modelProgressRow")->isVisible());
     }
 
-    // The service's own load of a downloaded model failed: the card says why,
-    // and what to do, until the user picks another downloaded model (whose load
-    // starts at once). A model not on disk is never loaded, so never fails:
-    // only the download the user asks for fetches it.
-    void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked_data() {
-        QTest::addColumn<bool>("onDisk");
-        QTest::addColumn<State>("state");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("download");
-        QTest::newRow("on disk") << true << State::failed << "Base could not be loaded" << false;
-    }
-    void aFailedLoadShowsItsReasonUntilAnotherModelIsPicked() {
-        QFETCH(bool, onDisk);
-        QFETCH(State, state);
-        QFETCH(QString, title);
-        QFETCH(bool, download);
-        const QString reason = QStringLiteral("The model download failed: network error (Host <b>hub</b> not "
-                                              "found). Check the internet connection, then try again.");
-        showWhisper(FakeAnswer::failed(reason), onDisk);
-        auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
-        QTRY_VERIFY(failure->isVisible());
-        QCOMPARE(failure->message(), QStringLiteral("Failed to load model: ") + reason);
-        QVERIFY(!failure->isSuccess());
-        // What to do is read in full, not cut at the card's edge.
-        QCOMPARE(failure->shownText(), failure->message());
-        QCOMPARE(card()->state(), state);
-        QCOMPARE(cardText("modelStatusTitle"), title);
-        QCOMPARE(downloadButton()->isVisible(), download);
+    // The service's own load of a downloaded model failed (a damaged file): the
+    // card says so in plain words, with Download Again, until the user picks
+    // another downloaded model (whose load starts at once). The engine's words,
+    // which name the file and its parser, show nowhere on the card.
+    void aFailedLoadIsToldInPlainWordsWithDownloadAgain() {
+        const QString engineSaid = QStringLiteral(
+            "Load model from /home/someone/models/base-encoder.int8.onnx failed:Protobuf parsing failed.");
+        showWhisper(FakeAnswer::failed(engineSaid), true);
+        QTRY_COMPARE(card()->state(), State::failed);
+        QCOMPARE(cardText("modelStatusTitle"), QStringLiteral("Base could not be loaded"));
+        QCOMPARE(cardText("modelStatusDetail"),
+                 QStringLiteral("Its files may be damaged. Download it again, which replaces them, or choose another "
+                                "model."));
+        QVERIFY(!m_screen.child<SettingsResultView>("modelDownloadFailure")->isVisible());
+        for (auto* label : card()->findChildren<QLabel*>())
+            QVERIFY2(!label->text().contains(QStringLiteral("Protobuf")) && !label->text().contains(QLatin1Char('/')),
+                     qPrintable(label->text()));
+        QVERIFY(!m_screen.child<QPushButton>("refreshStatusButton")->isVisible());
+        QVERIFY(downloadButton()->isVisible());
+        QCOMPARE(downloadButton()->text(), QStringLiteral("Download Again"));
 
-        if (onDisk) {
-            // Refreshing the status starts no load: the failure stays.
-            QTest::mouseClick(m_screen.child<QPushButton>("refreshStatusButton"), Qt::LeftButton);
-            runPostedWork();
-            QVERIFY(failure->isVisible());
-            QCOMPARE(card()->state(), State::failed);
-        }
+        // Download Again is the card's download: it fetches the model once more.
+        QTest::mouseClick(downloadButton(), Qt::LeftButton);
+        runPostedWork();
+        QCOMPARE(recognizers().whisperDownloadRequests().size(), 1);
+        QCOMPARE(recognizers().whisperDownloadRequests().value(0).variant, selectedModel);
+        QCOMPARE(card()->state(), State::downloading);
 
         recognizers().whisperCreations.setFallback(FakeAnswer::never());
         QVERIFY(FakeSpeechRecognizers::makeModel(bed().whisperModelFolder(QStringLiteral("whisper-tiny"))));
         ShownSettings::choose(m_screen.child<QComboBox>("whisperModelPicker"), QStringLiteral("Tiny"));
         QTRY_COMPARE(card()->state(), State::preparing);
-        QVERIFY(!failure->isVisible());
+        QCOMPARE(downloadButton()->text(), QStringLiteral("Download Model"));
     }
 
     void downloadModelStartsOneDownloadWithItsProgress() {
@@ -297,6 +294,8 @@ private slots:
             auto& fake = bed.recordings.recognizers;
             if (downloads == QLatin1String("never"))
                 fake.parakeetDownloads.setFallback(FakeAnswer::never());
+            if (downloads == QLatin1String("fail"))
+                fake.parakeetDownloads.setFallback(FakeAnswer::failed(refused()));
             if (downloads == QLatin1String("succeed"))
                 for (auto* script : {&fake.parakeetDownloads, &fake.parakeetLoads, &fake.parakeetCreations})
                     script->setFallback(FakeAnswer::success(QStringLiteral("/tmp/parakeet")));
@@ -311,11 +310,34 @@ private slots:
         QCOMPARE(line->isVisible(), !callout.isEmpty());
         if (!callout.isEmpty())
             QCOMPARE(line->text(), callout);
+        QCOMPARE(m_screen.child<QPushButton>("parakeetRetryButton")->isVisible(), downloads == QLatin1String("fail"));
         if (downloads == QLatin1String("fail")) {
-            QVERIFY2(failure->text().startsWith(QStringLiteral("Failed to load Parakeet model: ")),
-                     qPrintable(failure->text()));
+            QCOMPARE(failure->text(), refused());
             QCOMPARE(failure->textFormat(), Qt::PlainText);
         }
+    }
+
+    // A refused download says why in plain words, and Try Again fetches the
+    // model once more: a success makes it ready, with the failure gone.
+    void aFailedParakeetDownloadIsTriedAgain() {
+        m_screen.show(SettingsPane::transcription, [&](SettingsTestbed& bed) {
+            bed.recordings.recognizers.parakeetDownloads.setFallback(FakeAnswer::failed(refused()));
+            bed.restartRecordingManager(QStringLiteral("Parakeet (Local)"));
+        });
+        auto* failure = m_screen.child<QLabel>("parakeetFailure");
+        QTRY_COMPARE(failure->text(), refused());
+        auto* retry = m_screen.child<QPushButton>("parakeetRetryButton");
+        QVERIFY(retry->isVisible());
+        QVERIFY(!retry->accessibleName().isEmpty());
+        auto& fake = recognizers();
+        const auto downloads = fake.parakeetDownloads.calls().size();
+        for (auto* script : {&fake.parakeetDownloads, &fake.parakeetLoads, &fake.parakeetCreations})
+            script->setFallback(FakeAnswer::success(QStringLiteral("/tmp/parakeet")));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(m_screen.child<QLabel>("parakeetStatus")->text(), QStringLiteral("Ready"));
+        QCOMPARE(fake.parakeetDownloads.calls().size(), downloads + 1);
+        QVERIFY(!failure->isVisible());
+        QVERIFY(!retry->isVisible());
     }
 
     void theKeyIsTheAIPanesKey() {

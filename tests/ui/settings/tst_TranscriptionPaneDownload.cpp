@@ -5,6 +5,7 @@
 #include "speech/EngineSpeechRecognizers.h"
 #include "speech/SpeechTestSupport.h"
 #include "support/FakeModelHub.h"
+#include "support/LoggedLines.h"
 #include "ui/settings/SettingsResultView.h"
 #include "ui/settings/WhisperModelStatusCard.h"
 
@@ -176,6 +177,7 @@ private slots:
     }
 
     void aFailedDownloadShowsItsReason() {
+        LoggedLines log;
         show([](FakeModelHub& hub) { hub.misbehave(encoder, FakeModelHub::Fault::status, 10, 404); });
         QTest::mouseClick(downloadButton(), Qt::LeftButton);
         auto* failure = m_screen.child<SettingsResultView>("modelDownloadFailure");
@@ -183,7 +185,10 @@ private slots:
         const auto error = m_screen.bed->recordingManager->error();
         QVERIFY(error.has_value());
         QCOMPARE(failure->message(), error->description);
-        QVERIFY2(failure->message().contains(QLatin1String("404")), qPrintable(failure->message()));
+        // In plain words; the server's answer is the log's.
+        QCOMPARE(failure->message(), QStringLiteral("The model could not be downloaded: the download server did not "
+                                                    "send it. Try again later."));
+        QVERIFY(log.contains(QStringLiteral("the server answered HTTP 404")));
         QCOMPARE(card()->state(), State::needsDownload);
         QVERIFY(downloadButton()->isVisible());
         QVERIFY(!QFileInfo::exists(QDir(modelFolder()).filePath(QStringLiteral("AudioEncoder.mlmodelc"))));

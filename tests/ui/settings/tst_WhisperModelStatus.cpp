@@ -89,13 +89,13 @@ private slots:
         if (shown != State::failed)
             return;
         QCOMPARE(title(shown, QStringLiteral("Tiny")), QStringLiteral("Tiny could not be loaded"));
-        QCOMPARE(detail(shown), QStringLiteral("Whisper tries again when a recording needs it. If it keeps failing, "
+        QCOMPARE(detail(shown), QStringLiteral("Its files may be damaged. Download it again, which replaces them, or "
                                                "choose another model."));
         QCOMPARE(symbol(shown), QStringLiteral("exclamationmark.triangle.fill"));
         QCOMPARE(color(shown), Color::error());
-        // Refreshing and the files on disk stay on offer.
-        QCOMPARE(action(given), Action::refresh);
-        QCOMPARE(badge(given), Badge::downloadedHere);
+        // Its download is offered again, and files that fail to load get no badge.
+        QCOMPARE(action(given), Action::downloadAgain);
+        QCOMPARE(badge(given), Badge::none);
     }
 
     void buttonAndBadge_data() {

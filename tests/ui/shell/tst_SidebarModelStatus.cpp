@@ -62,21 +62,20 @@ private slots:
         QTest::newRow("unloading, a load running") << whisper(State::unloading, false, true) << preparingWhisper;
         QTest::newRow("parakeet, idle") << withMethod(TranscriptionMethod::fluidAudio, false) << Status();
         QTest::newRow("parakeet, loading") << withMethod(TranscriptionMethod::fluidAudio, true) << preparingParakeet;
-        const QString failure = QStringLiteral("Failed to load Parakeet model: The model download failed: network "
-                                               "error (Host not found). Check the internet connection, then try "
-                                               "again.");
+        const QString failure = QStringLiteral("The model could not be downloaded: the connection to the download "
+                                               "server failed. Check the internet connection, then try again.");
         const auto failed = [&](SidebarModelFacts facts) {
             facts.modelLoadFailure = failure;
             return facts;
         };
-        const Status saysWhy = SidebarModelStatus{failure, std::nullopt};
-        // A Whisper model's failure names its files: the line says only that it failed.
+        // The line says only that the model is not ready; the meeting's banner says why and what to do.
         QTest::newRow("whisper, its load failed")
             << failed(whisper(State::unloaded))
             << Status(SidebarModelStatus{QStringLiteral("Whisper model could not be loaded"), std::nullopt});
         QTest::newRow("whisper, loading again") << failed(whisper(State::loading)) << preparingWhisper;
         QTest::newRow("parakeet, its load failed") << failed(withMethod(TranscriptionMethod::fluidAudio, false))
-                                                   << saysWhy;
+                                                   << Status(SidebarModelStatus{
+                                                          QStringLiteral("Parakeet model is not ready"), std::nullopt});
         QTest::newRow("parakeet, loading again") << failed(withMethod(TranscriptionMethod::fluidAudio, true))
                                                  << preparingParakeet;
         QTest::newRow("cloud, a local load failed before") << failed(withMethod(TranscriptionMethod::openAI, false))
