@@ -40,10 +40,10 @@ private:
                               QStringLiteral("/org/freedesktop/Notifications"),
                               QStringLiteral("org.freedesktop.DBus.Mock"), *m_connection);
     }
-    // The arguments of every Notify call the server received, in order.
-    QList<QVariantList> notifyCalls() {
+    // The arguments of every call of `method` the server received, in order.
+    QList<QVariantList> methodCalls(const QString& method) {
         auto server = mock();
-        const auto reply = server.call(QStringLiteral("GetMethodCalls"), QStringLiteral("Notify"));
+        const auto reply = server.call(QStringLiteral("GetMethodCalls"), method);
         QList<QVariantList> calls;
         if (reply.type() != QDBusMessage::ReplyMessage)
             return calls;
@@ -62,6 +62,14 @@ private:
         }
         list.endArray();
         return calls;
+    }
+    QList<QVariantList> notifyCalls() { return methodCalls(QStringLiteral("Notify")); }
+    // The ids of every CloseNotification call, in order.
+    QList<uint> closeCalls() {
+        QList<uint> ids;
+        for (const auto& arguments : methodCalls(QStringLiteral("CloseNotification")))
+            ids << arguments.value(0).toUInt();
+        return ids;
     }
     void emitSignal(const QString& name, const QString& signature, const QVariantList& arguments) {
         auto server = mock();
@@ -195,6 +203,31 @@ private slots:
         emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                    {QVariant(marker), QStringLiteral("OPEN_APP")});
         QTRY_COMPARE(m_posted, posted + QStringList{QStringLiteral("SelectMeetingsTab")});
+    }
+
+    // The server's token, sent just before the action, is offered to the
+    // window the action brings forward and to nothing after; the used
+    // notification is closed, and one left alone is not.
+    void anActionBringsTheWindowWithTheServersTokenAndClosesItsNotification() {
+        QStringList tokensSeen;
+        NotificationDelegate delegate(*m_bus, [&tokensSeen] { tokensSeen << qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); });
+        m_center->setDelegate(&delegate);
+        const auto closedBefore = closeCalls().size();
+        const auto closed = [&] { return closeCalls().mid(closedBefore); };
+        const auto untouched = showNotification();
+        const auto id = showNotification();
+        emitSignal(QStringLiteral("ActivationToken"), QStringLiteral("us"), {QVariant(id), QStringLiteral("token-1")});
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(id), QStringLiteral("OPEN_APP")});
+        QTRY_COMPARE(tokensSeen, QStringList{QStringLiteral("token-1")});
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        QTRY_COMPARE(closed(), QList<uint>{id});
+        // An action without a token brings the window all the same.
+        const auto plain = showNotification();
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(plain), QStringLiteral("default")});
+        QTRY_COMPARE(tokensSeen, (QStringList{QStringLiteral("token-1"), QString()}));
+        QTRY_COMPARE(closed(), (QList<uint>{id, plain}));
+        QVERIFY(!closed().contains(untouched));
+        m_center->setDelegate(m_delegate.get());
     }
 
     void noDismissalWithoutTheCustomDismissOption() {
