@@ -10,6 +10,7 @@
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopSession.h"
+#include "support/NotificationServerMock.h"
 #include "support/TemporaryHome.h"
 
 #include <QDBusArgument>
@@ -35,48 +36,10 @@ private:
     std::vector<Subscription> m_observers;
     uint m_nextId = 1; // the server numbers notifications from 1
 
-    QDBusInterface mock() {
-        return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
-                              QStringLiteral("/org/freedesktop/Notifications"),
-                              QStringLiteral("org.freedesktop.DBus.Mock"), *m_connection);
-    }
-    // The arguments of every call of `method` the server received, in order.
-    QList<QVariantList> methodCalls(const QString& method) {
-        auto server = mock();
-        const auto reply = server.call(QStringLiteral("GetMethodCalls"), method);
-        QList<QVariantList> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return calls;
-        const auto list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            quint64 time = 0;
-            QVariantList arguments;
-            list.beginStructure();
-            list >> time >> arguments;
-            list.endStructure();
-            for (auto& argument : arguments)
-                if (argument.canConvert<QDBusArgument>())
-                    argument = QVariant(qdbus_cast<QVariantMap>(argument.value<QDBusArgument>()));
-            calls << arguments;
-        }
-        list.endArray();
-        return calls;
-    }
-    QList<QVariantList> notifyCalls() { return methodCalls(QStringLiteral("Notify")); }
-    // The ids of every CloseNotification call, in order.
-    QList<uint> closeCalls() {
-        QList<uint> ids;
-        for (const auto& arguments : methodCalls(QStringLiteral("CloseNotification")))
-            ids << arguments.value(0).toUInt();
-        return ids;
-    }
+    QList<QVariantList> notifyCalls() { return NotificationServerMock::methodCalls(*m_connection, QStringLiteral("Notify")); }
+    QList<uint> closeCalls() { return NotificationServerMock::closedIds(*m_connection); }
     void emitSignal(const QString& name, const QString& signature, const QVariantList& arguments) {
-        auto server = mock();
-        const auto reply =
-            server.call(QStringLiteral("EmitSignal"), QStringLiteral("org.freedesktop.Notifications"), name,
-                        signature, arguments);
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(NotificationServerMock::emitSignal(*m_connection, name, signature, arguments));
     }
     // Shows one detection notification and returns the server's id for it.
     uint showNotification() {
