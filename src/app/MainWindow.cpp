@@ -3,6 +3,8 @@
 #include "ApplicationQuit.h"
 #include "QuitNotice.h"
 
+#include "platform/WindowActivation.h"
+
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -167,12 +169,19 @@ int MainWindow::menuBarHeight() const {
 }
 
 void MainWindow::bringToFront() {
+    const bool wasShown = isVisible();
     if (isMinimized())
         showNormal();
     else
         show();
     raise();
-    activateWindow();
+    // A request that brought no token (the tray's menu) asks the compositor
+    // for one, so the window is at least marked as wanting attention; a window
+    // shown anew is placed and focused by the compositor anyway.
+    if (wasShown && placedByCompositor() && !WindowActivation::hasToken())
+        WindowActivation::withToken(WindowActivation::compositorToken(), [this] { activateWindow(); });
+    else
+        activateWindow();
 }
 
 QMenu* MainWindow::createPopupMenu() {

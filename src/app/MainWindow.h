@@ -53,7 +53,8 @@ public:
     // closes it again when it is ready).
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
-    // Brings the window to the front, showing it when it was closed.
+    // Brings the window to the front, showing it when it was closed. On
+    // Wayland it uses the token the request brought, or one of its own.
     void bringToFront();
     // None: the menu bar and the notice area are not the user's to hide, so
     // the Menu key and a right click on them open nothing.

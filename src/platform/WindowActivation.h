@@ -19,4 +19,14 @@ namespace WindowActivation {
 // started later gets it. With an empty token `raise` just runs.
 void withToken(const QString& token, const std::function<void()>& raise);
 
+// Whether a token is waiting for the next window that asks to be activated.
+bool hasToken();
+
+// A token asked of the Wayland compositor at WAYLAND_DISPLAY on a connection
+// of its own, with no user's input to back it: for a request that brought
+// none (the tray's menu), so that a desktop that guards focus marks the window
+// as wanting attention, and one that does not brings it forward. Empty
+// without a compositor that gives tokens, or after a short wait.
+QString compositorToken();
+
 } // namespace WindowActivation

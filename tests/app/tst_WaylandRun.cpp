@@ -3,12 +3,14 @@
 // the window fills its tile when tiled and lies on the screen when floating,
 // at 1366 x 768 and at 1920 x 1080 with 150 %; a second launch from a
 // launcher and a notification's action bring it forward with their activation
-// tokens (sway marks it urgent by default, and focuses it when told to); and
+// tokens, and the tray's Open with one of its own (sway marks it urgent by
+// default, and focuses it when told to); and
 // the general settings say which sources this desktop can't watch.
 #include "WaylandSession.h"
 
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
+#include "app/ApplicationDBusService.h"
 #include "app/ApplicationSetup.h"
 #include "app/CompositionRoot.h"
 #include "app/LaunchRequest.h"
@@ -185,6 +187,23 @@ private slots:
         QVERIFY(m_wayland.command(QStringLiteral("focus_on_window_activation focus")));
         sendAway();
         QCOMPARE(launchAgain(m_wayland.activationToken()), 0);
+        QVERIFY(swayShows([this] { return isFocused(); }));
+        QVERIFY(m_wayland.command(QStringLiteral("focus_on_window_activation urgent")));
+    }
+
+    // The tray menu's Open, like a desktop's call that brings no token, asks
+    // sway for one of the window's own: marked urgent by default, focused when
+    // sway is told to focus activated windows.
+    void openingWithoutATokenStillBringsTheWindow() {
+        UserDefaults::standard().set(QStringLiteral("onboardingComplete"), true);
+        launch();
+        sendAway();
+        m_instance.service().ActivateAction(QStringLiteral("open"), {}, {});
+        QVERIFY(swayShows([this] { return isUrgent(); }));
+        QVERIFY(!isFocused());
+        QVERIFY(m_wayland.command(QStringLiteral("focus_on_window_activation focus")));
+        sendAway();
+        m_instance.service().ActivateAction(QStringLiteral("open"), {}, {});
         QVERIFY(swayShows([this] { return isFocused(); }));
         QVERIFY(m_wayland.command(QStringLiteral("focus_on_window_activation urgent")));
     }
