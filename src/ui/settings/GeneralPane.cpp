@@ -7,6 +7,7 @@
 #include "session/MeetingDetectionService.h"
 #include "session/MeetingDetectionViewModel.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 GeneralPane::GeneralPane(MeetingDetectionViewModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
