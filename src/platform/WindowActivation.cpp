@@ -29,6 +29,10 @@ void announced(void* data, wl_registry* registry, uint32_t name, const char* int
 
 void withdrawn(void*, wl_registry*, uint32_t) {}
 
+void synced(void* data, wl_callback*, uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
 void given(void* data, xdg_activation_token_v1*, const char* token) {
     auto* asked = static_cast<Asked*>(data);
     asked->token = QString::fromUtf8(token);
@@ -75,8 +79,18 @@ QString WindowActivation::compositorToken() {
     static const wl_registry_listener registryListener{announced, withdrawn};
     wl_registry* registry = wl_display_get_registry(display.get());
     wl_registry_add_listener(registry, &registryListener, &asked);
-    if (wl_display_roundtrip(display.get()) < 0 || !asked.activation)
+    // The compositor's globals, each wait bounded.
+    bool listed = false;
+    static const wl_callback_listener syncListener{synced};
+    wl_callback* sync = wl_display_sync(display.get());
+    wl_callback_add_listener(sync, &syncListener, &listed);
+    while (!listed && dispatchWithin(display.get(), answerTimeoutMs)) {
+    }
+    wl_callback_destroy(sync);
+    if (!asked.activation) {
+        wl_registry_destroy(registry);
         return {};
+    }
     static const xdg_activation_token_v1_listener tokenListener{given};
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(asked.activation);
     xdg_activation_token_v1_add_listener(token, &tokenListener, &asked);
