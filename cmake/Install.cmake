@@ -56,7 +56,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/editor-themes/
 
 # The Debian package. Library dependencies are read off the binaries; the rest
 # are what the program loads or starts at run time: Qt's SVG plug-in (icons),
-# the symbol icon theme, and xdg-open for links. A session bus, a sound server
+# Qt's Wayland plug-in (without it, a Wayland session that has no Xwayland
+# shows no window), the symbol icon theme, and xdg-open for links. A session bus, a sound server
 # and a Secret Service make it whole, but it starts without them.
 set(CPACK_PACKAGE_NAME brindlequorum)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -71,6 +72,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${BQ_SHERPA_ONNX_DIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, adwaita-icon-theme, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-wayland, adwaita-icon-theme, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, pulseaudio | pipewire-pulse, gnome-keyring")
 include(CPack)

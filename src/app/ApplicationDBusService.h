@@ -11,7 +11,8 @@
 // The application's org.freedesktop.Application object on the session bus, at
 // objectPath under the bus name serviceName: the desktop (and a second launch)
 // activates the running instance through it and runs the desktop file's actions
-// through ActivateAction. It forwards each call to its handlers; an action they
+// through ActivateAction. It forwards each call to its handlers, offering the
+// caller's activation token to the windows they bring forward; an action they
 // do not know is answered with an InvalidArgs error. Calls are served by the
 // main loop.
 //
@@ -23,6 +24,9 @@ public:
     static const QString serviceName;
     static const QString objectPath;
     static const QString interfaceName;
+    // The platform data's keys for the launcher's tokens.
+    static const QString activationTokenKey;
+    static const QString startupIdKey;
 
     struct Handlers {
         std::function<void()> activate;

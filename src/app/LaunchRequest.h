@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -12,6 +13,12 @@
 struct LaunchRequest {
     bool startedByBus = false;
     std::optional<QString> action;
+    // What the launcher gave this process for bringing a window forward, as
+    // org.freedesktop.Application's platform data: "activation-token" (Wayland's
+    // XDG_ACTIVATION_TOKEN) and "desktop-startup-id" (X11's DESKTOP_STARTUP_ID).
+    QVariantMap platformData;
 
     static LaunchRequest fromArguments(const QStringList& arguments);
+    // The launcher's tokens among `environment` ("NAME=value" entries).
+    static QVariantMap platformDataFrom(const QList<QByteArray>& environment);
 };

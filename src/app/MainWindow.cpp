@@ -3,8 +3,11 @@
 #include "ApplicationQuit.h"
 #include "QuitNotice.h"
 
+#include "platform/WindowActivation.h"
+
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
@@ -118,16 +121,44 @@ void MainWindow::fitToScreen(bool toDefault) {
     const bool onboarding = m_content == Content::onboarding;
     const QSize room = contentRoom();
     const QSize notices(0, noticeAreaHeight());
-    const QSize minimum =
-        (onboarding ? onboardingMinimumSize : mainMinimumSize).boundedTo((room - notices).expandedTo(QSize(1, 1)));
     const QSize menus(0, menuBarHeight());
+    // A size the compositor chose stays; a least size larger than it would make the window resize itself.
+    const bool sized = sizedByCompositor();
+    const QSize roomInWindow = sized ? size() - menus - notices : room - notices;
+    const QSize minimum =
+        (onboarding ? onboardingMinimumSize : mainMinimumSize).boundedTo(roomInWindow.expandedTo(QSize(1, 1)));
     if (QWidget* content = centralWidget())
         content->setMinimumSize(minimum);
     setMinimumSize(minimum + menus + notices);
+    if (sized)
+        return;
     if (toDefault)
-        resize((onboarding ? onboardingSize : mainSize).boundedTo(room) + menus);
+        resizeTo((onboarding ? onboardingSize : mainSize).boundedTo(room) + menus);
     else if (!isMaximized() && !isFullScreen() && size() != size().boundedTo(room + menus))
-        resize(size().boundedTo(room + menus));
+        resizeTo(size().boundedTo(room + menus));
+}
+
+bool MainWindow::placedByCompositor() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool MainWindow::sizedByCompositor() const {
+    return placedByCompositor() && isVisible() && (isMaximized() || isFullScreen() || size() != m_askedSize);
+}
+
+void MainWindow::resizeTo(QSize size) {
+    if (size == this->size())
+        return;
+    m_askedSize = size;
+    // Grown where it stands, a window the compositor placed may reach past the
+    // screen's edge, and it cannot move itself: shown again, it is placed anew.
+    if (placedByCompositor() && isVisible() && size != size.boundedTo(this->size())) {
+        hide();
+        resize(size);
+        show();
+        return;
+    }
+    resize(size);
 }
 
 int MainWindow::menuBarHeight() const {
@@ -138,12 +169,19 @@ int MainWindow::menuBarHeight() const {
 }
 
 void MainWindow::bringToFront() {
+    const bool wasShown = isVisible();
     if (isMinimized())
         showNormal();
     else
         show();
     raise();
-    activateWindow();
+    // A request that brought no token (the tray's menu) asks the compositor
+    // for one, so the window is at least marked as wanting attention; a window
+    // shown anew is placed and focused by the compositor anyway.
+    if (wasShown && placedByCompositor() && !WindowActivation::hasToken())
+        WindowActivation::withToken(WindowActivation::compositorToken(), [this] { activateWindow(); });
+    else
+        activateWindow();
 }
 
 QMenu* MainWindow::createPopupMenu() {

@@ -53,7 +53,8 @@ public:
     // closes it again when it is ready).
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
-    // Brings the window to the front, showing it when it was closed.
+    // Brings the window to the front, showing it when it was closed. On
+    // Wayland it uses the token the request brought, or one of its own.
     void bringToFront();
     // None: the menu bar and the notice area are not the user's to hide, so
     // the Menu key and a right click on them open nothing.
@@ -77,7 +78,13 @@ private:
     int noticeAreaHeight() const;
     // Sets the content's minimum size, bounded by the room on screen; with
     // `toDefault` also its default size, else only shrinks a window too big.
+    // A window the compositor sized (tiled or maximised on Wayland) keeps its
+    // size, and its minimum stays within it.
     void fitToScreen(bool toDefault);
+    // Whether the compositor places the window (Wayland), not the window itself.
+    static bool placedByCompositor();
+    bool sizedByCompositor() const;
+    void resizeTo(QSize size);
     void placeQuitNotice();
 
     Content m_content = Content::onboarding;
@@ -88,4 +95,6 @@ private:
     QuitNotice* m_quitNotice;
     // The largest window manager's frame allowed for so far.
     QMargins m_frame;
+    // The size last asked for; a shown window of another size was sized by its compositor.
+    QSize m_askedSize;
 };

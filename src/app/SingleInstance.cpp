@@ -59,10 +59,11 @@ bool SingleInstance::handOver(const LaunchRequest& request) {
         ApplicationDBusService::serviceName, ApplicationDBusService::objectPath,
         ApplicationDBusService::interfaceName,
         request.action ? QStringLiteral("ActivateAction") : QStringLiteral("Activate"));
+    // The launcher's tokens go along: only the running instance has a window to bring forward.
     if (request.action)
-        call << *request.action << QVariant::fromValue(QVariantList()) << QVariantMap();
+        call << *request.action << QVariant::fromValue(QVariantList()) << request.platformData;
     else
-        call << QVariantMap();
+        call << request.platformData;
     const QDBusMessage answer = m_bus.call(call, QDBus::Block, int(callTimeout.count()));
     if (answer.type() == QDBusMessage::ReplyMessage)
         return true;

@@ -28,6 +28,8 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
     : QObject(parent), m_connection(std::move(connection)) {
     if (!m_connection.isConnected())
         return;
+    m_connection.connect(QString(), path, interface, QStringLiteral("ActivationToken"), this,
+                         SLOT(activationToken(uint, QString)));
     m_connection.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
                          SLOT(actionInvoked(uint, QString)));
     m_connection.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
@@ -77,7 +79,7 @@ void FreedesktopNotificationCenter::send(const NotificationRequest& request) {
             return;
     }
     // Categories apply when the notification is shown, as registered at that time.
-    Shown shown{request.identifier, false};
+    Shown shown{request.identifier, false, {}};
     QStringList actions{QString::fromLatin1(defaultActionIdentifier), QString()};
     for (const auto& category : std::as_const(m_categories)) {
         if (category.identifier != request.content.categoryIdentifier)
@@ -108,20 +110,30 @@ void FreedesktopNotificationCenter::send(const NotificationRequest& request) {
     });
 }
 
+// Sent just before the action it belongs to.
+void FreedesktopNotificationCenter::activationToken(uint id, const QString& token) {
+    if (const auto shown = m_shown.find(id); shown != m_shown.end())
+        shown->activationToken = token;
+}
+
 void FreedesktopNotificationCenter::actionInvoked(uint id, const QString& actionKey) {
     // An action ends the notification for us: a close that servers send after
     // it is not the user's dismissal.
     const auto shown = m_shown.take(id);
     if (shown.requestIdentifier.isEmpty())
         return;
-    respond({actionKey, shown.requestIdentifier});
+    // Servers that keep a notification after its action would leave it up, used.
+    auto close = call(QStringLiteral("CloseNotification"));
+    close << id;
+    m_connection.send(close);
+    respond({actionKey, shown.requestIdentifier, shown.activationToken});
 }
 
 void FreedesktopNotificationCenter::notificationClosed(uint id, uint reason) {
     const auto shown = m_shown.take(id);
     if (shown.requestIdentifier.isEmpty() || reason != closedByUser || !shown.reportsDismissal)
         return;
-    respond({QString::fromLatin1(dismissActionIdentifier), shown.requestIdentifier});
+    respond({QString::fromLatin1(dismissActionIdentifier), shown.requestIdentifier, {}});
 }
 
 void FreedesktopNotificationCenter::respond(const NotificationResponse& response) {

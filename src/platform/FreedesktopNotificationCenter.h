@@ -13,7 +13,9 @@ class QDBusPendingCallWatcher;
 // authorization request answers the same. A request is sent after its trigger
 // interval with its category's actions plus "default" (a click on the body);
 // the server's id is mapped back to the request's identifier so actions and a
-// close by the user reach the delegate. Lives on the main thread.
+// close by the user reach the delegate. An action comes with the activation
+// token the server sent just before it, and closes its notification. Lives on
+// the main thread.
 class FreedesktopNotificationCenter : public QObject, public UserNotificationCenter {
     Q_OBJECT
 public:
@@ -27,6 +29,7 @@ public:
     void setDelegate(UserNotificationCenterDelegate* delegate) override { m_delegate = delegate; }
 
 private slots:
+    void activationToken(uint id, const QString& token);
     void actionInvoked(uint id, const QString& actionKey);
     void notificationClosed(uint id, uint reason);
 
@@ -34,6 +37,7 @@ private:
     struct Shown {
         QString requestIdentifier;
         bool reportsDismissal = false;
+        QString activationToken;
     };
 
     void send(const NotificationRequest& request);

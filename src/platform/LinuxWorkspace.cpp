@@ -105,6 +105,12 @@ std::optional<Workspace::Application> LinuxWorkspace::frontmostApplication() {
     return application;
 }
 
+bool LinuxWorkspace::canReadFrontmostApplication() {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    return !wayland && connectDisplay() && m_activeWindowAtom != XCB_ATOM_NONE;
+}
+
 QString LinuxWorkspace::sandboxIdentifier(qint64 processIdentifier) {
     QFile cgroup(QStringLiteral("/proc/%1/cgroup").arg(processIdentifier));
     return cgroup.open(QIODevice::ReadOnly) ? sandboxIdentifier(QString::fromUtf8(cgroup.readAll()))

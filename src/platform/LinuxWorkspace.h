@@ -10,7 +10,8 @@ struct xcb_connection_t;
 
 // The workspace of an X11 session (XWayland included): the active window from
 // _NET_ACTIVE_WINDOW with its _NET_WM_PID and WM_CLASS, the running processes
-// from /proc. Without a display there is no frontmost application. Keeps one
+// from /proc. Without a display there is no frontmost application; in a
+// Wayland session it is read, as far as XWayland knows it, but not readable. Keeps one
 // display connection and reopens it after the server went away. The process
 // list is read afresh for every request on a serial queue of its own, so the
 // caller's thread never walks /proc.
@@ -22,6 +23,7 @@ public:
     LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
 
     std::optional<Application> frontmostApplication() override;
+    bool canReadFrontmostApplication() override;
     void runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) override;
     bool canOpenNotificationSettings() const override;
     bool openNotificationSettings() override;

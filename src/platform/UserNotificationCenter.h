@@ -40,6 +40,8 @@ struct NotificationRequest {
 struct NotificationResponse {
     QString actionIdentifier;
     QString requestIdentifier;
+    // The server's token for bringing a window forward with this answer; empty when it gave none.
+    QString activationToken;
 };
 
 // Answers the centre's questions about one notification.

@@ -26,6 +26,10 @@ public:
     // The application owning the active window; nothing when no window is
     // active or none can be read (no X display).
     virtual std::optional<Application> frontmostApplication() = 0;
+    // Whether this desktop tells other programs which window is in front. A
+    // Wayland desktop does not: there only X11 programs' windows can be read,
+    // and only while one of them is in front.
+    virtual bool canReadFrontmostApplication() = 0;
     // Reads the identifiers of the user's running processes (empty ones left
     // out) as they are now, off the calling thread, and hands them to `completion`
     // on a thread of the workspace's. Readings are handed over in the order they

@@ -53,6 +53,10 @@ MeetingDetectionService::MeetingDetectionService(
     m_enabledHandling = isEnabled.subscribe([this](bool enabled) { handleEnabledChange(enabled); });
 }
 
+bool MeetingDetectionService::canReadFrontmostApplication() const {
+    return m_workspace.canReadFrontmostApplication();
+}
+
 void MeetingDetectionService::handleEnabledChange(bool enabled) {
     if (enabled)
         startMonitoring();

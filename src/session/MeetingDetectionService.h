@@ -56,6 +56,10 @@ public:
     Published<std::optional<QString>> detectedMeetingApp{*this};
     Published<bool> hasMicrophonePermission{*this, false};
 
+    // Whether the desktop tells which application is in front. Where it does
+    // not, detection goes on for what needs no front window: a Zoom meeting's own process.
+    bool canReadFrontmostApplication() const;
+
     void checkMicrophonePermission();
     // The answer reaches hasMicrophonePermission and then `completion` on the main thread.
     void requestMicrophonePermission(const std::function<void(bool granted)>& completion);

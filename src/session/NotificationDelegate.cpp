@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
+#include "platform/WindowActivation.h"
 #include "transcription/RequestStartNewRecording.h"
 
 #include <QGuiApplication>
@@ -51,11 +52,13 @@ void NotificationDelegate::didReceiveNotificationResponse(const NotificationResp
 void NotificationDelegate::handleResponse(const NotificationResponse& response,
                                           const std::function<void()>& completionHandler) {
     const auto& action = response.actionIdentifier;
+    // The server's token lets the window come forward with the answer.
+    const QString token = response.activationToken;
     if (action == QLatin1String("START_RECORDING")) {
-        MainThread::post([this] { m_requestStartNewRecording(); });
+        MainThread::post([this, token] { WindowActivation::withToken(token, m_requestStartNewRecording); });
     } else if (action == QLatin1String("OPEN_APP") ||
                action == QLatin1String(UserNotificationCenter::defaultActionIdentifier)) {
-        m_activateApplication();
+        WindowActivation::withToken(token, m_activateApplication);
         m_commandBus.post(CommandNames::SelectMeetingsTab);
     } else if (action == QLatin1String(UserNotificationCenter::dismissActionIdentifier)) {
         m_commandBus.post(CommandNames::MeetingNotificationDismissed);

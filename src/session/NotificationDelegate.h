@@ -9,7 +9,8 @@ class NotificationCenter;
 // Routes the user's answer to a meeting-detected notification: "START_RECORDING"
 // asks for a new recording, "OPEN_APP" and a click on the notification bring the
 // application forward on the Meetings tab, closing it tells meeting detection
-// the user dismissed it; anything else ("DISMISS" included) does nothing.
+// the user dismissed it; anything else ("DISMISS" included) does nothing. The
+// window comes forward with the answer's activation token.
 // Stateless; called on the thread the notification centre delivers on.
 class NotificationDelegate : public UserNotificationCenterDelegate {
 public:

@@ -200,6 +200,9 @@ std::vector<GalleryShot> paneShots() {
         bed.detection->isEnabled = true;
     }));
     list.push_back(paneShot(QStringLiteral("general-recording"), SettingsPane::general, recording));
+    // On a desktop that does not tell which window is in front (Wayland).
+    list.push_back(paneShot(QStringLiteral("general-without-front-window"), SettingsPane::general,
+                            [](SettingsTestbed& bed) { bed.workspace.frontmostReadable = false; }));
 
     list.push_back(paneShot(QStringLiteral("recording-idle"), SettingsPane::recording, idle));
     list.push_back(paneShot(QStringLiteral("recording-recording"), SettingsPane::recording, [](SettingsTestbed& bed) {

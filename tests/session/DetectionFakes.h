@@ -26,6 +26,7 @@ struct FakeWorkspace : Workspace {
     std::optional<QString> frontmost;
     QSet<QString> running;
     bool hasSettingsPanel = true;
+    bool frontmostReadable = true;
     int frontmostReads = 0;
     int settingsOpened = 0;
 
@@ -35,6 +36,7 @@ struct FakeWorkspace : Workspace {
             return std::nullopt;
         return Application{*frontmost, 4242};
     }
+    bool canReadFrontmostApplication() override { return frontmostReadable; }
     // Answers from a thread of its own, as the desktop's workspace does.
     void runningBundleIdentifiers(std::function<void(QSet<QString>)> completion) override {
         std::thread([completion = std::move(completion), running = running] { completion(running); }).join();

@@ -10,6 +10,7 @@
 #include "platform/SettingsFileWriter.h"
 #include "platform/UserDefaults.h"
 #include "support/DesktopSession.h"
+#include "support/NotificationServerMock.h"
 #include "support/TemporaryHome.h"
 
 #include <QDBusArgument>
@@ -35,40 +36,10 @@ private:
     std::vector<Subscription> m_observers;
     uint m_nextId = 1; // the server numbers notifications from 1
 
-    QDBusInterface mock() {
-        return QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
-                              QStringLiteral("/org/freedesktop/Notifications"),
-                              QStringLiteral("org.freedesktop.DBus.Mock"), *m_connection);
-    }
-    // The arguments of every Notify call the server received, in order.
-    QList<QVariantList> notifyCalls() {
-        auto server = mock();
-        const auto reply = server.call(QStringLiteral("GetMethodCalls"), QStringLiteral("Notify"));
-        QList<QVariantList> calls;
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return calls;
-        const auto list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            quint64 time = 0;
-            QVariantList arguments;
-            list.beginStructure();
-            list >> time >> arguments;
-            list.endStructure();
-            for (auto& argument : arguments)
-                if (argument.canConvert<QDBusArgument>())
-                    argument = QVariant(qdbus_cast<QVariantMap>(argument.value<QDBusArgument>()));
-            calls << arguments;
-        }
-        list.endArray();
-        return calls;
-    }
+    QList<QVariantList> notifyCalls() { return NotificationServerMock::methodCalls(*m_connection, QStringLiteral("Notify")); }
+    QList<uint> closeCalls() { return NotificationServerMock::closedIds(*m_connection); }
     void emitSignal(const QString& name, const QString& signature, const QVariantList& arguments) {
-        auto server = mock();
-        const auto reply =
-            server.call(QStringLiteral("EmitSignal"), QStringLiteral("org.freedesktop.Notifications"), name,
-                        signature, arguments);
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(NotificationServerMock::emitSignal(*m_connection, name, signature, arguments));
     }
     // Shows one detection notification and returns the server's id for it.
     uint showNotification() {
@@ -195,6 +166,31 @@ private slots:
         emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                    {QVariant(marker), QStringLiteral("OPEN_APP")});
         QTRY_COMPARE(m_posted, posted + QStringList{QStringLiteral("SelectMeetingsTab")});
+    }
+
+    // The server's token, sent just before the action, is offered to the
+    // window the action brings forward and to nothing after; the used
+    // notification is closed, and one left alone is not.
+    void anActionBringsTheWindowWithTheServersTokenAndClosesItsNotification() {
+        QStringList tokensSeen;
+        NotificationDelegate delegate(*m_bus, [&tokensSeen] { tokensSeen << qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); });
+        m_center->setDelegate(&delegate);
+        const auto closedBefore = closeCalls().size();
+        const auto closed = [&] { return closeCalls().mid(closedBefore); };
+        const auto untouched = showNotification();
+        const auto id = showNotification();
+        emitSignal(QStringLiteral("ActivationToken"), QStringLiteral("us"), {QVariant(id), QStringLiteral("token-1")});
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(id), QStringLiteral("OPEN_APP")});
+        QTRY_COMPARE(tokensSeen, QStringList{QStringLiteral("token-1")});
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        QTRY_COMPARE(closed(), QList<uint>{id});
+        // An action without a token brings the window all the same.
+        const auto plain = showNotification();
+        emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {QVariant(plain), QStringLiteral("default")});
+        QTRY_COMPARE(tokensSeen, (QStringList{QStringLiteral("token-1"), QString()}));
+        QTRY_COMPARE(closed(), (QList<uint>{id, plain}));
+        QVERIFY(!closed().contains(untouched));
+        m_center->setDelegate(m_delegate.get());
     }
 
     void noDismissalWithoutTheCustomDismissOption() {

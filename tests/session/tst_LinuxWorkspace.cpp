@@ -100,6 +100,7 @@ private slots:
         const auto editor = desktop.openWindow(QStringLiteral("mousepad"));
         QVERIFY(!chrome.isEmpty() && !editor.isEmpty());
 
+        QVERIFY(workspace.canReadFrontmostApplication());
         QVERIFY(desktop.activate(chrome));
         QTRY_COMPARE(workspace.frontmostApplication().value_or(Workspace::Application()).bundleIdentifier,
                      QStringLiteral("com.google.Chrome"));
@@ -157,6 +158,28 @@ private slots:
         LinuxWorkspace workspace;
         QCOMPARE(workspace.frontmostApplication().has_value(), false);
         QCOMPARE(workspace.frontmostApplication().has_value(), false);
+        QVERIFY(!workspace.canReadFrontmostApplication());
+    }
+
+    // In a Wayland session XWayland shows only its own programs' windows: the
+    // window in front can't be read, even with an X display at hand.
+    void aWaylandSessionHasNoReadableFrontWindow_data() {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("WAYLAND_DISPLAY") << QByteArray("WAYLAND_DISPLAY") << QByteArray("wayland-0");
+        QTest::newRow("XDG_SESSION_TYPE") << QByteArray("XDG_SESSION_TYPE") << QByteArray("wayland");
+    }
+    void aWaylandSessionHasNoReadableFrontWindow() {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        DesktopSession desktop(DesktopSession::display);
+        QVERIFY2(desktop.failure().isEmpty(), qPrintable(desktop.failure()));
+        qputenv(variable.constData(), value);
+        LinuxWorkspace workspace;
+        const bool readable = workspace.canReadFrontmostApplication();
+        qunsetenv(variable.constData());
+        QVERIFY(!readable);
+        QVERIFY(workspace.canReadFrontmostApplication());
     }
 };
 

@@ -41,7 +41,7 @@ private slots:
         NotificationDelegate delegate(
             bus, [&activated] { ++activated; }, [&requested] { ++requested; });
         int completions = 0;
-        delegate.didReceiveNotificationResponse({action, QStringLiteral("A-B")},
+        delegate.didReceiveNotificationResponse({action, QStringLiteral("A-B"), {}},
                                                 [&completions] { ++completions; });
         QCOMPARE(completions, 1);
         // The recording request runs in a later turn of the main thread.
@@ -60,7 +60,7 @@ private slots:
                                         [&starts](const Notification&) { ++starts; });
         int activated = 0;
         NotificationDelegate delegate(bus, [&activated] { ++activated; });
-        delegate.handleResponse({QStringLiteral("START_RECORDING"), QString()}, [] {});
+        delegate.handleResponse({QStringLiteral("START_RECORDING"), QString(), {}}, [] {});
         QCOMPARE(starts, 0);
         QTRY_COMPARE(starts, 1);
         // The recording control's request brings the application forward itself.

@@ -14,6 +14,8 @@ class SettingsToggle;
 // The settings' general pane: the "Meeting Detection" section, whose switch
 // turns detection on (asking for the permissions it lacks) and whose four
 // source switches, stored at once, can be changed only while detection is on.
+// On a desktop that does not tell which window is in front, the sources that
+// need it say so below their switches.
 // Stays editable while recording. Main thread only.
 class GeneralPane : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "platform/SettingsFileWriter.h"
 #include "ui/settings/SettingsToggle.h"
 
+#include <QLabel>
 #include <QTest>
 
 using Status = UserNotificationCenter::AuthorizationStatus;
@@ -112,6 +113,39 @@ private slots:
         QCOMPARE(reread.boolean(QStringLiteral("detectCalendarEvents")), std::optional<bool>(false));
         QCOMPARE(reread.boolean(QStringLiteral("detectTeamsMeetings")), std::optional<bool>(true));
         QVERIFY(!toggle(QStringLiteral("calendarToggle"))->isChecked());
+    }
+
+    // Where the desktop does not tell which window is in front, the sources
+    // that need it say so beside their switches, which keep working; where it
+    // does, nothing is said.
+    void sourcesThatNeedTheFrontWindowSaySoWhereItCannotBeRead_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("X11") << true;
+        QTest::newRow("Wayland") << false;
+    }
+    void sourcesThatNeedTheFrontWindowSaySoWhereItCannotBeRead() {
+        QFETCH(bool, readable);
+        m_screen.show(SettingsPane::general,
+                      [readable](SettingsTestbed& bed) { bed.workspace.frontmostReadable = readable; });
+        const auto said = [this](const char* name) {
+            return m_screen.view().findChild<QLabel*>(QString::fromLatin1(name));
+        };
+        for (const char* source : {"calendarToggleUnwatched", "zoomToggleUnwatched"})
+            QVERIFY2(!said(source), source);
+        if (readable) {
+            QVERIFY(!said("teamsToggleUnwatched"));
+            QVERIFY(!said("googleMeetToggleUnwatched"));
+            return;
+        }
+        const QString why = QStringLiteral("this desktop does not tell other programs which window is in front.");
+        QVERIFY(said("teamsToggleUnwatched") && said("googleMeetToggleUnwatched"));
+        QVERIFY(said("teamsToggleUnwatched")->text().startsWith(QStringLiteral("Not watched on this desktop: a Teams meeting")));
+        QVERIFY(said("teamsToggleUnwatched")->text().endsWith(why));
+        QVERIFY(said("googleMeetToggleUnwatched")->text().startsWith(QStringLiteral("Not watched on this desktop: a Google Meet meeting")));
+        QCOMPARE(toggle(QStringLiteral("teamsToggle"))->accessibleDescription(), said("teamsToggleUnwatched")->text());
+        ShownSettings::click(detection());
+        ShownSettings::click(toggle(QStringLiteral("teamsToggle")));
+        QCOMPARE(bed().defaults().boolean(QStringLiteral("detectTeamsMeetings")), std::optional<bool>(false));
     }
 
     void itStaysEditableWhileRecording() {
