@@ -30,7 +30,10 @@ RenameMeetingView::RenameMeetingView(const Note& meeting, std::function<void(con
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
 
-    m_field->setPlaceholderText(QStringLiteral("Meeting Title"));
+    const QString fieldName = QStringLiteral("Meeting Title");
+    m_field->setPlaceholderText(fieldName);
+    // A placeholder goes as the field is filled; a screen reader keeps the name.
+    m_field->setAccessibleName(fieldName);
     m_field->setFont(MeetingsStyle::font(14));
     m_field->setText(meeting.title.trimmed().isEmpty() ? QStringLiteral("Meeting") : meeting.title);
     auto* fieldRow = new QHBoxLayout;
