@@ -67,6 +67,7 @@ AppController::AppController(AppServices services, QObject* parent)
                     showContent();
             },
             Qt::QueuedConnection);
+    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::calledOff, this, &AppController::showWindow);
 }
 
 AppController::~AppController() {

@@ -82,7 +82,8 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
             state().running = false;
             if (!saved) {
                 state().deadline.reset();
-                return tell(calledOffText(session));
+                tell(calledOffText(session));
+                return emit progress().calledOff();
             }
             // Gone with the event loop, not a turn before it ends.
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &progress(), &withdraw,

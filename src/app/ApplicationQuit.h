@@ -41,6 +41,10 @@ signals:
     // once there is nothing to say (the application ends, or the next quit
     // waits for nothing).
     void waiting(const QString& text);
+    // The quit was called off: the program stays, so its window comes back
+    // even where the user had closed it, the only way back on a desktop
+    // without a tray.
+    void calledOff();
 };
 Progress& progress();
 

@@ -29,12 +29,14 @@
 #include "ui/shell/MeetingsView.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -320,15 +322,24 @@ private slots:
               qlonglong(held.count(QStringLiteral("Hello world"))), heldSeconds,
               qlonglong(checkpointed->structuredTranscript.count(QStringLiteral("Hello world"))),
               checkpointed->totalMeetingTime);
-        // Ctrl+Q while the disk is still full: the save fails again, and the
-        // program stays with the meeting, saying why in plain words.
-        QVERIFY(DesktopCommands::pressKeys(QString::number(window->winId()), QStringLiteral("ctrl+q")));
+        // A quit while the disk is still full, asked with the window closed
+        // (from the tray, say): the save fails again, and the program stays
+        // with the meeting, its window back, saying why in plain words.
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), waitMs);
+        QAction* quitAction = nullptr;
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q))
+                quitAction = action;
+        QVERIFY(quitAction);
+        quitAction->trigger();
         auto* quitNotice = window->findChild<QuitNotice*>();
         QVERIFY(quitNotice);
         const QString calledOff =
             QStringLiteral("BrindleQuorum did not quit: the meeting could not be saved, and quitting now would lose "
                            "it. Fix what stopped the save, then quit again.");
-        QTRY_VERIFY_WITH_TIMEOUT(quitNotice->isVisible() && quitNotice->text() == calledOff, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && quitNotice->isVisible() && quitNotice->text() == calledOff,
+                                 waitMs);
         qInfo("Ctrl+Q while full: %s | %s", qPrintable(quitNotice->text()),
               qPrintable(everythingSaid(window).join(" | ")));
         QVERIFY(session.holdsStoppedMeeting());
