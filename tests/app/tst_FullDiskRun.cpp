@@ -191,7 +191,7 @@ private slots:
     void aFullDiskIsToldOnceAndTrulyFromTheStopToTheResume() {
         QVERIFY(writeSettings());
         QDir().mkpath(documentsFolder());
-        if (::mount("tmpfs", documentsFolder().toUtf8().constData(), "tmpfs", 0, "size=5m") != 0)
+        if (::mount("tmpfs", documentsFolder().toUtf8().constData(), "tmpfs", 0, "size=8m") != 0)
             QSKIP("A full filesystem needs mounting rights (root).");
         m_mounted = true;
         const QTemporaryDir fixtures;
@@ -308,7 +308,8 @@ private slots:
 
         // A second meeting the full disk stops and leaves unsaved; space freed,
         // Ctrl+Q saves it as the session holds it, its later words included.
-        QVERIFY(fillLeaving(documentsFolder(), QStringLiteral("filler"), 384 * 1024));
+        QVERIFY(fillLeaving(documentsFolder(), QStringLiteral("filler"),
+                            RecordingRoom::neededBytes(chunkSeconds) + 384 * 1024));
         QVERIFY(DesktopCommands::pressKeys(QString::number(window->winId()), QStringLiteral("ctrl+r")));
         QTRY_VERIFY_WITH_TIMEOUT(recordings == 2, waitMs);
         const auto second = session.activeMeetingNoteId();

@@ -346,8 +346,11 @@ void OnboardingCoordinator::continueFromProviderStep() {
     if (provider != APIProvider::ollama || apiKeyValidated())
         return nextStep();
     validateSelectedProvider([this](bool passed) {
-        if (passed && currentStep() == OnboardingStep::apiKey)
-            nextStep();
+        if (currentStep() != OnboardingStep::apiKey)
+            return;
+        if (passed || m_toldOllamaCannotWrite)
+            return nextStep();
+        m_toldOllamaCannotWrite = true;
     });
 }
 

@@ -101,10 +101,11 @@ public:
     // false when the server lists none, as it then has no model to write notes with.
     bool pickOllamaModel(const QList<SummaryModelOption>& models);
     // The AI step's primary button. "Skip" (a cloud provider) goes on to the
-    // completion with or without a key; "Continue" goes on to the next step,
-    // but for Ollama only with a model to write notes with: until a check has
-    // passed it checks first, and on a failure the step stays with the check's
-    // reason on screen.
+    // completion with or without a key; "Continue" goes on to the next step.
+    // For Ollama, until a check has passed, it checks first, so a model the
+    // server lists is chosen: the first failure keeps the step with the
+    // check's reason on screen; a later Continue goes on all the same, since
+    // the user has read why and can set Ollama up in Settings later.
     void continueFromProviderStep();
 
     // "sk-" followed by enough characters for 40 in all, counted as the user sees them.
@@ -136,5 +137,7 @@ private:
     std::optional<APIProvider> m_checkedProvider;
     quint64 m_latestProviderCheck = 0;
     bool m_providerCheckRunning = false;
+    // Continue on the AI step has shown why Ollama can't write notes yet.
+    bool m_toldOllamaCannotWrite = false;
     std::vector<Subscription> cancellables;
 };

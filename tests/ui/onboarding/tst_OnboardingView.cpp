@@ -552,9 +552,10 @@ private slots:
         QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
     }
 
-    // Ollama's "Continue" goes on only with a model to write notes with: it
-    // checks first, and a server without models keeps the step, saying why.
-    void ollamasContinueWaitsForAModel() {
+    // Ollama's "Continue" checks first, so a listed model is chosen: a server
+    // without models keeps the step once, saying why; pressed again it goes
+    // on, writing no model name the server doesn't have.
+    void ollamasContinueSaysWhyBeforeGoingOnWithoutAModel() {
         show(QStringLiteral("Ollama"), false, [](OnboardingTestbed& bed) {
             bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[]})"));
         });
@@ -573,6 +574,20 @@ private slots:
         m_view->primaryButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(coordinator().currentStep(), OnboardingStep::completion, 20000);
         QCOMPARE(m_bed->openAI->ollamaModelName(), QStringLiteral("llama3.2:latest"));
+    }
+    void ollamasSecondContinueGoesOnWithoutAModel() {
+        show(QStringLiteral("Ollama"), false, [](OnboardingTestbed& bed) {
+            bed.server.script("/v1/models", FakeOpenAIServer::json(R"({"data":[]})"));
+        });
+        goTo(OnboardingStep::apiKey);
+        for (int press = 0; press < 2; ++press) {
+            QCOMPARE(coordinator().currentStep(), OnboardingStep::apiKey);
+            m_view->primaryButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!coordinator().isValidatingAPIKey(), 20000);
+            runPostedWork();
+        }
+        QCOMPARE(coordinator().currentStep(), OnboardingStep::completion);
+        QCOMPARE(m_bed->openAI->ollamaModelName(), QString());
     }
 
     // The format error shows under the field, whole; the entry keeps its height.
