@@ -54,8 +54,8 @@ struct ShellState {
     // With Whisper: the chosen model is not on disk, or is and fails to load.
     enum class ModelTrouble { none, missing, failing };
     ModelTrouble modelTrouble = ModelTrouble::none;
-    // A quit waiting for the meeting's last words.
-    bool quitting = false;
+    // The quit's notice: waiting for the meeting's last words, or called off.
+    QString quitNotice = {};
     // The user pressed Try Again on the meeting's model, which loads now.
     bool tryingAgain = false;
 };
@@ -224,10 +224,8 @@ GalleryShot laptopShot(const QString& name, ShellState state, QSize laptop = lap
                 if (state.tab == Sidebar::NavigationItem::settings)
                     requestSettingsPane(state.settingsPane, UserDefaults::standard(),
                                         NotificationCenter::defaultCenter());
-                if (state.quitting)
-                    emit ApplicationQuit::progress().waiting(
-                        QStringLiteral("Quitting once the meeting's last words are saved (at most 15 s). "
-                                       "Anything still left then is transcribed at the next start."));
+                if (!state.quitNotice.isEmpty())
+                    emit ApplicationQuit::progress().waiting(state.quitNotice);
                 Gallery::settle(300);
             },
             [laptop](QWidget& made) -> QWidget* {
@@ -317,7 +315,16 @@ std::vector<GalleryShot> shots() {
                               {.recording = true, .method = whisper, .meetingOpen = true,
                                .modelTrouble = Trouble::failing, .tryingAgain = true}));
     list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-waiting"),
-                              {.recording = true, .meetingOpen = true, .quitting = true}));
+                              {.recording = true,
+                               .meetingOpen = true,
+                               .quitNotice = QStringLiteral("Quitting once the meeting's last words are saved (at "
+                                                            "most 15 s). Anything still left then is transcribed at "
+                                                            "the next start.")}));
+    list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-called-off"),
+                              {.meetingOpen = true,
+                               .quitNotice = QStringLiteral("BrindleQuorum did not quit: the meeting could not be "
+                                                            "saved, and quitting now would lose it. Fix what stopped "
+                                                            "the save, then quit again.")}));
     const Error diskFull = RecordingError{RecordingError::Case::diskFull,
                                           QStringLiteral("/home/someone/Documents/BrindleQuorum/Recording_x/mic_audio_3.wav")};
     list.push_back(laptopShot(QStringLiteral("shell-meeting-disk-full-saved"),
