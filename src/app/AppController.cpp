@@ -67,7 +67,19 @@ AppController::AppController(AppServices services, QObject* parent)
                     showContent();
             },
             Qt::QueuedConnection);
-    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::calledOff, this, &AppController::showWindow);
+    // Why a quit was called off stays until read, taking its room like any
+    // notice; a later quit that waits says its own words instead.
+    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::calledOff, this, [this](const QString& why) {
+        showWindow();
+        presentNotice(why);
+        m_quitCalledOff = why;
+    });
+    connect(&ApplicationQuit::progress(), &ApplicationQuit::Progress::waiting, this, [this](const QString& text) {
+        if (text.isEmpty() || m_quitCalledOff.isEmpty() || !m_notices)
+            return;
+        m_notices->dismiss(m_quitCalledOff);
+        m_quitCalledOff.clear();
+    });
 }
 
 AppController::~AppController() {

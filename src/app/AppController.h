@@ -95,6 +95,7 @@ private:
     Subscription m_recordingStopped;
     Subscription m_recordingAnnounced;
     QString m_shownStopNotice; // the session's last reason a recording stopped, while shown
+    QString m_quitCalledOff; // why the last quit was called off, while shown
     Subscription m_storeProblem;
     QDockWidget* m_noticeArea = nullptr;
     NoticeBanner* m_notices = nullptr;

@@ -11,7 +11,7 @@ namespace {
 
 struct Quit {
     bool running = false;
-    // The window shows what the quit waits for, or why it was called off.
+    // The window shows what the quit waits for.
     bool told = false;
     // The end of the limit of the quit asked for last.
     std::optional<QDeadlineTimer> deadline;
@@ -82,8 +82,8 @@ void request(RecordingViewModel& session, std::chrono::milliseconds limit) {
             state().running = false;
             if (!saved) {
                 state().deadline.reset();
-                tell(calledOffText(session));
-                return emit progress().calledOff();
+                withdraw();
+                return emit progress().calledOff(calledOffText(session));
             }
             // Gone with the event loop, not a turn before it ends.
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &progress(), &withdraw,

@@ -15,9 +15,9 @@ class RecordingViewModel;
 // from the request, what is still owed then being transcribed at the next
 // start. When the meeting's save fails, or the store has not answered it by
 // the limit, the quit is called off: the application stays open with the
-// meeting, the session says why the save failed, and the window and the tray
-// say that the program did not quit, and what to do, until the next quit or
-// the user dismisses it. A quit that will wait says so in the window and the
+// meeting, the session says why the save failed, and the window says that
+// the program did not quit, and what to do, until the next quit or the user
+// dismisses it. A quit that will wait says so in the window and the
 // tray as soon as it is asked for, with its limit, until the application ends
 // or the quit is called off. No meeting starts while it runs. Its two limits,
 // below, are the only ones a quit has; what the program still does after its
@@ -37,14 +37,15 @@ constexpr std::chrono::seconds signalLimit{8};
 class Progress : public QObject {
     Q_OBJECT
 signals:
-    // The text to show while the quit waits, or why it was called off; empty
-    // once there is nothing to say (the application ends, or the next quit
+    // The text to show while the quit waits; empty once there is nothing to
+    // say (the application ends, the quit is called off, or the next quit
     // waits for nothing).
     void waiting(const QString& text);
-    // The quit was called off: the program stays, so its window comes back
-    // even where the user had closed it, the only way back on a desktop
-    // without a tray.
-    void calledOff();
+    // The quit was called off, and why: the program stays, so its window
+    // comes back, even where the user had closed it (the only way back on a
+    // desktop without a tray), and says why until the user dismisses it or
+    // the next quit waits.
+    void calledOff(const QString& why);
 };
 Progress& progress();
 

@@ -7,15 +7,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QToolButton>
 
 namespace {
 // Clear of the content's edges, so it reads as a notice and not as part of a screen.
 constexpr int quitNoticeInset = 8;
 } // namespace
 
-QuitNotice::QuitNotice(QWidget* parent)
-    : QFrame(parent), m_text(new QLabel(this)), m_dismiss(new QToolButton(this)) {
+QuitNotice::QuitNotice(QWidget* parent) : QFrame(parent), m_text(new QLabel(this)) {
     setObjectName(QStringLiteral("quitNotice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -27,13 +25,6 @@ QuitNotice::QuitNotice(QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     layout->addWidget(m_text, 1);
-    // A quit called off leaves its words until the user has read them.
-    m_dismiss->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
-    m_dismiss->setAutoRaise(true);
-    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
-    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
-    connect(m_dismiss, &QToolButton::clicked, this, [this] { setText(QString()); });
-    layout->addWidget(m_dismiss, 0, Qt::AlignTop);
     PaletteRestyler::attach(this, [this] { restyle(); });
     restyle();
     hide();

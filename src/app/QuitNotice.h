@@ -3,14 +3,12 @@
 #include <QFrame>
 
 class QLabel;
-class QToolButton;
 
-// What a quit says, across the top of the window's content, whichever content
-// is up: that the program ends once the meeting's last words are saved, and at
-// most when; or why it did not quit. It lies over the content rather than
+// What a quit that waits says, across the top of the window's content,
+// whichever content is up: that the program ends once the meeting's last
+// words are saved, and at most when. It lies over the content rather than
 // taking room from it, so the window keeps its size on a small screen for
-// the few seconds left. Hidden while it has no text, or once the user
-// dismissed it. Main thread only.
+// the few seconds left. Hidden while it has no text. Main thread only.
 class QuitNotice : public QFrame {
     Q_OBJECT
 public:
@@ -27,5 +25,4 @@ private:
     void restyle();
 
     QLabel* m_text;
-    QToolButton* m_dismiss;
 };

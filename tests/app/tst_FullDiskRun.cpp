@@ -339,12 +339,12 @@ private slots:
         const QString calledOff =
             QStringLiteral("BrindleQuorum did not quit: the meeting could not be saved, and quitting now would lose "
                            "it. Fix what stopped the save, then quit again.");
-        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && quitNotice->isVisible() && quitNotice->text() == calledOff,
-                                 waitMs);
-        qInfo("Ctrl+Q while full: %s | %s", qPrintable(quitNotice->text()),
-              qPrintable(everythingSaid(window).join(" | ")));
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible() && notices(window).contains(calledOff), waitMs);
+        qInfo("a quit while full: %s", qPrintable(everythingSaid(window).join(" | ")));
+        QVERIFY(quitNotice->isHidden());
         QVERIFY(session.holdsStoppedMeeting());
-        QVERIFY(notices(window).size() == 1 && notices(window).first().contains(QStringLiteral("could not be saved")));
+        // The stop's notice, updated by the failed save, and why the program stayed.
+        QCOMPARE(notices(window).size(), 2);
         for (const QString& said : everythingSaid(window))
             QVERIFY2(readsAsTheUsers(said), qPrintable(said));
 
@@ -366,6 +366,7 @@ private slots:
         QCOMPARE(savedByTheQuit->totalMeetingTime, heldSeconds);
         QVERIFY(!session.activeMeetingNoteId());
         QVERIFY(quitNotice->isHidden());
+        QVERIFY(!notices(window).contains(calledOff));
     }
 };
 

@@ -320,11 +320,6 @@ std::vector<GalleryShot> shots() {
                                .quitNotice = QStringLiteral("Quitting once the meeting's last words are saved (at "
                                                             "most 15 s). Anything still left then is transcribed at "
                                                             "the next start.")}));
-    list.push_back(laptopShot(QStringLiteral("shell-meeting-quit-called-off"),
-                              {.meetingOpen = true,
-                               .quitNotice = QStringLiteral("BrindleQuorum did not quit: the meeting could not be "
-                                                            "saved, and quitting now would lose it. Fix what stopped "
-                                                            "the save, then quit again.")}));
     const Error diskFull = RecordingError{RecordingError::Case::diskFull,
                                           QStringLiteral("/home/someone/Documents/BrindleQuorum/Recording_x/mic_audio_3.wav")};
     list.push_back(laptopShot(QStringLiteral("shell-meeting-disk-full-saved"),
@@ -334,6 +329,13 @@ std::vector<GalleryShot> shots() {
         QStringLiteral("shell-meeting-disk-full-not-saved"),
         {.notices = {DeviceLossNotice::afterSave(
              diskFull, {false, 754.0, QStringLiteral("Failed to save the meeting: the disk is full.")})},
+         .meetingOpen = true}));
+    list.push_back(laptopShot(
+        QStringLiteral("shell-meeting-quit-called-off"),
+        {.notices = {DeviceLossNotice::afterSave(
+                         diskFull, {false, 754.0, QStringLiteral("Failed to save the meeting: the disk is full.")}),
+                     QStringLiteral("BrindleQuorum did not quit: the meeting could not be saved, and quitting now "
+                                    "would lose it. Fix what stopped the save, then quit again.")},
          .meetingOpen = true}));
     // As after Alt pressed and released alone: the keyboard on the first menu's title.
     GalleryShot altAlone = windowShot(QStringLiteral("shell-menu-bar-after-alt"), {});
