@@ -17,6 +17,20 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+// What a screen reader reads where the keyboard is once `window` is active
+// again, as the desktop makes it when a sheet or alert over it closes: a
+// control with a name.
+QString focusedNameIn(QWidget* window) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return {};
+    QWidget* focused = QApplication::focusWidget();
+    QAccessibleInterface* control = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return control ? control->text(QAccessible::Name) : QString();
+}
+} // namespace
+
 // Keys and clicks on the meetings list, sent as real events through the
 // window: focus moves, selection, opening, and keys meant for other windows.
 class tst_MeetingsListKeys : public QObject {
@@ -163,6 +177,7 @@ private slots:
         QVERIFY(!bed.list().showDeleteConfirmation());
         QTRY_COMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a c"));
         QCOMPARE(bed.selection(), QStringLiteral("{c} c c"));
+        QVERIFY(!focusedNameIn(bed.list().window()).isEmpty());
     }
 
     void escapeCancelsTheAlert() {
@@ -176,6 +191,7 @@ private slots:
         MeetingsListTestbed::settle();
         QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
+        QVERIFY(!focusedNameIn(bed.list().window()).isEmpty());
     }
 
     void deleteWithNothingSelectedPassesThrough() {
@@ -333,6 +349,8 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY(std::ranges::any_of(bed.model->meetings.value(),
                                         [](const Note& note) { return note.title == QStringLiteral("Retro"); }));
+        QTRY_VERIFY(!bed.list().renameSheet() || !bed.list().renameSheet()->isVisible());
+        QVERIFY(!focusedNameIn(bed.list().window()).isEmpty());
     }
 
     void f2WithSeveralSelectedOpensNoSheet() {
@@ -367,6 +385,7 @@ private slots:
         MeetingsListTestbed::settle();
         QVERIFY(!bed.list().showDeleteConfirmation());
         QCOMPARE(bed.names(bed.list().listedMeetingIDs()), QStringLiteral("a b"));
+        QVERIFY(!focusedNameIn(bed.list().window()).isEmpty());
     }
 
     void keysInTheRenameSheetNeverReachTheList() {
