@@ -2,6 +2,7 @@
 # as the compiler does, and stops on one that names a macro from a header.
 # cmake -DCHECK=<check_moc_input.py> -DFOLDER=<scratch folder> -P MocInputCheck.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/CheckMessage.cmake)
 file(REMOVE_RECURSE ${FOLDER})
 file(WRITE ${FOLDER}/predefs.h "#define __linux__ 1\n#define __cplusplus 202002L\n")
 set(moc_options -DQT_NO_DEBUG -I/usr/include --include ${FOLDER}/predefs.h -o ${FOLDER}/moc_Fixture.cpp)
@@ -14,12 +15,7 @@ function(bq_expect text expected)
     if(NOT result EQUAL expected)
         message(FATAL_ERROR "The check gave ${result}, not ${expected}, for:\n${text}\n${message}")
     endif()
-    foreach(words IN LISTS ARGN)
-        string(FIND "${message}" "${words}" at)
-        if(at EQUAL -1)
-            message(FATAL_ERROR "The check's message lacks \"${words}\":\n${message}")
-        endif()
-    endforeach()
+    bq_require_words("${message}" ${ARGN})
 endfunction()
 
 set(class "class Fixture : public QObject {\n    Q_OBJECT\n")

@@ -1,6 +1,7 @@
 # The check of file-local names passes unity groups whose files name their
 # helpers apart, and stops on one where two files define a helper alike.
 # cmake -DCHECK=<check_unity_names.py> -DFOLDER=<scratch folder> -P UnityNamesCheck.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/CheckMessage.cmake)
 set(sources ${CMAKE_CURRENT_LIST_DIR}/unity-names)
 
 # bq_group(<group> <fixture file>...): a unity group of the fixture target, as CMake writes it.
@@ -18,12 +19,7 @@ function(bq_expect expected)
     if(NOT result EQUAL expected)
         message(FATAL_ERROR "The check gave ${result}, not ${expected}:\n${message}")
     endif()
-    foreach(words IN LISTS ARGN)
-        string(FIND "${message}" "${words}" at)
-        if(at EQUAL -1)
-            message(FATAL_ERROR "The check's message lacks \"${words}\":\n${message}")
-        endif()
-    endforeach()
+    bq_require_words("${message}" ${ARGN})
 endfunction()
 
 # Helpers named apart in one group; a name alike in another group, or in a named namespace of its own.
